@@ -1,0 +1,29 @@
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace pavona::platform {
+
+enum class LogLevel { Debug, Info, Warning, Error };
+
+/// One process-wide line sink. Lines go to stderr unless a capture is set.
+/// Typed words and contacts are logged at Debug only. Thread-safe.
+class Log {
+ public:
+  using Sink = std::function<void(LogLevel, std::string_view area, std::string_view line)>;
+
+  static void write(LogLevel level, std::string_view area, std::string_view line);
+  static void debug(std::string_view area, std::string_view line) { write(LogLevel::Debug, area, line); }
+  static void info(std::string_view area, std::string_view line) { write(LogLevel::Info, area, line); }
+  static void warning(std::string_view area, std::string_view line) { write(LogLevel::Warning, area, line); }
+  static void error(std::string_view area, std::string_view line) { write(LogLevel::Error, area, line); }
+
+  /// Replaces the sink; an empty function restores stderr. Returns the previous sink.
+  static Sink setSink(Sink sink);
+  /// Lines below this level are dropped (default Info).
+  static void setMinimumLevel(LogLevel level);
+};
+
+}  // namespace pavona::platform
