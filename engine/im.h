@@ -1,0 +1,66 @@
+#pragma once
+// The engine's whole public surface: plain functions over one process-wide
+// decoder and the process-wide digit-to-pinyin converter. Chinese text crosses
+// this interface as zero-terminated UTF-16 in caller-owned buffers sized in
+// units; pinyin crosses it as 8-bit ASCII. With no ready decoder every decoder
+// function answers 0, false or nullptr.
+
+#include <cstddef>
+#include <cstdint>
+#include <mutex>
+
+using utf16_unit = char16_t;
+
+/// One nine-key pinyin string: zero-terminated, at most 40 letters.
+struct pinyin_slot {
+  char str[41];
+};
+static_assert(sizeof(pinyin_slot) == 41);
+
+namespace pavona::engine {
+
+/// The engine's process-wide lock: recursive, taken by every im_* function.
+/// Callers hold an ImLock across a search and the reading of all its
+/// candidates so that no choose or reset interleaves with them.
+std::recursive_mutex& engine_mutex();
+
+class ImLock {
+ public:
+  ImLock() : lock_(engine_mutex()) {}
+  ImLock(const ImLock&) = delete;
+  ImLock& operator=(const ImLock&) = delete;
+
+ private:
+  std::lock_guard<std::recursive_mutex> lock_;
+};
+
+}  // namespace pavona::engine
+
+bool im_open_decoder(const char* fn_sys_dict, const char* fn_usr_dict);
+void im_close_decoder();
+
+size_t im_search(const char* sps_buf, size_t sps_len);
+size_t im_search_f(const char* sps_buf, size_t sps_len, int key);
+size_t im_search_9key(const pinyin_slot* slots, const uint16_t* freqs, size_t count,
+                      size_t max_len);
+size_t im_search_by_digit(const char* fixed_pinyin, const char* digits);
+
+bool im_digit_load_data(const char* fn_pinyin_freq);
+const char* im_digit_get_single_pinyin(const char* digits);
+
+size_t im_current_candidate_num();
+bool im_reset_search();
+const char* im_get_sps_str(size_t* decoded_len);
+
+utf16_unit* im_get_candidate(size_t cand_id, utf16_unit* cand_str, size_t max_len);
+utf16_unit* im_get_candidate_iOS(size_t cand_id, utf16_unit* cand_str, size_t max_len);
+utf16_unit* im_get_candidate2(size_t cand_id, utf16_unit* cand_str, size_t max_len);
+utf16_unit* im_get_candidate_with_pinyin(size_t cand_id, utf16_unit* cand_str, size_t max_len,
+                                         char* pinyin, size_t pinyin_max_len);
+uint16_t im_get_candidate_with_psb(size_t cand_id, utf16_unit* cand_str, size_t max_len);
+
+size_t im_get_spl_start_pos(const uint16_t*& spl_start);
+size_t im_choose(size_t cand_id);
+bool im_is_candidate_choose_full(size_t lma_item_index);
+size_t im_cancel_last_choice();
+size_t im_get_fixed_len();
