@@ -1,0 +1,191 @@
+#include "platform/FileManager.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <mutex>
+#include <sstream>
+
+#include "platform/Log.h"
+
+namespace pavona::platform {
+namespace fs = std::filesystem;
+namespace {
+
+std::mutex& homeMutex() {
+  static std::mutex m;
+  return m;
+}
+
+fs::path& homeSlot() {
+  static fs::path home;
+  return home;
+}
+
+fs::path defaultHome() {
+  if (const char* env = std::getenv("PAVONA_HOME"); env && *env) return env;
+  if (const char* env = std::getenv("HOME"); env && *env) return fs::path(env) / ".pavona";
+  return fs::temp_directory_path() / "pavona-home";
+}
+
+fs::path ensured(const fs::path& path) {
+  std::error_code ec;
+  fs::create_directories(path, ec);
+  if (ec) Log::error("files", "cannot create " + path.string() + ": " + ec.message());
+  return path;
+}
+
+}  // namespace
+
+FileManager::Path FileManager::homeDirectory() {
+  std::lock_guard lock(homeMutex());
+  if (homeSlot().empty()) homeSlot() = defaultHome();
+  return homeSlot();
+}
+
+void FileManager::setHomeDirectory(const Path& home) {
+  std::lock_guard lock(homeMutex());
+  homeSlot() = home;
+}
+
+FileManager::Path FileManager::documentsDirectory() { return ensured(homeDirectory() / "Documents"); }
+FileManager::Path FileManager::libraryDirectory() { return ensured(homeDirectory() / "Library"); }
+FileManager::Path FileManager::cachesDirectory() {
+  return ensured(homeDirectory() / "Library" / "Caches");
+}
+FileManager::Path FileManager::appGroupContainer() { return ensured(homeDirectory() / "AppGroup"); }
+
+bool FileManager::fileExists(const Path& path) {
+  std::error_code ec;
+  return fs::exists(path, ec);
+}
+
+bool FileManager::isDirectory(const Path& path) {
+  std::error_code ec;
+  return fs::is_directory(path, ec);
+}
+
+bool FileManager::createDirectory(const Path& path) {
+  std::error_code ec;
+  fs::create_directories(path, ec);
+  if (ec) {
+    Log::error("files", "cannot create " + path.string() + ": " + ec.message());
+    return false;
+  }
+  return isDirectory(path);
+}
+
+bool FileManager::copyItem(const Path& from, const Path& to) {
+  std::error_code ec;
+  if (!fs::exists(from, ec)) {
+    Log::warning("files", "copy: missing " + from.string());
+    return false;
+  }
+  if (fs::exists(to, ec)) {
+    Log::warning("files", "copy: target exists " + to.string());
+    return false;
+  }
+  if (to.has_parent_path()) fs::create_directories(to.parent_path(), ec);
+  fs::copy(from, to, fs::copy_options::recursive, ec);
+  if (ec) {
+    Log::error("files", "copy " + from.string() + " -> " + to.string() + ": " + ec.message());
+    return false;
+  }
+  return true;
+}
+
+bool FileManager::moveItem(const Path& from, const Path& to) {
+  std::error_code ec;
+  if (!fs::exists(from, ec) || fs::exists(to, ec)) {
+    Log::warning("files", "move: missing source or existing target " + to.string());
+    return false;
+  }
+  fs::rename(from, to, ec);
+  if (ec) {
+    Log::error("files", "move " + from.string() + " -> " + to.string() + ": " + ec.message());
+    return false;
+  }
+  return true;
+}
+
+bool FileManager::removeItem(const Path& path) {
+  std::error_code ec;
+  if (!fs::exists(fs::symlink_status(path, ec))) return false;
+  fs::remove_all(path, ec);
+  if (ec) {
+    Log::error("files", "remove " + path.string() + ": " + ec.message());
+    return false;
+  }
+  return true;
+}
+
+std::vector<std::string> FileManager::contentsOfDirectory(const Path& path) {
+  std::vector<std::string> names;
+  std::error_code ec;
+  for (fs::directory_iterator it(path, ec), end; !ec && it != end; it.increment(ec)) {
+    names.push_back(it->path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::optional<std::string> FileManager::contentsAtPath(const Path& path) {
+  std::error_code ec;
+  if (!fs::is_regular_file(path, ec)) return std::nullopt;
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::ostringstream out;
+  out << in.rdbuf();
+  if (in.bad()) return std::nullopt;
+  return std::move(out).str();
+}
+
+bool FileManager::writeAtomically(const Path& path, std::string_view bytes) {
+  std::error_code ec;
+  if (path.has_parent_path()) fs::create_directories(path.parent_path(), ec);
+  Path tmp = path;
+  tmp += ".tmp";
+  // One writer at a time, so two threads saving the same file never share the temporary.
+  static std::mutex writeMutex;
+  std::lock_guard lock(writeMutex);
+  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) {
+    Log::error("files", "cannot write " + tmp.string() + ": " + std::strerror(errno));
+    return false;
+  }
+  const char* p = bytes.data();
+  std::size_t left = bytes.size();
+  bool ok = true;
+  while (left > 0) {
+    ssize_t n = ::write(fd, p, left);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      ok = false;
+      break;
+    }
+    p += n;
+    left -= static_cast<std::size_t>(n);
+  }
+  if (ok && ::fsync(fd) != 0) ok = false;
+  if (::close(fd) != 0) ok = false;
+  if (ok && ::rename(tmp.c_str(), path.c_str()) != 0) ok = false;
+  if (!ok) {
+    Log::error("files", "cannot write " + path.string() + ": " + std::strerror(errno));
+    ::unlink(tmp.c_str());
+  }
+  return ok;
+}
+
+std::optional<std::uintmax_t> FileManager::fileSize(const Path& path) {
+  std::error_code ec;
+  auto size = fs::file_size(path, ec);
+  if (ec) return std::nullopt;
+  return size;
+}
+
+}  // namespace pavona::platform

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace pavona::platform {
+
+/// The file system as the product sees it. Every writable folder lives under one home folder:
+///   <home>/Documents        the deliverable's documents
+///   <home>/Library/Caches   caches
+///   <home>/Library/Preferences  the standard settings store
+///   <home>/AppGroup         the app-group container shared by keyboard and app
+/// The home folder is $PAVONA_HOME, else $HOME/.pavona; tests point it at a fresh temporary
+/// folder with setHomeDirectory. Operations never throw: failures return false/empty and log.
+/// Thread-safe.
+class FileManager {
+ public:
+  using Path = std::filesystem::path;
+
+  static Path homeDirectory();
+  /// Replaces the home folder (created on demand). Shared settings stores follow it.
+  static void setHomeDirectory(const Path& home);
+  /// <home>/Documents, created if missing.
+  static Path documentsDirectory();
+  /// <home>/Library/Caches, created if missing.
+  static Path cachesDirectory();
+  /// <home>/Library, created if missing.
+  static Path libraryDirectory();
+  /// The app-group container <home>/AppGroup, created if missing.
+  static Path appGroupContainer();
+
+  static bool fileExists(const Path& path);
+  static bool isDirectory(const Path& path);
+  /// Creates the folder and any missing parents; true if it exists afterwards.
+  static bool createDirectory(const Path& path);
+  /// Copies a file or a folder tree. Fails (false) when `to` already exists, as the system does.
+  static bool copyItem(const Path& from, const Path& to);
+  /// Moves (renames); fails when `to` already exists.
+  static bool moveItem(const Path& from, const Path& to);
+  /// Removes a file or a whole folder. Removing a missing item is false (nothing was there).
+  static bool removeItem(const Path& path);
+  /// Names (not paths) of the entries of a folder, sorted; empty when it is missing.
+  static std::vector<std::string> contentsOfDirectory(const Path& path);
+  /// Whole file as bytes; std::nullopt when missing or unreadable.
+  static std::optional<std::string> contentsAtPath(const Path& path);
+  /// Writes `bytes` to "<path>.tmp", flushes and renames it over `path`, creating parents.
+  /// A crash leaves either the old or the new file, never a torn one.
+  static bool writeAtomically(const Path& path, std::string_view bytes);
+  /// Size in bytes, or std::nullopt when missing.
+  static std::optional<std::uintmax_t> fileSize(const Path& path);
+};
+
+}  // namespace pavona::platform

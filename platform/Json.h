@@ -1,0 +1,22 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/PlistValue.h"
+
+namespace pavona::platform {
+
+/// JSON text <-> PlistValue, through nlohmann-json (kept out of this header).
+/// Numbers without fraction become integers; null becomes a null value.
+class Json {
+ public:
+  /// std::nullopt (and one log line) on malformed text.
+  static std::optional<PlistValue> parse(std::string_view text);
+  /// Dates become seconds since 1970 (real), data becomes Base64 text.
+  /// `indent` < 0 gives the compact form. Invalid UTF-8 in strings is replaced, not thrown.
+  static std::string serialize(const PlistValue& value, int indent = -1);
+};
+
+}  // namespace pavona::platform

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/PlistValue.h"
+
+namespace pavona::platform {
+
+/// Reads and writes property lists (XML and binary, through libplist).
+/// Malformed input gives std::nullopt and one log line, never a crash.
+class PropertyList {
+ public:
+  enum class Format { Xml, Binary };
+
+  /// Parses XML or binary bytes (the format is detected).
+  static std::optional<PlistValue> parse(std::string_view bytes);
+  /// Serialises; a null value serialises as an empty dictionary.
+  static std::string serialize(const PlistValue& value, Format format = Format::Xml);
+
+  /// Reads a file; std::nullopt when it is missing or unreadable.
+  static std::optional<PlistValue> readFile(const std::filesystem::path& path);
+  /// Writes atomically (temporary file + rename), so a reader never sees half a file.
+  static bool writeFile(const std::filesystem::path& path, const PlistValue& value,
+                        Format format = Format::Xml);
+};
+
+}  // namespace pavona::platform

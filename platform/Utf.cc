@@ -1,0 +1,61 @@
+#include "platform/Utf.h"
+
+#include <unicode/unistr.h>
+#include <unicode/utf16.h>
+#include <unicode/utf8.h>
+
+#include <climits>
+
+namespace pavona::platform {
+namespace {
+
+bool isHighSurrogate(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
+bool isLowSurrogate(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
+
+}  // namespace
+
+std::u16string Utf::toUtf16(std::string_view utf8) {
+  if (utf8.size() > INT32_MAX) return {};
+  icu::UnicodeString s =
+      icu::UnicodeString::fromUTF8(icu::StringPiece(utf8.data(), static_cast<int32_t>(utf8.size())));
+  return std::u16string(s.getBuffer(), static_cast<std::size_t>(s.length()));
+}
+
+std::string Utf::toUtf8(std::u16string_view utf16) {
+  if (utf16.size() > INT32_MAX) return {};
+  icu::UnicodeString s(utf16.data(), static_cast<int32_t>(utf16.size()));
+  std::string out;
+  s.toUTF8String(out);
+  return out;
+}
+
+std::size_t Utf::utf16Length(std::string_view utf8) { return toUtf16(utf8).size(); }
+
+std::string Utf::utf16Substring(std::string_view utf8, std::size_t start, std::size_t length) {
+  std::u16string units = toUtf16(utf8);
+  if (start >= units.size()) return {};
+  std::size_t end = length >= units.size() - start ? units.size() : start + length;
+  // Never hand out a lone surrogate.
+  if (isLowSurrogate(units[start])) ++start;
+  if (end < units.size() && end > start && isHighSurrogate(units[end - 1]) &&
+      isLowSurrogate(units[end])) {
+    --end;
+  }
+  if (start >= end) return {};
+  return toUtf8(std::u16string_view(units).substr(start, end - start));
+}
+
+bool Utf::isValidUtf8(std::string_view utf8) {
+  int32_t i = 0;
+  auto length = static_cast<int32_t>(utf8.size());
+  if (utf8.size() > INT32_MAX) return false;
+  const auto* s = reinterpret_cast<const uint8_t*>(utf8.data());
+  while (i < length) {
+    UChar32 c;
+    U8_NEXT(s, i, length, c);
+    if (c < 0) return false;
+  }
+  return true;
+}
+
+}  // namespace pavona::platform

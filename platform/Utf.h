@@ -1,0 +1,24 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace pavona::platform {
+
+/// UTF-8 <-> UTF-16 conversion. Invalid sequences become U+FFFD; nothing throws.
+class Utf {
+ public:
+  static std::u16string toUtf16(std::string_view utf8);
+  static std::string toUtf8(std::u16string_view utf16);
+  /// Length in UTF-16 units (what the text system counts): "中" is 1, "😀" is 2.
+  static std::size_t utf16Length(std::string_view utf8);
+  /// UTF-16 units [start, start+length) of `utf8`, clamped to the text, back as UTF-8.
+  /// A cut through a surrogate pair drops the half character.
+  static std::string utf16Substring(std::string_view utf8, std::size_t start,
+                                    std::size_t length = std::u16string::npos);
+  /// True when `utf8` is well-formed UTF-8.
+  static bool isValidUtf8(std::string_view utf8);
+};
+
+}  // namespace pavona::platform

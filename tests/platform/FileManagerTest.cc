@@ -1,0 +1,67 @@
+#include "platform/FileManager.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/Log.h"
+#include "platform/TemporaryHome.h"
+
+namespace pavona::platform {
+namespace {
+
+class FileManagerTest : public ::testing::Test {
+ protected:
+  FileManagerTest() : previous_(Log::setSink([](LogLevel, std::string_view, std::string_view) {})) {}
+  ~FileManagerTest() override { Log::setSink(previous_); }
+  Log::Sink previous_;
+  TemporaryHome home_;
+};
+
+TEST_F(FileManagerTest, StandardFoldersLiveUnderTheHomeFolder) {
+  EXPECT_EQ(FileManager::homeDirectory(), home_.path());
+  for (const auto& dir : {FileManager::documentsDirectory(), FileManager::cachesDirectory(),
+                          FileManager::appGroupContainer(), FileManager::libraryDirectory()}) {
+    SCOPED_TRACE(dir.string());
+    EXPECT_TRUE(FileManager::isDirectory(dir));
+    EXPECT_EQ(dir.string().rfind(home_.path().string(), 0), 0u);
+  }
+  EXPECT_NE(FileManager::documentsDirectory(), FileManager::appGroupContainer());
+}
+
+TEST_F(FileManagerTest, WriteCopyListRemove) {
+  auto docs = FileManager::documentsDirectory();
+  ASSERT_TRUE(FileManager::writeAtomically(docs / "a" / "one.txt", "first"));
+  ASSERT_TRUE(FileManager::writeAtomically(docs / "a" / "one.txt", "second"));
+  EXPECT_EQ(FileManager::contentsAtPath(docs / "a" / "one.txt"), "second");
+  EXPECT_EQ(FileManager::fileSize(docs / "a" / "one.txt"), 6u);
+  EXPECT_EQ(FileManager::contentsOfDirectory(docs / "a"), std::vector<std::string>{"one.txt"});
+
+  // Copy refuses to overwrite, as the system does; folders copy whole.
+  ASSERT_TRUE(FileManager::writeAtomically(docs / "b.txt", "b"));
+  EXPECT_FALSE(FileManager::copyItem(docs / "b.txt", docs / "a" / "one.txt"));
+  EXPECT_EQ(FileManager::contentsAtPath(docs / "a" / "one.txt"), "second");
+  EXPECT_TRUE(FileManager::copyItem(docs / "a", docs / "c"));
+  EXPECT_EQ(FileManager::contentsAtPath(docs / "c" / "one.txt"), "second");
+  EXPECT_FALSE(FileManager::copyItem(docs / "missing", docs / "d"));
+
+  EXPECT_EQ(FileManager::contentsOfDirectory(docs), (std::vector<std::string>{"a", "b.txt", "c"}));
+  EXPECT_TRUE(FileManager::moveItem(docs / "b.txt", docs / "e.txt"));
+  EXPECT_TRUE(FileManager::removeItem(docs / "c"));
+  EXPECT_FALSE(FileManager::removeItem(docs / "c"));
+  EXPECT_EQ(FileManager::contentsOfDirectory(docs), (std::vector<std::string>{"a", "e.txt"}));
+}
+
+TEST_F(FileManagerTest, MissingThingsGiveEmptyResults) {
+  auto nowhere = home_.path() / "no" / "such";
+  EXPECT_FALSE(FileManager::fileExists(nowhere));
+  EXPECT_FALSE(FileManager::contentsAtPath(nowhere));
+  EXPECT_FALSE(FileManager::contentsAtPath(home_.path()));  // a folder is not a file
+  EXPECT_TRUE(FileManager::contentsOfDirectory(nowhere).empty());
+  EXPECT_FALSE(FileManager::fileSize(nowhere));
+  // A file in the way of a folder makes writes fail, not crash.
+  ASSERT_TRUE(FileManager::writeAtomically(home_.path() / "blocker", "x"));
+  EXPECT_FALSE(FileManager::writeAtomically(home_.path() / "blocker" / "f.txt", "y"));
+  EXPECT_FALSE(FileManager::createDirectory(home_.path() / "blocker" / "d"));
+}
+
+}  // namespace
+}  // namespace pavona::platform

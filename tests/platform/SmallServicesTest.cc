@@ -1,0 +1,102 @@
+#include <gtest/gtest.h>
+
+#include "platform/Base64.h"
+#include "platform/Bundle.h"
+#include "platform/Clock.h"
+#include "platform/FileManager.h"
+#include "platform/PropertyList.h"
+#include "platform/TemporaryHome.h"
+#include "platform/Utf.h"
+
+namespace pavona::platform {
+namespace {
+
+TEST(Base64Test, EncodesAndDecodesStandardAlphabet) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"", ""},          {"f", "Zg=="},         {"fo", "Zm8="},
+      {"foo", "Zm9v"},   {"你", "5L2g"},        {std::string("\xfb\xff\x00", 3), "+/8A"},
+  };
+  for (const auto& [plain, encoded] : cases) {
+    SCOPED_TRACE(encoded);
+    EXPECT_EQ(Base64::encode(plain), encoded);
+    EXPECT_EQ(Base64::decode(encoded), plain);
+  }
+}
+
+TEST(Base64Test, BadInputGivesEmpty) {
+  for (const char* bad : {"Zg=", "Zg", "Z===", "Zm9v!", "Zg==Zg==", "=Zg=", "Zm-_", "5L2g\n"}) {
+    SCOPED_TRACE(bad);
+    EXPECT_EQ(Base64::decode(bad), "");
+  }
+}
+
+TEST(UtfTest, ConvertsAndCountsUtf16Units) {
+  EXPECT_EQ(Utf::toUtf16("a中😀"), u"a中😀");
+  EXPECT_EQ(Utf::toUtf8(u"a中😀"), "a中😀");
+  EXPECT_EQ(Utf::utf16Length("a中😀"), 4u);
+  EXPECT_EQ(Utf::utf16Length(""), 0u);
+  EXPECT_EQ(Utf::utf16Substring("你好😀吗", 1, 1), "好");
+  EXPECT_EQ(Utf::utf16Substring("你好😀吗", 2, 2), "😀");
+  EXPECT_EQ(Utf::utf16Substring("你好😀吗", 2, 1), "");  // half a pair is dropped
+  EXPECT_EQ(Utf::utf16Substring("你好😀吗", 3), "吗");
+  EXPECT_EQ(Utf::utf16Substring("你好", 9), "");
+  // Broken input becomes U+FFFD instead of failing.
+  EXPECT_EQ(Utf::toUtf16("a\xffz"), u"a\uFFFDz");
+  EXPECT_EQ(Utf::toUtf8(std::u16string(1, char16_t(0xD800))), "\xEF\xBF\xBD");
+  EXPECT_TRUE(Utf::isValidUtf8("中"));
+  EXPECT_FALSE(Utf::isValidUtf8("\xe4\xb8"));
+}
+
+TEST(ClockTest, ManualClockIsInstalledAndRestored) {
+  auto manual = std::make_shared<ManualClock>(1000.0);
+  auto previous = Clock::setShared(manual);
+  EXPECT_EQ(Clock::now(), 1000.0);
+  double start = Clock::monotonicNow();
+  manual->advance(2.5);
+  manual->advance(-10);  // ignored: time never runs back
+  EXPECT_EQ(Clock::now(), 1002.5);
+  EXPECT_EQ(Clock::monotonicNow() - start, 2.5);
+  manual->setWallTime(5);
+  EXPECT_EQ(Clock::now(), 5.0);
+  Clock::setShared(nullptr);
+  EXPECT_GT(Clock::now(), 1.6e9);  // the real clock again
+  double a = Clock::monotonicNow();
+  EXPECT_GE(Clock::monotonicNow(), a);
+  Clock::setShared(previous);
+}
+
+TEST(BundleTest, FindsResourcesAndReadsInfo) {
+  TemporaryHome home;
+  auto dir = home.path() / "bundle";
+  ASSERT_TRUE(FileManager::writeAtomically(dir / "pinyin_freq.dat", "x"));
+  ASSERT_TRUE(FileManager::writeAtomically(dir / "images" / "key.png", "x"));
+  ASSERT_TRUE(FileManager::writeAtomically(dir / "README", "x"));
+  Bundle bundle(dir);
+  EXPECT_EQ(bundle.pathForResource("pinyin_freq", "dat"), dir / "pinyin_freq.dat");
+  EXPECT_EQ(bundle.pathForResource("README", ""), dir / "README");
+  EXPECT_EQ(bundle.pathForResource("key", "png", "images"), dir / "images" / "key.png");
+  EXPECT_FALSE(bundle.pathForResource("pinyin_freq", "db"));
+  EXPECT_FALSE(bundle.pathForResource("../bundle/pinyin_freq", "dat"));
+  EXPECT_FALSE(bundle.pathForResource("key", "png", "../bundle/images"));
+  EXPECT_FALSE(bundle.pathForResource("", ""));
+  EXPECT_EQ(bundle.shortVersionString(), PAVONA_PROJECT_VERSION);
+
+  // An Info.plist in the folder adds to the info dictionary.
+  ASSERT_TRUE(PropertyList::writeFile(dir / "Info.plist",
+                                      PlistValue(PlistValue::Dictionary{{"Extra", "yes"}})));
+  Bundle withInfo(dir);
+  EXPECT_EQ(withInfo.infoDictionary().at("Extra").asString(), "yes");
+  EXPECT_EQ(withInfo.shortVersionString(), PAVONA_PROJECT_VERSION);
+}
+
+TEST(BundleTest, MainBundleIsTheBuildBundleAndCanBeReplaced) {
+  EXPECT_EQ(Bundle::main()->resourcePath(), std::filesystem::path(PAVONA_BUNDLE_DIR));
+  auto mine = std::make_shared<Bundle>("/nonexistent");
+  auto previous = Bundle::setMain(mine);
+  EXPECT_EQ(Bundle::main(), mine);
+  EXPECT_FALSE(Bundle::main()->pathForResource("anything", "dat"));
+  Bundle::setMain(previous);
+}
+
+}  // namespace
+}  // namespace pavona::platform
