@@ -1,0 +1,142 @@
+#include "keyboard/data/KLUserSymbolOperate.h"
+
+#include <cstdint>
+#include <memory>
+
+#include "keyboard/data/KLSQLiteDatabase.h"
+#include "keyboard/data/KLStoreDatabase.h"
+#include "platform/Log.h"
+
+namespace pavona {
+namespace {
+
+using platform::Log;
+
+constexpr std::string_view kArea = "usersymbol";
+constexpr std::string_view kFileName = "user_symbol.sqlite";
+
+// The statements of one table; both tables have the same columns.
+struct SymbolTable {
+  KLSqlText findByName;
+  KLSqlText updateCount;
+  KLSqlText insert;
+  KLSqlText listByCount;
+  KLSqlText findByPair;
+  KLSqlText updatePairCount;
+  KLSqlText partnersByPair;
+  bool logsNamelessRows;
+};
+
+constexpr SymbolTable kChinese{
+    "select * from chinesesymbol where name = ?",
+    "update chinesesymbol set feq = ? where name = ?",
+    "insert into chinesesymbol (name,feq) values (?,?)",
+    "select * from chinesesymbol order by feq desc",
+    "select * from chinesesymbol where pair = ? order by feq desc",
+    "update chinesesymbol set feq = ? where pair = ?",
+    "select * from chinesesymbol where pair = ?",
+    true,
+};
+
+constexpr SymbolTable kEnglish{
+    "select * from englishsymbol where name = ?",
+    "update englishsymbol set feq = ? where name = ?",
+    "insert into englishsymbol (name,feq) values (?,?)",
+    "select * from englishsymbol order by feq desc",
+    "select * from englishsymbol where pair = ? order by feq desc",
+    "update englishsymbol set feq = ? where pair = ?",
+    "select * from englishsymbol where pair = ?",
+    false,
+};
+
+std::unique_ptr<KLSQLiteDatabase>& sharedHandle() {
+  static std::unique_ptr<KLSQLiteDatabase> handle;
+  return handle;
+}
+
+bool countUse(const SymbolTable& table, const std::string& symbol, int initialCount) {
+  KLSQLiteDatabase* db = KLUserSymbolOperate::dataBase();
+  if (db == nullptr) return false;
+  auto rows = db->query(table.findByName, {symbol});
+  if (rows && !rows->empty()) {
+    return db->execute(table.updateCount, {rows->front().integer("feq") + 1, symbol});
+  }
+  return db->execute(table.insert, {symbol, std::int64_t{initialCount}});
+}
+
+void recalculatePairs(const SymbolTable& table) {
+  KLSQLiteDatabase* db = KLUserSymbolOperate::dataBase();
+  if (db == nullptr) return;
+  // One transaction: a single write to disk instead of one per group.
+  db->inTransaction([&] {
+    for (std::int64_t group = 1;; ++group) {
+      auto rows = db->query(table.findByPair, {group});
+      if (!rows || rows->empty()) return true;
+      if (!db->execute(table.updatePairCount, {rows->front().integer("feq"), group})) return false;
+    }
+  });
+}
+
+std::optional<std::vector<std::string>> symbolList(const SymbolTable& table) {
+  if (KLUserSymbolOperate::dataBase() == nullptr) return std::nullopt;
+  recalculatePairs(table);
+  std::vector<std::string> names;
+  auto rows = KLUserSymbolOperate::dataBase()->query(table.listByCount);
+  if (!rows) return names;
+  for (const KLSqlRow& row : *rows) {
+    if (row.isNull("name")) {
+      if (table.logsNamelessRows) Log::error(kArea, "ERRRRROR");
+      continue;
+    }
+    names.push_back(row.text("name"));
+  }
+  return names;
+}
+
+}  // namespace
+
+KLSQLiteDatabase* KLUserSymbolOperate::dataBase() {
+  std::unique_ptr<KLSQLiteDatabase>& handle = sharedHandle();
+  const std::string path = KLStoreDatabase::pathFor(kFileName).string();
+  if (!handle || handle->path() != path) {
+    handle.reset();
+    handle = KLStoreDatabase::openSeeded(kFileName, "user_symbol");
+  }
+  return handle.get();
+}
+
+bool KLUserSymbolOperate::insertChineseSymbolWithFeq(const std::string& symbol, int initialCount) {
+  return countUse(kChinese, symbol, initialCount);
+}
+
+bool KLUserSymbolOperate::insertEnglishSymbolWithFeq(const std::string& symbol, int initialCount) {
+  return countUse(kEnglish, symbol, initialCount);
+}
+
+std::optional<std::vector<std::string>> KLUserSymbolOperate::getChineseSymbolArray() {
+  return symbolList(kChinese);
+}
+
+std::optional<std::vector<std::string>> KLUserSymbolOperate::getEnglishSymbolArray() {
+  return symbolList(kEnglish);
+}
+
+void KLUserSymbolOperate::reCacChineseFeqWithPair() { recalculatePairs(kChinese); }
+
+void KLUserSymbolOperate::reCacEnglishFeqWithPair() { recalculatePairs(kEnglish); }
+
+std::string KLUserSymbolOperate::getPairSymbolBySymbol(const std::string& symbol) {
+  KLSQLiteDatabase* db = dataBase();
+  if (db == nullptr) return {};
+  auto rows = db->query(kChinese.findByName, {symbol});
+  // Without a pair group there is no partner: NULL must not be read as group 0.
+  if (!rows || rows->empty() || rows->front().isNull("pair")) return {};
+  auto partners = db->query(kChinese.partnersByPair, {rows->front().integer("pair")});
+  if (!partners) return {};
+  for (const KLSqlRow& row : *partners) {
+    if (!row.isNull("name") && row.text("name") != symbol) return row.text("name");
+  }
+  return {};
+}
+
+}  // namespace pavona

@@ -1,0 +1,171 @@
+#include "keyboard/data/KLUserSymbolOperate.h"
+
+#include <SQLiteCpp/SQLiteCpp.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "keyboard/data/KLStoreDatabase.h"
+#include "platform/Bundle.h"
+#include "platform/FileManager.h"
+#include "platform/TemporaryHome.h"
+
+namespace pavona {
+namespace {
+
+using platform::Bundle;
+using platform::FileManager;
+using platform::TemporaryHome;
+
+class KLUserSymbolOperateTest : public ::testing::Test {
+ protected:
+  std::filesystem::path dbPath() const { return KLStoreDatabase::pathFor("user_symbol.sqlite"); }
+
+  // Replaces the seed copy with a small table of our own, before the store's first access.
+  void writeFixture(const char* rowsSql) {
+    SQLite::Database db(dbPath().string(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+    db.exec("create table chinesesymbol (name text, feq integer, pair integer)");
+    db.exec("create table englishsymbol (name text, feq integer, pair integer)");
+    db.exec(rowsSql);
+  }
+
+  // Rows of one table as "name:feq:pair" ("-" for no pair), ordered by name.
+  std::vector<std::string> rows(const char* table) const {
+    SQLite::Database db(dbPath().string());
+    SQLite::Statement q(db, std::string("select name, feq, pair from ") + table + " order by name");
+    std::vector<std::string> out;
+    while (q.executeStep()) {
+      out.push_back(q.getColumn(0).getString() + ":" + std::to_string(q.getColumn(1).getInt()) +
+                    ":" + (q.getColumn(2).isNull() ? "-" : std::to_string(q.getColumn(2).getInt())));
+    }
+    return out;
+  }
+
+  int feq(const char* table, const std::string& name) const {
+    SQLite::Database db(dbPath().string());
+    SQLite::Statement q(db, std::string("select feq from ") + table + " where name = ?");
+    q.bind(1, name);
+    return q.executeStep() ? q.getColumn(0).getInt() : -1;
+  }
+
+  TemporaryHome home_;
+};
+
+TEST_F(KLUserSymbolOperateTest, SeedIsCopiedAndListsBothTablesMostUsedFirst) {
+  auto chinese = KLUserSymbolOperate::getChineseSymbolArray();
+  auto english = KLUserSymbolOperate::getEnglishSymbolArray();
+  ASSERT_TRUE(chinese && english);
+  EXPECT_TRUE(FileManager::fileExists(dbPath()));
+  EXPECT_GT(chinese->size(), 10u);
+  EXPECT_GT(english->size(), 10u);
+  EXPECT_EQ(chinese->front(), "，");
+  EXPECT_EQ(english->front(), ",");
+}
+
+TEST_F(KLUserSymbolOperateTest, CountingRaisesAnOldRowAndInsertsANewOneWithoutPair) {
+  writeFixture(
+      "insert into chinesesymbol values ('，', 5, null);"
+      "insert into englishsymbol values (',', 7, null);");
+  EXPECT_TRUE(KLUserSymbolOperate::insertChineseSymbolWithFeq("，", 1));
+  EXPECT_TRUE(KLUserSymbolOperate::insertChineseSymbolWithFeq("★", 1));
+  EXPECT_TRUE(KLUserSymbolOperate::insertEnglishSymbolWithFeq(",", 1));
+  EXPECT_TRUE(KLUserSymbolOperate::insertEnglishSymbolWithFeq("§", 3));
+  EXPECT_EQ(rows("chinesesymbol"), (std::vector<std::string>{"★:1:-", "，:6:-"}));
+  EXPECT_EQ(rows("englishsymbol"), (std::vector<std::string>{",:8:-", "§:3:-"}));
+}
+
+// Symbols with quotes are values, never statement text: each keeps its own row.
+TEST_F(KLUserSymbolOperateTest, ApostropheSymbolsAreCountedOnTheirOwnRows) {
+  writeFixture("insert into englishsymbol values ('''', 4, null);");
+  for (const std::string symbol : {"'", "''", "a'b", "' or 1=1 --"}) {
+    SCOPED_TRACE(symbol);
+    EXPECT_TRUE(KLUserSymbolOperate::insertEnglishSymbolWithFeq(symbol, 1));
+    EXPECT_TRUE(KLUserSymbolOperate::insertChineseSymbolWithFeq(symbol, 1));
+  }
+  EXPECT_TRUE(KLUserSymbolOperate::insertEnglishSymbolWithFeq("'", 1));
+  EXPECT_EQ(feq("englishsymbol", "'"), 6);
+  EXPECT_EQ(feq("englishsymbol", "''"), 1);
+  EXPECT_EQ(feq("chinesesymbol", "'"), 1);
+  EXPECT_EQ(feq("chinesesymbol", "' or 1=1 --"), 1);
+  EXPECT_EQ(rows("englishsymbol").size(), 4u);
+  EXPECT_EQ(rows("chinesesymbol").size(), 4u);
+}
+
+TEST_F(KLUserSymbolOperateTest, ListReadGivesBothPairMembersTheRaisedCount) {
+  writeFixture(
+      "insert into chinesesymbol values ('，', 50, null), ('（', 10, 1), ('）', 10, 1),"
+      " ('《', 20, 2), ('》', 20, 2);"
+      "insert into englishsymbol values ('(', 3, 1), (')', 3, 1), ('.', 3, null);");
+  for (int i = 0; i < 15; ++i) KLUserSymbolOperate::insertChineseSymbolWithFeq("）", 1);
+  KLUserSymbolOperate::insertEnglishSymbolWithFeq("(", 1);
+
+  auto chinese = KLUserSymbolOperate::getChineseSymbolArray();
+  ASSERT_TRUE(chinese);
+  ASSERT_EQ(chinese->size(), 5u);
+  EXPECT_EQ((*chinese)[0], "，");
+  // Both at 25, ahead of the 《》 pair at 20, next to each other.
+  std::vector<std::string> second(chinese->begin() + 1, chinese->begin() + 3);
+  std::sort(second.begin(), second.end());
+  EXPECT_EQ(second, (std::vector<std::string>{"（", "）"}));
+  EXPECT_EQ(feq("chinesesymbol", "（"), 25);
+
+  auto english = KLUserSymbolOperate::getEnglishSymbolArray();
+  ASSERT_TRUE(english);
+  EXPECT_EQ(feq("englishsymbol", ")"), 4);
+  EXPECT_EQ(english->back(), ".");
+}
+
+TEST_F(KLUserSymbolOperateTest, PairRecalculationStopsAtTheFirstMissingGroup) {
+  writeFixture(
+      "insert into chinesesymbol values ('a', 9, 1), ('b', 1, 1), ('c', 8, 3), ('d', 2, 3);");
+  KLUserSymbolOperate::reCacChineseFeqWithPair();
+  EXPECT_EQ(rows("chinesesymbol"),
+            (std::vector<std::string>{"a:9:1", "b:9:1", "c:8:3", "d:2:3"}));
+}
+
+TEST_F(KLUserSymbolOperateTest, PartnersComeFromTheSamePairGroupOnly) {
+  // "零" holds group 0: an unpaired symbol must not be paired with it.
+  writeFixture(
+      "insert into chinesesymbol values ('“', 5, 1), ('”', 5, 1), ('，', 9, null),"
+      " ('零', 1, 0), ('单', 1, 2);"
+      "insert into englishsymbol values ('x', 1, 3), ('y', 1, 3);");
+  KLUserSymbolOperate::insertChineseSymbolWithFeq("★", 1);  // counted: no group
+  const struct {
+    const char* symbol;
+    const char* partner;
+  } cases[] = {
+      {"“", "”"}, {"”", "“"}, {"，", ""}, {"★", ""}, {"单", ""}, {"不在", ""}, {"x", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.symbol);
+    EXPECT_EQ(KLUserSymbolOperate::getPairSymbolBySymbol(c.symbol), c.partner);
+  }
+}
+
+TEST_F(KLUserSymbolOperateTest, WithoutASeedEveryOperationIsEmpty) {
+  auto empty = std::make_shared<Bundle>(home_.path() / "empty-bundle");
+  FileManager::createDirectory(home_.path() / "empty-bundle");
+  auto previous = Bundle::setMain(empty);
+  EXPECT_EQ(KLUserSymbolOperate::dataBase(), nullptr);
+  EXPECT_FALSE(KLUserSymbolOperate::insertChineseSymbolWithFeq("，", 1));
+  EXPECT_FALSE(KLUserSymbolOperate::insertEnglishSymbolWithFeq(",", 1));
+  EXPECT_FALSE(KLUserSymbolOperate::getChineseSymbolArray());
+  EXPECT_FALSE(KLUserSymbolOperate::getEnglishSymbolArray());
+  EXPECT_EQ(KLUserSymbolOperate::getPairSymbolBySymbol("“"), "");
+  Bundle::setMain(previous);
+}
+
+TEST_F(KLUserSymbolOperateTest, AFileThatIsNoDatabaseIsKeptAsideAndReseeded) {
+  ASSERT_TRUE(FileManager::writeAtomically(dbPath(), "not a database"));
+  ASSERT_TRUE(KLUserSymbolOperate::getChineseSymbolArray());
+  auto aside = FileManager::contentsAtPath(dbPath().string() + ".corrupt");
+  ASSERT_TRUE(aside);
+  EXPECT_EQ(*aside, "not a database");
+}
+
+}  // namespace
+}  // namespace pavona
