@@ -1,0 +1,39 @@
+#pragma once
+// Builds the syllable frequency file "pinyin_freq.dat" from the lexicon
+// (word, syllables joined by "'", count). Unigrams are syllable shares of the
+// lexicon's syllable mass; a pair's value is its share of all adjacent
+// syllable pairs: pairs inside words weighted by word count, plus pairs across
+// word boundaries estimated from word-final and word-initial mass as if words
+// followed one another independently. Every syllable of the converter's table
+// gets a head record with a floor of one count, so none is zero.
+
+#include <cstdint>
+#include <istream>
+#include <string>
+#include <vector>
+
+namespace pavona::tools {
+
+struct LexiconEntry {
+  std::vector<std::string> syllables;
+  double count = 0;
+};
+
+struct LexiconReadResult {
+  std::vector<LexiconEntry> entries;
+  size_t skipped = 0;  // words with a syllable outside the converter's table
+  std::string error;   // non-empty when a line could not be read
+};
+
+/// Reads lexicon lines "word<TAB>syllables<TAB>count"; empty lines and lines
+/// starting with "#" are skipped.
+LexiconReadResult readLexicon(std::istream& in);
+
+/// Pairs whose share is at most this are left out: the converter gives any
+/// missing pair this value.
+inline constexpr double kPairFloor = 1e-8;
+
+/// The file image; empty when the lexicon yields no syllable pair.
+std::vector<uint8_t> buildPinyinFreq(const std::vector<LexiconEntry>& entries);
+
+}  // namespace pavona::tools

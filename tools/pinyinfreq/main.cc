@@ -1,0 +1,56 @@
+// pinyinfreq LEXICON OUTPUT: writes the syllable frequency file.
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+
+#include "engine/digitpinyinconv.h"
+#include "tools/pinyinfreq/PinyinFreqBuilder.h"
+
+int main(int argc, char** argv) {
+  if (argc != 3) {
+    std::cerr << "usage: pinyinfreq LEXICON OUTPUT\n";
+    return 2;
+  }
+  std::ifstream in(argv[1]);
+  if (!in) {
+    std::cerr << "pinyinfreq: cannot read " << argv[1] << "\n";
+    return 1;
+  }
+  const pavona::tools::LexiconReadResult lexicon = pavona::tools::readLexicon(in);
+  if (!lexicon.error.empty()) {
+    std::cerr << "pinyinfreq: " << argv[1] << ": " << lexicon.error << "\n";
+    return 1;
+  }
+  const std::vector<uint8_t> image = pavona::tools::buildPinyinFreq(lexicon.entries);
+  if (image.empty()) {
+    std::cerr << "pinyinfreq: " << argv[1] << " gives no syllable pairs\n";
+    return 1;
+  }
+  // The file must be what the converter accepts.
+  pavona::engine::DigitPinyinConverter check;
+  if (!check.load_buffer(image.data(), image.size())) {
+    std::cerr << "pinyinfreq: the converter rejects the output\n";
+    return 1;
+  }
+  const std::string tmp = std::string(argv[2]) + ".tmp";
+  {
+    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(image.data()), static_cast<std::streamsize>(image.size()));
+    out.close();
+    if (!out) {
+      std::cerr << "pinyinfreq: cannot write " << tmp << "\n";
+      return 1;
+    }
+  }
+  std::error_code ec;
+  std::filesystem::rename(tmp, argv[2], ec);
+  if (ec) {
+    std::cerr << "pinyinfreq: cannot rename " << tmp << ": " << ec.message() << "\n";
+    return 1;
+  }
+  if (lexicon.skipped > 0) {
+    std::cerr << "pinyinfreq: skipped " << lexicon.skipped << " words with unknown syllables\n";
+  }
+  return 0;
+}
