@@ -1,0 +1,247 @@
+"""Rebuilds the lexicon, the hanzi-to-pinyin tables and the English word list from the small
+fixture through the builders' own entry points (everything but the pinyin-pro pass, whose
+output the fixture holds), and checks the committed data files for their format rules."""
+
+import contextlib
+import io
+import os
+import sys
+import tempfile
+import unittest
+
+TOOLS = os.environ.get("PAVONA_LEXICON_TOOLS") or os.path.join(
+    os.path.dirname(__file__), "..", "..", "..", "tools", "lexicon")
+RESOURCES = os.environ.get("PAVONA_RESOURCES") or os.path.join(
+    os.path.dirname(__file__), "..", "..", "..", "resources")
+FIXTURE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "fixture")
+sys.path.insert(0, TOOLS)
+
+import build_english  # noqa: E402
+import build_lexicon  # noqa: E402
+import lexdata  # noqa: E402
+
+
+def fixture(name):
+    return os.path.join(FIXTURE, name)
+
+
+def run_quietly(main, argv):
+    with contextlib.redirect_stderr(io.StringIO()):
+        return main(argv)
+
+
+def read_rows(path):
+    with open(path, encoding="utf-8") as f:
+        return [line.rstrip("\n").split("\t") for line in f]
+
+
+class LexiconTest(unittest.TestCase):
+    def setUp(self):
+        self.tmp = tempfile.TemporaryDirectory()
+        self.addCleanup(self.tmp.cleanup)
+
+    def build(self, name="lexicon.tsv", extra=()):
+        out = os.path.join(self.tmp.name, name)
+        unihan_out = os.path.join(self.tmp.name, name + ".unihan")
+        code = run_quietly(build_lexicon.main, [
+            "lexicon", "--jieba", fixture("dict.txt"), "--pinyin-pro", fixture("pinyin_pro.tsv"),
+            "--unihan", fixture("Unihan_Readings.txt"), "--overrides", fixture("overrides.tsv"),
+            "--out", out, "--unihan-out", unihan_out, *extra])
+        self.assertEqual(code, 0)
+        return out, unihan_out
+
+    def words(self, path):
+        table = {}
+        for word, syllables, count in read_rows(path):
+            table.setdefault(word, []).append((syllables, int(count)))
+        return table
+
+    def test_same_inputs_give_same_bytes(self):
+        first, first_tables = self.build("a.tsv")
+        second, second_tables = self.build("b.tsv")
+        with open(first, "rb") as a, open(second, "rb") as b:
+            self.assertEqual(a.read(), b.read())
+        for table in ("customary.tsv", "readings.tsv", "phrases.tsv"):
+            with open(os.path.join(first_tables, table), "rb") as a, \
+                    open(os.path.join(second_tables, table), "rb") as b:
+                self.assertEqual(a.read(), b.read(), table)
+
+    def test_word_readings(self):
+        words = self.words(self.build()[0])
+        cases = [
+            ("长江", "chang'jiang", 500),            # pinyin-pro's reading kept
+            ("绿化", "lv'hua", 100),                 # ü written v
+            ("忽略", "hu'lue", 50),                  # lüe written lue
+            ("局长", "ju'zhang", 50),                # part override on the whole word
+            ("重新启动", "chong'xin'qi'dong", 12),   # part override inside a longer word
+            ("命令行", "ming'ling'hang", 6),
+            ("总长", "zong'zhang", 30),              # whole-word override...
+            ("总长度", "zong'chang'du", 10),         # ...leaves longer words alone
+            ("慢慢地", "man'man'de", 20),            # adverbial 地 after a doubled character
+            ("了解", "liao'jie", 1000),
+            ("嗯哼", "en'heng", 10),                 # one-character override
+        ]
+        for word, syllables, count in cases:
+            with self.subTest(word=word):
+                self.assertEqual(words.get(word), [(syllables, count)])
+
+    def test_words_left_out(self):
+        words = self.words(self.build()[0])
+        cases = {
+            "行长": "count below 4",
+            "一丘之貉": "set phrase of count 3 without the option",
+            "一丘": "count 3",
+            "长长长长长长长长长": "more than 8 characters",
+            "卡拉OK": "not all GB2312 hanzi",
+            "呣呣": "not GB2312",
+            "哼哼": "syllable hng is not one of the engine's",
+        }
+        for word, why in cases.items():
+            with self.subTest(word=word, why=why):
+                self.assertNotIn(word, words)
+
+    def test_set_phrases_of_count_three_on_request(self):
+        words = self.words(self.build(extra=["--idiom-min-count", "3"])[0])
+        self.assertEqual(words.get("一丘之貉"), [("yi'qiu'zhi'he", 3)])
+        self.assertNotIn("一丘", words)
+
+    def test_character_readings_and_counts(self):
+        words = self.words(self.build()[0])
+        cases = [
+            # kHanyuPinlu shares: xíng 2943, háng 218; héng (kTGHZ2013) has none: floor 1.
+            ("行", {"xing": 18621, "hang": 1379, "heng": 1}),
+            # kHanyuPinlu 30101/654/19 over le and liao (liǎo and liào add up).
+            ("了", {"le": 782505, "liao": 17495}),
+            # No shares: most to kMandarin's bù although pinyin-pro's first reading is bo.
+            ("簿", {"bu": 900, "bo": 100}),
+            # kHanyuPinyin's rǔ and kXHC1983's archaic readings are not modern readings.
+            ("女", {"nv": 28000}),
+            # lù from kTGHZ2013 with no share keeps a floor of 1.
+            ("绿", {"lv": 3000, "lu": 1}),
+            # No syllable of ours in the sources; the override table gives one.
+            ("嗯", {"en": 2000}),
+        ]
+        for char, expected in cases:
+            with self.subTest(char=char):
+                self.assertEqual(dict(words[char]), expected)
+
+    def test_hanzi_to_pinyin_tables(self):
+        _, tables = self.build()
+        customary = dict(read_rows(os.path.join(tables, "customary.tsv")))
+        readings = {c: r.split() for c, r in read_rows(os.path.join(tables, "readings.tsv"))}
+        phrases = dict(read_rows(os.path.join(tables, "phrases.tsv")))
+        self.assertEqual(customary["长"], "zhang")        # kMandarin's customary reading
+        self.assertEqual(readings["长"], ["zhang", "chang"])
+        self.assertEqual(customary["㐀"], "qiu")          # outside GB2312, from Unihan
+        self.assertEqual(readings["呣"], ["m"])           # no syllable of ours: kept as is
+        self.assertEqual(phrases["长江"], "chang'jiang")   # differs from zhang'jiang
+        self.assertEqual(customary["地"], "de")           # the first of kMandarin's two
+        self.assertNotIn("慢慢地", phrases)
+        self.assertNotIn("局长", phrases)                  # ju'zhang is the customary reading
+        self.assertEqual(customary["行"], "xing")
+        self.assertEqual(phrases["银行"], "yin'hang")
+
+    def test_bad_override_is_reported(self):
+        bad = os.path.join(self.tmp.name, "bad.tsv")
+        for line in ("重新\tchong\n", "重新\tchong'xyz\n", "重新\tchong'xin\tsome\n"):
+            with self.subTest(line=line):
+                with open(bad, "w", encoding="utf-8") as f:
+                    f.write(line)
+                code = run_quietly(build_lexicon.main, [
+                    "lexicon", "--jieba", fixture("dict.txt"),
+                    "--pinyin-pro", fixture("pinyin_pro.tsv"),
+                    "--unihan", fixture("Unihan_Readings.txt"), "--overrides", bad,
+                    "--out", os.path.join(self.tmp.name, "x.tsv")])
+                self.assertEqual(code, 1)
+
+    def test_candidates_hold_every_gb2312_character_and_the_wanted_words(self):
+        out = os.path.join(self.tmp.name, "words.txt")
+        self.assertEqual(run_quietly(build_lexicon.main, [
+            "candidates", "--jieba", fixture("dict.txt"), "--out", out]), 0)
+        with open(out, encoding="utf-8") as f:
+            lines = f.read().split("\n")[:-1]
+        self.assertEqual(len([w for w in lines if len(w) == 1]), 6763)
+        words = [w for w in lines if len(w) > 1]
+        self.assertIn("一丘之貉", words)        # set phrases of count 3 are candidates
+        self.assertNotIn("一丘", words)
+        self.assertNotIn("卡拉OK", words)
+        self.assertEqual(words, sorted(words))
+
+
+class SpellingTest(unittest.TestCase):
+    def test_toneless(self):
+        cases = {"zhǎng": "zhang", "lǜ": "lv", "lüè": "lue", "nüè": "nue", "nǚ": "nv",
+                 "ńg": "ng", "ê̄": "e", "Xíng": "xing", "a1": None, "": None}
+        for raw, expected in cases.items():
+            with self.subTest(raw=raw):
+                self.assertEqual(lexdata.toneless(raw), expected)
+
+    def test_gb2312(self):
+        chars = lexdata.gb2312_hanzi()
+        self.assertEqual(len(chars), 6763)
+        self.assertEqual((chars[0], chars[-1]), ("啊", "齄"))
+        for char, expected in {"长": True, "呣": False, "A": False, "、": False,
+                               "長": False}.items():
+            with self.subTest(char=char):
+                self.assertEqual(lexdata.is_gb2312_hanzi(char), expected)
+
+    def test_syllable_set(self):
+        self.assertEqual(len(lexdata.SYLLABLES), 413)
+        self.assertTrue(lexdata.is_syllable("lue"))
+        self.assertFalse(lexdata.is_syllable("lve"))
+        self.assertFalse(lexdata.is_syllable("m"))
+
+
+class EnglishTest(unittest.TestCase):
+    def test_words_capitals_and_frequencies(self):
+        with tempfile.TemporaryDirectory() as tmp:
+            out = os.path.join(tmp, "words.tsv")
+            self.assertEqual(run_quietly(build_english.main, [
+                "--words", fixture("american-english"), "--ranks", fixture("words.js"),
+                "--count", "9", "--out", out]), 0)
+            rows = read_rows(out)
+        self.assertEqual(rows, [
+            ["the", "10000000"], ["I", "3333333"], ["a", "2500000"],
+            ["English", "2000000"],  # only capitalised in the word list
+            ["cat", "1428571"],      # b: a single letter; cat's: not letters only
+            ["NASA", "1250000"], ["Paris", "1111111"],
+            ["london", "1000000"],   # the lower-case form wins
+            ["zebra", "833333"],     # cafe: the list has only café; the count stops at 9
+        ])
+
+
+def committed(*parts):
+    return os.path.join(RESOURCES, *parts)
+
+
+@unittest.skipUnless(os.path.exists(committed("lexicon", "lexicon.tsv")), "no committed data")
+class CommittedDataTest(unittest.TestCase):
+    """The rules the consumers rely on, checked on the committed files."""
+
+    def test_lexicon(self):
+        rows = read_rows(committed("lexicon", "lexicon.tsv"))
+        keys = [(w, s) for w, s, _ in rows]
+        self.assertEqual(keys, sorted(set(keys)))
+        chars = set()
+        for word, syllables, count in rows:
+            parts = syllables.split("'")
+            self.assertEqual(len(parts), len(word), word)
+            self.assertTrue(all(lexdata.is_syllable(p) for p in parts), word)
+            self.assertTrue(all(lexdata.is_gb2312_hanzi(c) for c in word), word)
+            self.assertTrue(count.isdigit() and int(count) >= 1, word)
+            self.assertLessEqual(len(word), 8, word)
+            if len(word) == 1:
+                chars.add(word)
+        self.assertEqual(len(chars), 6763)
+
+    def test_english(self):
+        rows = read_rows(committed("english", "words.tsv"))
+        self.assertTrue(20000 <= len(rows) <= 30000)
+        self.assertEqual(len({w.lower() for w, _ in rows}), len(rows))
+        for word, frequency in rows:
+            self.assertTrue(word.isascii() and word.isalpha(), word)
+            self.assertTrue(frequency.isdigit(), word)
+
+
+if __name__ == "__main__":
+    unittest.main()

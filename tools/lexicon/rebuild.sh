@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# Rebuilds resources/lexicon, resources/unihan and resources/english from the Debian
+# packages python3-jieba, unicode-data and wamerican and the npm packages pinyin-pro and
+# popular-english-words (installed into a scratch folder, never into the product).
+#   rebuild.sh            everything (needs npm)
+#   rebuild.sh --offline  lexicon and hanzi-to-pinyin tables from the committed
+#                         pinyin-pro readings (after an override change; no npm)
+set -euo pipefail
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+root=$(cd "$here/../.." && pwd)
+work=${LEXICON_WORK:-${TMPDIR:-/tmp}/pavona-lexicon}
+offline=0
+[[ ${1:-} == --offline ]] && offline=1
+
+package_file() {  # package, file name pattern
+  dpkg -L "$1" | grep -E "$2" | head -n 1
+}
+jieba=$(package_file python3-jieba '/jieba/dict\.txt$')
+unihan=$(package_file unicode-data '/Unihan_Readings\.txt(\.bz2)?$')
+american=$(package_file wamerican '/american-english$')
+for f in "$jieba" "$unihan" "$american"; do
+  [[ -n $f && -f $f ]] || { echo "rebuild.sh: a Debian source is missing" >&2; exit 1; }
+done
+
+mkdir -p "$work" "$root/resources/lexicon" "$root/resources/unihan" "$root/resources/english"
+readings="$root/resources/lexicon/pinyin_pro.tsv"
+if (( ! offline )); then
+  npm install --prefix "$work" --no-save --no-audit --no-fund \
+    pinyin-pro@3.29.5 popular-english-words@1.0.2 >/dev/null
+  python3 "$here/build_lexicon.py" candidates --jieba "$jieba" --out "$work/words.txt"
+  (cd "$work" && node "$here/pinyin_pro_readings.cjs" "$work/words.txt") > "$readings"
+fi
+python3 "$here/build_lexicon.py" lexicon --jieba "$jieba" --pinyin-pro "$readings" \
+  --unihan "$unihan" --overrides "$here/overrides.tsv" \
+  --out "$root/resources/lexicon/lexicon.tsv" --unihan-out "$root/resources/unihan"
+if (( ! offline )); then
+  python3 "$here/build_english.py" --words "$american" \
+    --ranks "$work/node_modules/popular-english-words/words.js" --count 25000 \
+    --out "$root/resources/english/words.tsv"
+fi
