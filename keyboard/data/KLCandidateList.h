@@ -1,0 +1,45 @@
+#pragma once
+// The candidate list handed from the search layer to a panel and on to its
+// candidate bar. Panels compare lists by identity and change them in place, so a
+// list travels as a shared reference (KLCandidateListRef). Its elements are of
+// three kinds and every consumer tests the kind (std::visit or std::get_if).
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "keyboard/data/KLNineKeyWord.h"
+
+namespace pavona {
+
+/// The dictionary kind: only the multiple-pinyin search makes it; consumers accept it.
+struct KLCandidateDict {
+  std::string hanzi;                  // "hanzi"
+  int32_t position = 0;               // "position": engine index
+  std::optional<int32_t> datatype;    // "datatype", optional
+};
+
+/// A word, a plain string (numbers, symbols, mail domains) or a dictionary.
+using KLCandidateItem = std::variant<std::shared_ptr<KLNineKeyWord>, std::string, KLCandidateDict>;
+using KLCandidateList = std::vector<KLCandidateItem>;
+using KLCandidateListRef = std::shared_ptr<KLCandidateList>;
+
+/// The text of an element: a word's hanzi, the string itself, or the dictionary's
+/// "hanzi"; absent for a word without hanzi or a null word.
+inline std::optional<std::string> candidateText(const KLCandidateItem& item) {
+  if (const auto* word = std::get_if<std::shared_ptr<KLNineKeyWord>>(&item))
+    return *word ? (*word)->hanzi() : std::nullopt;
+  if (const auto* text = std::get_if<std::string>(&item)) return *text;
+  return std::get<KLCandidateDict>(item).hanzi;
+}
+
+/// The element as a word, or nullptr for the other kinds.
+inline std::shared_ptr<KLNineKeyWord> candidateWord(const KLCandidateItem& item) {
+  const auto* word = std::get_if<std::shared_ptr<KLNineKeyWord>>(&item);
+  return word ? *word : nullptr;
+}
+
+}  // namespace pavona

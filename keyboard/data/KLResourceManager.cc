@@ -1,0 +1,315 @@
+#include "keyboard/data/KLResourceManager.h"
+
+#include <array>
+#include <atomic>
+#include <cstdio>
+#include <system_error>
+#include <unistd.h>
+
+#include <minizip/unzip.h>
+
+#include "keyboard/data/HanziToPinyin.h"
+#include "platform/Bundle.h"
+#include "platform/FileManager.h"
+#include "platform/Log.h"
+#include "platform/PropertyList.h"
+#include "platform/SettingsStore.h"
+
+namespace pavona {
+namespace {
+
+namespace fs = std::filesystem;
+using platform::Bundle;
+using platform::FileManager;
+using platform::Log;
+using platform::SettingsStore;
+
+constexpr std::string_view kArea = "resources";
+constexpr std::string_view kDataVersionKey = "dat_vison";
+constexpr std::string_view kSystemDictionary = "dict_pinyin.dat";
+// Walked in this order; the paths are assigned by position.
+constexpr std::array<std::string_view, 4> kDataFiles = {"usr_dict.dat", kSystemDictionary,
+                                                        "number_frequency.db", "first_letter_cache"};
+
+std::mutex sharedMutex;
+std::shared_ptr<KLResourceManager> sharedInstance;
+
+// A name beside the final one, unique within the process and across processes, so
+// that two installs running at once never write the same temporary file.
+fs::path temporaryPathFor(const fs::path& target) {
+  static std::atomic<unsigned> counter{0};
+  return target.parent_path() / ("." + target.filename().string() + ".tmp-" +
+                                 std::to_string(::getpid()) + "-" + std::to_string(counter++));
+}
+
+void removeQuietly(const fs::path& path) {
+  std::error_code ec;
+  fs::remove(path, ec);
+}
+
+// The bundle source of a data file: "name.type" is the resource "name" of type "type";
+// any other name is looked up as it is, without a type.
+std::optional<fs::path> bundleSourceFor(std::string_view fileName) {
+  auto dot = fileName.find('.');
+  bool twoParts = dot != std::string_view::npos && fileName.find('.', dot + 1) == std::string_view::npos;
+  if (twoParts) return Bundle::main()->pathForResource(fileName.substr(0, dot), fileName.substr(dot + 1));
+  return Bundle::main()->pathForResource(fileName, "");
+}
+
+// An archive entry is extracted only under a plain file name.
+bool isPlainFileName(std::string_view name) {
+  return !name.empty() && name != "." && name != ".." && name.find('/') == std::string_view::npos &&
+         name.find('\\') == std::string_view::npos && name.find("..") == std::string_view::npos &&
+         name.find(':') == std::string_view::npos;
+}
+
+struct UnzipCloser {
+  void operator()(void* file) const { unzClose(file); }
+};
+using UnzipHandle = std::unique_ptr<void, UnzipCloser>;
+
+struct FileCloser {
+  void operator()(std::FILE* file) const { std::fclose(file); }
+};
+
+// Writes the current entry to a temporary file and renames it over `target`.
+bool extractCurrentEntry(unzFile zip, const fs::path& target) {
+  if (unzOpenCurrentFile(zip) != UNZ_OK) return false;
+  fs::path temporary = temporaryPathFor(target);
+  bool ok = true;
+  {
+    std::unique_ptr<std::FILE, FileCloser> out(std::fopen(temporary.c_str(), "wb"));
+    ok = out != nullptr;
+    std::array<char, 64 * 1024> buffer;
+    while (ok) {
+      int n = unzReadCurrentFile(zip, buffer.data(), static_cast<unsigned>(buffer.size()));
+      if (n < 0) ok = false;
+      if (n <= 0) break;
+      ok = std::fwrite(buffer.data(), 1, static_cast<size_t>(n), out.get()) == static_cast<size_t>(n);
+    }
+    if (out && std::fflush(out.get()) != 0) ok = false;
+  }
+  // Also checks the entry's CRC once it was read to the end.
+  if (unzCloseCurrentFile(zip) != UNZ_OK) ok = false;
+  std::error_code ec;
+  if (ok) fs::rename(temporary, target, ec);
+  if (!ok || ec) {
+    removeQuietly(temporary);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+// ---- Shared instance and paths ----------------------------------------------------------
+
+std::shared_ptr<KLResourceManager> KLResourceManager::sharedManager() {
+  std::lock_guard lock(sharedMutex);
+  if (!sharedInstance) sharedInstance = std::make_shared<KLResourceManager>();
+  return sharedInstance;
+}
+
+void KLResourceManager::setSharedManager(std::shared_ptr<KLResourceManager> manager) {
+  std::lock_guard lock(sharedMutex);
+  sharedInstance = std::move(manager);
+}
+
+KLResourceManager::KLResourceManager() { setPathforDbs(); }
+
+void KLResourceManager::setPathforDbs() {
+  fs::path documents = FileManager::documentsDirectory();
+  setUserDictPath((documents / kDataFiles[0]).string());
+  setPinyinDictPath((documents / kDataFiles[1]).string());
+  setNumberPinyinDBPath((documents / kDataFiles[2]).string());
+  setFirstKeyCachePath((documents / kDataFiles[3]).string());
+}
+
+std::string KLResourceManager::userDictPath() const {
+  std::lock_guard lock(pathsMutex_);
+  return userDictPath_;
+}
+std::string KLResourceManager::pinyinDictPath() const {
+  std::lock_guard lock(pathsMutex_);
+  return pinyinDictPath_;
+}
+std::string KLResourceManager::numberPinyinDBPath() const {
+  std::lock_guard lock(pathsMutex_);
+  return numberPinyinDBPath_;
+}
+std::string KLResourceManager::firstKeyCachePath() const {
+  std::lock_guard lock(pathsMutex_);
+  return firstKeyCachePath_;
+}
+void KLResourceManager::setUserDictPath(std::string path) {
+  std::lock_guard lock(pathsMutex_);
+  userDictPath_ = std::move(path);
+}
+void KLResourceManager::setPinyinDictPath(std::string path) {
+  std::lock_guard lock(pathsMutex_);
+  pinyinDictPath_ = std::move(path);
+}
+void KLResourceManager::setNumberPinyinDBPath(std::string path) {
+  std::lock_guard lock(pathsMutex_);
+  numberPinyinDBPath_ = std::move(path);
+}
+void KLResourceManager::setFirstKeyCachePath(std::string path) {
+  std::lock_guard lock(pathsMutex_);
+  firstKeyCachePath_ = std::move(path);
+}
+
+// ---- Install ---------------------------------------------------------------------------
+
+bool KLResourceManager::isDateNew() const {
+  auto stored = SettingsStore::standard()->stringForKey(kDataVersionKey);
+  if (!stored || *stored != Bundle::main()->shortVersionString()) return false;
+  // The system dictionary too: without it Chinese input would stay dead until the next
+  // version change, since only a failing answer here brings the install back.
+  fs::path documents = FileManager::documentsDirectory();
+  return FileManager::fileExists(documents / kDataFiles[0]) &&
+         FileManager::fileExists(documents / kSystemDictionary);
+}
+
+void KLResourceManager::transferResources() {
+  fs::path documents = FileManager::documentsDirectory();
+  std::array<void (KLResourceManager::*)(std::string), 4> setters = {
+      &KLResourceManager::setUserDictPath, &KLResourceManager::setPinyinDictPath,
+      &KLResourceManager::setNumberPinyinDBPath, &KLResourceManager::setFirstKeyCachePath};
+  for (size_t i = 0; i < kDataFiles.size(); ++i) {
+    std::string_view name = kDataFiles[i];
+    fs::path destination = documents / name;
+    (this->*setters[i])(destination.string());
+    std::string bundleVersion = Bundle::main()->shortVersionString();
+    auto storedVersion = SettingsStore::standard()->stringForKey(kDataVersionKey);
+    bool exists = FileManager::fileExists(destination);
+
+    if (name == kSystemDictionary) {
+      if (exists && storedVersion == bundleVersion) continue;
+      auto archive = Bundle::main()->pathForResource("datfile", "zip");
+      if (!archive) {
+        Log::warning(kArea, "no datfile.zip in the bundle");
+        continue;
+      }
+      if (!extractArchive(*archive, documents)) {
+        Log::warning(kArea, "datfile.zip: extraction failed");
+        continue;
+      }
+      auto settings = SettingsStore::standard();
+      settings->setString(bundleVersion, kDataVersionKey);
+      settings->synchronize();
+      continue;
+    }
+    if (!exists) copyFile(bundleSourceFor(name).value_or(fs::path()), destination);
+  }
+}
+
+bool KLResourceManager::copyFile(const fs::path& from, const fs::path& to) {
+  if (from.empty() || !FileManager::fileExists(from)) {
+    Log::warning(kArea, "originURL is NULL");
+    return false;
+  }
+  fs::path temporary = temporaryPathFor(to);
+  std::error_code ec;
+  fs::copy_file(from, temporary, fs::copy_options::overwrite_existing, ec);
+  if (!ec) fs::rename(temporary, to, ec);
+  if (ec) {
+    removeQuietly(temporary);
+    Log::warning(kArea, "copy of " + to.filename().string() + " failed: " + ec.message());
+    return false;
+  }
+  return true;
+}
+
+bool KLResourceManager::extractArchive(const fs::path& archive, const fs::path& folder) {
+  UnzipHandle zip(unzOpen64(archive.c_str()));
+  if (!zip) {
+    Log::warning(kArea, "cannot open archive " + archive.filename().string());
+    return false;
+  }
+  int status = unzGoToFirstFile(zip.get());
+  bool ok = true;
+  while (status == UNZ_OK) {
+    std::array<char, 1024> name{};
+    unz_file_info64 info;
+    if (unzGetCurrentFileInfo64(zip.get(), &info, name.data(), name.size() - 1, nullptr, 0,
+                                nullptr, 0) != UNZ_OK) {
+      ok = false;
+      break;
+    }
+    std::string_view entry(name.data());
+    if (!isPlainFileName(entry)) {
+      Log::warning(kArea, "archive entry with a path skipped: " + std::string(entry));
+    } else if (!extractCurrentEntry(zip.get(), folder / std::string(entry))) {
+      Log::warning(kArea, "archive entry failed: " + std::string(entry));
+      ok = false;
+    }
+    status = unzGoToNextFile(zip.get());
+  }
+  return ok && (status == UNZ_END_OF_LIST_OF_FILE || status == UNZ_OK);
+}
+
+// ---- Pinyin tables ---------------------------------------------------------------------
+
+std::shared_ptr<const KLPinyinNumbers> KLResourceManager::pinyinNumbers() {
+  std::lock_guard lock(tablesMutex_);
+  if (pinyinNumbers_) return pinyinNumbers_;
+  auto path = Bundle::main()->pathForResource("pinyin_number", "plist");
+  if (!path) return nullptr;
+  auto plist = platform::PropertyList::readFile(*path);
+  if (!plist || !plist->dictionary()) {
+    Log::warning(kArea, "unreadable pinyin_number.plist");
+    return nullptr;
+  }
+  auto table = std::make_shared<KLPinyinNumbers>();
+  for (const auto& [letter, entries] : *plist->dictionary()) {
+    auto& list = (*table)[letter];
+    if (!entries.array()) continue;
+    for (const auto& entry : *entries.array()) {
+      if (!entry.dictionary()) continue;
+      for (const auto& [syllable, digits] : *entry.dictionary())
+        if (digits.string()) list.push_back({syllable, *digits.string()});
+    }
+  }
+  pinyinNumbers_ = std::move(table);
+  return pinyinNumbers_;
+}
+
+const KLNumberChars& KLResourceManager::numberChars() {
+  static const KLNumberChars table = {
+      {2, {"a", "b", "c"}}, {3, {"d", "e", "f"}},      {4, {"g", "h", "i"}}, {5, {"j", "k", "l"}},
+      {6, {"m", "n", "o"}}, {7, {"p", "q", "r", "s"}}, {8, {"t", "u", "v"}}, {9, {"w", "x", "y", "z"}},
+  };
+  return table;
+}
+
+std::string KLResourceManager::numberOfPinyin(std::string_view letters) {
+  static constexpr std::string_view kDigits = "22233344455566677778889999";
+  std::string out;
+  out.reserve(letters.size());
+  for (char c : letters)
+    if (c >= 'a' && c <= 'z') out += kDigits[static_cast<size_t>(c - 'a')];
+  return out;
+}
+
+std::string KLResourceManager::pinyinOfHanzi(std::string_view word) {
+  const auto& corrections = duoyinziWhiteList();
+  if (auto it = corrections.find(std::string(word)); it != corrections.end()) return it->second;
+  std::string pinyin = HanziToPinyin::shared()->toPinyinString(word, "'");
+  if (!pinyin.empty() && pinyin.back() == '\'') pinyin.pop_back();
+  return pinyin;
+}
+
+std::vector<std::string> KLResourceManager::pinyinArrayOfHanzi(std::string_view word) {
+  return HanziToPinyin::shared()->toPinyinArray(word, "'");
+}
+
+// ---- Full access -----------------------------------------------------------------------
+
+bool KLResourceManager::isOpenAccessGranted() {
+  // Not FileManager::appGroupContainer(): that would create the container it is asked about.
+  std::error_code ec;
+  fs::directory_iterator listing(FileManager::homeDirectory() / "AppGroup", ec);
+  return !ec;
+}
+
+}  // namespace pavona

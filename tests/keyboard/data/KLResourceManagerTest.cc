@@ -1,0 +1,307 @@
+#include "keyboard/data/KLResourceManager.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <minizip/zip.h>
+
+#include "keyboard/data/HanziToPinyin.h"
+#include "keyboard/data/Separator.h"
+#include "platform/Bundle.h"
+#include "platform/FileManager.h"
+#include "platform/PropertyList.h"
+#include "platform/SettingsStore.h"
+#include "platform/TemporaryHome.h"
+
+namespace pavona {
+namespace {
+
+namespace fs = std::filesystem;
+using platform::Bundle;
+using platform::FileManager;
+using platform::PlistValue;
+using platform::SettingsStore;
+
+std::string readFile(const fs::path& path) {
+  return FileManager::contentsAtPath(path).value_or("<missing>");
+}
+
+void writeFile(const fs::path& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// A zip archive with the given (name, content) entries, names stored as given.
+void writeZip(const fs::path& path, const std::vector<std::pair<std::string, std::string>>& entries) {
+  zipFile zip = zipOpen64(path.c_str(), APPEND_STATUS_CREATE);
+  ASSERT_NE(zip, nullptr);
+  for (const auto& [name, content] : entries) {
+    zip_fileinfo info{};
+    ASSERT_EQ(zipOpenNewFileInZip64(zip, name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr,
+                                    Z_DEFLATED, Z_DEFAULT_COMPRESSION, 0),
+              ZIP_OK);
+    ASSERT_EQ(zipWriteInFileInZip(zip, content.data(), static_cast<unsigned>(content.size())), ZIP_OK);
+    ASSERT_EQ(zipCloseFileInZip(zip), ZIP_OK);
+  }
+  ASSERT_EQ(zipClose(zip, nullptr), ZIP_OK);
+}
+
+// A fresh home and a small bundle of seed files, installed as the main bundle.
+class ResourceFixture : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    bundleDir_ = home_.path() / "bundle";
+    fs::create_directories(bundleDir_);
+    writeFile(bundleDir_ / "usr_dict.dat", "seed-user-dictionary");
+    writeFile(bundleDir_ / "number_frequency.db", "nine-key-db");
+    writeFile(bundleDir_ / "first_letter_cache", "cache");
+    writeZip(bundleDir_ / "datfile.zip", {{"dict_pinyin.dat", "system-dictionary-v1"}});
+    setBundleVersion("1.0");
+    KLResourceManager::setSharedManager(nullptr);
+  }
+  void TearDown() override {
+    Bundle::setMain(nullptr);
+    KLResourceManager::setSharedManager(nullptr);
+  }
+
+  void setBundleVersion(const std::string& version) {
+    PlistValue::Dictionary info{{"CFBundleShortVersionString", version}};
+    ASSERT_TRUE(platform::PropertyList::writeFile(bundleDir_ / "Info.plist", PlistValue(info)));
+    Bundle::setMain(std::make_shared<Bundle>(bundleDir_));
+  }
+
+  fs::path documents() const { return FileManager::documentsDirectory(); }
+
+  platform::TemporaryHome home_;
+  fs::path bundleDir_;
+};
+
+using KLResourceManagerInstallTest = ResourceFixture;
+
+TEST_F(KLResourceManagerInstallTest, FirstStartInstallsEverything) {
+  auto manager = KLResourceManager::sharedManager();
+  EXPECT_EQ(manager, KLResourceManager::sharedManager());
+  EXPECT_EQ(manager->userDictPath(), (documents() / "usr_dict.dat").string());
+  EXPECT_EQ(manager->pinyinDictPath(), (documents() / "dict_pinyin.dat").string());
+  EXPECT_EQ(manager->numberPinyinDBPath(), (documents() / "number_frequency.db").string());
+  EXPECT_EQ(manager->firstKeyCachePath(), (documents() / "first_letter_cache").string());
+  EXPECT_FALSE(manager->isDateNew());
+
+  manager->transferResources();
+
+  EXPECT_TRUE(manager->isDateNew());
+  EXPECT_EQ(readFile(documents() / "usr_dict.dat"), "seed-user-dictionary");
+  EXPECT_EQ(readFile(documents() / "dict_pinyin.dat"), "system-dictionary-v1");
+  EXPECT_EQ(readFile(documents() / "number_frequency.db"), "nine-key-db");
+  EXPECT_EQ(readFile(documents() / "first_letter_cache"), "cache");
+  EXPECT_EQ(SettingsStore::standard()->stringForKey("dat_vison"), "1.0");
+  // Written to disk at once: a fresh store reads it back.
+  SettingsStore::setStandard(nullptr);
+  EXPECT_EQ(SettingsStore::standard()->stringForKey("dat_vison"), "1.0");
+  // No temporary files are left behind.
+  EXPECT_EQ(FileManager::contentsOfDirectory(documents()),
+            (std::vector<std::string>{"dict_pinyin.dat", "first_letter_cache", "number_frequency.db",
+                                      "usr_dict.dat"}));
+}
+
+TEST_F(KLResourceManagerInstallTest, VersionChangeReextractsOnlyTheDictionary) {
+  KLResourceManager manager;
+  manager.transferResources();
+  writeFile(documents() / "usr_dict.dat", "learned-words");
+  writeFile(documents() / "number_frequency.db", "kept");
+  writeZip(bundleDir_ / "datfile.zip", {{"dict_pinyin.dat", "system-dictionary-v2"}});
+  setBundleVersion("2.0");
+  EXPECT_FALSE(manager.isDateNew());
+
+  manager.transferResources();
+
+  EXPECT_TRUE(manager.isDateNew());
+  EXPECT_EQ(readFile(documents() / "dict_pinyin.dat"), "system-dictionary-v2");
+  EXPECT_EQ(readFile(documents() / "usr_dict.dat"), "learned-words");
+  EXPECT_EQ(readFile(documents() / "number_frequency.db"), "kept");
+  EXPECT_EQ(SettingsStore::standard()->stringForKey("dat_vison"), "2.0");
+}
+
+TEST_F(KLResourceManagerInstallTest, DeletedFilesAreReinstalled) {
+  KLResourceManager manager;
+  manager.transferResources();
+  writeFile(documents() / "dict_pinyin.dat", "current-dictionary");
+
+  fs::remove(documents() / "usr_dict.dat");
+  EXPECT_FALSE(manager.isDateNew());
+  manager.transferResources();
+  EXPECT_TRUE(manager.isDateNew());
+  EXPECT_EQ(readFile(documents() / "usr_dict.dat"), "seed-user-dictionary");
+  EXPECT_EQ(readFile(documents() / "dict_pinyin.dat"), "current-dictionary");  // left alone
+
+  // A missing system dictionary also asks for the install, which extracts it again.
+  fs::remove(documents() / "dict_pinyin.dat");
+  EXPECT_FALSE(manager.isDateNew());
+  manager.transferResources();
+  EXPECT_TRUE(manager.isDateNew());
+  EXPECT_EQ(readFile(documents() / "dict_pinyin.dat"), "system-dictionary-v1");
+}
+
+TEST_F(KLResourceManagerInstallTest, MissingArchiveKeepsTheOldVersion) {
+  KLResourceManager manager;
+  manager.transferResources();
+  fs::remove(bundleDir_ / "datfile.zip");
+  setBundleVersion("2.0");
+
+  manager.transferResources();
+
+  EXPECT_FALSE(manager.isDateNew());
+  EXPECT_EQ(SettingsStore::standard()->stringForKey("dat_vison"), "1.0");
+  EXPECT_EQ(readFile(documents() / "dict_pinyin.dat"), "system-dictionary-v1");
+}
+
+TEST_F(KLResourceManagerInstallTest, MissingSeedIsLoggedAndStaysMissing) {
+  fs::remove(bundleDir_ / "usr_dict.dat");
+  KLResourceManager manager;
+  manager.transferResources();
+  EXPECT_FALSE(FileManager::fileExists(documents() / "usr_dict.dat"));
+  EXPECT_FALSE(manager.isDateNew());
+  EXPECT_FALSE(KLResourceManager::copyFile(bundleDir_ / "usr_dict.dat", documents() / "x"));
+}
+
+TEST_F(KLResourceManagerInstallTest, ArchiveEntriesWithPathsAreSkipped) {
+  writeZip(bundleDir_ / "datfile.zip", {{"../evil", "outside"},
+                                        {"/tmp/absolute-evil", "outside"},
+                                        {"sub/dir.dat", "nested"},
+                                        {"back\\slash", "nested"},
+                                        {"dict_pinyin.dat", "system-dictionary-v1"}});
+  KLResourceManager manager;
+  manager.transferResources();
+
+  EXPECT_TRUE(manager.isDateNew());
+  EXPECT_EQ(readFile(documents() / "dict_pinyin.dat"), "system-dictionary-v1");
+  EXPECT_FALSE(fs::exists(documents().parent_path() / "evil"));
+  EXPECT_FALSE(fs::exists(documents() / "sub"));
+  EXPECT_FALSE(fs::exists(documents() / "back\\slash"));
+}
+
+TEST_F(KLResourceManagerInstallTest, CorruptArchiveFailsWithoutPartialFile) {
+  writeFile(bundleDir_ / "datfile.zip", "PK\x03\x04 this is not a zip archive");
+  KLResourceManager manager;
+  manager.transferResources();
+  EXPECT_FALSE(manager.isDateNew());
+  EXPECT_FALSE(SettingsStore::standard()->stringForKey("dat_vison"));
+  EXPECT_FALSE(FileManager::fileExists(documents() / "dict_pinyin.dat"));
+}
+
+TEST_F(KLResourceManagerInstallTest, FullAccessFollowsTheContainer) {
+  EXPECT_FALSE(KLResourceManager::isOpenAccessGranted());
+  FileManager::appGroupContainer();  // creates it
+  EXPECT_TRUE(KLResourceManager::isOpenAccessGranted());
+  fs::remove_all(home_.path() / "AppGroup");
+  EXPECT_FALSE(KLResourceManager::isOpenAccessGranted());  // nothing cached
+}
+
+using KLResourceManagerTablesTest = ResourceFixture;
+
+TEST_F(KLResourceManagerTablesTest, SyllableTableFromTheBundle) {
+  KLResourceManager manager;
+  EXPECT_EQ(manager.pinyinNumbers(), nullptr);  // not shipped yet: tried again later
+
+  PlistValue::Array n{PlistValue(PlistValue::Dictionary{{"na", "62"}}),
+                      PlistValue(PlistValue::Dictionary{{"nai", "624"}})};
+  PlistValue::Dictionary table{{"n", n}};
+  ASSERT_TRUE(platform::PropertyList::writeFile(bundleDir_ / "pinyin_number.plist", PlistValue(table)));
+  auto numbers = manager.pinyinNumbers();
+  ASSERT_TRUE(numbers);
+  EXPECT_EQ(numbers->at("n"), (std::vector<KLSyllableDigits>{{"na", "62"}, {"nai", "624"}}));
+  EXPECT_EQ(manager.pinyinNumbers(), numbers);  // loaded once
+}
+
+TEST(KLResourceManagerPinyinTest, KeypadTables) {
+  const auto& keys = KLResourceManager::numberChars();
+  ASSERT_EQ(keys.size(), 8u);
+  EXPECT_EQ(keys.begin()->first, 2);
+  EXPECT_EQ(keys.rbegin()->first, 9);
+  EXPECT_EQ(keys.at(7), (std::vector<std::string>{"p", "q", "r", "s"}));
+  EXPECT_EQ(keys.at(9), (std::vector<std::string>{"w", "x", "y", "z"}));
+  // The letter-to-digit conversion is the inverse of the keypad table.
+  for (const auto& [digit, letters] : keys)
+    for (const auto& letter : letters) EXPECT_EQ(KLResourceManager::numberOfPinyin(letter), std::to_string(digit));
+
+  struct Case {
+    const char* letters;
+    const char* digits;
+  };
+  const Case cases[] = {{"nihao", "64426"}, {"ni'hao", "64426"}, {"NiHao", "426"},
+                        {"", ""},          {"a b9", "22"},      {"你好", ""}};
+  for (const auto& c : cases) EXPECT_EQ(KLResourceManager::numberOfPinyin(c.letters), c.digits) << c.letters;
+  EXPECT_FALSE(KLResourceManager::isAPinyin("ni"));
+}
+
+TEST(KLResourceManagerPinyinTest, PolyphoneListShape) {
+  const auto& list = KLResourceManager::duoyinziWhiteList();
+  ASSERT_EQ(list.size(), 216u);
+  std::map<std::size_t, int> byLength;
+  for (const auto& [word, pinyin] : list) {
+    std::size_t characters = word.size() / 3;  // all listed hanzi are 3-byte UTF-8
+    ++byLength[characters];
+    EXPECT_EQ(Separator::segmentCount(pinyin), characters) << word;
+    EXPECT_EQ(pinyin.find_first_not_of("abcdefghijklmnopqrstuvwxyz'"), std::string::npos) << word;
+  }
+  EXPECT_EQ(byLength, (std::map<std::size_t, int>{{2, 175}, {3, 29}, {4, 12}}));
+  const std::pair<const char*, const char*> given[] = {
+      {"睡着", "shui'zhao"},    {"着急", "zhao'ji"},   {"着重", "zhuo'zhong"},
+      {"了解", "liao'jie"},     {"一目了然", "yi'mu'liao'ran"}, {"成都", "cheng'du"},
+      {"会计", "kuai'ji"},      {"大夫", "dai'fu"},    {"重温", "chong'wen"},
+      {"行情", "hang'qing"},    {"薄荷糖", "bo'he'tang"}, {"朝九晚五", "zhao'jiu'wan'wu"},
+      {"柏拉图", "bo'la'tu"}};
+  for (const auto& [word, pinyin] : given) EXPECT_EQ(list.at(word), pinyin) << word;
+}
+
+// A converter whose readings put the list to the test: 着 reads zhe first.
+class KLResourceManagerHanziTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    auto converter = std::make_shared<HanziToPinyin>();
+    ASSERT_TRUE(converter->parse(
+        "pavona-hanzi-pinyin\t1\n"
+        "C\t睡\tshui\nC\t着\tzhe zhao zhuo\nC\t觉\tjue jiao\nC\t你\tni\nC\t好\thao\n"
+        "C\t银\tyin\nC\t行\txing hang\n"
+        "P\t银行\tyin'hang\n"));
+    HanziToPinyin::setShared(converter);
+  }
+  void TearDown() override { HanziToPinyin::setShared(nullptr); }
+  KLResourceManager manager_;
+};
+
+TEST_F(KLResourceManagerHanziTest, PinyinOfHanzi) {
+  EXPECT_EQ(manager_.pinyinOfHanzi("睡着"), "shui'zhao");     // from the list
+  EXPECT_EQ(manager_.pinyinOfHanzi("睡着觉"), "shui'zhe'jue");  // not a key: converter
+  EXPECT_EQ(manager_.pinyinOfHanzi("你好"), "ni'hao");        // trailing "'" cut
+  EXPECT_EQ(manager_.pinyinOfHanzi("银行"), "yin'hang");      // phrase table
+  EXPECT_EQ(manager_.pinyinOfHanzi("你A"), "ni'A");           // no reading: passed through
+  EXPECT_EQ(manager_.pinyinOfHanzi(""), "");
+}
+
+TEST_F(KLResourceManagerHanziTest, PinyinArrayOfHanzi) {
+  EXPECT_EQ(manager_.pinyinArrayOfHanzi("着"), (std::vector<std::string>{"zhe", "zhao", "zhuo"}));
+  EXPECT_EQ(manager_.pinyinArrayOfHanzi("睡着"),
+            (std::vector<std::string>{"shui'zhe", "shui'zhao", "shui'zhuo"}));  // no list
+  EXPECT_EQ(manager_.pinyinArrayOfHanzi("银行"),
+            (std::vector<std::string>{"yin'hang", "yin'xing"}));
+  // Many polyphones: bounded.
+  std::string many;
+  for (int i = 0; i < 12; ++i) many += "着";
+  EXPECT_EQ(manager_.pinyinArrayOfHanzi(many).size(), HanziToPinyin::kMaxCombinations);
+}
+
+TEST(HanziToPinyinTest, RejectsWrongTagOrVersion) {
+  HanziToPinyin converter;
+  EXPECT_FALSE(converter.parse("pavona-hanzi-pinyin\t2\nC\t你\tni\n"));
+  EXPECT_FALSE(converter.parse("C\t你\tni\n"));
+  EXPECT_FALSE(converter.loaded());
+  EXPECT_TRUE(converter.parse("pavona-hanzi-pinyin\t1\nC\t你\nbad line\nC\t你\tni\n"));
+  EXPECT_EQ(converter.toPinyinString("你", "'"), "ni'");
+}
+
+}  // namespace
+}  // namespace pavona
