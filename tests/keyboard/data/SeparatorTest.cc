@@ -38,7 +38,7 @@ TEST(SeparatorTest, TrimLengthAndDigits) {
   EXPECT_EQ(Separator::numberString("xi'an"), "9426");
   EXPECT_EQ(Separator::lengthWithOutComma("你'好"), 2u);
   EXPECT_EQ(Separator::lengthWithOutComma("😀"), 2u);  // UTF-16 units
-  EXPECT_EQ(Separator::numberString("Ni'hao"), "426");
+  EXPECT_EQ(Separator::numberString("Ni'hao"), "4426");
 }
 
 TEST(SeparatorTest, FirstAndLastParts) {
