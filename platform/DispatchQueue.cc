@@ -1,0 +1,230 @@
+#include "platform/DispatchQueue.h"
+
+#include <condition_variable>
+#include <deque>
+#include <exception>
+#include <thread>
+#include <vector>
+
+#include "platform/Log.h"
+#include "platform/RunLoop.h"
+
+namespace pavona::platform {
+
+struct DispatchQueue::State {
+  std::string label;
+  std::size_t threadCount = 1;
+  std::mutex mutex;
+  std::condition_variable wake;
+  std::condition_variable idle;
+  std::deque<Task> tasks;
+  std::size_t running = 0;
+  bool manual = false;
+  bool stopping = false;
+  std::vector<std::thread> threads;
+
+  void startThreadsLocked(const std::shared_ptr<State>& self);
+  void workerLoop();
+  void runGuarded(Task& task);
+};
+
+namespace {
+
+std::mutex& globalMutex() {
+  static std::mutex m;
+  return m;
+}
+std::shared_ptr<DispatchQueue>& globalSlot() {
+  static std::shared_ptr<DispatchQueue> queue;
+  return queue;
+}
+std::shared_ptr<DispatchQueue> makeGlobal() {
+  return std::make_shared<DispatchQueue>("global", 4);
+}
+
+thread_local const void* currentQueue = nullptr;
+
+}  // namespace
+
+DispatchQueue::DispatchQueue(std::string label, std::size_t threads)
+    : state_(std::make_shared<State>()) {
+  state_->label = std::move(label);
+  state_->threadCount = threads == 0 ? 1 : threads;
+}
+
+DispatchQueue::~DispatchQueue() {
+  std::vector<std::thread> threads;
+  {
+    std::lock_guard lock(state_->mutex);
+    state_->stopping = true;
+    threads.swap(state_->threads);
+  }
+  state_->wake.notify_all();
+  for (auto& t : threads) {
+    if (t.get_id() == std::this_thread::get_id()) {
+      t.detach();  // released from inside its own task: the thread drains and ends by itself
+    } else {
+      t.join();
+    }
+  }
+}
+
+const std::string& DispatchQueue::label() const { return state_->label; }
+
+std::shared_ptr<DispatchQueue> DispatchQueue::global() {
+  std::lock_guard lock(globalMutex());
+  if (!globalSlot()) globalSlot() = makeGlobal();
+  return globalSlot();
+}
+
+std::shared_ptr<DispatchQueue> DispatchQueue::setGlobal(std::shared_ptr<DispatchQueue> queue) {
+  if (!queue) queue = makeGlobal();
+  std::lock_guard lock(globalMutex());
+  std::swap(globalSlot(), queue);
+  return queue;
+}
+
+void DispatchQueue::mainAsync(std::function<void()> task) {
+  RunLoop::main()->post(std::move(task));
+}
+
+void DispatchQueue::State::startThreadsLocked(const std::shared_ptr<State>& self) {
+  if (manual || !threads.empty() || stopping) return;
+  for (std::size_t i = 0; i < threadCount; ++i) {
+    threads.emplace_back([self] { self->workerLoop(); });
+  }
+}
+
+void DispatchQueue::State::runGuarded(Task& task) {
+  const void* outer = currentQueue;
+  currentQueue = this;
+  try {
+    task();
+  } catch (const std::exception& e) {
+    Log::error("dispatch", label + ": task failed: " + e.what());
+  } catch (...) {
+    Log::error("dispatch", label + ": task failed");
+  }
+  currentQueue = outer;
+}
+
+void DispatchQueue::State::workerLoop() {
+  std::unique_lock lock(mutex);
+  for (;;) {
+    wake.wait(lock, [this] { return stopping || (!manual && !tasks.empty()); });
+    if (manual || tasks.empty()) {
+      if (stopping) return;
+      continue;
+    }
+    Task task = std::move(tasks.front());
+    tasks.pop_front();
+    ++running;
+    lock.unlock();
+    runGuarded(task);
+    task = nullptr;  // release what it captured before taking the lock again
+    lock.lock();
+    --running;
+    if (tasks.empty() && running == 0) idle.notify_all();
+  }
+}
+
+void DispatchQueue::async(Task task) {
+  if (!task) return;
+  {
+    std::lock_guard lock(state_->mutex);
+    state_->tasks.push_back(std::move(task));
+    state_->startThreadsLocked(state_);
+  }
+  state_->wake.notify_one();
+}
+
+void DispatchQueue::sync(Task task) {
+  if (!task) return;
+  if (currentQueue == state_.get()) {
+    state_->runGuarded(task);
+    return;
+  }
+  if (isManual()) {
+    runAll();
+    state_->runGuarded(task);
+    return;
+  }
+  std::mutex doneMutex;
+  std::condition_variable doneCv;
+  bool finished = false;
+  async([&] {
+    state_->runGuarded(task);
+    std::lock_guard lock(doneMutex);
+    finished = true;
+    doneCv.notify_all();
+  });
+  std::unique_lock lock(doneMutex);
+  doneCv.wait(lock, [&] { return finished; });
+}
+
+void DispatchQueue::waitUntilIdle() {
+  std::unique_lock lock(state_->mutex);
+  state_->idle.wait(lock, [this] {
+    return state_->manual || (state_->tasks.empty() && state_->running == 0);
+  });
+}
+
+void DispatchQueue::setManual(bool manual) {
+  {
+    std::lock_guard lock(state_->mutex);
+    state_->manual = manual;
+    if (!manual && !state_->tasks.empty()) state_->startThreadsLocked(state_);
+  }
+  state_->wake.notify_all();
+  state_->idle.notify_all();
+}
+
+bool DispatchQueue::isManual() const {
+  std::lock_guard lock(state_->mutex);
+  return state_->manual;
+}
+
+std::size_t DispatchQueue::pendingCount() const {
+  std::lock_guard lock(state_->mutex);
+  return state_->tasks.size();
+}
+
+bool DispatchQueue::runAt(std::size_t index) {
+  Task task;
+  {
+    std::lock_guard lock(state_->mutex);
+    if (index >= state_->tasks.size()) return false;
+    task = std::move(state_->tasks[index]);
+    state_->tasks.erase(state_->tasks.begin() + static_cast<std::ptrdiff_t>(index));
+  }
+  state_->runGuarded(task);
+  return true;
+}
+
+bool DispatchQueue::runNext() { return runAt(0); }
+
+std::size_t DispatchQueue::runAll() {
+  std::size_t count = 0;
+  while (runNext()) ++count;
+  return count;
+}
+
+bool DispatchOnce::perform(const std::function<bool()>& init) {
+  std::lock_guard lock(mutex_);
+  if (done_) return true;
+  if (!init) return false;
+  try {
+    done_ = init();
+  } catch (...) {
+    Log::error("dispatch", "initialiser failed");
+    done_ = false;
+  }
+  return done_;
+}
+
+bool DispatchOnce::done() const {
+  std::lock_guard lock(mutex_);
+  return done_;
+}
+
+}  // namespace pavona::platform

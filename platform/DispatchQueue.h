@@ -1,0 +1,76 @@
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+
+namespace pavona::platform {
+
+/// A queue of background work on real threads. A serial queue (one thread) runs its tasks one
+/// at a time in order; the global queue runs several at once. Results go back to the main
+/// thread with mainAsync (RunLoop::main()->post).
+///
+/// Manual mode (for tests): tasks are only stored; the test runs them with runNext/runAt/runAll
+/// on its own thread, in whatever order it wants to check. Threads start on first use.
+/// A task that throws is caught and logged; the queue carries on.
+class DispatchQueue {
+ public:
+  using Task = std::function<void()>;
+
+  /// `threads` = 1 gives a serial queue.
+  explicit DispatchQueue(std::string label, std::size_t threads = 1);
+  /// Runs what is still queued, then joins the threads (manual mode: drops it).
+  ~DispatchQueue();
+  DispatchQueue(const DispatchQueue&) = delete;
+  DispatchQueue& operator=(const DispatchQueue&) = delete;
+
+  /// The shared concurrent background queue.
+  static std::shared_ptr<DispatchQueue> global();
+  /// Installs a replacement (e.g. a manual one); null restores a fresh default.
+  static std::shared_ptr<DispatchQueue> setGlobal(std::shared_ptr<DispatchQueue> queue);
+  /// Hands `task` to the main run loop.
+  static void mainAsync(std::function<void()> task);
+
+  const std::string& label() const;
+
+  void async(Task task);
+  /// Runs `task` on the queue and waits for it (after the tasks queued before it on a serial
+  /// queue). Called from the queue's own thread, or in manual mode, it runs inline instead of
+  /// deadlocking (manual mode first runs what is queued, to keep the order).
+  void sync(Task task);
+  /// Blocks until everything queued so far has run (not in manual mode).
+  void waitUntilIdle();
+
+  void setManual(bool manual);
+  bool isManual() const;
+  std::size_t pendingCount() const;
+  /// Manual mode: runs the oldest stored task on the caller's thread. False if none.
+  bool runNext();
+  /// Manual mode: runs the stored task at `index` (0 = oldest). False if out of range.
+  bool runAt(std::size_t index);
+  /// Manual mode: runs stored tasks (including ones they add) until none is left.
+  std::size_t runAll();
+
+ private:
+  struct State;
+  // Shared with the worker threads, so a queue released from inside its own task stays sound.
+  std::shared_ptr<State> state_;
+};
+
+/// Runs an initialiser once. A failed attempt (returning false) lets a later call try again;
+/// concurrent callers wait for the attempt in progress; an exception counts as a failure.
+/// `init` must not call perform on the same object. Thread-safe.
+class DispatchOnce {
+ public:
+  /// Returns true once an attempt has succeeded (now or earlier).
+  bool perform(const std::function<bool()>& init);
+  bool done() const;
+
+ private:
+  mutable std::mutex mutex_;
+  bool done_ = false;
+};
+
+}  // namespace pavona::platform
