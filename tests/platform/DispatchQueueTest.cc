@@ -44,8 +44,8 @@ TEST(DispatchQueueTest, GlobalQueueRunsConcurrentlyAndHandsBackToMain) {
   for (int i = 0; i < 8; ++i) {
     DispatchQueue::global()->async([&, i] {
       int r = i * i;
-      DispatchQueue::mainAsync([&, r] { results.push_back(r); });  // main thread only
       ++done;
+      DispatchQueue::mainAsync([&, r] { results.push_back(r); });  // main thread only
     });
   }
   EXPECT_TRUE(loop->runUntil([&] { return results.size() == 8; }, 30));
