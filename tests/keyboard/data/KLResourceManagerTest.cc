@@ -305,3 +305,32 @@ TEST(HanziToPinyinTest, RejectsWrongTagOrVersion) {
 
 }  // namespace
 }  // namespace pavona
+
+namespace pavona {
+namespace {
+
+// The tables the build ships, read by the same loaders the keyboard uses.
+TEST(KLResourceManagerShippedTest, SyllableTableAndHanziTables) {
+  platform::TemporaryHome home;
+  platform::Bundle::setMain(std::make_shared<platform::Bundle>(PAVONA_BUNDLE_DIR));
+  HanziToPinyin::setShared(nullptr);
+  KLResourceManager manager;
+  auto numbers = manager.pinyinNumbers();
+  ASSERT_TRUE(numbers);
+  size_t entries = 0;
+  for (const auto& [letter, list] : *numbers) entries += list.size();
+  EXPECT_EQ(entries, 413u);
+  EXPECT_EQ(numbers->at("x").front(), (KLSyllableDigits{"xi", "94"}));
+
+  EXPECT_EQ(manager.pinyinOfHanzi("你好"), "ni'hao");
+  EXPECT_EQ(manager.pinyinOfHanzi("睡着"), "shui'zhao");
+  EXPECT_EQ(manager.pinyinOfHanzi("柏拉图"), "bo'la'tu");
+  auto readings = manager.pinyinArrayOfHanzi("长");
+  EXPECT_NE(std::find(readings.begin(), readings.end(), "chang"), readings.end());
+  EXPECT_NE(std::find(readings.begin(), readings.end(), "zhang"), readings.end());
+  HanziToPinyin::setShared(nullptr);
+  platform::Bundle::setMain(nullptr);
+}
+
+}  // namespace
+}  // namespace pavona

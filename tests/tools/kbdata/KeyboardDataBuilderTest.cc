@@ -1,0 +1,91 @@
+#include "tools/kbdata/KeyboardDataBuilder.h"
+
+#include <gtest/gtest.h>
+#include <SQLiteCpp/SQLiteCpp.h>
+
+#include <sstream>
+
+#include "keyboard/data/HanziToPinyin.h"
+#include "platform/TemporaryHome.h"
+
+namespace pavona::tools {
+namespace {
+
+using platform::PlistValue;
+
+TEST(KeyboardDataBuilderTest, SyllableTableByInitial) {
+  PlistValue table = buildPinyinNumbers();
+  size_t entries = 0;
+  for (const auto& [letter, list] : *table.dictionary()) {
+    for (const auto& entry : *list.array()) {
+      const auto& [syllable, digits] = *entry.dictionary()->begin();
+      EXPECT_EQ(syllable.substr(0, 1), letter);
+      EXPECT_EQ(digits.asString(), keypadDigits(syllable));
+      EXPECT_NE(syllable.size() == 1 && std::string("bcdfmn").find(syllable) != std::string::npos, true)
+          << "bare initial " << syllable;
+      ++entries;
+    }
+  }
+  EXPECT_EQ(entries, 413u);
+  // Table order within a letter, not alphabetical.
+  const auto& n = *table["n"].array();
+  EXPECT_EQ(n.front().dictionary()->begin()->first, "na");
+  EXPECT_EQ(n.back().dictionary()->begin()->first, "nue");
+  EXPECT_FALSE(table["i"].array());
+}
+
+TEST(KeyboardDataBuilderTest, EnglishWordsByDigits) {
+  std::istringstream words("hello\t10\nHello\t20\nworld\t5\nit's\t3\ncafé\t4\nhello\t1\n");
+  PlistValue table = buildEnglishWords(words);
+  ASSERT_EQ(table.size(), 2u);  // 43556 and 96753
+  const auto& hello = *table["43556"].array();
+  ASSERT_EQ(hello.size(), 2u);
+  EXPECT_EQ(hello[0], PlistValue(PlistValue::Dictionary{{"Hello", 20}}));  // capitals kept
+  EXPECT_EQ(hello[1], PlistValue(PlistValue::Dictionary{{"hello", 10}}));
+}
+
+TEST(KeyboardDataBuilderTest, NumberFrequencyDatabase) {
+  std::istringstream lexicon(
+      "西\txi\t100\n安\tan\t50\n先\txian\t300\n西安\txi'an\t40\n西安\txi'an\t2\n"
+      "小\txiao\t200\n你好\tni'hao\t9\nbad line\n");
+  size_t skipped = 0;
+  auto words = readLexiconWords(lexicon, &skipped);
+  EXPECT_EQ(skipped, 1u);
+  auto rows = buildNumberFrequencyRows(words, 4, 16);
+  using Pairs = std::vector<std::pair<std::string, int64_t>>;
+  EXPECT_EQ(rows.at("9426"), (Pairs{{"xian", 300}, {"xiao", 200}, {"xi'an", 42}}));
+
+  // Ten readings for one key take two rows; the tail of the second is NULL.
+  for (int i = 0; i < 10; ++i) rows["22"].emplace_back("r" + std::to_string(i), 10 - i);
+  platform::TemporaryHome home;
+  auto path = home.path() / "number_frequency.db";
+  std::string error;
+  ASSERT_TRUE(writeNumberFrequencyDb(path, rows, &error)) << error;
+  SQLite::Database db(path.string());
+  SQLite::Statement query(db, "SELECT * from py_number_freq where py_number = ?;");
+  query.bind(1, "22");
+  ASSERT_TRUE(query.executeStep());
+  EXPECT_EQ(query.getColumnCount(), 2 + 2 * static_cast<int>(kPairsPerRow));
+  EXPECT_EQ(query.getColumn(2).getString(), "r0");
+  EXPECT_EQ(query.getColumn(3).getInt64(), 10);
+  ASSERT_TRUE(query.executeStep());
+  EXPECT_EQ(query.getColumn(2).getString(), "r8");
+  EXPECT_TRUE(query.getColumn(6).isNull());
+  EXPECT_TRUE(query.getColumn(7).isNull());
+  EXPECT_FALSE(query.executeStep());
+}
+
+TEST(KeyboardDataBuilderTest, HanziTablesLoadIntoTheConverter) {
+  std::istringstream customary("长\tzhang\n你\tni\n");
+  std::istringstream readings("长\tchang zhang\n你\tni\n行\txing hang\n");
+  std::istringstream phrases("行长\that'zhang\n长\tchang\n");
+  std::string text = buildHanziTables(customary, readings, phrases);
+  EXPECT_NE(text.find("C\t长\tzhang chang\n"), std::string::npos);  // customary leads
+  HanziToPinyin converter;
+  ASSERT_TRUE(converter.parse(text));
+  EXPECT_EQ(converter.toPinyinString("你行长", "'"), "ni'hat'zhang'");
+  EXPECT_EQ(converter.toPinyinArray("长", "'"), (std::vector<std::string>{"zhang", "chang"}));
+}
+
+}  // namespace
+}  // namespace pavona::tools
