@@ -1,0 +1,192 @@
+#pragma once
+// The engine's user dictionary: phrases the user composed, with how often and
+// how recently each was used, kept in "usr_dict.dat". Loaded when the decoder
+// opens, written back when it closes and when its spare room runs out. The
+// file is always replaced whole through a temporary file, and a file that
+// fails validation is kept aside as "<name>.bad" before an empty one is made.
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "engine/atomdictbase.h"
+#include "engine/dictdef.h"
+
+namespace pavona::engine {
+
+/// The key of one lookup: per position the full spelling ids it accepts, and
+/// the first letters of the spellings packed four to a word.
+struct UserDictSearchable {
+  uint16_t splids_len = 0;
+  uint16_t splid_start[kMaxLemmaSize] = {};
+  uint16_t splid_count[kMaxLemmaSize] = {};
+  uint32_t signature[2] = {};
+};
+
+class UserDict : public AtomDictBase {
+ public:
+  static constexpr uint32_t kVersion = 0x0ABCDEF0;
+  static constexpr size_t kInfoBytes = 36;
+  static constexpr size_t kEmptyFileBytes = 4 + kInfoBytes;
+  static constexpr size_t kSpareLemmas = 32;
+  static constexpr size_t kSpareBytes = kSpareLemmas * (2 + 4 * 8);
+  // Weeks are counted from this moment (seconds since 1970).
+  static constexpr int64_t kWeekEpoch = 1229904000;
+  static constexpr int64_t kSecondsPerWeek = 604800;
+  static constexpr size_t kMaxLookupItems = 300;
+  static constexpr uint32_t kRemovedBit = 0x80000000u;
+  static constexpr uint32_t kOffsetMask = 0x7FFFFFFFu;
+
+  /// Seconds since 1970; replaceable so that tests can fix the week.
+  using Clock = std::function<int64_t()>;
+
+  UserDict();
+  ~UserDict() override;
+  UserDict(const UserDict&) = delete;
+  UserDict& operator=(const UserDict&) = delete;
+
+  void set_clock(Clock clock) { clock_ = std::move(clock); }
+
+  /// Needs a loaded spelling trie: stored spelling ids are checked against it.
+  bool load_dict(const char* file_name, LemmaIdType start_id, LemmaIdType end_id) override;
+  bool close_dict() override;
+  size_t number_of_lemmas() override;
+  void reset_milestones(uint16_t from_step, MileStoneHandle from_handle) override;
+  MileStoneHandle extend_dict(MileStoneHandle from_handle, const DictExtPara* dep,
+                              LmaPsbItem* lpi_items, size_t lpi_max, size_t* lpi_num) override;
+  size_t get_lpis(const uint16_t* splid_str, uint16_t splid_str_len, LmaPsbItem* lpi_items,
+                  size_t lpi_max) override;
+  /// Copies min(length, str_max - 1) characters and a zero; answers that count.
+  uint16_t get_lemma_str(LemmaIdType id_lemma, char16_t* str_buf, uint16_t str_max) override;
+  uint16_t get_lemma_splids(LemmaIdType id_lemma, uint16_t* splids, uint16_t splid_max,
+                            bool arg_valid) override;
+  size_t predict(const char16_t* last_hzs, uint16_t hzs_len, NPredictItem* npre_items,
+                 size_t npre_max, size_t b4_used) override;
+  /// Id of the stored or added lemma; 0 when refused (not loaded, limits,
+  /// the user id range full, malformed arguments).
+  LemmaIdType put_lemma(const char16_t* lemma_str, const uint16_t* splids, uint16_t lemma_len,
+                        uint16_t count) override;
+  LemmaIdType update_lemma(LemmaIdType lemma_id, int16_t delta_count, bool selected) override;
+  LemmaIdType get_lemma_id(const char16_t* lemma_str, const uint16_t* splids,
+                           uint16_t lemma_len) override;
+  LmaScoreType get_lemma_score(LemmaIdType lemma_id) override;
+  LmaScoreType get_lemma_score(const char16_t* lemma_str, const uint16_t* splids,
+                               uint16_t lemma_len) override;
+  bool remove_lemma(LemmaIdType lemma_id) override;
+  size_t get_total_lemma_count() override;
+  void set_total_lemma_count_of_others(size_t count) override;
+  /// Writes back and reloads; when the write fails nothing is reloaded and the
+  /// changes stay pending.
+  void flush_cache() override;
+
+  /// Lookup with the "a longer lemma may still match" answer of extend_dict.
+  size_t lookup(const uint16_t* splids, uint16_t len, LmaPsbItem* items, size_t capacity,
+                bool* longer_may_match);
+
+  enum State : uint8_t {
+    kStateNone = 0,
+    kStateSynced = 1,
+    kStateSyncsChanged = 2,
+    kStateScoresChanged = 3,
+    kStateOffsetsChanged = 4,
+    kStateLemmasAdded = 5,
+    kStateRebuilt = 6,
+  };
+  State state() const { return state_; }
+  /// Writes the whole dictionary to its file through a temporary file, unless
+  /// another dictionary object wrote the file since this one loaded it.
+  bool write_back();
+
+ private:
+  struct Info {
+    uint32_t reclaim_ratio = 0;
+    uint32_t limit_lemma_count = 0;
+    uint32_t limit_lemma_size = 0;
+    uint32_t lemma_count = 0;
+    uint32_t lemma_size = 0;
+    uint32_t free_count = 0;
+    uint32_t free_size = 0;
+    uint32_t sync_count = 0;
+    int32_t total_nfreq = 0;
+  };
+
+  struct HitEntry {
+    uint32_t signature[2];
+    uint32_t first;
+    uint32_t count;
+  };
+  struct MissEntry {
+    uint32_t signature[2];
+  };
+  static constexpr size_t kHitSlots = 4;
+  static constexpr size_t kMissSlots = 7;
+  struct Caches {
+    HitEntry hit[kHitSlots];
+    uint16_t hit_head = 0, hit_tail = 0;
+    MissEntry miss[kMissSlots];
+    uint16_t miss_head = 0, miss_tail = 0;
+  };
+
+  bool validate_and_read(const std::vector<uint8_t>& bytes);
+  bool reset_file();
+  bool write_file();
+  void free_all();
+  void raise_state(State state);
+  bool is_stale() const;
+
+  // Lemma record accessors by offset into the lemma area.
+  uint8_t lemma_len_at(uint32_t offset) const { return lemmas_[offset + 1]; }
+  uint16_t lemma_splid(uint32_t offset, size_t i) const;
+  char16_t lemma_char(uint32_t offset, size_t i) const;
+  char lemma_letter(uint32_t offset, size_t i) const;
+
+  bool build_key(const uint16_t* splids, uint16_t len, UserDictSearchable* key) const;
+  int fuzzy_compare(uint32_t offset, const UserDictSearchable& key) const;
+  bool is_fuzzy_prefix(uint32_t offset, const UserDictSearchable& key) const;
+  bool ids_in_ranges(uint32_t offset, const UserDictSearchable& key, uint16_t positions) const;
+  bool longer_lemma_matches(const UserDictSearchable& key) const;
+  size_t fuzzy_lower_bound(uint16_t len, const uint32_t signature[2]) const;
+  int predict_compare(uint32_t offset, const char16_t* chars, uint16_t len) const;
+  // Index in the offsets order of the lemma with exactly these ids and
+  // characters, or -1.
+  int64_t locate(const char16_t* chars, const uint16_t* splids, uint16_t len) const;
+  int64_t index_of_id(LemmaIdType id) const;
+  uint16_t translate_score(uint32_t score_word) const;
+  uint16_t week_of(int64_t seconds) const;
+  LemmaIdType append_a_lemma(const char16_t* chars, const uint16_t* splids, uint16_t len,
+                             uint16_t count, int64_t now);
+  void queue_sync(uint32_t offset);
+  void remove_sync(uint32_t offset);
+  bool make_room();
+
+  bool cache_hit(uint16_t len, const uint32_t signature[2], uint32_t* first, uint32_t* count) const;
+  bool cache_miss(uint16_t len, const uint32_t signature[2]) const;
+  void save_hit(uint16_t len, const uint32_t signature[2], uint32_t first, uint32_t count);
+  void save_miss(uint16_t len, const uint32_t signature[2]);
+  void clear_caches();
+
+  Clock clock_;
+  std::string path_;
+  LemmaIdType start_id_ = 0;
+  LemmaIdType end_id_ = 0;
+  State state_ = kStateNone;
+  Info info_;
+  std::vector<uint8_t> lemmas_;       // the lemma area, L bytes
+  std::vector<uint32_t> offsets_;     // fuzzy order; bit 31: removed
+  std::vector<uint32_t> predicts_;    // character order; bit 31: removed
+  std::vector<uint32_t> scores_;      // parallel to offsets_
+  std::vector<uint32_t> ids_;         // parallel to offsets_
+  std::vector<uint32_t> offsets_by_id_;  // id - start id -> record offset
+  std::vector<uint32_t> syncs_;
+  size_t spare_lemmas_ = 0;
+  size_t spare_bytes_ = 0;
+  int64_t load_seconds_ = 0;          // wall clock, for week numbers only
+  uint64_t generation_ = 0;           // freshness against other objects' writes
+  uint32_t total_other_nfreq_ = 0;
+  std::vector<char> first_letter_;    // per spelling id
+  Caches caches_[kMaxLemmaSize];
+};
+
+}  // namespace pavona::engine

@@ -1,0 +1,432 @@
+#include "engine/userdict.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "engine/spellingtrie.h"
+
+namespace pavona::engine {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A small spelling set, sorted as the trie numbers it: full id = 30 + index.
+// Every final stands alone somewhere (A, BO, BU, LV ...), as the trie needs.
+const char* const kSpellings[] = {"A",  "BA", "BO", "BU",  "ChA", "GUO", "HAO",
+                                  "LV", "MA", "NI", "NIN", "ZhE", "ZhONG"};
+
+uint16_t id_of(const char* spelling) {
+  for (size_t i = 0; i < std::size(kSpellings); ++i) {
+    if (std::strcmp(kSpellings[i], spelling) == 0) return static_cast<uint16_t>(30 + i);
+  }
+  ADD_FAILURE() << spelling;
+  return 0;
+}
+
+constexpr uint16_t kHalfH = 9;
+constexpr uint16_t kHalfN = 15;
+
+const uint16_t kNI = 39, kHAO = 36, kZhONG = 42, kGUO = 35, kMA = 38, kNIN = 40, kBA = 31;
+
+// Fixed clock: ten weeks and three days after the week epoch.
+constexpr int64_t kNow = UserDict::kWeekEpoch + 10 * UserDict::kSecondsPerWeek + 3 * 86400;
+
+std::vector<uint8_t> read_bytes(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void write_bytes(const fs::path& path, const std::vector<uint8_t>& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::vector<uint8_t> words(std::initializer_list<uint32_t> list) {
+  std::vector<uint8_t> out;
+  for (uint32_t w : list) {
+    for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(w >> (8 * i)));
+  }
+  return out;
+}
+
+std::vector<uint8_t> empty_file() {
+  std::vector<uint8_t> out = words({UserDict::kVersion});
+  out.resize(40, 0);
+  return out;
+}
+
+std::u16string text_of(UserDict& dict, LemmaIdType id) {
+  char16_t buf[9] = {};
+  const uint16_t n = dict.get_lemma_str(id, buf, 9);
+  return std::u16string(buf, n);
+}
+
+class UserDictTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::vector<char> records;
+    for (const char* s : kSpellings) {
+      char record[8] = {};
+      std::memcpy(record, s, std::strlen(s));
+      record[7] = 10;  // score
+      records.insert(records.end(), record, record + 8);
+    }
+    ASSERT_TRUE(SpellingTrie::get_instance().construct(records.data(), 8, std::size(kSpellings),
+                                                        1.0f, 10));
+    for (auto [name, id] : {std::pair{"NI", kNI}, {"HAO", kHAO}, {"ZhONG", kZhONG}, {"GUO", kGUO},
+                            {"MA", kMA}, {"NIN", kNIN}, {"BA", kBA}}) {
+      ASSERT_EQ(id_of(name), id) << name;
+    }
+    dir_ = fs::temp_directory_path() / ("pavona-userdict-" + std::to_string(std::random_device{}()));
+    fs::create_directories(dir_);
+    path_ = dir_ / "usr_dict.dat";
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  std::unique_ptr<UserDict> open(LemmaIdType end_id = kUserDictIdEnd) {
+    auto dict = std::make_unique<UserDict>();
+    dict->set_clock([] { return kNow; });
+    EXPECT_TRUE(dict->load_dict(path_.c_str(), kUserDictIdStart, end_id));
+    dict->set_total_lemma_count_of_others(100000000);
+    return dict;
+  }
+
+  // The golden image: 你好 and 中国, each put once in week 10.
+  static std::vector<uint8_t> two_lemma_file() {
+    std::vector<uint8_t> out = words({UserDict::kVersion});
+    const std::vector<uint8_t> area = {0, 2, 39, 0, 36, 0, 0x60, 0x4F, 0x7D, 0x59,   // 你好 ni hao
+                                       0, 2, 42, 0, 35, 0, 0x2D, 0x4E, 0xFD, 0x56};  // 中国 zhong guo
+    out.insert(out.end(), area.begin(), area.end());
+    for (const auto& part : {words({0, 10}),                     // offsets: N.. before Z..
+                             words({10, 0}),                     // predicts: 中 before 你
+                             words({0x000A0001, 0x000A0001}),    // scores: week 10, count 1
+                             words({0, 10}),                     // syncs, in order of puts
+                             words({0, 0, 0, 2, 20, 0, 0, 2, 2})}) {
+      out.insert(out.end(), part.begin(), part.end());
+    }
+    return out;
+  }
+
+  fs::path dir_;
+  fs::path path_;
+};
+
+TEST_F(UserDictTest, GoldenBytesForTwoPuts) {
+  auto dict = open();
+  EXPECT_EQ(read_bytes(path_), empty_file());  // a missing file starts empty
+  const uint16_t nihao[] = {kNI, kHAO};
+  const uint16_t zhongguo[] = {kZhONG, kGUO};
+  EXPECT_EQ(dict->put_lemma(u"你好", nihao, 2, 1), 500001u);
+  EXPECT_EQ(dict->put_lemma(u"中国", zhongguo, 2, 1), 500002u);
+  EXPECT_EQ(dict->get_total_lemma_count(), 2u);
+  ASSERT_TRUE(dict->close_dict());
+  EXPECT_EQ(read_bytes(path_), two_lemma_file());
+  EXPECT_FALSE(fs::exists(path_.string() + ".tmp"));
+
+  auto again = open();
+  EXPECT_EQ(again->number_of_lemmas(), 2u);
+  EXPECT_EQ(text_of(*again, 500001), u"你好");  // ids follow the fuzzy order at load
+  EXPECT_EQ(text_of(*again, 500002), u"中国");
+  again->close_dict();
+  EXPECT_EQ(read_bytes(path_), two_lemma_file());  // nothing changed, nothing written
+}
+
+std::vector<uint8_t> patched(std::vector<uint8_t> bytes, size_t at, std::vector<uint8_t> with) {
+  std::copy(with.begin(), with.end(), bytes.begin() + static_cast<std::ptrdiff_t>(at));
+  return bytes;
+}
+
+TEST_F(UserDictTest, InvalidFilesAreMovedAsideAndReplaced) {
+  const std::vector<uint8_t> good = two_lemma_file();
+  // Layout of the good file: area at 4 (20 bytes), offsets 24, predicts 32,
+  // scores 40, syncs 48, info 56 (N at 68, L at 72, S at 84).
+  auto info_of_empty = [](uint32_t n, uint32_t l, uint32_t s) {
+    return patched(empty_file(), 4, words({0, 0, 0, n, l, 0, 0, s, 0}));
+  };
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> bytes;
+  };
+  const Case cases[] = {
+      {"zero bytes", {}},
+      {"39 bytes", std::vector<uint8_t>(good.begin(), good.begin() + 39)},
+      {"wrong version", patched(good, 0, {0xF1})},
+      {"one byte longer", [&] { auto b = good; b.push_back(0); return b; }()},
+      {"lemma count wraps", info_of_empty(0x40000000, 0, 0)},
+      {"sync count wraps", info_of_empty(0, 0, 0x40000000)},
+      {"lemma bytes wrap", info_of_empty(0, 0xFFFFFFFC, 1)},
+      {"offset inside a record", patched(good, 28, words({1}))},
+      {"offset past the area", patched(good, 24, words({1000}))},
+      {"offset listed twice", patched(good, 28, words({0}))},
+      {"predict offset inside a record", patched(good, 32, words({3}))},
+      {"sync inside a record", patched(good, 48, words({2}))},
+      {"character count 0", patched(good, 5, {0})},
+      {"character count 9", patched(good, 5, {9})},
+      {"half spelling id", patched(good, 6, {kHalfN, 0})},
+      {"unknown spelling id", patched(good, 6, {0xE7, 0x03})},
+      {"more lemmas than user ids", patched(good, 68, words({2}))},  // end id below
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    write_bytes(path_, c.bytes);
+    fs::remove(path_.string() + ".bad");
+    const bool small_range = std::string(c.name) == "more lemmas than user ids";
+    {
+      auto dict = std::make_unique<UserDict>();
+      ASSERT_TRUE(dict->load_dict(path_.c_str(), kUserDictIdStart,
+                                  small_range ? kUserDictIdStart : kUserDictIdEnd));
+      EXPECT_EQ(dict->number_of_lemmas(), 0u);
+      LmaPsbItem items[4];
+      const uint16_t nihao[] = {kNI, kHAO};
+      EXPECT_EQ(dict->get_lpis(nihao, 2, items, 4), 0u);
+    }
+    EXPECT_EQ(read_bytes(path_), empty_file());
+    if (c.bytes.empty()) {
+      EXPECT_FALSE(fs::exists(path_.string() + ".bad"));
+    } else {
+      EXPECT_EQ(read_bytes(path_.string() + ".bad"), c.bytes);  // kept for inspection
+    }
+  }
+  write_bytes(path_, good);
+  EXPECT_EQ(open()->number_of_lemmas(), 2u);
+}
+
+TEST_F(UserDictTest, UnreadableOrUntrustedSetupLeavesTheFileAlone) {
+  write_bytes(path_, {1, 2, 3});
+  UserDict dict;
+  EXPECT_FALSE(dict.load_dict(dir_.c_str(), kUserDictIdStart, kUserDictIdEnd));  // a folder
+  EXPECT_FALSE(dict.load_dict(nullptr, kUserDictIdStart, kUserDictIdEnd));
+  EXPECT_FALSE(dict.load_dict((dir_ / "no" / "such" / "usr_dict.dat").c_str(), kUserDictIdStart,
+                              kUserDictIdEnd));
+  EXPECT_EQ(dict.state(), UserDict::kStateNone);
+  EXPECT_EQ(read_bytes(path_), (std::vector<uint8_t>{1, 2, 3}));
+}
+
+TEST_F(UserDictTest, SpareRoomRunsOutWithoutRenumbering) {
+  auto dict = open();
+  std::vector<std::u16string> texts;
+  std::vector<LemmaIdType> ids;
+  // Reverse order of keys, so that the fuzzy order differs from the order of puts.
+  const uint16_t initials[] = {kZhONG, kNIN, kNI, kMA, kHAO, kGUO, kBA};
+  for (int i = 0; i < 33; ++i) {
+    const uint16_t splids[] = {initials[i % 7], initials[(i / 7) % 7]};
+    std::u16string text = {static_cast<char16_t>(0x4E00 + i), static_cast<char16_t>(0x5000 + i)};
+    if (i == 32) {
+      EXPECT_EQ(read_bytes(path_), empty_file()) << "nothing written before the 33rd";
+    }
+    ids.push_back(dict->put_lemma(text.c_str(), splids, 2, 1));
+    texts.push_back(text);
+    ASSERT_EQ(ids.back(), 500001u + i);
+    if (i == 32) {
+      // Written once, before the 33rd was added.
+      const std::vector<uint8_t> file = read_bytes(path_);
+      ASSERT_GE(file.size(), 40u);
+      EXPECT_EQ(file[file.size() - 36 + 12], 32);
+    }
+  }
+  for (int i = 0; i < 33; ++i) EXPECT_EQ(text_of(*dict, ids[i]), texts[i]) << i;
+  // A lookup right after learning answers with the same ids.
+  const uint16_t first[] = {kZhONG, kZhONG};
+  LmaPsbItem items[8];
+  ASSERT_EQ(dict->get_lpis(first, 2, items, 8), 1u);
+  EXPECT_EQ(items[0].id, ids[0]);
+  dict->close_dict();
+  auto again = open();
+  EXPECT_EQ(again->number_of_lemmas(), 33u);
+}
+
+TEST_F(UserDictTest, PutUpdateAndTotals) {
+  auto dict = open();
+  const uint16_t nihao[] = {kNI, kHAO};
+  const LemmaIdType id = dict->put_lemma(u"你好", nihao, 2, 3);
+  EXPECT_EQ(dict->get_total_lemma_count(), 3u);
+  EXPECT_EQ(dict->put_lemma(u"你好", nihao, 2, 1), id);  // sets the count, not one more
+  EXPECT_EQ(dict->get_total_lemma_count(), 1u);
+  EXPECT_EQ(dict->number_of_lemmas(), 1u);
+  EXPECT_EQ(dict->put_lemma(u"你好", nihao, 2, 65535), id);
+  EXPECT_EQ(dict->get_total_lemma_count(), 65535u);
+  EXPECT_EQ(dict->update_lemma(id, 1, true), id);  // saturates
+  EXPECT_EQ(dict->get_total_lemma_count(), 65535u);
+  EXPECT_EQ(dict->update_lemma(id + 1, 1, true), 0u);
+  EXPECT_EQ(dict->get_lemma_id(u"你好", nihao, 2), id);
+  EXPECT_EQ(dict->get_lemma_id(u"拟好", nihao, 2), 0u);
+  const uint16_t half[] = {kHalfN, kHAO};
+  EXPECT_EQ(dict->put_lemma(u"你好", half, 2, 1), 0u);  // only full ids are stored
+}
+
+TEST_F(UserDictTest, UserIdRangeIsNeverExceeded) {
+  auto dict = open(kUserDictIdStart + 2);  // room for three lemmas
+  const uint16_t a[] = {kNI}, b[] = {kMA}, c[] = {kBA}, d[] = {kGUO};
+  EXPECT_EQ(dict->put_lemma(u"你", a, 1, 1), 500001u);
+  EXPECT_EQ(dict->put_lemma(u"吗", b, 1, 1), 500002u);
+  EXPECT_EQ(dict->put_lemma(u"吧", c, 1, 1), 500003u);
+  EXPECT_EQ(dict->put_lemma(u"国", d, 1, 1), 0u);
+  EXPECT_EQ(dict->put_lemma(u"你", a, 1, 2), 500001u);  // known lemmas still learn
+  EXPECT_EQ(dict->number_of_lemmas(), 3u);
+}
+
+TEST_F(UserDictTest, ScoresByWeekAndClamped) {
+  auto dict = open();
+  const uint16_t nihao[] = {kNI, kHAO};
+  dict->put_lemma(u"你好", nihao, 2, 1);
+  LmaPsbItem item;
+  ASSERT_EQ(dict->get_lpis(nihao, 2, &item, 1), 1u);
+  const double total = 100000000 + 1;
+  EXPECT_EQ(item.psb, static_cast<uint16_t>(std::log(80 / total) * -800));
+
+  // Used six weeks before the load week: factor 16.
+  dict->close_dict();
+  auto later = std::make_unique<UserDict>();
+  later->set_clock([] { return kNow + 6 * UserDict::kSecondsPerWeek; });
+  ASSERT_TRUE(later->load_dict(path_.c_str(), kUserDictIdStart, kUserDictIdEnd));
+  later->set_total_lemma_count_of_others(100000000);
+  ASSERT_EQ(later->get_lpis(nihao, 2, &item, 1), 1u);
+  EXPECT_EQ(item.psb, static_cast<uint16_t>(std::log(16 / total) * -800));
+
+  // A count of 0 scores as 1; a share above one clamps to 0 instead of wrapping.
+  const uint16_t ma[] = {kMA};
+  later->put_lemma(u"吗", ma, 1, 0);
+  ASSERT_EQ(later->get_lpis(ma, 1, &item, 1), 1u);
+  EXPECT_EQ(item.psb, static_cast<uint16_t>(std::log(80 / total) * -800));
+  later->set_total_lemma_count_of_others(0);
+  ASSERT_EQ(later->get_lpis(ma, 1, &item, 1), 1u);
+  EXPECT_EQ(item.psb, 0);
+}
+
+TEST_F(UserDictTest, LookupWithHalfIdsAndLongerLemmas) {
+  auto dict = open();
+  const uint16_t nihao[] = {kNI, kHAO};
+  const uint16_t ninhao[] = {kNIN, kHAO};
+  dict->put_lemma(u"你好", nihao, 2, 1);
+  dict->put_lemma(u"您好", ninhao, 2, 1);
+  LmaPsbItem items[8];
+  const uint16_t abbreviated[] = {kHalfN, kHalfH};
+  EXPECT_EQ(dict->get_lpis(abbreviated, 2, items, 8), 2u);
+  EXPECT_EQ(dict->get_lpis(nihao, 2, items, 8), 1u);
+
+  // Extending by ni alone: no lemma yet, but a longer one may follow, even
+  // though 您好 (nin hao) comes first among the lemmas starting with N.
+  DictExtPara dep{};
+  dep.splids[0] = kNI;
+  dep.splids_extended = 0;
+  size_t found = 99;
+  EXPECT_EQ(dict->extend_dict(0, &dep, items, 8, &found), 1);
+  EXPECT_EQ(found, 0u);
+  dep.splids[1] = kHAO;
+  dep.splids_extended = 1;
+  EXPECT_EQ(dict->extend_dict(0, &dep, items, 8, &found), 1);
+  EXPECT_EQ(found, 1u);
+  dep.splids[0] = kMA;
+  dep.splids_extended = 0;
+  EXPECT_EQ(dict->extend_dict(0, &dep, items, 8, &found), 0);
+}
+
+TEST_F(UserDictTest, WalkCutShortIsNotCached) {
+  auto dict = open();
+  const uint16_t nihao[] = {kNI, kHAO};
+  for (int i = 0; i < 5; ++i) {
+    const char16_t text[] = {static_cast<char16_t>(0x4F60 + i), u'好', 0};
+    dict->put_lemma(text, nihao, 2, 1);
+  }
+  LmaPsbItem items[8];
+  EXPECT_EQ(dict->get_lpis(nihao, 2, items, 2), 2u);
+  EXPECT_EQ(dict->get_lpis(nihao, 2, items, 8), 5u);
+  EXPECT_EQ(dict->get_lpis(nihao, 2, items, 8), 5u);  // now from the hit cache
+  const uint16_t nothing[] = {kZhONG, kZhONG};
+  EXPECT_EQ(dict->get_lpis(nothing, 2, items, 8), 0u);
+  EXPECT_EQ(dict->get_lpis(nothing, 2, items, 8), 0u);  // from the miss cache
+  const uint16_t zz[] = {kZhONG, kZhONG};
+  dict->put_lemma(u"重重", zz, 2, 1);  // adding clears the caches
+  EXPECT_EQ(dict->get_lpis(nothing, 2, items, 8), 1u);
+}
+
+TEST_F(UserDictTest, AtMost301ItemsPerLookup) {
+  auto dict = open();
+  const uint16_t ni[] = {kNI};
+  for (int i = 0; i < 320; ++i) {
+    const char16_t text[] = {static_cast<char16_t>(0x4E00 + i), 0};
+    ASSERT_NE(dict->put_lemma(text, ni, 1, 1), 0u);
+  }
+  std::vector<LmaPsbItem> items(400);
+  EXPECT_EQ(dict->get_lpis(ni, 1, items.data(), items.size()), 301u);
+}
+
+TEST_F(UserDictTest, FailedWriteKeepsTheChanges) {
+  auto dict = open();
+  const uint16_t nihao[] = {kNI, kHAO};
+  dict->put_lemma(u"你好", nihao, 2, 1);
+  fs::create_directory(path_.string() + ".tmp");  // the temporary file cannot be made
+  dict->flush_cache();
+  EXPECT_EQ(dict->state(), UserDict::kStateLemmasAdded);
+  EXPECT_EQ(dict->number_of_lemmas(), 1u);
+  EXPECT_EQ(read_bytes(path_), empty_file());
+  fs::remove(path_.string() + ".tmp");
+  dict->flush_cache();
+  EXPECT_EQ(dict->state(), UserDict::kStateSynced);
+  EXPECT_EQ(dict->number_of_lemmas(), 1u);
+  dict->close_dict();
+  EXPECT_EQ(open()->number_of_lemmas(), 1u);
+}
+
+TEST_F(UserDictTest, FreshnessIgnoresTheWallClock) {
+  // Every object reads the same fixed clock: only the order of loads and
+  // writes may decide which changes win.
+  const uint16_t nihao[] = {kNI, kHAO};
+  const uint16_t zhongguo[] = {kZhONG, kGUO};
+  {
+    auto first = open();
+    first->put_lemma(u"你好", nihao, 2, 1);
+  }
+  {
+    auto second = open();
+    EXPECT_EQ(second->number_of_lemmas(), 1u);
+    second->put_lemma(u"中国", zhongguo, 2, 1);
+  }
+  auto reader = open();
+  EXPECT_EQ(reader->number_of_lemmas(), 2u);
+
+  // Another object's later write wins; the stale one reloads on lookup.
+  auto stale = open();
+  {
+    auto writer = open();
+    const uint16_t ma[] = {kMA};
+    writer->put_lemma(u"吗", ma, 1, 1);
+  }
+  LmaPsbItem item;
+  const uint16_t ma[] = {kMA};
+  EXPECT_EQ(stale->get_lpis(ma, 1, &item, 1), 1u);
+  EXPECT_EQ(stale->number_of_lemmas(), 3u);
+}
+
+TEST_F(UserDictTest, PredictAndRemove) {
+  auto dict = open();
+  const uint16_t nihao[] = {kNI, kHAO};
+  const uint16_t nima[] = {kNI, kMA};
+  const LemmaIdType hao = dict->put_lemma(u"你好", nihao, 2, 1);
+  dict->put_lemma(u"你吗", nima, 2, 1);
+  NPredictItem items[4];
+  ASSERT_EQ(dict->predict(u"你", 1, items, 4, 0), 2u);
+  EXPECT_EQ(items[0].his_len, 1);
+  EXPECT_EQ(items[0].pre_hzs[0], u'吗');  // 吗 (5417) sorts before 好 (597D)
+  EXPECT_EQ(items[1].pre_hzs[0], u'好');
+  EXPECT_TRUE(dict->remove_lemma(hao));
+  EXPECT_FALSE(dict->remove_lemma(hao));
+  EXPECT_EQ(dict->predict(u"你", 1, items, 4, 0), 1u);
+  LmaPsbItem item;
+  EXPECT_EQ(dict->get_lpis(nihao, 2, &item, 1), 0u);
+  dict->close_dict();
+  auto again = open();
+  EXPECT_EQ(again->number_of_lemmas(), 2u);  // removed lemmas stay in the file
+  EXPECT_EQ(again->get_lpis(nihao, 2, &item, 1), 0u);
+}
+
+}  // namespace
+}  // namespace pavona::engine
