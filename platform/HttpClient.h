@@ -1,0 +1,85 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace pavona::platform {
+
+/// Form fields in the order they are sent.
+using HttpParams = std::vector<std::pair<std::string, std::string>>;
+
+/// One file sent as a multipart part.
+struct HttpFilePart {
+  std::string fieldName;    // the part's name
+  std::string fileName;     // the file name announced in the part
+  std::string contents;     // the file's bytes
+  std::string contentType = "application/octet-stream";
+};
+
+struct HttpRequest {
+  std::string url;
+  HttpParams params;                  // form fields (url-encoded, or parts of a multipart body)
+  std::optional<HttpFilePart> file;   // present: multipart/form-data POST
+  double timeoutSeconds = 30;         // whole exchange; connecting gets at most the same
+};
+
+struct HttpResponse {
+  int statusCode = 0;       // 0 when no reply came (refused, unreachable, timed out)
+  std::string body;         // raw bytes of the reply body
+  std::string contentType;  // the reply's Content-Type, e.g. "text/plain; charset=utf-8"
+  std::string error;        // transport failure, empty when a reply came
+  /// A reply came with a 2xx status.
+  bool ok() const { return error.empty() && statusCode >= 200 && statusCode < 300; }
+};
+
+/// HTTP POST client. send() does one blocking exchange; post() and upload() run it on the
+/// client's background threads and call the completion on the main run loop.
+/// Only http and https URLs are accepted. Subclass it to fake the server in tests and install
+/// the fake with setShared. A failing or silent server never crashes: it gives an error.
+class HttpClient : public std::enable_shared_from_this<HttpClient> {
+ public:
+  using Completion = std::function<void(const HttpResponse&)>;
+
+  virtual ~HttpClient();
+
+  /// The libcurl client.
+  static std::shared_ptr<HttpClient> create();
+  static std::shared_ptr<HttpClient> shared();
+  /// Installs a client (null restores a libcurl one). Returns the previous one.
+  static std::shared_ptr<HttpClient> setShared(std::shared_ptr<HttpClient> client);
+
+  /// The server base address: the app-group setting "server_base_url" when set, else the
+  /// built-in default. A base without a scheme gets "https://"; any scheme given is kept
+  /// (tests use "http://127.0.0.1:<port>"). No trailing slash is added or removed.
+  static std::string baseURL();
+  /// Stores the base address in the app-group settings store.
+  static void setBaseURL(std::string_view url);
+  /// Percent-encodes everything but unreserved characters (RFC 3986), for query values.
+  static std::string urlEncode(std::string_view text);
+
+  /// One blocking exchange on the calling thread.
+  virtual HttpResponse send(const HttpRequest& request) = 0;
+
+  /// Form POST of `params` to baseURL() followed directly by `path`.
+  void post(std::string_view path, const HttpParams& params, Completion completion);
+  /// Multipart POST of `params` and one file to baseURL() followed directly by `path`.
+  void upload(std::string_view path, const HttpParams& params, HttpFilePart file,
+              Completion completion);
+  /// Runs send() in the background and hands the response to the main run loop. A client made
+  /// with make_shared stays alive until its exchanges are over.
+  void sendAsync(HttpRequest request, Completion completion);
+
+  /// Time-out for requests made by post and upload (default 30 s).
+  void setTimeout(double seconds) { timeout_ = seconds; }
+  double timeout() const { return timeout_; }
+
+ private:
+  double timeout_ = 30;
+};
+
+}  // namespace pavona::platform

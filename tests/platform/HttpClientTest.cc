@@ -1,0 +1,204 @@
+#include "platform/HttpClient.h"
+
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <httplib.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+#include "platform/Log.h"
+#include "platform/RunLoop.h"
+#include "platform/TemporaryHome.h"
+
+namespace pavona::platform {
+namespace {
+
+// A real HTTP server on 127.0.0.1 for the duration of one test.
+class LocalServer {
+ public:
+  LocalServer() {
+    server_.Post("/v1/emoji/hua.do", [](const httplib::Request& req, httplib::Response& res) {
+      res.set_content("since=" + req.get_param_value("since") + ";tag=" +
+                          req.get_param_value("tag"),
+                      "text/plain");
+    });
+    server_.Post("/v1/word/upload.do", [](const httplib::Request& req, httplib::Response& res) {
+      std::string reply = "uid=" + req.get_param_value("uid");
+      for (const auto& [name, file] : req.files) {
+        reply += ";" + name + "|" + file.filename + "|" + file.content;
+      }
+      res.set_content(reply, "text/plain");
+    });
+    server_.Post("/fail", [](const httplib::Request&, httplib::Response& res) {
+      res.status = 500;
+      res.set_content("server broke", "text/plain");
+    });
+    server_.Post("/slow", [this](const httplib::Request&, httplib::Response& res) {
+      std::unique_lock lock(mutex_);
+      released_.wait_for(lock, std::chrono::seconds(10), [this] { return release_; });
+      res.set_content("late", "text/plain");
+    });
+    port_ = server_.bind_to_any_port("127.0.0.1");
+    thread_ = std::thread([this] { server_.listen_after_bind(); });
+    // stop() only works once the accept loop runs; requests would queue in the backlog anyway.
+    while (!server_.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ~LocalServer() {
+    {
+      std::lock_guard lock(mutex_);
+      release_ = true;
+    }
+    released_.notify_all();
+    server_.stop();
+    thread_.join();
+  }
+  std::string base() const { return "http://127.0.0.1:" + std::to_string(port_); }
+
+ private:
+  httplib::Server server_;
+  int port_ = 0;
+  std::thread thread_;
+  std::mutex mutex_;
+  std::condition_variable released_;
+  bool release_ = false;
+};
+
+class HttpClientTest : public ::testing::Test {
+ protected:
+  HttpClientTest()
+      : previousLoop_(RunLoop::setMain(loop_)),
+        previousSink_(Log::setSink([](LogLevel, std::string_view, std::string_view) {})) {}
+  ~HttpClientTest() override {
+    RunLoop::setMain(previousLoop_);
+    Log::setSink(previousSink_);
+  }
+
+  // Waits on the main loop for the completion, as the keyboard would receive it.
+  HttpResponse await(const std::function<void(HttpClient::Completion)>& start) {
+    std::optional<HttpResponse> got;
+    start([&](const HttpResponse& r) { got = r; });
+    EXPECT_TRUE(loop_->runUntil([&] { return got.has_value(); }, 30));
+    return got.value_or(HttpResponse{});
+  }
+
+  TemporaryHome home_;
+  std::shared_ptr<RunLoop> loop_ = std::make_shared<RunLoop>();
+  std::shared_ptr<RunLoop> previousLoop_;
+  Log::Sink previousSink_;
+  std::shared_ptr<HttpClient> client_ = HttpClient::create();
+};
+
+TEST_F(HttpClientTest, FormPostSendsEncodedParamsAndGetsText) {
+  LocalServer server;
+  HttpClient::setBaseURL(server.base());
+  HttpResponse r = await([&](auto done) {
+    client_->post("/v1/emoji/hua.do", {{"since", "2015-01-01 10:00&x=1"}, {"tag", "热门"}}, done);
+  });
+  EXPECT_TRUE(r.ok()) << r.error;
+  EXPECT_EQ(r.statusCode, 200);
+  EXPECT_EQ(r.body, "since=2015-01-01 10:00&x=1;tag=热门");
+  EXPECT_EQ(r.contentType.rfind("text/plain", 0), 0u);
+}
+
+TEST_F(HttpClientTest, MultipartUploadSendsOneFilePart) {
+  LocalServer server;
+  HttpClient::setBaseURL(server.base());
+  HttpFilePart file{"201701022304data.txt", "201701022304data.txt", "ni'hao,你好\n", "text/plain"};
+  HttpResponse r = await([&](auto done) {
+    client_->upload("/v1/word/upload.do?uid=" + HttpClient::urlEncode("dev 1"), {}, file, done);
+  });
+  EXPECT_TRUE(r.ok()) << r.error;
+  EXPECT_EQ(r.body, "uid=dev 1;201701022304data.txt|201701022304data.txt|ni'hao,你好\n");
+}
+
+TEST_F(HttpClientTest, ServerErrorIsAReplyWithItsStatus) {
+  LocalServer server;
+  HttpClient::setBaseURL(server.base());
+  HttpResponse r = await([&](auto done) { client_->post("/fail", {}, done); });
+  EXPECT_FALSE(r.ok());
+  EXPECT_EQ(r.statusCode, 500);
+  EXPECT_EQ(r.body, "server broke");
+  EXPECT_TRUE(r.error.empty());
+  r = await([&](auto done) { client_->post("/no/such/path", {}, done); });
+  EXPECT_EQ(r.statusCode, 404);
+}
+
+TEST_F(HttpClientTest, SlowServerTimesOut) {
+  LocalServer server;
+  HttpClient::setBaseURL(server.base());
+  client_->setTimeout(0.3);
+  HttpResponse r = await([&](auto done) { client_->post("/slow", {}, done); });
+  EXPECT_FALSE(r.ok());
+  EXPECT_EQ(r.statusCode, 0);
+  EXPECT_FALSE(r.error.empty());
+}
+
+TEST_F(HttpClientTest, ClosedPortAndBadURLsFailWithoutReply) {
+  // A port that was free a moment ago and on which nothing listens.
+  int port = 0;
+  {
+    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(fd, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof addr;
+    ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    ASSERT_EQ(::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len), 0);
+    port = ntohs(addr.sin_port);
+    ::close(fd);
+  }
+  client_->setTimeout(5);
+  HttpClient::setBaseURL("http://127.0.0.1:" + std::to_string(port));
+  HttpResponse r = await([&](auto done) { client_->post("/v1/emoji/zi.do", {}, done); });
+  EXPECT_EQ(r.statusCode, 0);
+  EXPECT_FALSE(r.error.empty());
+
+  for (const char* url : {"file:///etc/passwd", "ftp://127.0.0.1/x", "", "not a url"}) {
+    SCOPED_TRACE(url);
+    HttpRequest request;
+    request.url = url;
+    HttpResponse bad = client_->send(request);
+    EXPECT_EQ(bad.statusCode, 0);
+    EXPECT_FALSE(bad.error.empty());
+  }
+}
+
+TEST_F(HttpClientTest, BaseURLComesFromSettingsWithHttpsByDefault) {
+  EXPECT_EQ(HttpClient::baseURL().rfind("https://", 0), 0u);
+  HttpClient::setBaseURL("api.example.org");
+  EXPECT_EQ(HttpClient::baseURL(), "https://api.example.org");
+  HttpClient::setBaseURL("http://127.0.0.1:8080");
+  EXPECT_EQ(HttpClient::baseURL(), "http://127.0.0.1:8080");
+  EXPECT_EQ(HttpClient::urlEncode("a b&c=d/é~"), "a%20b%26c%3Dd%2F%C3%A9~");
+}
+
+// Other layers fake the server by subclassing; the fake goes through the same async path.
+class FakeClient : public HttpClient {
+ public:
+  HttpResponse send(const HttpRequest& request) override {
+    lastUrl = request.url;
+    return HttpResponse{200, "{\"code\":\"0\"}", "text/plain", ""};
+  }
+  std::string lastUrl;
+};
+
+TEST_F(HttpClientTest, SharedClientCanBeReplacedByAFake) {
+  auto fake = std::make_shared<FakeClient>();
+  auto previous = HttpClient::setShared(fake);
+  HttpClient::setBaseURL("http://server");
+  HttpResponse r = await([&](auto done) { HttpClient::shared()->post("/v1/emoji/zi.do", {}, done); });
+  HttpClient::setShared(previous);
+  EXPECT_EQ(fake->lastUrl, "http://server/v1/emoji/zi.do");
+  EXPECT_EQ(r.body, "{\"code\":\"0\"}");
+}
+
+}  // namespace
+}  // namespace pavona::platform
