@@ -1,0 +1,218 @@
+#include "engine/im.h"
+
+#include <memory>
+
+#include "engine/digitpinyinconv.h"
+#include "engine/matrixsearch.h"
+
+namespace pavona::engine {
+
+std::recursive_mutex& engine_mutex() {
+  static std::recursive_mutex mutex;
+  return mutex;
+}
+
+}  // namespace pavona::engine
+
+namespace {
+
+using pavona::engine::DigitPinyinConverter;
+using pavona::engine::ImLock;
+using pavona::engine::MatrixSearch;
+
+std::unique_ptr<MatrixSearch>& decoder_slot() {
+  static std::unique_ptr<MatrixSearch> decoder;
+  return decoder;
+}
+
+// The decoder when one is open and initialised; callers hold the lock.
+MatrixSearch* ready_decoder() {
+  MatrixSearch* ms = decoder_slot().get();
+  return ms != nullptr && ms->inited() ? ms : nullptr;
+}
+
+// Candidate 0 of im_get_candidate shows the whole sentence once another
+// candidate has been read through it since the last change of state.
+bool& cand0_whole_sentence() {
+  static bool whole = false;
+  return whole;
+}
+
+size_t changed_state(size_t count) {
+  cand0_whole_sentence() = false;
+  return count;
+}
+
+}  // namespace
+
+bool im_open_decoder(const char* fn_sys_dict, const char* fn_usr_dict) {
+  ImLock lock;
+  // Checked before anything is destroyed: a bad call keeps the working decoder.
+  if (fn_sys_dict == nullptr || fn_usr_dict == nullptr) return false;
+  auto& slot = decoder_slot();
+  if (slot != nullptr) {
+    slot->close();
+    slot.reset();
+  }
+  cand0_whole_sentence() = false;
+  slot = std::make_unique<MatrixSearch>();
+  return slot->init(fn_sys_dict, fn_usr_dict);
+}
+
+void im_close_decoder() {
+  ImLock lock;
+  auto& slot = decoder_slot();
+  if (slot != nullptr) {
+    slot->close();
+    slot.reset();
+  }
+  cand0_whole_sentence() = false;
+}
+
+size_t im_search(const char* sps_buf, size_t sps_len) {
+  ImLock lock;
+  MatrixSearch* ms = ready_decoder();
+  if (ms == nullptr || sps_buf == nullptr) return 0;
+  ms->search(sps_buf, sps_len);
+  return changed_state(ms->get_candidate_num());
+}
+
+size_t im_search_f(const char* sps_buf, size_t sps_len, int key) {
+  ImLock lock;
+  MatrixSearch* ms = ready_decoder();
+  if (ms == nullptr) return 0;
+  if (key == -1) return im_search(sps_buf, sps_len);
+  if (key < 2 || key > 9) {
+    ms->reset_search();
+    ms->search("", 0);
+    return changed_state(ms->get_candidate_num());
+  }
+  ms->search2(sps_buf == nullptr ? "" : sps_buf, sps_buf == nullptr ? 0 : sps_len, key);
+  return changed_state(ms->get_candidate_num());
+}
+
+size_t im_search_9key(const pinyin_slot* slots, const uint16_t* /*freqs*/, size_t count,
+                      size_t max_len) {
+  ImLock lock;
+  MatrixSearch* ms = ready_decoder();
+  if (ms == nullptr || slots == nullptr) return 0;
+  ms->search_9key(slots, count, max_len);
+  return changed_state(ms->get_candidate_num());
+}
+
+size_t im_search_by_digit(const char* fixed_pinyin, const char* digits) {
+  ImLock lock;
+  MatrixSearch* ms = ready_decoder();
+  if (ms == nullptr || digits == nullptr) return 0;
+  return changed_state(ms->search_digit(fixed_pinyin, digits));
+}
+
+bool im_digit_load_data(const char* fn_pinyin_freq) {
+  ImLock lock;
+  if (fn_pinyin_freq == nullptr) return false;
+  return DigitPinyinConverter::get_instance().load_file(fn_pinyin_freq);
+}
+
+const char* im_digit_get_single_pinyin(const char* digits) {
+  ImLock lock;
+  size_t count = 0;
+  return DigitPinyinConverter::get_instance().get_single_pinyin(digits, &count);
+}
+
+size_t im_current_candidate_num() {
+  ImLock lock;
+  MatrixSearch* ms = ready_decoder();
+  return ms == nullptr ? 0 : ms->get_candidate_num();
+}
+
+bool im_reset_search() {
+  ImLock lock;
+  MatrixSearch* ms = ready_decoder();
+  if (ms == nullptr) return false;
+  cand0_whole_sentence() = false;
+  return ms->reset_search();
+}
+
+const char* im_get_sps_str(size_t* decoded_len) {
+  ImLock lock;
+  MatrixSearch* ms = ready_decoder();
+  if (ms == nullptr || decoded_len == nullptr) return nullptr;
+  return ms->get_pystr(decoded_len);
+}
+
+utf16_unit* im_get_candidate(size_t cand_id, utf16_unit* cand_str, size_t max_len) {
+  ImLock lock;
+  MatrixSearch* ms = ready_decoder();
+  if (ms == nullptr || cand_str == nullptr) return nullptr;
+  if (ms->nine_key_mode()) return ms->get_candidate2(cand_id, cand_str, max_len);
+  utf16_unit* text = ms->get_candidate(cand_id, cand_str, max_len, cand0_whole_sentence());
+  if (cand_id != 0 && text != nullptr) cand0_whole_sentence() = true;
+  return text;
+}
+
+utf16_unit* im_get_candidate_iOS(size_t cand_id, utf16_unit* cand_str, size_t max_len) {
+  ImLock lock;
+  MatrixSearch* ms = ready_decoder();
+  if (ms == nullptr || cand_str == nullptr) return nullptr;
+  if (ms->nine_key_mode()) return ms->get_candidate2(cand_id, cand_str, max_len);
+  return ms->get_candidate(cand_id, cand_str, max_len, true);
+}
+
+utf16_unit* im_get_candidate2(size_t cand_id, utf16_unit* cand_str, size_t max_len) {
+  ImLock lock;
+  MatrixSearch* ms = ready_decoder();
+  if (ms == nullptr) return nullptr;
+  return ms->get_candidate2(cand_id, cand_str, max_len);
+}
+
+utf16_unit* im_get_candidate_with_pinyin(size_t cand_id, utf16_unit* cand_str, size_t max_len,
+                                         char* pinyin, size_t pinyin_max_len) {
+  ImLock lock;
+  MatrixSearch* ms = ready_decoder();
+  if (ms == nullptr) return nullptr;
+  return ms->get_candidate_with_pinyin(cand_id, cand_str, max_len, pinyin, pinyin_max_len);
+}
+
+uint16_t im_get_candidate_with_psb(size_t cand_id, utf16_unit* cand_str, size_t max_len) {
+  ImLock lock;
+  MatrixSearch* ms = ready_decoder();
+  if (ms == nullptr) return 0;
+  return ms->get_candidate_with_psb(cand_id, cand_str, max_len);
+}
+
+size_t im_get_spl_start_pos(const uint16_t*& spl_start) {
+  ImLock lock;
+  spl_start = nullptr;
+  MatrixSearch* ms = ready_decoder();
+  if (ms == nullptr) return 0;
+  return ms->get_spl_start(spl_start);
+}
+
+size_t im_choose(size_t cand_id) {
+  ImLock lock;
+  MatrixSearch* ms = ready_decoder();
+  if (ms == nullptr) return 0;
+  if (ms->nine_key_mode()) return ms->get_candidate_num();
+  return changed_state(ms->choose(cand_id));
+}
+
+bool im_is_candidate_choose_full(size_t lma_item_index) {
+  ImLock lock;
+  MatrixSearch* ms = ready_decoder();
+  if (ms == nullptr) return false;
+  return ms->is_candidate_choose_full(lma_item_index);
+}
+
+size_t im_cancel_last_choice() {
+  ImLock lock;
+  MatrixSearch* ms = ready_decoder();
+  if (ms == nullptr) return 0;
+  return changed_state(ms->cancel_last_choice());
+}
+
+size_t im_get_fixed_len() {
+  ImLock lock;
+  MatrixSearch* ms = ready_decoder();
+  if (ms == nullptr) return 0;
+  return ms->get_fixedlen();
+}

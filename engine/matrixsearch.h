@@ -1,0 +1,219 @@
+#pragma once
+// The decoder: typed pinyin, one letter at a time, becomes a lattice of
+// lemma paths over the system and user dictionaries. The best path is the
+// whole-sentence candidate; the lemmas that start at the first unfixed
+// spelling are the others. Choosing fixes spellings, and a completed
+// sentence that the user corrected teaches the user dictionary.
+//
+// Not thread-safe: the im_* interface serialises every call.
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "engine/atomdictbase.h"
+#include "engine/dictdef.h"
+#include "engine/im.h"
+#include "engine/sortsearch.h"
+
+namespace pavona::engine {
+
+class DictTrie;
+class SpellingParser;
+class SpellingTrie;
+
+inline constexpr size_t kMaxRowNum = 40;            // lattice rows; row k ends after letter k
+inline constexpr size_t kMaxPinyinLetters = kMaxRowNum - 1;
+inline constexpr size_t kMtrxNdPoolSize = 300;
+inline constexpr size_t kMaxNodeARow = 7;
+inline constexpr size_t kDmiPoolSize = 1000;
+inline constexpr size_t kMaxLmaPsbItems = 4000;
+inline constexpr size_t kMaxDecodedSpellings = 9;
+inline constexpr size_t kMaxSplLettersTried = 7;
+inline constexpr size_t kMaxNodesFromStart = 7;
+inline constexpr float kPruneDistance = 8000;
+inline constexpr PoolPosType kNoPoolPos = 0xffff;
+
+// Nine-key road.
+inline constexpr size_t kMaxNineKeySlots = 20;
+inline constexpr size_t kMaxNineKeyPinyin = 40;     // letters of one slot string
+inline constexpr size_t kNineKeyListSize = 9450;
+inline constexpr size_t kNineKeyKept = 510;
+inline constexpr size_t kNineKeyPoolSize = 1020;
+inline constexpr size_t kOneKeyItemsPerLetter = 251;
+inline constexpr int kMatchWhole = 41;              // keys equal the lemma's keys
+inline constexpr int kMatchPrefix = 42;             // keys are a proper prefix of the lemma's
+
+struct MatrixNode {
+  LemmaIdType id;       // 0 for the start node
+  float score;          // summed psb of the path up to here
+  MatrixNode* from;     // null for the start node
+  PoolPosType dmi_fr;   // match record that produced it, kNoPoolPos for none
+  uint16_t step;        // row where the node ends
+};
+
+struct LatticeRow {
+  PoolPosType mtrx_nd_pos;
+  PoolPosType dmi_pos;
+  uint16_t mtrx_nd_num;
+  uint16_t dmi_num : 15;
+  uint16_t dmi_has_full_id : 1;
+  MatrixNode* mtrx_nd_fixed;  // set where a fixed lemma ends, and on row 0
+};
+
+struct DictMatchInfo {
+  MileStoneHandle dict_handles[2];  // system, user; 0: no continuation
+  PoolPosType dmi_fr;               // previous spelling of the chain
+  uint16_t spl_id;                  // the spelling this record added
+  uint32_t dict_level : 7;          // spellings matched so far
+  uint32_t c_phrase : 1;
+  uint32_t splid_end_split : 1;
+  uint32_t splstr_len : 7;          // letters covered by the whole chain
+  uint32_t all_full_id : 1;
+};
+
+/// One record of the nine-key working pool.
+struct NineKeyPoolItem {
+  LmaPsbItem lpi;
+  uint16_t slot;
+  int32_t match;
+};
+
+/// exp(psb / -800), times 50 for a lemma whose keys equal the typed keys.
+double get_score(const LmaPsbItem& item, int match_count);
+/// Ranking of nine-key pool records for the standard sort.
+int cmp_lpi_pavona(const void* p1, const void* p2);
+
+class MatrixSearch {
+ public:
+  MatrixSearch();
+  ~MatrixSearch();
+  MatrixSearch(const MatrixSearch&) = delete;
+  MatrixSearch& operator=(const MatrixSearch&) = delete;
+
+  /// Opens both dictionaries. False for null paths or a system dictionary
+  /// that does not load; a user dictionary that does not load is dropped.
+  bool init(const char* fn_sys_dict, const char* fn_usr_dict);
+  /// Writes the user dictionary back and releases everything.
+  void close();
+  bool inited() const { return inited_; }
+
+  bool reset_search();
+  /// Plain decoding; keeps the lattice of the common prefix with the last
+  /// input. Returns the number of letters accepted.
+  size_t search(const char* py, size_t py_len);
+  size_t get_candidate_num();
+  const char* get_pystr(size_t* decoded_len);
+  size_t get_spl_start(const uint16_t*& spl_start);
+  size_t get_fixedlen();
+
+  /// Text of candidate cand_id; candidate 0 is the sentence, whole or only
+  /// its unfixed part. Null when it does not fit with its terminator.
+  char16_t* get_candidate(size_t cand_id, char16_t* cand_str, size_t max_len,
+                          bool whole_sentence);
+  /// As get_candidate with the whole sentence; its psb, 0 for candidate 0,
+  /// 65535 when it does not fit.
+  uint16_t get_candidate_with_psb(size_t cand_id, char16_t* cand_str, size_t max_len);
+  size_t choose(size_t cand_id);
+  bool is_candidate_choose_full(size_t lma_item_index);
+  size_t cancel_last_choice();
+
+  // Nine-key road.
+  size_t search_9key(const pinyin_slot* slots, size_t count, size_t max_len);
+  size_t search2(const char* py, size_t py_len, int key);
+  size_t search_digit(const char* fixed_pinyin, const char* digits);
+  bool nine_key_mode() const { return nine_key_mode_; }
+  size_t nine_key_count() const { return nine_key_num_; }
+  bool first_clipped() const { return first_clipped_; }
+  char16_t* get_candidate2(size_t cand_id, char16_t* cand_str, size_t max_len);
+  char16_t* get_candidate_with_pinyin(size_t cand_id, char16_t* cand_str, size_t max_len,
+                                      char* pinyin, size_t pinyin_max_len);
+  uint16_t get_candidate_in_first_with_psb(size_t cand_id, char16_t* cand_str, size_t max_len);
+  int get_match_count(LemmaIdType id, const char* pinyin);
+  /// The lemma's spellings joined by "'", cut to max_len - 1 characters.
+  char* get_lemma_pinyin(LemmaIdType id, char* buf, size_t max_len);
+  /// Copies pinyin up to its syl_num-th apostrophe into buf (at least 41 bytes).
+  static void clip_pinyin(size_t syl_num, const char* pinyin, char* buf);
+
+ private:
+  bool alloc_resource();
+  void free_resource();
+  void reset_search0();
+  // Rewinds the lattice to letter position ch_pos. clear_fixed_this_step
+  // also releases a fixed lemma that ends exactly there; clear_mtrx_this_step
+  // drops the nodes of row ch_pos.
+  bool reset_search(size_t ch_pos, bool clear_fixed_this_step, bool clear_mtrx_this_step);
+  void trim_to_row(size_t ch_pos, bool clear_mtrx_this_step);
+  // Re-adds letters [from, to); false when one is refused.
+  bool readd_letters(size_t from, size_t to);
+  bool add_char(char ch);
+  bool prepare_add_char(char ch);
+  bool add_char_qwerty();
+  size_t extend_dmi(DictExtPara* dep, PoolPosType dmi_s);
+  size_t extend_mtrx_nd(MatrixNode* mtrx_nd, const LmaPsbItem* lpi_items, size_t lpi_num,
+                        PoolPosType dmi_fr, size_t res_row);
+  void get_spl_start_id();
+  size_t fixed_end_pos() const;
+  MatrixNode* best_node_of_last_row();
+  void prepare_candidates();
+  size_t get_lpis(const uint16_t* splid, size_t splid_num, LmaPsbItem* lma_buf, size_t max_lma_buf,
+                  const char16_t* pfullsent, bool sort_by_psb);
+  char16_t* get_candidate0(char16_t* cand_str, size_t max_len, size_t* retstr_len,
+                           bool only_unfixed);
+  // Real length of a lemma's text (copied into buf of kMaxLemmaSize + 1).
+  size_t get_lemma_str(LemmaIdType id, char16_t* buf, size_t max_len);
+  size_t get_lemma_splids(LemmaIdType id, uint16_t* splids, size_t max_len, bool arg_valid);
+  PoolPosType match_dmi(size_t step_to, const uint16_t* spl_ids, size_t spl_id_num);
+  void try_add_cand0_to_userdict();
+  bool add_lma_to_userdict(size_t lma_from, size_t lma_num);
+  void raise_user_lemma(LemmaIdType id);
+  void update_dict_freq();
+  // Writes an item's text; null when it does not fit.
+  char16_t* write_item_text(const LmaPsbItem& item, char16_t* cand_str, size_t max_len);
+  void process_nine_key_string(size_t slot, size_t count, std::vector<NineKeyPoolItem>& pool);
+
+  bool inited_ = false;
+  bool nine_key_mode_ = false;
+  const SpellingTrie* spl_trie_ = nullptr;
+  std::unique_ptr<DictTrie> dict_trie_;
+  std::unique_ptr<AtomDictBase> user_dict_;
+  std::unique_ptr<SpellingParser> spl_parser_;
+
+  char pys_[kMaxRowNum] = {};
+  size_t pys_decoded_len_ = 0;
+
+  std::vector<MatrixNode> mtrx_nd_pool_;
+  std::vector<DictMatchInfo> dmi_pool_;
+  std::vector<LatticeRow> matrix_;
+  DictExtPara dep_{};
+  size_t mtrx_nd_pool_used_ = 0;
+  size_t dmi_pool_used_ = 0;
+
+  // The best path's lemmas; lma_start_[k + 1] is the end of lemma k.
+  size_t lma_id_num_ = 0;
+  uint16_t lma_start_[kMaxRowNum] = {};
+  LemmaIdType lma_id_[kMaxRowNum] = {};
+  size_t fixed_lmas_ = 0;
+  // A fixed lemma agrees with the whole-sentence candidate at its place.
+  uint8_t fixed_lmas_no1_[kMaxRowNum] = {};
+  // A fixed user lemma whose count was already raised when it was chosen.
+  uint8_t fixed_lmas_counted_[kMaxRowNum] = {};
+
+  // The best path's spellings; spl_start_[spl_id_num_] is the end.
+  size_t spl_id_num_ = 0;
+  uint16_t spl_start_[kMaxRowNum] = {};
+  uint16_t spl_id_[kMaxRowNum] = {};
+  size_t fixed_hzs_ = 0;
+
+  std::vector<LmaPsbItem> lpi_items_;
+  size_t lpi_total_ = 0;
+  std::vector<LmaPsbStrItem> lpsi_scratch_;
+
+  std::vector<LmaPsbItem> nine_key_items_;
+  size_t nine_key_num_ = 0;
+  pinyin_slot nine_key_slots_[kMaxNineKeySlots] = {};
+  bool first_clipped_ = false;
+};
+
+}  // namespace pavona::engine
