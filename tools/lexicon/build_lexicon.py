@@ -42,9 +42,11 @@ def read_overrides(path):
     """overrides.tsv: `key<TAB>syllables[<TAB>whole]`. A key marked `whole` replaces the
     reading of exactly that word; any other key replaces the reading of its characters
     wherever it occurs inside a word (leftmost, longest key first). A one-character key
-    also becomes that character's default reading."""
+    also becomes that character's default reading, unless it is marked `words`: then it
+    only corrects the character inside words. Answers (whole, parts, words-only parts)."""
     whole = {}
     parts_table = {}
+    in_words = {}
     with lexdata.open_text(path) as f:
         for number, line in enumerate(f, 1):
             line = line.split("#", 1)[0].rstrip()
@@ -57,10 +59,13 @@ def read_overrides(path):
             scope = fields[2].strip() if len(fields) > 2 else ""
             if len(reading) != len(key) or not all(lexdata.is_syllable(s) for s in reading):
                 raise ValueError(f"{path}:{number}: bad reading for {key}")
-            if scope not in ("", "whole"):
+            if scope not in ("", "whole", "words") or (scope == "words" and len(key) != 1):
                 raise ValueError(f"{path}:{number}: unknown scope {scope}")
-            (whole if scope == "whole" else parts_table)[key] = reading
-    return whole, parts_table
+            if scope == "words":
+                in_words[key] = reading
+            else:
+                (whole if scope == "whole" else parts_table)[key] = reading
+    return whole, parts_table, in_words
 
 
 def apply_overrides(word, syllables, whole, parts_table, longest):
@@ -141,8 +146,9 @@ def build(args):
     jieba = lexdata.read_jieba(args.jieba)
     version, pp_words, pp_multi = lexdata.read_pinyin_pro(args.pinyin_pro)
     unihan = lexdata.read_unihan(args.unihan)
-    whole, parts_table = read_overrides(args.overrides)
-    longest = max((len(k) for k in parts_table), default=0)
+    whole, parts_table, in_words = read_overrides(args.overrides)
+    word_parts = dict(in_words, **parts_table)
+    longest = max((len(k) for k in word_parts), default=0)
 
     rows = []
     char_table = {}
@@ -167,7 +173,7 @@ def build(args):
             stats["dropped_no_reading"] += 1
             continue
         syllables = [lexdata.toneless(s) for s in raw]
-        fixed = apply_overrides(word, syllables, whole, parts_table, longest)
+        fixed = apply_overrides(word, syllables, whole, word_parts, longest)
         if fixed != syllables:
             stats["overridden"] += 1
         if not all(s is not None and lexdata.is_syllable(s) for s in fixed):
