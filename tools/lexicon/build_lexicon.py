@@ -75,6 +75,9 @@ def apply_overrides(word, syllables, whole, parts_table, longest):
     # Adverbial 地 after a doubled character (慢慢地, 轻轻松松地) reads de.
     if len(word) >= 3 and word[-1] == "地" and word[-2] == word[-3]:
         out[-1] = "de"
+    # 朝 set against 暮 or 夕 is "morning" (朝三暮四, 朝花夕拾): zhao.
+    if "暮" in word or "夕" in word:
+        out = ["zhao" if c == "朝" else s for c, s in zip(word, out)]
     i = 0
     while i < len(word):
         for size in range(min(longest, len(word) - i), 0, -1):
@@ -268,7 +271,7 @@ def main(argv=None):
     lex.add_argument("--out", required=True)
     lex.add_argument("--unihan-out", help="folder for the hanzi-to-pinyin tables")
     # Candidates take every set phrase the lexicon step might keep.
-    for p, default in ((cand, 3), (lex, MIN_COUNT)):
+    for p, default in ((cand, 3), (lex, 3)):
         p.add_argument("--idiom-min-count", type=int, default=default,
                        help="lowest jieba count kept for 4-character set phrases")
     args = parser.parse_args(argv)

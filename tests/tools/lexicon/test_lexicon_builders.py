@@ -80,6 +80,9 @@ class LexiconTest(unittest.TestCase):
             ("慢慢地", "man'man'de", 20),            # adverbial 地 after a doubled character
             ("了解", "liao'jie", 1000),
             ("嗯哼", "en'heng", 10),                 # one-character override
+            ("首都", "shou'du", 100),                # one-character override for words only...
+            ("全都", "quan'dou", 50),                # ...that a longer key beats
+            ("朝三暮四", "zhao'san'mu'si", 30),      # 朝 against 暮 is "morning"
         ]
         for word, syllables, count in cases:
             with self.subTest(word=word):
@@ -89,7 +92,6 @@ class LexiconTest(unittest.TestCase):
         words = self.words(self.build()[0])
         cases = {
             "行长": "count below 4",
-            "一丘之貉": "set phrase of count 3 without the option",
             "一丘": "count 3",
             "长长长长长长长长长": "more than 8 characters",
             "卡拉OK": "not all GB2312 hanzi",
@@ -100,10 +102,12 @@ class LexiconTest(unittest.TestCase):
             with self.subTest(word=word, why=why):
                 self.assertNotIn(word, words)
 
-    def test_set_phrases_of_count_three_on_request(self):
-        words = self.words(self.build(extra=["--idiom-min-count", "3"])[0])
+    def test_set_phrases_of_count_three(self):
+        words = self.words(self.build()[0])
         self.assertEqual(words.get("一丘之貉"), [("yi'qiu'zhi'he", 3)])
         self.assertNotIn("一丘", words)
+        words = self.words(self.build("strict.tsv", ["--idiom-min-count", "4"])[0])
+        self.assertNotIn("一丘之貉", words)
 
     def test_character_readings_and_counts(self):
         words = self.words(self.build()[0])
@@ -120,6 +124,8 @@ class LexiconTest(unittest.TestCase):
             ("绿", {"lv": 3000, "lu": 1}),
             # No syllable of ours in the sources; the override table gives one.
             ("嗯", {"en": 2000}),
+            # A words-only override leaves the character's own default alone.
+            ("都", {"dou": 196778, "du": 3222}),
         ]
         for char, expected in cases:
             with self.subTest(char=char):
