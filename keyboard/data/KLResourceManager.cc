@@ -303,6 +303,78 @@ std::vector<std::string> KLResourceManager::pinyinArrayOfHanzi(std::string_view 
   return HanziToPinyin::shared()->toPinyinArray(word, "'");
 }
 
+// ---- Skin images and fonts -------------------------------------------------------------
+
+KLEdgeInsets KLResourceManager::capInsets(KLCapInsets kind, double width, double height) {
+  const double halfWidth = width / 2 - 1, halfHeight = height / 2 - 1;
+  switch (kind) {
+    case KLCapInsets::None:
+      return {};
+    case KLCapInsets::HalfMinusOne:
+      return {halfHeight, halfWidth, halfHeight, halfWidth};
+    case KLCapInsets::LeftRightOnly:
+      return {0, halfWidth, 0, halfWidth};
+    case KLCapInsets::LandFirst:
+      // The vertical caps overlap by half a point; kept as the artwork expects.
+      return {40, halfWidth, height - 39.5, halfWidth};
+    case KLCapInsets::IPadLogo:
+      return {50, halfWidth, 5, halfWidth};
+    case KLCapInsets::Four:
+      return {4, 4, 4, 4};
+  }
+  return {};
+}
+
+std::shared_ptr<const KLSkinImage> KLResourceManager::image(ImageSlot slot, std::string_view file,
+                                                            KLCapInsets kind) {
+  std::lock_guard lock(imagesMutex_);
+  auto& cached = images_[static_cast<size_t>(slot)];
+  if (cached) return cached;
+  auto loaded = KLSkinImage::imageNamed(file);
+  if (!loaded) return nullptr;
+  if (kind != KLCapInsets::None)
+    loaded = loaded->resizableImageWithCapInsets(capInsets(kind, loaded->width(), loaded->height()));
+  cached = std::move(loaded);
+  return cached;
+}
+
+void KLResourceManager::setImage(ImageSlot slot, std::shared_ptr<const KLSkinImage> image) {
+  std::lock_guard lock(imagesMutex_);
+  images_[static_cast<size_t>(slot)] = std::move(image);
+}
+
+#define PAVONA_KL_DEFINE_IMAGE(getter, setter, file, insets)                                 \
+  std::shared_ptr<const KLSkinImage> KLResourceManager::getter() {                          \
+    return image(ImageSlot::getter, file, KLCapInsets::insets);                             \
+  }                                                                                         \
+  void KLResourceManager::setter(std::shared_ptr<const KLSkinImage> image) {                \
+    setImage(ImageSlot::getter, std::move(image));                                          \
+  }
+PAVONA_KL_SKIN_IMAGES(PAVONA_KL_DEFINE_IMAGE)
+#undef PAVONA_KL_DEFINE_IMAGE
+
+std::shared_ptr<const KLFont> KLResourceManager::bigFont() {
+  std::lock_guard lock(imagesMutex_);
+  if (!bigFont_) bigFont_ = std::make_shared<KLFont>(KLFont{"HelveticaNeue-Light", 17});
+  return bigFont_;
+}
+
+std::shared_ptr<const KLFont> KLResourceManager::smallFont() {
+  std::lock_guard lock(imagesMutex_);
+  if (!smallFont_) smallFont_ = std::make_shared<KLFont>(KLFont{"HelveticaNeue-Light", 16});
+  return smallFont_;
+}
+
+void KLResourceManager::setBigFont(std::shared_ptr<const KLFont> font) {
+  std::lock_guard lock(imagesMutex_);
+  bigFont_ = std::move(font);
+}
+
+void KLResourceManager::setSmallFont(std::shared_ptr<const KLFont> font) {
+  std::lock_guard lock(imagesMutex_);
+  smallFont_ = std::move(font);
+}
+
 // ---- Full access -----------------------------------------------------------------------
 
 bool KLResourceManager::isOpenAccessGranted() {

@@ -12,7 +12,61 @@
 #include <unordered_map>
 #include <vector>
 
+#include "keyboard/data/KLSkinImage.h"
+
 namespace pavona {
+
+/// How a skin image stretches; the insets are computed from the image's own size.
+enum class KLCapInsets {
+  None,           // a plain image
+  HalfMinusOne,   // every edge: half the width or height minus 1
+  LeftRightOnly,  // left and right half the width minus 1; top and bottom 0
+  LandFirst,      // top 40, bottom height - 39.5, left and right half the width minus 1
+  IPadLogo,       // top 50, bottom 5, left and right half the width minus 1
+  Four,           // 4 on every edge
+};
+
+// Every skin image: getter, setter, bundle image name, how it stretches.
+#define PAVONA_KL_SKIN_IMAGES(X)                                                                   \
+  X(candidateBackImage, setCandidateBackImage, "candidate_back", HalfMinusOne)                     \
+  X(candidateSixBackImage, setCandidateSixBackImage, "candidate_six_back", LeftRightOnly)          \
+  X(candidateSixPlusBackImage, setCandidateSixPlusBackImage, "candidate_six_plus_back", LeftRightOnly) \
+  X(candidateiPadSelectBackImage, setCandidateiPadSelectBackImage, "candidate_ipad_select", HalfMinusOne) \
+  X(candidateiPadSelectRightBackImage, setCandidateiPadSelectRightBackImage, "right_candidate_ipad_back", \
+    HalfMinusOne)                                                                                  \
+  X(candidateSingleLineBack, setCandidateSingleLineBack, "candidate_back_single", HalfMinusOne)    \
+  X(candidateBackImageMore, setCandidateBackImageMore, "candidate_push_btn", None)                 \
+  X(candidateBackImageHighlight, setCandidateBackImageHighlight, "candidate_back_press", HalfMinusOne) \
+  X(candidateExpandBack, setCandidateExpandBack, "candidate_expand_back", HalfMinusOne)            \
+  X(buttonWhiteBackground, setButtonWhiteBackground, "nine_letter_background", HalfMinusOne)      \
+  X(buttonGrayBackground, setButtonGrayBackground, "nine_option_background", HalfMinusOne)        \
+  X(sendImageBack, setSendImageBack, "qwerty_send", HalfMinusOne)                                  \
+  X(verticalCandidateBackImageHighlight, setVerticalCandidateBackImageHighlight,                   \
+    "nine_letter_background_highlighted", HalfMinusOne)                                            \
+  X(firstCandidateBack, setFirstCandidateBack, "first_back", HalfMinusOne)                         \
+  X(firstSixCandidateBack, setFirstSixCandidateBack, "first_six_back", HalfMinusOne)               \
+  X(firstSixPlusCandidateBack, setFirstSixPlusCandidateBack, "first_six_plus_back", HalfMinusOne)  \
+  X(firstLandCandidateBack, setFirstLandCandidateBack, "land_first_back", LandFirst)               \
+  X(iPadLogoCandidateBack, setIPadLogoCandidateBack, "first_candidate_ipad", IPadLogo)             \
+  X(iPadLogoCandidateBackHighlighted, setIPadLogoCandidateBackHighlighted, "first_candidate_ipad_press", \
+    LeftRightOnly)                                                                                 \
+  X(firstCandidateBackHightlight, setFirstCandidateBackHightlight, "first_back_press", HalfMinusOne) \
+  X(candidateExpandImage, setCandidateExpandImage, "candidate_expand", None)                       \
+  X(candidateShrinkImage, setCandidateShrinkImage, "candidate_return", None)                       \
+  X(expandButtonBackground, setExpandButtonBackground, "expand_back", HalfMinusOne)                \
+  X(expandButtonBackgroundPlus, setExpandButtonBackgroundPlus, "expand_back_plus", HalfMinusOne)   \
+  X(expandButtonBackgroundRight, setExpandButtonBackgroundRight, "expand_right_back", HalfMinusOne) \
+  X(deleteNormal, setDeleteNormal, "delete_nine_normal", None)                                     \
+  X(deleteHighlighted, setDeleteHighlighted, "delete_nine_highlighted", None)                      \
+  X(promotionIcon, setPromotionIcon, "promotion", HalfMinusOne)                                    \
+  X(promotionDownIcon, setPromotionDownIcon, "promotion_down", HalfMinusOne)                       \
+  X(emojiAlertViewBg, setEmojiAlertViewBg, "emoji_nonet_bg", Four)                                 \
+  X(promotionLabelImage, setPromotionLabelImage, "promotion_content_backImage", HalfMinusOne)      \
+  X(promotionWordImage, setPromotionWordImage, "promotion_word", HalfMinusOne)                     \
+  X(settingImage, setSettingImage, "setting", None)                                                \
+  X(settingImagePressed, setSettingImagePressed, "setting_press", None)                            \
+  X(dismissKeyboardImage, setDismissKeyboardImage, "close_keyboard", None)                         \
+  X(dismissKeyboardImagePressed, setDismissKeyboardImagePressed, "close_keyboard_press", None)
 
 /// One entry of the syllable table: a syllable and the keypad digits of its letters.
 struct KLSyllableDigits {
@@ -90,6 +144,27 @@ class KLResourceManager {
   /// Answers false for every argument (the segmentation tree has its own test).
   static bool isAPinyin(std::string_view) { return false; }
 
+  // ---- Skin images and fonts ---------------------------------------------------------------
+
+  // One getter per image: the first call loads the bundle image and makes it stretch as
+  // the table says; later calls return the same object. Nothing is stored while the
+  // bundle lacks the image (nullptr; the next call tries again). The setters replace the
+  // cached image; nullptr makes the next getter load it again.
+#define PAVONA_KL_DECLARE_IMAGE(getter, setter, file, insets) \
+  std::shared_ptr<const KLSkinImage> getter();               \
+  void setter(std::shared_ptr<const KLSkinImage> image);
+  PAVONA_KL_SKIN_IMAGES(PAVONA_KL_DECLARE_IMAGE)
+#undef PAVONA_KL_DECLARE_IMAGE
+
+  /// The insets of a kind for an image of the given size (points).
+  static KLEdgeInsets capInsets(KLCapInsets kind, double width, double height);
+
+  /// Key-title fonts: "HelveticaNeue-Light" at 17 and 16 points; made once.
+  std::shared_ptr<const KLFont> bigFont();
+  std::shared_ptr<const KLFont> smallFont();
+  void setBigFont(std::shared_ptr<const KLFont> font);
+  void setSmallFont(std::shared_ptr<const KLFont> font);
+
   // ---- Full access -----------------------------------------------------------------------
 
   /// True when the app group's shared container can be listed; asked afresh every call.
@@ -104,6 +179,17 @@ class KLResourceManager {
 
   std::mutex tablesMutex_;
   std::shared_ptr<const KLPinyinNumbers> pinyinNumbers_;
+
+#define PAVONA_KL_IMAGE_SLOT(getter, setter, file, insets) getter,
+  enum class ImageSlot { PAVONA_KL_SKIN_IMAGES(PAVONA_KL_IMAGE_SLOT) Count };
+#undef PAVONA_KL_IMAGE_SLOT
+  std::shared_ptr<const KLSkinImage> image(ImageSlot slot, std::string_view file, KLCapInsets kind);
+  void setImage(ImageSlot slot, std::shared_ptr<const KLSkinImage> image);
+
+  std::mutex imagesMutex_;
+  std::shared_ptr<const KLSkinImage> images_[static_cast<size_t>(ImageSlot::Count)];
+  std::shared_ptr<const KLFont> bigFont_;
+  std::shared_ptr<const KLFont> smallFont_;
 };
 
 }  // namespace pavona

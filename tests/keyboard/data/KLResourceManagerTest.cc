@@ -334,3 +334,104 @@ TEST(KLResourceManagerShippedTest, SyllableTableAndHanziTables) {
 
 }  // namespace
 }  // namespace pavona
+
+namespace pavona {
+namespace {
+
+// Only the header of a PNG: enough for the image loader, which reads the size.
+void writePngHeader(const std::filesystem::path& path, uint32_t width, uint32_t height) {
+  std::string bytes("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR", 16);
+  for (uint32_t v : {width, height})
+    for (int shift = 24; shift >= 0; shift -= 8) bytes += char((v >> shift) & 0xFF);
+  bytes += std::string("\x08\x06\0\0\0", 5);
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+using KLResourceManagerImagesTest = ResourceFixture;
+
+TEST_F(KLResourceManagerImagesTest, CapInsetsFromTheImageSize) {
+  writePngHeader(bundleDir_ / "candidate_back@2x.png", 40, 60);       // 20 x 30 points
+  writePngHeader(bundleDir_ / "candidate_six_back@3x.png", 60, 90);   // 20 x 30 at 3x only
+  writePngHeader(bundleDir_ / "land_first_back@2x.png", 80, 160);     // 40 x 80
+  writePngHeader(bundleDir_ / "first_candidate_ipad@2x.png", 40, 120);
+  writePngHeader(bundleDir_ / "emoji_nonet_bg@2x.png", 40, 40);
+  writePngHeader(bundleDir_ / "setting@2x.png", 48, 48);
+  KLResourceManager manager;
+
+  struct Case {
+    std::shared_ptr<const KLSkinImage> image;
+    KLEdgeInsets insets;
+  };
+  const Case cases[] = {
+      {manager.candidateBackImage(), {14, 9, 14, 9}},
+      {manager.candidateSixBackImage(), {0, 9, 0, 9}},
+      {manager.firstLandCandidateBack(), {40, 19, 40.5, 19}},
+      {manager.iPadLogoCandidateBack(), {50, 9, 5, 9}},
+      {manager.emojiAlertViewBg(), {4, 4, 4, 4}},
+  };
+  for (const auto& c : cases) {
+    ASSERT_TRUE(c.image);
+    SCOPED_TRACE(c.image->name());
+    EXPECT_EQ(c.image->capInsets(), c.insets);
+  }
+  EXPECT_EQ(manager.candidateSixBackImage()->scale(), 3);  // the other scale when 2x is missing
+  auto setting = manager.settingImage();
+  ASSERT_TRUE(setting);
+  EXPECT_FALSE(setting->resizable());
+  EXPECT_EQ(setting->width(), 24);
+}
+
+TEST_F(KLResourceManagerImagesTest, CachedUntilReplaced) {
+  KLResourceManager manager;
+  EXPECT_EQ(manager.candidateBackImage(), nullptr);  // missing: nothing cached
+  writePngHeader(bundleDir_ / "candidate_back@2x.png", 40, 60);
+  auto first = manager.candidateBackImage();
+  ASSERT_TRUE(first);
+  EXPECT_EQ(manager.candidateBackImage(), first);
+
+  auto other = KLSkinImage::imageNamed("candidate_back");
+  manager.setCandidateBackImage(other);
+  EXPECT_EQ(manager.candidateBackImage(), other);
+  manager.setCandidateBackImage(nullptr);
+  auto reloaded = manager.candidateBackImage();
+  EXPECT_NE(reloaded, other);
+  EXPECT_EQ(reloaded->capInsets(), (KLEdgeInsets{14, 9, 14, 9}));
+
+  writeFile(bundleDir_ / "promotion@2x.png", "not a png");
+  EXPECT_EQ(manager.promotionIcon(), nullptr);
+
+  EXPECT_EQ(manager.bigFont(), manager.bigFont());
+  EXPECT_EQ(*manager.bigFont(), (KLFont{"HelveticaNeue-Light", 17}));
+  EXPECT_EQ(*manager.smallFont(), (KLFont{"HelveticaNeue-Light", 16}));
+}
+
+// Every shipped image exists at both scales and leaves a stretchable middle.
+TEST(KLResourceManagerShippedTest, SkinImages) {
+  platform::TemporaryHome home;
+  platform::Bundle::setMain(std::make_shared<platform::Bundle>(PAVONA_BUNDLE_DIR));
+  for (int scale : {2, 3}) {
+    KLSkinImage::setScreenScale(scale);
+    KLResourceManager manager;
+    int count = 0;
+#define PAVONA_CHECK_IMAGE(getter, setter, file, insets)                                   \
+    {                                                                                      \
+      SCOPED_TRACE(file);                                                                  \
+      auto image = manager.getter();                                                       \
+      ASSERT_TRUE(image);                                                                  \
+      EXPECT_EQ(image->scale(), scale);                                                    \
+      EXPECT_EQ(image->resizable(), KLCapInsets::insets != KLCapInsets::None);             \
+      KLEdgeInsets in = image->capInsets().value_or(KLEdgeInsets{});                       \
+      EXPECT_LT(in.left + in.right, image->width());                                       \
+      EXPECT_LE(in.top + in.bottom, image->height() + 0.5);                                \
+      ++count;                                                                             \
+    }
+    PAVONA_KL_SKIN_IMAGES(PAVONA_CHECK_IMAGE)
+#undef PAVONA_CHECK_IMAGE
+    EXPECT_EQ(count, 36);
+  }
+  KLSkinImage::setScreenScale(2);
+  platform::Bundle::setMain(nullptr);
+}
+
+}  // namespace
+}  // namespace pavona

@@ -1,0 +1,214 @@
+// skinart OUTDIR: paints the keyboard's skin images as flat PNG artwork, each at
+// @2x and @3x ("candidate_back@2x.png" ...). Sizes are in points and chosen so
+// that every image's cap insets leave a stretchable middle. Same program, same bytes.
+#include <cairo.h>
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+namespace {
+
+struct Rgb {
+  double r, g, b;
+};
+
+constexpr Rgb kWhite{1, 1, 1};
+constexpr Rgb kBar{0.96, 0.96, 0.97};
+constexpr Rgb kLine{0.80, 0.80, 0.82};
+constexpr Rgb kPressed{0.86, 0.87, 0.90};
+constexpr Rgb kKeyShadow{0.53, 0.54, 0.56};
+constexpr Rgb kGreyKey{0.68, 0.70, 0.74};
+constexpr Rgb kBlue{0.16, 0.47, 0.96};
+constexpr Rgb kInk{0.25, 0.25, 0.28};
+constexpr Rgb kOrange{1.0, 0.58, 0.16};
+
+enum class Style {
+  Bar,        // flat fill with a one-point line at the bottom
+  Key,        // rounded key with a darker bottom edge
+  Bubble,     // rounded fill without edge
+  Icon,       // a glyph on a clear ground
+};
+
+enum class Glyph { None, Dots, ChevronDown, ChevronUp, Backspace, Gear, KeyboardDown };
+
+struct Art {
+  const char* name;
+  double width, height;  // points
+  Style style;
+  Rgb fill;
+  Glyph glyph = Glyph::None;
+};
+
+// Every image the resource manager hands out.
+constexpr Art kArt[] = {
+    {"candidate_back", 20, 30, Style::Bar, kWhite},
+    {"candidate_six_back", 20, 30, Style::Bar, kWhite},
+    {"candidate_six_plus_back", 20, 30, Style::Bar, kWhite},
+    {"candidate_ipad_select", 20, 30, Style::Bar, kBar},
+    {"right_candidate_ipad_back", 20, 30, Style::Bar, kBar},
+    {"candidate_back_single", 20, 30, Style::Bar, kWhite},
+    {"candidate_push_btn", 30, 30, Style::Icon, kInk, Glyph::Dots},
+    {"candidate_back_press", 20, 30, Style::Bar, kPressed},
+    {"candidate_expand_back", 20, 30, Style::Bar, kBar},
+    {"nine_letter_background", 20, 20, Style::Key, kWhite},
+    {"nine_option_background", 20, 20, Style::Key, kGreyKey},
+    {"qwerty_send", 20, 20, Style::Key, kBlue},
+    {"nine_letter_background_highlighted", 20, 20, Style::Key, kPressed},
+    {"first_back", 20, 30, Style::Bar, kWhite},
+    {"first_six_back", 20, 30, Style::Bar, kWhite},
+    {"first_six_plus_back", 20, 30, Style::Bar, kWhite},
+    {"land_first_back", 40, 80, Style::Bar, kWhite},
+    {"first_candidate_ipad", 20, 60, Style::Bar, kWhite},
+    {"first_candidate_ipad_press", 20, 60, Style::Bar, kPressed},
+    {"first_back_press", 20, 30, Style::Bar, kPressed},
+    {"candidate_expand", 24, 24, Style::Icon, kInk, Glyph::ChevronDown},
+    {"candidate_return", 24, 24, Style::Icon, kInk, Glyph::ChevronUp},
+    {"expand_back", 20, 30, Style::Bar, kBar},
+    {"expand_back_plus", 20, 30, Style::Bar, kBar},
+    {"expand_right_back", 20, 30, Style::Bar, kBar},
+    {"delete_nine_normal", 30, 22, Style::Icon, kInk, Glyph::Backspace},
+    {"delete_nine_highlighted", 30, 22, Style::Icon, kBlue, Glyph::Backspace},
+    {"promotion", 20, 20, Style::Bubble, kOrange},
+    {"promotion_down", 20, 20, Style::Bubble, kPressed},
+    {"emoji_nonet_bg", 20, 20, Style::Bubble, kBar},
+    {"promotion_content_backImage", 20, 30, Style::Bubble, kWhite},
+    {"promotion_word", 20, 30, Style::Bubble, kOrange},
+    {"setting", 24, 24, Style::Icon, kInk, Glyph::Gear},
+    {"setting_press", 24, 24, Style::Icon, kBlue, Glyph::Gear},
+    {"close_keyboard", 24, 24, Style::Icon, kInk, Glyph::KeyboardDown},
+    {"close_keyboard_press", 24, 24, Style::Icon, kBlue, Glyph::KeyboardDown},
+};
+static_assert(sizeof(kArt) / sizeof(kArt[0]) == 36);
+
+void setColour(cairo_t* cr, Rgb c) { cairo_set_source_rgb(cr, c.r, c.g, c.b); }
+
+void roundedRect(cairo_t* cr, double x, double y, double w, double h, double r) {
+  cairo_new_sub_path(cr);
+  cairo_arc(cr, x + w - r, y + r, r, -M_PI / 2, 0);
+  cairo_arc(cr, x + w - r, y + h - r, r, 0, M_PI / 2);
+  cairo_arc(cr, x + r, y + h - r, r, M_PI / 2, M_PI);
+  cairo_arc(cr, x + r, y + r, r, M_PI, 3 * M_PI / 2);
+  cairo_close_path(cr);
+}
+
+void drawGlyph(cairo_t* cr, const Art& art) {
+  const double w = art.width, h = art.height, cx = w / 2, cy = h / 2;
+  setColour(cr, art.fill);
+  cairo_set_line_width(cr, 1.6);
+  cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+  cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+  switch (art.glyph) {
+    case Glyph::Dots:
+      for (int i = -1; i <= 1; ++i) {
+        cairo_arc(cr, cx + 6 * i, cy, 1.8, 0, 2 * M_PI);
+        cairo_fill(cr);
+      }
+      break;
+    case Glyph::ChevronDown:
+    case Glyph::ChevronUp: {
+      double d = art.glyph == Glyph::ChevronDown ? 3.5 : -3.5;
+      cairo_move_to(cr, cx - 7, cy - d);
+      cairo_line_to(cr, cx, cy + d);
+      cairo_line_to(cr, cx + 7, cy - d);
+      cairo_stroke(cr);
+      break;
+    }
+    case Glyph::Backspace:
+      cairo_move_to(cr, 3, cy);
+      cairo_line_to(cr, 10, 3);
+      cairo_line_to(cr, w - 3, 3);
+      cairo_line_to(cr, w - 3, h - 3);
+      cairo_line_to(cr, 10, h - 3);
+      cairo_close_path(cr);
+      cairo_stroke(cr);
+      cairo_move_to(cr, 14, cy - 4);
+      cairo_line_to(cr, 22, cy + 4);
+      cairo_move_to(cr, 22, cy - 4);
+      cairo_line_to(cr, 14, cy + 4);
+      cairo_stroke(cr);
+      break;
+    case Glyph::Gear:
+      for (int i = 0; i < 8; ++i) {
+        double a = i * M_PI / 4;
+        cairo_move_to(cr, cx + 6 * std::cos(a), cy + 6 * std::sin(a));
+        cairo_line_to(cr, cx + 9 * std::cos(a), cy + 9 * std::sin(a));
+      }
+      cairo_stroke(cr);
+      cairo_arc(cr, cx, cy, 6, 0, 2 * M_PI);
+      cairo_stroke(cr);
+      cairo_arc(cr, cx, cy, 2.2, 0, 2 * M_PI);
+      cairo_fill(cr);
+      break;
+    case Glyph::KeyboardDown:
+      roundedRect(cr, 3, 4, w - 6, 10, 1.5);
+      cairo_stroke(cr);
+      for (int i = 0; i < 4; ++i) {
+        cairo_rectangle(cr, 5.5 + i * 3.6, 7, 1.6, 1.6);
+        cairo_fill(cr);
+      }
+      cairo_move_to(cr, cx - 3, 17);
+      cairo_line_to(cr, cx, 20);
+      cairo_line_to(cr, cx + 3, 17);
+      cairo_stroke(cr);
+      break;
+    case Glyph::None:
+      break;
+  }
+}
+
+void paint(cairo_t* cr, const Art& art) {
+  const double w = art.width, h = art.height;
+  switch (art.style) {
+    case Style::Bar:
+      setColour(cr, art.fill);
+      cairo_paint(cr);
+      setColour(cr, kLine);
+      cairo_rectangle(cr, 0, h - 1, w, 1);
+      cairo_fill(cr);
+      break;
+    case Style::Key:
+      setColour(cr, kKeyShadow);
+      roundedRect(cr, 0.5, 1, w - 1, h - 1, 4);
+      cairo_fill(cr);
+      setColour(cr, art.fill);
+      roundedRect(cr, 0.5, 0, w - 1, h - 1.5, 4);
+      cairo_fill(cr);
+      break;
+    case Style::Bubble:
+      setColour(cr, art.fill);
+      roundedRect(cr, 0, 0, w, h, 4);
+      cairo_fill(cr);
+      break;
+    case Style::Icon:
+      drawGlyph(cr, art);
+      break;
+  }
+}
+
+bool write(const Art& art, int scale, const std::string& folder) {
+  const int pw = static_cast<int>(art.width * scale), ph = static_cast<int>(art.height * scale);
+  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, pw, ph);
+  cairo_t* cr = cairo_create(surface);
+  cairo_scale(cr, scale, scale);
+  paint(cr, art);
+  cairo_destroy(cr);
+  std::string path = folder + "/" + art.name + "@" + std::to_string(scale) + "x.png";
+  bool ok = cairo_surface_write_to_png(surface, path.c_str()) == CAIRO_STATUS_SUCCESS;
+  cairo_surface_destroy(surface);
+  if (!ok) std::fprintf(stderr, "skinart: cannot write %s\n", path.c_str());
+  return ok;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: skinart OUTDIR\n");
+    return 2;
+  }
+  for (const Art& art : kArt)
+    for (int scale : {2, 3})
+      if (!write(art, scale, argv[1])) return 1;
+  return 0;
+}
