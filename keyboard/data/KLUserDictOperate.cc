@@ -1,0 +1,424 @@
+#include "keyboard/data/KLUserDictOperate.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cctype>
+#include <cstdio>
+#include <mutex>
+#include <random>
+#include <regex>
+#include <set>
+#include <utility>
+
+#include "keyboard/data/KLResourceManager.h"
+#include "keyboard/data/KLSQLiteDatabase.h"
+#include "keyboard/data/KLStoreDatabase.h"
+#include "keyboard/data/Separator.h"
+#include "platform/Clock.h"
+#include "platform/DateFormatter.h"
+#include "platform/DispatchQueue.h"
+#include "platform/FileManager.h"
+#include "platform/HttpClient.h"
+#include "platform/Log.h"
+#include "platform/SettingsStore.h"
+
+namespace pavona {
+namespace {
+
+using platform::Clock;
+using platform::DispatchQueue;
+using platform::FileManager;
+using platform::Log;
+using platform::SettingsStore;
+
+constexpr std::string_view kArea = "userword";
+constexpr std::string_view kFileName = "user_word.sqlite";
+constexpr std::string_view kUpdateKey = "user_word_update";
+constexpr std::string_view kDeviceIdentifierKey = "device_identifier";
+constexpr std::string_view kUploadPath = "/v1/word/upload.do?uid=";
+constexpr int kBoard26 = 0;
+constexpr int kBoardNine = 1;
+
+// The queue and the connection it owns. The connection is used on the queue only; it
+// follows the home folder, so a new home opens the database found there.
+struct Store {
+  std::shared_ptr<DispatchQueue> queue = std::make_shared<DispatchQueue>("user-word-store");
+  std::unique_ptr<KLSQLiteDatabase> db;
+  bool columnsChecked = false;
+  std::mutex serverMutex;
+  std::string serverBase = "https://api.pavona.example";
+  std::atomic<bool> uploading{false};
+};
+
+Store& store() {
+  static Store* instance = new Store;  // lives as long as the process, like its queue
+  return *instance;
+}
+
+// On the queue: the open connection for the current home, opened (and seeded) on demand.
+KLSQLiteDatabase* connection() {
+  Store& s = store();
+  const std::string path = KLStoreDatabase::pathFor(kFileName).string();
+  if (!s.db || s.db->path() != path) {
+    s.db = KLStoreDatabase::openSeeded(kFileName, "user_word");
+    s.columnsChecked = false;
+  }
+  return s.db.get();
+}
+
+// Runs `work` with the connection on the store's queue and waits for it. Without a
+// database `work` does not run and `fallback` is returned.
+template <class T, class Work>
+T onStore(T fallback, Work&& work) {
+  auto queue = KLUserDictOperate::dataBase();
+  if (!queue) return fallback;
+  T result = std::move(fallback);
+  queue->sync([&] {
+    if (KLSQLiteDatabase* db = connection()) result = work(*db);
+  });
+  return result;
+}
+
+// Older seeds lack the last two columns; each is added when it alone is missing.
+bool ensureColumns(KLSQLiteDatabase& db) {
+  Store& s = store();
+  if (s.columnsChecked) return true;
+  bool ok = true;
+  if (!db.hasColumn("word", "pingyinshow")) ok = db.execute("alter table word add pingyinshow TEXT") && ok;
+  if (!db.hasColumn("word", "datatype")) ok = db.execute("alter table word add datatype int") && ok;
+  s.columnsChecked = ok;
+  return ok;
+}
+
+std::string withoutApostrophes(const std::string& key) { return Separator::trimmedCommaString(key); }
+
+std::shared_ptr<KLNineKeyWord> wordFromRow(const KLSqlRow& row) {
+  auto word = std::make_shared<KLNineKeyWord>();
+  if (!row.isNull("pingyinshow")) word->setPinyin(row.text("pingyinshow"));
+  if (!row.isNull("hanzi")) word->setHanzi(row.text("hanzi"));
+  if (!row.isNull("pingyin")) word->setNumberChar(row.text("pingyin"));
+  word->setPosition(static_cast<int32_t>(row.integer("position")));
+  word->setDatatype(static_cast<int32_t>(row.integer("datatype")));
+  return word;
+}
+
+// Local time. None of the patterns asks for an AM/PM marker.
+std::string formatDate(double secondsSince1970, std::string_view pattern) {
+  return platform::DateFormatter(pattern).stringFromDate(secondsSince1970);
+}
+
+// The time or date made on the fly for the keys that name them; nullptr for other keys.
+std::shared_ptr<KLNineKeyWord> specialCandidate(const std::string& key, bool time, bool date) {
+  if (!time && !date) return nullptr;
+  auto word = std::make_shared<KLNineKeyWord>();
+  word->setHanzi(formatDate(Clock::now(), time ? "hh:mm" : "M月d日"));
+  word->setPinyin(key);
+  word->setDatatype(time ? KLWordDataType::kTime : KLWordDataType::kDate);
+  return word;
+}
+
+// The list text a stored word replaces: a candidate word's hanzi or a dictionary's "hanzi".
+bool hasText(const KLCandidateItem& item, const std::optional<std::string>& text) {
+  if (std::holds_alternative<std::string>(item)) return false;
+  return candidateText(item) == text;
+}
+
+// Takes the stored words from the last to the first: each removes its twin from the list
+// and, unless it is a contact's phone entry, goes to the front. The front thus holds the
+// stored words in stored order.
+void mergeStoredWords(KLCandidateList& list,
+                      const std::vector<std::shared_ptr<KLNineKeyWord>>& stored) {
+  for (auto it = stored.rbegin(); it != stored.rend(); ++it) {
+    const auto& word = *it;
+    auto twin = std::find_if(list.begin(), list.end(),
+                             [&](const KLCandidateItem& item) { return hasText(item, word->hanzi()); });
+    if (twin != list.end()) list.erase(twin);
+    if (word->datatype() != KLWordDataType::kContactPhone) list.insert(list.begin(), word);
+  }
+}
+
+void insertSpecial(KLCandidateList& list, std::shared_ptr<KLNineKeyWord> special) {
+  if (!special) return;
+  list.insert(list.begin() + std::min<std::size_t>(1, list.size()), std::move(special));
+}
+
+KLCandidateListRef nineKeyMerge(KLCandidateListRef list, const std::string& digits,
+                                const std::optional<std::string>& fixedPinyin, bool adapt) {
+  if (!list || list->empty()) return list;
+  // A fixed pinyin means hanzi are already chosen for the first digits: a stored whole
+  // phrase for all the digits would repeat them ("你" + "你好").
+  const bool fixed = fixedPinyin && !fixedPinyin->empty();
+  if (!fixed) {
+    auto stored = KLUserDictOperate::getWordArrayByPingyin(digits, kBoardNine);
+    if (adapt) {
+      for (const auto& word : stored) {
+        word->setNumberChar(digits);
+        word->setFullPinyin(true);
+        word->setPosition(-1);
+      }
+    }
+    mergeStoredWords(*list, stored);
+  }
+  insertSpecial(*list, specialCandidate(digits, digits == "7445426", digits == "7474"));
+  return list;
+}
+
+
+std::string percentEncoded(std::string_view text) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  for (unsigned char c : text) {
+    if (std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~') {
+      out += static_cast<char>(c);
+    } else {
+      out += '%';
+      out += kHex[c >> 4];
+      out += kHex[c & 15];
+    }
+  }
+  return out;
+}
+
+// One line per word: the word, its pinyin letters and its keypad digits.
+std::string uploadLine(const KLSqlRow& row) {
+  std::string pinyin;
+  std::string digits;
+  if (row.integer("boardtype") == kBoardNine) {
+    pinyin = row.text("pingyinshow");
+    digits = row.text("pingyin");
+  } else {
+    pinyin = row.text("pingyin");
+    digits = KLResourceManager::numberOfPinyin(withoutApostrophes(pinyin));
+  }
+  return row.text("hanzi") + " " + pinyin + " " + digits + "\n";
+}
+
+bool isUploadFileName(const std::string& name) {
+  static const std::regex kPattern("[0-9]{12}data\\.txt");
+  return std::regex_match(name, kPattern);
+}
+
+// Posts the file as the one part of a multipart request; `done` hears whether a reply
+// with a 2xx status came back, and its body.
+void sendUploadFile(const std::string& url, const std::string& partName,
+                    const std::filesystem::path& path,
+                    std::function<void(bool, const std::string&)> done) {
+  platform::HttpClient::shared()->uploadFile(
+      url, {}, partName, path, [done = std::move(done)](const platform::HttpResponse& response) {
+        const bool ok = response.completed && response.status >= 200 && response.status < 300;
+        done(ok, response.body);
+      });
+}
+
+struct UploadFile {
+  std::filesystem::path path;
+  double date = 0;
+};
+
+// On the queue: writes the typed words learned after the threshold into the caches
+// directory; nothing when there are none.
+std::optional<UploadFile> writeUploadFile(KLSQLiteDatabase& db, double threshold) {
+  ensureColumns(db);
+  auto rows = db.query("select * from word where time > ? and datatype = ?",
+                       {threshold, std::int64_t{KLWordDataType::kTyped}});
+  if (!rows) return std::nullopt;
+  std::string text;
+  std::set<std::string> lines;
+  for (const KLSqlRow& row : *rows) {
+    std::string line = uploadLine(row);
+    if (lines.insert(line).second) text += line;
+  }
+  if (text.empty()) return std::nullopt;
+
+  const double now = Clock::now();
+  const std::filesystem::path caches = FileManager::cachesDirectory();
+  // One upload file at a time: a leftover of a failed upload is replaced by this one.
+  for (const std::string& name : FileManager::contentsOfDirectory(caches)) {
+    if (isUploadFileName(name)) FileManager::removeItem(caches / name);
+  }
+  UploadFile file{caches / (formatDate(now, "yyyyMMddHHmm") + "data.txt"), now};
+  if (!FileManager::writeAtomically(file.path, text)) {
+    Log::error(kArea, "cannot write " + file.path.string());
+    return std::nullopt;
+  }
+  return file;
+}
+
+}  // namespace
+
+std::shared_ptr<DispatchQueue> KLUserDictOperate::dataBase() {
+  Store& s = store();
+  const std::filesystem::path path = KLStoreDatabase::pathFor(kFileName);
+  if (!FileManager::fileExists(path)) {
+    // Seeded on the queue, so a copy never races a statement.
+    bool seeded = false;
+    s.queue->sync([&] { seeded = connection() != nullptr; });
+    if (!seeded) return nullptr;
+  }
+  return s.queue;
+}
+
+bool KLUserDictOperate::insertDataToWordList(const KLUserWordRow& row, int boardType) {
+  return onStore(false, [&](KLSQLiteDatabase& db) {
+    ensureColumns(db);
+    auto found = db.query("select * from word where hanzi = ? and boardtype = ?",
+                          {row.hanzi, std::int64_t{boardType}});
+    if (found && !found->empty()) {
+      const std::int64_t count = found->front().integer("count") + 1;
+      return db.execute("update word set count = ? where hanzi = ? and boardtype = ?",
+                        {count, row.hanzi, std::int64_t{boardType}});
+    }
+    return db.execute(
+        "insert into word (hanzi,count,pingyin,position,boardtype,time,pingyinshow,datatype) "
+        "values (?,?,?,?,?,?,?,?)",
+        {row.hanzi, row.count, row.pingyin, row.position, std::int64_t{boardType}, row.time,
+         row.pingyinshow.value_or(""), row.datatype.value_or(0)});
+  });
+}
+
+std::vector<std::shared_ptr<KLNineKeyWord>> KLUserDictOperate::getWordArrayByPingyin(
+    const std::string& key, int boardType) {
+  using Words = std::vector<std::shared_ptr<KLNineKeyWord>>;
+  return onStore(Words{}, [&](KLSQLiteDatabase& db) {
+    // Contact rows of board 0 are keyed by the name's letters without "'".
+    const std::string contactKey = boardType == kBoard26 ? withoutApostrophes(key) : key;
+    auto rows = db.query(
+        "select * from word where (pingyin = ? or (pingyin = ? and datatype in (1, 2))) "
+        "and boardtype = ? order by count desc, time desc",
+        {key, contactKey, std::int64_t{boardType}});
+    Words words;
+    if (!rows) return words;
+    for (const KLSqlRow& row : *rows) {
+      Log::debug(kArea, row.text("hanzi") + " count=" + std::to_string(row.integer("count")));
+      words.push_back(wordFromRow(row));
+    }
+    return words;
+  });
+}
+
+std::optional<std::string> KLUserDictOperate::getHanziByPingyin(const std::string& key,
+                                                                int dataType, int boardType) {
+  return onStore(std::optional<std::string>{}, [&](KLSQLiteDatabase& db) {
+    const bool contact = dataType == KLWordDataType::kContactName ||
+                         dataType == KLWordDataType::kContactPhone;
+    const std::string otherKey =
+        boardType == kBoard26 && contact ? withoutApostrophes(key) : key;
+    auto rows = db.query(
+        "select * from word where (pingyin = ? or pingyin = ?) and boardtype = ? and "
+        "datatype = ? order by count desc, time desc",
+        {key, otherKey, std::int64_t{boardType}, std::int64_t{dataType}});
+    std::optional<std::string> hanzi;
+    if (rows && !rows->empty() && !rows->front().isNull("hanzi")) hanzi = rows->front().text("hanzi");
+    return hanzi;
+  });
+}
+
+KLCandidateListRef KLUserDictOperate::insertUserDictionaryWord(KLCandidateListRef list,
+                                                               const std::string& key,
+                                                               int boardType) {
+  if (!list || list->empty()) return list;
+  mergeStoredWords(*list, getWordArrayByPingyin(key, boardType));
+  insertSpecial(*list, specialCandidate(key, key == "shi'jian" || key == "s'j",
+                                        key == "ri'qi" || key == "r'q"));
+  return list;
+}
+
+KLCandidateListRef KLUserDictOperate::insertUserDictionaryWordToKLWord(
+    KLCandidateListRef list, const std::string& digits,
+    const std::optional<std::string>& fixedPinyin) {
+  return nineKeyMerge(std::move(list), digits, fixedPinyin, true);
+}
+
+KLCandidateListRef KLUserDictOperate::insertUserDictionaryWord(
+    KLCandidateListRef list, const std::string& digits,
+    const std::optional<std::string>& fixedPinyin) {
+  return nineKeyMerge(std::move(list), digits, fixedPinyin, false);
+}
+
+bool KLUserDictOperate::removeDataFromWordList(const std::string& hanzi) {
+  return onStore(false, [&](KLSQLiteDatabase& db) {
+    return db.execute("delete from word where hanzi = ?", {hanzi});
+  });
+}
+
+bool KLUserDictOperate::removeAdressList() {
+  return onStore(false, [&](KLSQLiteDatabase& db) {
+    return db.execute("delete from word where datatype = ? or datatype = ?",
+                      {std::int64_t{1}, std::int64_t{2}});
+  });
+}
+
+void KLUserDictOperate::invertWordListToFileFromTime(std::optional<double> since,
+                                                     std::function<void(bool)> done) {
+  auto finish = [done](bool ok) {
+    if (done) done(ok);
+  };
+  Store& s = store();
+  if (s.uploading.exchange(true)) {
+    Log::info(kArea, "an upload is already running");
+    finish(false);
+    return;
+  }
+  const double threshold = since.value_or(0);
+  auto file = onStore(std::optional<UploadFile>{},
+                      [&](KLSQLiteDatabase& db) { return writeUploadFile(db, threshold); });
+  if (!file) {
+    s.uploading = false;
+    finish(false);
+    return;
+  }
+  const std::string url = serverBase() + std::string(kUploadPath) + percentEncoded(deviceIdentifier());
+  const std::string partName = file->path.filename().string();
+  sendUploadFile(url, partName, file->path, [file = *file, finish](bool ok, const std::string& reply) {
+    if (ok) {
+      Log::info(kArea, reply);
+      FileManager::removeItem(file.path);
+      auto settings = SettingsStore::standard();
+      settings->setDate(file.date, kUpdateKey);
+      settings->synchronize();
+    } else {
+      Log::warning(kArea, "error");
+    }
+    store().uploading = false;
+    finish(ok);
+  });
+}
+
+std::string KLUserDictOperate::serverBase() {
+  Store& s = store();
+  std::lock_guard lock(s.serverMutex);
+  return s.serverBase;
+}
+
+void KLUserDictOperate::setServerBase(std::string base) {
+  Store& s = store();
+  std::lock_guard lock(s.serverMutex);
+  s.serverBase = std::move(base);
+}
+
+std::string KLUserDictOperate::deviceIdentifier() {
+  static std::mutex mutex;
+  std::lock_guard lock(mutex);
+  auto settings = SettingsStore::standard();
+  if (auto known = settings->stringForKey(kDeviceIdentifierKey); known && !known->empty()) {
+    return *known;
+  }
+  // A random version-4 identifier: nothing about the device or the user goes into it.
+  std::random_device random;
+  unsigned char bytes[16];
+  for (unsigned char& b : bytes) b = static_cast<unsigned char>(random());
+  bytes[6] = static_cast<unsigned char>((bytes[6] & 0x0f) | 0x40);
+  bytes[8] = static_cast<unsigned char>((bytes[8] & 0x3f) | 0x80);
+  std::string id;
+  char hex[3];
+  for (int i = 0; i < 16; ++i) {
+    if (i == 4 || i == 6 || i == 8 || i == 10) id += '-';
+    std::snprintf(hex, sizeof hex, "%02X", bytes[i]);
+    id += hex;
+  }
+  settings->setString(id, kDeviceIdentifierKey);
+  settings->synchronize();
+  return id;
+}
+
+}  // namespace pavona

@@ -1,0 +1,93 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "keyboard/data/KLCandidateList.h"
+#include "keyboard/data/KLNineKeyWord.h"
+
+namespace pavona {
+
+namespace platform {
+class DispatchQueue;
+}
+
+/// One word to learn: the row handed to insertDataToWordList.
+struct KLUserWordRow {
+  std::string hanzi;                       // "hanzi": the committed phrase or contact entry
+  std::int64_t count = 1;                  // "count": given when the row is created
+  std::string pingyin;                     // "pingyin": the look-up key
+  std::int64_t position = -1;              // "position"
+  double time = 0;                         // "time": seconds since 1970
+  std::optional<std::string> pingyinshow;  // "pingyinshow": stored as "" when absent
+  std::optional<std::int64_t> datatype;    // "datatype": stored as 0 when absent
+};
+
+/// The user word store: committed phrases per board (0 the 26-key panel, 1 the nine-key
+/// panel) and imported contacts, with use counts, in "user_word.sqlite" (table `word`).
+/// Class operations; every statement runs on one serial queue and each operation returns
+/// when its statements have run, so any thread may call. Typed words and contacts are
+/// logged at debug level only.
+class KLUserDictOperate {
+ public:
+  /// The store's serial queue (created once), after copying the seed database when
+  /// "user_word.sqlite" is missing; nullptr when the seed cannot be copied.
+  static std::shared_ptr<platform::DispatchQueue> dataBase();
+
+  /// Learns one word on a board: +1 on the row with the same hanzi and board, or a new row.
+  /// Adds the columns `pingyinshow` and `datatype` to an older table first.
+  static bool insertDataToWordList(const KLUserWordRow& row, int boardType);
+
+  /// The stored words with that key on that board, highest count first, then newest.
+  /// On board 0 contact rows (data types 1 and 2), whose key has no "'", are also found
+  /// under the spelled key: "zhang'san" finds the contact stored under "zhangsan".
+  static std::vector<std::shared_ptr<KLNineKeyWord>> getWordArrayByPingyin(const std::string& key,
+                                                                          int boardType);
+  /// The hanzi of the best row with that key, data type and board; nothing when none.
+  static std::optional<std::string> getHanziByPingyin(const std::string& key, int dataType,
+                                                      int boardType);
+
+  /// 26-key merge: the stored words for the key move to the front of the list (contact
+  /// rows with phone numbers only remove their twin), then the time candidate for
+  /// "shi'jian"/"s'j" or the date candidate for "ri'qi"/"r'q" goes to index 1. An empty
+  /// list comes back unchanged. Returns the same list.
+  static KLCandidateListRef insertUserDictionaryWord(KLCandidateListRef list, const std::string& key,
+                                                     int boardType);
+  /// Nine-key merge of the stored board-1 words for the digits (each marked full pinyin,
+  /// position -1, numberChar the digits); while a pinyin is fixed no stored word is merged,
+  /// since a whole stored phrase would follow the hanzi already chosen. Then the time
+  /// candidate for "7445426" or the date candidate for "7474".
+  static KLCandidateListRef insertUserDictionaryWordToKLWord(
+      KLCandidateListRef list, const std::string& digits,
+      const std::optional<std::string>& fixedPinyin);
+  /// The same merge for a list of other elements; stored words are inserted as read.
+  static KLCandidateListRef insertUserDictionaryWord(KLCandidateListRef list,
+                                                     const std::string& digits,
+                                                     const std::optional<std::string>& fixedPinyin);
+
+  /// Uploads the typed words (never contacts) learned after `since` (all when nothing) as a
+  /// text file to the server. Success (a 2xx reply) deletes the file and stores the upload
+  /// time under "user_word_update"; a failure keeps both for the next try. `done`, when
+  /// given, hears the outcome (false also when there was nothing to send or an upload is
+  /// already running); it runs on the HTTP client's thread or before this returns.
+  static void invertWordListToFileFromTime(std::optional<double> since,
+                                           std::function<void(bool)> done = nullptr);
+
+  /// Deletes every row of that hanzi.
+  static bool removeDataFromWordList(const std::string& hanzi);
+  /// Deletes every contact row (data types 1 and 2).
+  static bool removeAdressList();
+
+  /// Base of the upload address, "https://..." by default; "/v1/word/upload.do?uid=" and
+  /// the device identifier are appended.
+  static std::string serverBase();
+  static void setServerBase(std::string base);
+  /// A random identifier made on first use and kept in the keyboard's own settings.
+  static std::string deviceIdentifier();
+};
+
+}  // namespace pavona

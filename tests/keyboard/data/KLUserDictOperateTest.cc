@@ -1,0 +1,321 @@
+#include "keyboard/data/KLUserDictOperate.h"
+
+#include <SQLiteCpp/SQLiteCpp.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "keyboard/data/KLStoreDatabase.h"
+#include "platform/Bundle.h"
+#include "platform/Clock.h"
+#include "platform/DateFormatter.h"
+#include "platform/FileManager.h"
+#include "platform/TemporaryHome.h"
+
+namespace pavona {
+namespace {
+
+using platform::Bundle;
+using platform::Clock;
+using platform::DateFormatter;
+using platform::FileManager;
+using platform::ManualClock;
+using platform::TemporaryHome;
+
+// 2023-11-15 14:13:20 in Shanghai: an afternoon, so the 12-hour clock shows.
+constexpr double kNow = 1'700'028'800;
+
+KLUserWordRow typed(std::string hanzi, std::string key, double time = kNow - 100) {
+  KLUserWordRow row;
+  row.hanzi = std::move(hanzi);
+  row.pingyin = std::move(key);
+  row.time = time;
+  return row;
+}
+
+KLUserWordRow nineKey(std::string hanzi, std::string digits, std::string pinyin,
+                      double time = kNow - 100) {
+  KLUserWordRow row = typed(std::move(hanzi), std::move(digits), time);
+  row.pingyinshow = std::move(pinyin);
+  return row;
+}
+
+KLUserWordRow contact(std::string text, std::string key, int datatype) {
+  KLUserWordRow row = typed(std::move(text), std::move(key));
+  row.datatype = datatype;
+  return row;
+}
+
+std::shared_ptr<KLNineKeyWord> engineWord(std::string hanzi, int position) {
+  auto word = std::make_shared<KLNineKeyWord>();
+  word->setHanzi(std::move(hanzi));
+  word->setPosition(position);
+  return word;
+}
+
+KLCandidateListRef listOf(std::vector<std::string> texts) {
+  auto list = std::make_shared<KLCandidateList>();
+  int position = 0;
+  for (auto& text : texts) list->push_back(engineWord(std::move(text), position++));
+  return list;
+}
+
+std::vector<std::string> texts(const KLCandidateListRef& list) {
+  std::vector<std::string> out;
+  for (const auto& item : *list) out.push_back(candidateText(item).value_or("<none>"));
+  return out;
+}
+
+std::vector<std::string> hanziOf(const std::vector<std::shared_ptr<KLNineKeyWord>>& words) {
+  std::vector<std::string> out;
+  for (const auto& w : words) out.push_back(w->hanzi().value_or("<none>"));
+  return out;
+}
+
+class KLUserDictOperateTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    previousClock_ = Clock::setShared(clock_);
+    DateFormatter::setDefaultTimeZone("Asia/Shanghai");
+  }
+  void TearDown() override {
+    DateFormatter::setDefaultTimeZone("");
+    Clock::setShared(previousClock_);
+  }
+
+  std::filesystem::path dbPath() const { return KLStoreDatabase::pathFor("user_word.sqlite"); }
+
+  // count and time of the row of that word on that board; count -1 when there is none.
+  std::pair<int, double> countAndTime(const std::string& hanzi, int board) const {
+    SQLite::Database db(dbPath().string());
+    SQLite::Statement q(db, "select count, time from word where hanzi = ? and boardtype = ?");
+    q.bind(1, hanzi);
+    q.bind(2, board);
+    if (!q.executeStep()) return {-1, 0};
+    return {q.getColumn(0).getInt(), q.getColumn(1).getDouble()};
+  }
+
+  TemporaryHome home_;
+  std::shared_ptr<ManualClock> clock_ = std::make_shared<ManualClock>(kNow);
+  std::shared_ptr<Clock> previousClock_;
+};
+
+TEST_F(KLUserDictOperateTest, LearningCountsPerWordAndBoard) {
+  ASSERT_TRUE(KLUserDictOperate::insertDataToWordList(typed("你好", "ni'hao", 1000), 0));
+  ASSERT_TRUE(KLUserDictOperate::insertDataToWordList(typed("你好", "ni'hao", 2000), 0));
+  ASSERT_TRUE(KLUserDictOperate::insertDataToWordList(nineKey("你好", "64426", "ni'hao", 3000), 1));
+  EXPECT_EQ(countAndTime("你好", 0), (std::pair<int, double>{2, 1000}));
+  EXPECT_EQ(countAndTime("你好", 1), (std::pair<int, double>{1, 3000}));
+
+  auto board0 = KLUserDictOperate::getWordArrayByPingyin("ni'hao", 0);
+  ASSERT_EQ(board0.size(), 1u);
+  EXPECT_EQ(board0[0]->numberChar(), "ni'hao");
+  EXPECT_EQ(board0[0]->pinyin(), "");  // 26-key rows have no display pinyin
+  EXPECT_EQ(board0[0]->position(), -1);
+  auto board1 = KLUserDictOperate::getWordArrayByPingyin("64426", 1);
+  ASSERT_EQ(board1.size(), 1u);
+  EXPECT_EQ(board1[0]->pinyin(), "ni'hao");
+  EXPECT_TRUE(KLUserDictOperate::getWordArrayByPingyin("64426", 0).empty());
+}
+
+TEST_F(KLUserDictOperateTest, ReadsOrderByCountThenNewest) {
+  KLUserDictOperate::insertDataToWordList(typed("石", "shi", 100), 0);
+  KLUserDictOperate::insertDataToWordList(typed("是", "shi", 200), 0);
+  KLUserDictOperate::insertDataToWordList(typed("时", "shi", 300), 0);
+  KLUserDictOperate::insertDataToWordList(typed("石", "shi", 400), 0);
+  EXPECT_EQ(hanziOf(KLUserDictOperate::getWordArrayByPingyin("shi", 0)),
+            (std::vector<std::string>{"石", "时", "是"}));
+}
+
+// Words, keys and contacts with quotes are values, never statement text.
+TEST_F(KLUserDictOperateTest, ApostrophesRoundTrip) {
+  const struct {
+    const char* hanzi;
+    const char* key;
+  } cases[] = {{"西安", "xi'an"}, {"O'Neil", "o'neil"}, {"'", "'"}, {"a''b", "a'''b"},
+               {"x' or '1'='1", "' or 1=1 --"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.hanzi);
+    ASSERT_TRUE(KLUserDictOperate::insertDataToWordList(typed(c.hanzi, c.key), 0));
+    ASSERT_TRUE(KLUserDictOperate::insertDataToWordList(typed(c.hanzi, c.key), 0));
+    EXPECT_EQ(hanziOf(KLUserDictOperate::getWordArrayByPingyin(c.key, 0)),
+              std::vector<std::string>{c.hanzi});
+    EXPECT_EQ(countAndTime(c.hanzi, 0).first, 2);
+  }
+  ASSERT_TRUE(KLUserDictOperate::insertDataToWordList(contact("D'Arcy", "darcy", 1), 0));
+  EXPECT_EQ(KLUserDictOperate::getHanziByPingyin("d'arcy", 1, 0), "D'Arcy");
+  EXPECT_TRUE(KLUserDictOperate::removeDataFromWordList("O'Neil"));
+  EXPECT_TRUE(KLUserDictOperate::getWordArrayByPingyin("o'neil", 0).empty());
+  EXPECT_EQ(countAndTime("西安", 0).first, 2);
+}
+
+// Older seeds lack one or both of the last columns; each is added on its own.
+TEST_F(KLUserDictOperateTest, FirstLearningMigratesAnOlderTable) {
+  const struct {
+    const char* name;
+    const char* create;
+  } seeds[] = {
+      {"neither", "create table word (hanzi text, count integer, pingyin text, "
+                  "position integer, boardtype integer, time real)"},
+      {"only pingyinshow", "create table word (hanzi text, count integer, pingyin text, "
+                           "position integer, boardtype integer, time real, pingyinshow text)"},
+      {"only datatype", "create table word (hanzi text, count integer, pingyin text, "
+                        "position integer, boardtype integer, time real, datatype integer)"},
+  };
+  for (const auto& seed : seeds) {
+    SCOPED_TRACE(seed.name);
+    TemporaryHome home;
+    {
+      SQLite::Database db(dbPath().string(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+      db.exec(seed.create);
+      db.exec("insert into word (hanzi, count, pingyin, position, boardtype, time) "
+              "values ('旧词', 3, 'jiu''ci', -1, 0, 10)");
+    }
+    ASSERT_TRUE(KLUserDictOperate::insertDataToWordList(nineKey("新词", "5424", "xin'ci"), 1));
+    ASSERT_TRUE(KLUserDictOperate::insertDataToWordList(typed("旧词", "jiu'ci"), 0));
+    EXPECT_EQ(countAndTime("旧词", 0).first, 4);
+    auto words = KLUserDictOperate::getWordArrayByPingyin("5424", 1);
+    ASSERT_EQ(words.size(), 1u);
+    EXPECT_EQ(words[0]->pinyin(), "xin'ci");
+    EXPECT_EQ(words[0]->datatype(), 0);
+  }
+}
+
+TEST_F(KLUserDictOperateTest, TwentySixKeyMergeWithTimeAndDate) {
+  KLUserDictOperate::insertDataToWordList(typed("诗集", "shi'ji", 100), 0);
+  KLUserDictOperate::insertDataToWordList(typed("实际", "shi'ji", 200), 0);
+  KLUserDictOperate::insertDataToWordList(typed("实际", "shi'ji", 300), 0);
+  KLUserDictOperate::insertDataToWordList(typed("时间", "shi'jian"), 0);
+  const struct {
+    const char* key;
+    std::vector<std::string> list;
+    std::vector<std::string> merged;
+  } cases[] = {
+      {"shi'ji", {"世纪", "实际", "时机"}, {"实际", "诗集", "世纪", "时机"}},
+      {"shi'jian", {"时间", "事件"}, {"时间", "02:13", "事件"}},
+      {"s'j", {"数据"}, {"数据", "02:13"}},
+      {"ri'qi", {"日期"}, {"日期", "11月15日"}},
+      {"r'q", {"热情", "人群"}, {"热情", "11月15日", "人群"}},
+      {"shi'jian", {}, {}},
+      {"nothing", {"无"}, {"无"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.key);
+    auto list = listOf(c.list);
+    auto merged = KLUserDictOperate::insertUserDictionaryWord(list, c.key, 0);
+    EXPECT_EQ(merged, list);
+    EXPECT_EQ(texts(merged), c.merged);
+  }
+  auto withTime = KLUserDictOperate::insertUserDictionaryWord(listOf({"是"}), "s'j", 0);
+  auto time = candidateWord((*withTime)[1]);
+  ASSERT_TRUE(time);
+  EXPECT_EQ(time->datatype(), KLWordDataType::kTime);
+  EXPECT_EQ(time->pinyin(), "s'j");
+  auto withDate = KLUserDictOperate::insertUserDictionaryWord(listOf({"日"}), "ri'qi", 0);
+  EXPECT_EQ(candidateWord((*withDate)[1])->datatype(), KLWordDataType::kDate);
+}
+
+// Contacts are stored under the name's letters; the 26-key bar spells them with "'".
+TEST_F(KLUserDictOperateTest, ContactsReachTheTwentySixKeyBarUnderTheSpelledKey) {
+  KLUserDictOperate::insertDataToWordList(contact("张三", "zhangsan", 1), 0);
+  KLUserDictOperate::insertDataToWordList(contact("张三:13800000000", "zhangsan", 2), 0);
+  KLUserDictOperate::insertDataToWordList(contact("张三:13800000000", "94264726", 2), 1);
+  auto merged = KLUserDictOperate::insertUserDictionaryWord(
+      listOf({"张三:13800000000", "章三"}), "zhang'san", 0);
+  // The phone entry only removes its twin; the name goes to the front.
+  EXPECT_EQ(texts(merged), (std::vector<std::string>{"张三", "章三"}));
+  EXPECT_EQ(KLUserDictOperate::getHanziByPingyin("zhang'san", 1, 0), "张三");
+  EXPECT_EQ(KLUserDictOperate::getHanziByPingyin("zhang'san", 2, 0), "张三:13800000000");
+  EXPECT_EQ(KLUserDictOperate::getHanziByPingyin("zhangsan", 2, 0), "张三:13800000000");
+  EXPECT_EQ(KLUserDictOperate::getHanziByPingyin("94264726", 2, 1), "张三:13800000000");
+  EXPECT_EQ(KLUserDictOperate::getHanziByPingyin("94264726", 1, 1), std::nullopt);
+  // Typed words keep their exact key.
+  KLUserDictOperate::insertDataToWordList(typed("长生", "changsheng"), 0);
+  EXPECT_TRUE(KLUserDictOperate::getWordArrayByPingyin("chang'sheng", 0).empty());
+  EXPECT_TRUE(KLUserDictOperate::removeAdressList());
+  EXPECT_EQ(KLUserDictOperate::getHanziByPingyin("zhangsan", 1, 0), std::nullopt);
+  EXPECT_EQ(hanziOf(KLUserDictOperate::getWordArrayByPingyin("changsheng", 0)),
+            std::vector<std::string>{"长生"});
+}
+
+TEST_F(KLUserDictOperateTest, NineKeyMergeWithTimeDateAndFixedPinyin) {
+  KLUserDictOperate::insertDataToWordList(nineKey("你好", "64426", "ni'hao"), 1);
+  KLUserDictOperate::insertDataToWordList(nineKey("时间", "7445426", "shi'jian"), 1);
+  const struct {
+    const char* digits;
+    std::optional<std::string> fixed;
+    std::vector<std::string> list;
+    std::vector<std::string> merged;
+  } cases[] = {
+      {"64426", std::nullopt, {"你好", "拟好"}, {"你好", "拟好"}},
+      {"64426", "", {"拟好", "你好"}, {"你好", "拟好"}},
+      // "你" is chosen already: "你好" would commit "你你好".
+      {"64426", "ni", {"好", "号"}, {"好", "号"}},
+      {"7445426", std::nullopt, {"事件", "时间"}, {"时间", "02:13", "事件"}},
+      {"7445426", "shi", {"间", "件"}, {"间", "02:13", "件"}},
+      {"7474", std::nullopt, {"日期"}, {"日期", "11月15日"}},
+      {"7445426", std::nullopt, {}, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.digits) + " fixed " + c.fixed.value_or("(none)"));
+    auto merged = KLUserDictOperate::insertUserDictionaryWordToKLWord(listOf(c.list), c.digits,
+                                                                      c.fixed);
+    EXPECT_EQ(texts(merged), c.merged);
+  }
+  auto merged = KLUserDictOperate::insertUserDictionaryWordToKLWord(listOf({"拟好"}), "64426",
+                                                                    std::nullopt);
+  auto stored = candidateWord(merged->front());
+  ASSERT_TRUE(stored);
+  EXPECT_TRUE(stored->fullPinyin());
+  EXPECT_EQ(stored->position(), -1);
+  EXPECT_EQ(stored->numberChar(), "64426");
+  EXPECT_EQ(stored->pinyin(), "ni'hao");
+
+  // The list of dictionaries takes the stored words as read.
+  auto dicts = std::make_shared<KLCandidateList>();
+  dicts->push_back(KLCandidateDict{"你好", 0, std::nullopt});
+  dicts->push_back(KLCandidateDict{"拟好", 1, std::nullopt});
+  KLUserDictOperate::insertUserDictionaryWord(dicts, "64426", std::nullopt);
+  EXPECT_EQ(texts(dicts), (std::vector<std::string>{"你好", "拟好"}));
+  ASSERT_TRUE(candidateWord(dicts->front()));
+  EXPECT_FALSE(candidateWord(dicts->front())->fullPinyin());
+}
+
+TEST_F(KLUserDictOperateTest, FourThreadsLearningLoseNoCounts) {
+  constexpr int kPerThread = 25;
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t) {
+    threads.emplace_back([t] {
+      for (int i = 0; i < kPerThread; ++i) {
+        KLUserDictOperate::insertDataToWordList(typed("共同", "gong'tong"), 0);
+        KLUserDictOperate::insertDataToWordList(typed("线程" + std::to_string(t), "xian'cheng"), 0);
+      }
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  EXPECT_EQ(countAndTime("共同", 0).first, 4 * kPerThread);
+  for (int t = 0; t < 4; ++t) EXPECT_EQ(countAndTime("线程" + std::to_string(t), 0).first, kPerThread);
+}
+
+TEST_F(KLUserDictOperateTest, WithoutASeedLearningFailsAndMergesAddOnlyTheTime) {
+  FileManager::createDirectory(home_.path() / "empty-bundle");
+  auto previous = Bundle::setMain(std::make_shared<Bundle>(home_.path() / "empty-bundle"));
+  EXPECT_EQ(KLUserDictOperate::dataBase(), nullptr);
+  EXPECT_FALSE(KLUserDictOperate::insertDataToWordList(typed("你好", "ni'hao"), 0));
+  EXPECT_TRUE(KLUserDictOperate::getWordArrayByPingyin("ni'hao", 0).empty());
+  EXPECT_EQ(KLUserDictOperate::getHanziByPingyin("ni'hao", 1, 0), std::nullopt);
+  EXPECT_EQ(texts(KLUserDictOperate::insertUserDictionaryWord(listOf({"是"}), "s'j", 0)),
+            (std::vector<std::string>{"是", "02:13"}));
+  bool outcome = true;
+  KLUserDictOperate::invertWordListToFileFromTime(std::nullopt, [&](bool ok) { outcome = ok; });
+  EXPECT_FALSE(outcome);
+  Bundle::setMain(previous);
+}
+
+}  // namespace
+}  // namespace pavona
