@@ -1,0 +1,190 @@
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <chrono>
+#include <filesystem>
+#include <future>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "keyboard/data/KLUserDictOperate.h"
+#include "platform/Clock.h"
+#include "platform/DateFormatter.h"
+#include "platform/FileManager.h"
+#include "platform/SettingsStore.h"
+#include "platform/TemporaryHome.h"
+
+namespace pavona {
+namespace {
+
+using platform::Clock;
+using platform::DateFormatter;
+using platform::FileManager;
+using platform::ManualClock;
+using platform::SettingsStore;
+using platform::TemporaryHome;
+
+constexpr double kNow = 1'700'028'800;  // 2023-11-15 14:13:20 in Shanghai
+constexpr const char* kFileName = "202311151413data.txt";
+
+// What the server saw of one upload.
+struct Received {
+  std::string uid;
+  std::string partName;
+  std::string fileName;
+  std::string content;
+};
+
+// The upload end point on 127.0.0.1, answering with a chosen status.
+class UploadServer {
+ public:
+  UploadServer() {
+    server_.Post("/v1/word/upload.do", [this](const httplib::Request& request,
+                                              httplib::Response& response) {
+      std::lock_guard lock(mutex_);
+      for (const auto& [name, file] : request.files) {
+        received_.push_back({request.get_param_value("uid"), name, file.filename, file.content});
+      }
+      if (request.files.empty()) received_.push_back({request.get_param_value("uid"), "", "", ""});
+      response.status = status_;
+      response.set_content("stored", "text/plain");
+    });
+    port_ = server_.bind_to_any_port("127.0.0.1");
+    thread_ = std::thread([this] { server_.listen_after_bind(); });
+    while (!server_.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ~UploadServer() {
+    server_.stop();
+    thread_.join();
+  }
+
+  std::string base() const { return "http://127.0.0.1:" + std::to_string(port_); }
+  void setStatus(int status) {
+    std::lock_guard lock(mutex_);
+    status_ = status;
+  }
+  std::vector<Received> received() {
+    std::lock_guard lock(mutex_);
+    return received_;
+  }
+
+ private:
+  httplib::Server server_;
+  int port_ = 0;
+  std::thread thread_;
+  std::mutex mutex_;
+  int status_ = 200;
+  std::vector<Received> received_;
+};
+
+KLUserWordRow row(std::string hanzi, std::string key, double time,
+                  std::optional<std::string> show = std::nullopt,
+                  std::optional<std::int64_t> datatype = std::nullopt) {
+  KLUserWordRow r;
+  r.hanzi = std::move(hanzi);
+  r.pingyin = std::move(key);
+  r.time = time;
+  r.pingyinshow = std::move(show);
+  r.datatype = datatype;
+  return r;
+}
+
+class KLUserDictUploadTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    previousClock_ = Clock::setShared(clock_);
+    DateFormatter::setDefaultTimeZone("Asia/Shanghai");
+    previousBase_ = KLUserDictOperate::serverBase();
+    KLUserDictOperate::setServerBase(server_.base());
+  }
+  void TearDown() override {
+    KLUserDictOperate::setServerBase(previousBase_);
+    DateFormatter::setDefaultTimeZone("");
+    Clock::setShared(previousClock_);
+  }
+
+  // Runs one upload and waits for its outcome.
+  bool upload(std::optional<double> since) {
+    std::promise<bool> outcome;
+    KLUserDictOperate::invertWordListToFileFromTime(since,
+                                                    [&](bool ok) { outcome.set_value(ok); });
+    auto future = outcome.get_future();
+    EXPECT_EQ(future.wait_for(std::chrono::seconds(60)), std::future_status::ready);
+    return future.get();
+  }
+
+  std::vector<std::string> uploadFiles() const {
+    std::vector<std::string> names;
+    for (const auto& name : FileManager::contentsOfDirectory(FileManager::cachesDirectory())) {
+      if (name.find("data.txt") != std::string::npos) names.push_back(name);
+    }
+    return names;
+  }
+
+  TemporaryHome home_;
+  std::shared_ptr<ManualClock> clock_ = std::make_shared<ManualClock>(kNow);
+  std::shared_ptr<Clock> previousClock_;
+  std::string previousBase_;
+  UploadServer server_;
+};
+
+TEST_F(KLUserDictUploadTest, SendsEachTypedWordOnceAndRecordsTheUpload) {
+  KLUserDictOperate::insertDataToWordList(row("你好", "ni'hao", 100), 0);
+  KLUserDictOperate::insertDataToWordList(row("你好", "64426", 110, "ni'hao"), 1);  // same line
+  KLUserDictOperate::insertDataToWordList(row("好", "ni'hao", 120), 0);  // a part of a line
+  KLUserDictOperate::insertDataToWordList(row("西安", "9426", 130, "xi'an"), 1);
+  KLUserDictOperate::insertDataToWordList(row("张三", "zhangsan", 140, std::nullopt, 1), 0);
+  KLUserDictOperate::insertDataToWordList(row("张三:138", "zhangsan", 150, std::nullopt, 2), 0);
+  SettingsStore::standard()->setString("a b/c?d&e", "device_identifier");
+
+  ASSERT_TRUE(upload(std::nullopt));
+  auto received = server_.received();
+  ASSERT_EQ(received.size(), 1u);
+  EXPECT_EQ(received[0].uid, "a b/c?d&e");
+  EXPECT_EQ(received[0].partName, kFileName);
+  EXPECT_EQ(received[0].fileName, kFileName);
+  EXPECT_EQ(received[0].content, "你好 ni'hao 64426\n好 ni'hao 64426\n西安 xi'an 9426\n");
+  EXPECT_TRUE(uploadFiles().empty());
+  EXPECT_EQ(SettingsStore::standard()->dateForKey("user_word_update"), kNow);
+
+  // Words learned after a given date, only.
+  clock_->advance(3600);
+  KLUserDictOperate::insertDataToWordList(row("新", "xin", kNow + 10), 0);
+  ASSERT_TRUE(upload(kNow));
+  received = server_.received();
+  ASSERT_EQ(received.size(), 2u);
+  EXPECT_EQ(received[1].content, "新 xin 946\n");
+  EXPECT_EQ(received[1].partName, "202311151513data.txt");
+}
+
+TEST_F(KLUserDictUploadTest, NothingNewMeansNoRequest) {
+  KLUserDictOperate::insertDataToWordList(row("张三", "zhangsan", 140, std::nullopt, 1), 0);
+  KLUserDictOperate::insertDataToWordList(row("旧", "jiu", 100), 0);
+  EXPECT_FALSE(upload(200));
+  EXPECT_TRUE(server_.received().empty());
+  EXPECT_TRUE(uploadFiles().empty());
+  EXPECT_FALSE(SettingsStore::standard()->dateForKey("user_word_update"));
+}
+
+TEST_F(KLUserDictUploadTest, AFailedUploadKeepsOneFileAndTheOldDate) {
+  KLUserDictOperate::insertDataToWordList(row("你好", "ni'hao", 100), 0);
+  SettingsStore::standard()->setDate(50, "user_word_update");
+  server_.setStatus(500);
+  EXPECT_FALSE(upload(50));
+  EXPECT_EQ(server_.received().size(), 1u);
+  EXPECT_EQ(uploadFiles(), std::vector<std::string>{kFileName});
+
+  // No server at all: the next try replaces the leftover instead of piling up files.
+  clock_->advance(60);
+  KLUserDictOperate::setServerBase("http://127.0.0.1:1");
+  EXPECT_FALSE(upload(50));
+  EXPECT_EQ(uploadFiles(), std::vector<std::string>{"202311151414data.txt"});
+  EXPECT_EQ(SettingsStore::standard()->dateForKey("user_word_update"), 50);
+  auto text = FileManager::contentsAtPath(FileManager::cachesDirectory() / "202311151414data.txt");
+  EXPECT_EQ(text, "你好 ni'hao 64426\n");
+}
+
+}  // namespace
+}  // namespace pavona
