@@ -28,6 +28,9 @@ namespace {
 using platform::Clock;
 using platform::DispatchQueue;
 using platform::FileManager;
+using platform::HttpClient;
+using platform::HttpFilePart;
+using platform::HttpResponse;
 using platform::Log;
 using platform::SettingsStore;
 
@@ -45,8 +48,6 @@ struct Store {
   std::shared_ptr<DispatchQueue> queue = std::make_shared<DispatchQueue>("user-word-store");
   std::unique_ptr<KLSQLiteDatabase> db;
   bool columnsChecked = false;
-  std::mutex serverMutex;
-  std::string serverBase = "https://api.pavona.example";
   std::atomic<bool> uploading{false};
 };
 
@@ -164,21 +165,6 @@ KLCandidateListRef nineKeyMerge(KLCandidateListRef list, const std::string& digi
 }
 
 
-std::string percentEncoded(std::string_view text) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string out;
-  for (unsigned char c : text) {
-    if (std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~') {
-      out += static_cast<char>(c);
-    } else {
-      out += '%';
-      out += kHex[c >> 4];
-      out += kHex[c & 15];
-    }
-  }
-  return out;
-}
-
 // One line per word: the word, its pinyin letters and its keypad digits.
 std::string uploadLine(const KLSqlRow& row) {
   std::string pinyin;
@@ -198,20 +184,9 @@ bool isUploadFileName(const std::string& name) {
   return std::regex_match(name, kPattern);
 }
 
-// Posts the file as the one part of a multipart request; `done` hears whether a reply
-// with a 2xx status came back, and its body.
-void sendUploadFile(const std::string& url, const std::string& partName,
-                    const std::filesystem::path& path,
-                    std::function<void(bool, const std::string&)> done) {
-  platform::HttpClient::shared()->uploadFile(
-      url, {}, partName, path, [done = std::move(done)](const platform::HttpResponse& response) {
-        const bool ok = response.completed && response.status >= 200 && response.status < 300;
-        done(ok, response.body);
-      });
-}
-
 struct UploadFile {
   std::filesystem::path path;
+  std::string text;
   double date = 0;
 };
 
@@ -236,7 +211,7 @@ std::optional<UploadFile> writeUploadFile(KLSQLiteDatabase& db, double threshold
   for (const std::string& name : FileManager::contentsOfDirectory(caches)) {
     if (isUploadFileName(name)) FileManager::removeItem(caches / name);
   }
-  UploadFile file{caches / (formatDate(now, "yyyyMMddHHmm") + "data.txt"), now};
+  UploadFile file{caches / (formatDate(now, "yyyyMMddHHmm") + "data.txt"), text, now};
   if (!FileManager::writeAtomically(file.path, text)) {
     Log::error(kArea, "cannot write " + file.path.string());
     return std::nullopt;
@@ -367,33 +342,25 @@ void KLUserDictOperate::invertWordListToFileFromTime(std::optional<double> since
     finish(false);
     return;
   }
-  const std::string url = serverBase() + std::string(kUploadPath) + percentEncoded(deviceIdentifier());
-  const std::string partName = file->path.filename().string();
-  sendUploadFile(url, partName, file->path, [file = *file, finish](bool ok, const std::string& reply) {
+  // The file goes under its own name, as part name and as file name.
+  const std::string name = file->path.filename().string();
+  HttpFilePart part{name, name, file->text, "text/plain; charset=utf-8"};
+  const std::string path = std::string(kUploadPath) + HttpClient::urlEncode(deviceIdentifier());
+  HttpClient::shared()->upload(path, {}, std::move(part), [file = *file, finish](const HttpResponse& reply) {
+    // Only a completed exchange with a 2xx status counts as delivered.
+    const bool ok = reply.ok();
     if (ok) {
-      Log::info(kArea, reply);
+      Log::info(kArea, reply.body);
       FileManager::removeItem(file.path);
       auto settings = SettingsStore::standard();
       settings->setDate(file.date, kUpdateKey);
       settings->synchronize();
     } else {
-      Log::warning(kArea, "error");
+      Log::warning(kArea, "error: " + (reply.error.empty() ? "status " + std::to_string(reply.statusCode) : reply.error));
     }
     store().uploading = false;
     finish(ok);
   });
-}
-
-std::string KLUserDictOperate::serverBase() {
-  Store& s = store();
-  std::lock_guard lock(s.serverMutex);
-  return s.serverBase;
-}
-
-void KLUserDictOperate::setServerBase(std::string base) {
-  Store& s = store();
-  std::lock_guard lock(s.serverMutex);
-  s.serverBase = std::move(base);
 }
 
 std::string KLUserDictOperate::deviceIdentifier() {

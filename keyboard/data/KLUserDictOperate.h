@@ -70,10 +70,12 @@ class KLUserDictOperate {
                                                      const std::optional<std::string>& fixedPinyin);
 
   /// Uploads the typed words (never contacts) learned after `since` (all when nothing) as a
-  /// text file to the server. Success (a 2xx reply) deletes the file and stores the upload
-  /// time under "user_word_update"; a failure keeps both for the next try. `done`, when
-  /// given, hears the outcome (false also when there was nothing to send or an upload is
-  /// already running); it runs on the HTTP client's thread or before this returns.
+  /// text file to the server base (platform::HttpClient::baseURL) followed by
+  /// "/v1/word/upload.do?uid=" and the device identifier. Success (a 2xx reply) deletes the
+  /// file and stores the upload time under "user_word_update"; a failure keeps both for the
+  /// next try. `done`, when given, hears the outcome (false also when there was nothing to
+  /// send or an upload is already running); it runs on the main run loop, or before this
+  /// returns when no request was made.
   static void invertWordListToFileFromTime(std::optional<double> since,
                                            std::function<void(bool)> done = nullptr);
 
@@ -82,10 +84,6 @@ class KLUserDictOperate {
   /// Deletes every contact row (data types 1 and 2).
   static bool removeAdressList();
 
-  /// Base of the upload address, "https://..." by default; "/v1/word/upload.do?uid=" and
-  /// the device identifier are appended.
-  static std::string serverBase();
-  static void setServerBase(std::string base);
   /// A random identifier made on first use and kept in the keyboard's own settings.
   static std::string deviceIdentifier();
 };

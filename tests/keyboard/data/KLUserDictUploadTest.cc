@@ -3,7 +3,7 @@
 
 #include <chrono>
 #include <filesystem>
-#include <future>
+#include <optional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -13,6 +13,8 @@
 #include "platform/Clock.h"
 #include "platform/DateFormatter.h"
 #include "platform/FileManager.h"
+#include "platform/HttpClient.h"
+#include "platform/RunLoop.h"
 #include "platform/SettingsStore.h"
 #include "platform/TemporaryHome.h"
 
@@ -22,6 +24,8 @@ namespace {
 using platform::Clock;
 using platform::DateFormatter;
 using platform::FileManager;
+using platform::HttpClient;
+using platform::RunLoop;
 using platform::ManualClock;
 using platform::SettingsStore;
 using platform::TemporaryHome;
@@ -96,23 +100,19 @@ class KLUserDictUploadTest : public ::testing::Test {
   void SetUp() override {
     previousClock_ = Clock::setShared(clock_);
     DateFormatter::setDefaultTimeZone("Asia/Shanghai");
-    previousBase_ = KLUserDictOperate::serverBase();
-    KLUserDictOperate::setServerBase(server_.base());
+    HttpClient::setBaseURL(server_.base());  // kept in this test's home
   }
   void TearDown() override {
-    KLUserDictOperate::setServerBase(previousBase_);
     DateFormatter::setDefaultTimeZone("");
     Clock::setShared(previousClock_);
   }
 
-  // Runs one upload and waits for its outcome.
+  // Runs one upload and waits for its outcome, which comes back on the main run loop.
   bool upload(std::optional<double> since) {
-    std::promise<bool> outcome;
-    KLUserDictOperate::invertWordListToFileFromTime(since,
-                                                    [&](bool ok) { outcome.set_value(ok); });
-    auto future = outcome.get_future();
-    EXPECT_EQ(future.wait_for(std::chrono::seconds(60)), std::future_status::ready);
-    return future.get();
+    std::optional<bool> outcome;
+    KLUserDictOperate::invertWordListToFileFromTime(since, [&](bool ok) { outcome = ok; });
+    EXPECT_TRUE(RunLoop::main()->runUntil([&] { return outcome.has_value(); }, 60));
+    return outcome.value_or(false);
   }
 
   std::vector<std::string> uploadFiles() const {
@@ -126,7 +126,6 @@ class KLUserDictUploadTest : public ::testing::Test {
   TemporaryHome home_;
   std::shared_ptr<ManualClock> clock_ = std::make_shared<ManualClock>(kNow);
   std::shared_ptr<Clock> previousClock_;
-  std::string previousBase_;
   UploadServer server_;
 };
 
@@ -178,7 +177,7 @@ TEST_F(KLUserDictUploadTest, AFailedUploadKeepsOneFileAndTheOldDate) {
 
   // No server at all: the next try replaces the leftover instead of piling up files.
   clock_->advance(60);
-  KLUserDictOperate::setServerBase("http://127.0.0.1:1");
+  HttpClient::setBaseURL("http://127.0.0.1:1");
   EXPECT_FALSE(upload(50));
   EXPECT_EQ(uploadFiles(), std::vector<std::string>{"202311151414data.txt"});
   EXPECT_EQ(SettingsStore::standard()->dateForKey("user_word_update"), 50);
