@@ -14,6 +14,7 @@
 #include "platform/DateFormatter.h"
 #include "platform/FileManager.h"
 #include "platform/HttpClient.h"
+#include "platform/LogCapture.h"
 #include "platform/RunLoop.h"
 #include "platform/SettingsStore.h"
 #include "platform/TemporaryHome.h"
@@ -25,6 +26,8 @@ using platform::Clock;
 using platform::DateFormatter;
 using platform::FileManager;
 using platform::HttpClient;
+using platform::LogCapture;
+using platform::LogLevel;
 using platform::RunLoop;
 using platform::ManualClock;
 using platform::SettingsStore;
@@ -183,6 +186,26 @@ TEST_F(KLUserDictUploadTest, AFailedUploadKeepsOneFileAndTheOldDate) {
   EXPECT_EQ(SettingsStore::standard()->dateForKey("user_word_update"), 50);
   auto text = FileManager::contentsAtPath(FileManager::cachesDirectory() / "202311151414data.txt");
   EXPECT_EQ(text, "你好 ni'hao 64426\n");
+}
+
+TEST_F(KLUserDictUploadTest, TypedWordsAndContactsStayOutOfInfoLogs) {
+  auto useStore = [this] {
+    KLUserDictOperate::insertDataToWordList(row("秘密", "mi'mi", 100), 0);
+    KLUserDictOperate::insertDataToWordList(row("李四", "lisi", 100, std::nullopt, 1), 0);
+    KLUserDictOperate::getWordArrayByPingyin("mi'mi", 0);
+    KLUserDictOperate::getWordArrayByPingyin("li'si", 0);
+    KLUserDictOperate::getHanziByPingyin("li'si", 1, 0);
+    EXPECT_TRUE(upload(std::nullopt));
+  };
+  {
+    LogCapture info(LogLevel::Info);
+    useStore();
+    EXPECT_FALSE(info.contains("秘密"));
+    EXPECT_FALSE(info.contains("李四"));
+  }
+  LogCapture debug(LogLevel::Debug);
+  KLUserDictOperate::getWordArrayByPingyin("mi'mi", 0);
+  EXPECT_TRUE(debug.contains("秘密 count=1"));
 }
 
 }  // namespace
