@@ -1,0 +1,60 @@
+// dictbuild: writes the system dictionary "dict_pinyin.dat" from the lexicon
+// and the frozen spelling list, the archive that ships it, and the empty
+// user dictionary seed.
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include <CLI/CLI.hpp>
+
+#include "tools/dictbuild/DictBuilder.h"
+
+int main(int argc, char** argv) {
+  CLI::App app{"Builds the engine's dictionary files"};
+  std::string lexicon;
+  std::string spellings;
+  std::string dict_out;
+  std::string zip_out;
+  std::string seed_out;
+  bool quiet = false;
+  app.add_option("--lexicon", lexicon, "word<TAB>syllables<TAB>count lines");
+  app.add_option("--spellings", spellings, "the frozen spelling list");
+  app.add_option("--dict", dict_out, "where to write dict_pinyin.dat");
+  app.add_option("--zip", zip_out, "where to write the archive holding dict_pinyin.dat");
+  app.add_option("--user-seed", seed_out, "where to write the empty usr_dict.dat");
+  app.add_flag("--quiet", quiet, "print nothing on success");
+  CLI11_PARSE(app, argc, argv);
+
+  std::string error;
+  if (!seed_out.empty() && !pavona::tools::write_file(seed_out, pavona::tools::user_dict_seed(), &error)) {
+    std::fprintf(stderr, "dictbuild: %s\n", error.c_str());
+    return 1;
+  }
+  if (dict_out.empty()) return 0;
+  if (lexicon.empty() || spellings.empty()) {
+    std::fprintf(stderr, "dictbuild: --dict needs --lexicon and --spellings\n");
+    return 2;
+  }
+
+  pavona::tools::DictBuilder builder;
+  std::vector<unsigned char> bytes;
+  if (!builder.load_spellings(spellings, &error) || !builder.load_lexicon(lexicon, &error) ||
+      !builder.build(&bytes, &error) || !pavona::tools::write_file(dict_out, bytes, &error) ||
+      !pavona::tools::verify_dict(dict_out, &error) ||
+      (!zip_out.empty() && !pavona::tools::write_zip(zip_out, "dict_pinyin.dat", bytes, &error))) {
+    std::fprintf(stderr, "dictbuild: %s\n", error.c_str());
+    std::remove(dict_out.c_str());
+    return 1;
+  }
+  if (!quiet) {
+    const auto& s = builder.stats();
+    std::printf(
+        "dictbuild: %zu lemmas, %zu readings indexed, %zu bytes; dropped: %zu bad lines, "
+        "%zu unknown syllables, %zu over the reading budget, %zu over a node's capacity, "
+        "%zu over the id range\n",
+        s.lemmas, s.indexed_readings, bytes.size(), s.bad_lines, s.unknown_spelling,
+        s.over_reading_budget, s.over_node_capacity, s.over_id_range);
+  }
+  return 0;
+}
