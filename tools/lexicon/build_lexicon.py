@@ -43,10 +43,12 @@ def read_overrides(path):
     reading of exactly that word; any other key replaces the reading of its characters
     wherever it occurs inside a word (leftmost, longest key first). A one-character key
     also becomes that character's default reading, unless it is marked `words`: then it
-    only corrects the character inside words. Answers (whole, parts, words-only parts)."""
+    only corrects the character inside words; marked `default`, it only sets the default
+    reading. Answers (whole, parts, words-only parts, defaults)."""
     whole = {}
     parts_table = {}
     in_words = {}
+    defaults = {}
     with lexdata.open_text(path) as f:
         for number, line in enumerate(f, 1):
             line = line.split("#", 1)[0].rstrip()
@@ -59,13 +61,16 @@ def read_overrides(path):
             scope = fields[2].strip() if len(fields) > 2 else ""
             if len(reading) != len(key) or not all(lexdata.is_syllable(s) for s in reading):
                 raise ValueError(f"{path}:{number}: bad reading for {key}")
-            if scope not in ("", "whole", "words") or (scope == "words" and len(key) != 1):
+            if scope not in ("", "whole", "words", "default") or (
+                    scope in ("words", "default") and len(key) != 1):
                 raise ValueError(f"{path}:{number}: unknown scope {scope}")
             if scope == "words":
                 in_words[key] = reading
+            elif scope == "default":
+                defaults[key] = reading
             else:
                 (whole if scope == "whole" else parts_table)[key] = reading
-    return whole, parts_table, in_words
+    return whole, parts_table, in_words, defaults
 
 
 def apply_overrides(word, syllables, whole, parts_table, longest):
@@ -94,15 +99,19 @@ def apply_overrides(word, syllables, whole, parts_table, longest):
 def char_readings(char, unihan, pp_multi, pp_words, forced=None):
     """Modern readings of a character: pinyin-pro's, kTGHZ2013's and kMandarin's, in that
     order, valid syllables only. The default reading comes first: the override table's,
-    else kMandarin's customary one where it is a syllable, else pinyin-pro's."""
+    else pinyin-pro's reading of the character alone, else kMandarin's customary one.
+    (Read by eye, pinyin-pro's choice is the better one where the two differ: 粘 nian,
+    泊 bo, 幢 zhuang, 帧 zhen, where kMandarin gives zhan, po, chuang, zheng.)"""
     entry = unihan.get(char, {})
     mandarin = [r for r in entry.get("kMandarin", []) if lexdata.is_syllable(r)]
+    alone = [lexdata.toneless(r) for r in pp_words.get(char, [])]
+    alone = [r for r in alone if r is not None and lexdata.is_syllable(r)]
     readings = []
     for raw in pp_multi.get(char, []) + pp_words.get(char, []):
         readings.append(lexdata.toneless(raw))
     readings += entry.get("kTGHZ2013", []) + mandarin
     readings = [r for r in lexdata._dedup(readings) if lexdata.is_syllable(r)]
-    default = forced[0] if forced else (mandarin[0] if mandarin else None)
+    default = next(iter((forced or []) + alone + mandarin), None)
     if default is not None:
         if default in readings:
             readings.remove(default)
@@ -149,7 +158,7 @@ def build(args):
     jieba = lexdata.read_jieba(args.jieba)
     version, pp_words, pp_multi = lexdata.read_pinyin_pro(args.pinyin_pro)
     unihan = lexdata.read_unihan(args.unihan)
-    whole, parts_table, in_words = read_overrides(args.overrides)
+    whole, parts_table, in_words, defaults = read_overrides(args.overrides)
     word_parts = dict(in_words, **parts_table)
     longest = max((len(k) for k in word_parts), default=0)
 
@@ -158,7 +167,7 @@ def build(args):
     stats = {"pinyin-pro": version, "dropped_no_reading": 0, "dropped_syllable": 0,
              "overridden": 0, "chars_without_reading": []}
     for char in lexdata.gb2312_hanzi():
-        readings = char_readings(char, unihan, pp_multi, pp_words, parts_table.get(char))
+        readings = char_readings(char, unihan, pp_multi, pp_words, parts_table.get(char) or defaults.get(char))
         if not readings:
             stats["chars_without_reading"].append(char)
             continue

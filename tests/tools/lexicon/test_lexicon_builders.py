@@ -116,7 +116,8 @@ class LexiconTest(unittest.TestCase):
             ("行", {"xing": 18621, "hang": 1379, "heng": 1}),
             # kHanyuPinlu 30101/654/19 over le and liao (liǎo and liào add up).
             ("了", {"le": 782505, "liao": 17495}),
-            # No shares: most to kMandarin's bù although pinyin-pro's first reading is bo.
+            # No shares: most to the default, here set by the override table (pinyin-pro
+            # alone says bo).
             ("簿", {"bu": 900, "bo": 100}),
             # kHanyuPinyin's rǔ and kXHC1983's archaic readings are not modern readings.
             ("女", {"nv": 28000}),
@@ -136,14 +137,15 @@ class LexiconTest(unittest.TestCase):
         customary = dict(read_rows(os.path.join(tables, "customary.tsv")))
         readings = {c: r.split() for c, r in read_rows(os.path.join(tables, "readings.tsv"))}
         phrases = dict(read_rows(os.path.join(tables, "phrases.tsv")))
-        self.assertEqual(customary["长"], "zhang")        # kMandarin's customary reading
-        self.assertEqual(readings["长"], ["zhang", "chang"])
+        self.assertEqual(customary["长"], "chang")        # pinyin-pro's reading alone
+        self.assertEqual(readings["长"], ["chang", "zhang"])
+        self.assertEqual(customary["簿"], "bu")           # the override table's default
         self.assertEqual(customary["㐀"], "qiu")          # outside GB2312, from Unihan
         self.assertEqual(readings["呣"], ["m"])           # no syllable of ours: kept as is
-        self.assertEqual(phrases["长江"], "chang'jiang")   # differs from zhang'jiang
-        self.assertEqual(customary["地"], "de")           # the first of kMandarin's two
-        self.assertNotIn("慢慢地", phrases)
-        self.assertNotIn("局长", phrases)                  # ju'zhang is the customary reading
+        self.assertEqual(phrases["局长"], "ju'zhang")      # differs from ju'chang
+        self.assertNotIn("长江", phrases)                  # chang'jiang is the customary reading
+        self.assertEqual(customary["地"], "di")
+        self.assertEqual(phrases["慢慢地"], "man'man'de")
         self.assertEqual(customary["行"], "xing")
         self.assertEqual(phrases["银行"], "yin'hang")
 
