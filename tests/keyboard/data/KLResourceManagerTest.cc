@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <minizip/zip.h>
@@ -181,6 +182,45 @@ TEST_F(KLResourceManagerInstallTest, ArchiveEntriesWithPathsAreSkipped) {
   EXPECT_FALSE(fs::exists(documents().parent_path() / "evil"));
   EXPECT_FALSE(fs::exists(documents() / "sub"));
   EXPECT_FALSE(fs::exists(documents() / "back\\slash"));
+}
+
+TEST_F(KLResourceManagerInstallTest, DamagedEntryLeavesTheOldDictionary) {
+  KLResourceManager manager;
+  manager.transferResources();
+  // A stored (uncompressed) entry whose bytes no longer match its checksum.
+  std::string content(4096, 'x');
+  zipFile zip = zipOpen64((bundleDir_ / "datfile.zip").c_str(), APPEND_STATUS_CREATE);
+  zip_fileinfo info{};
+  ASSERT_EQ(zipOpenNewFileInZip64(zip, "dict_pinyin.dat", &info, nullptr, 0, nullptr, 0, nullptr, 0, 0, 0),
+            ZIP_OK);
+  zipWriteInFileInZip(zip, content.data(), static_cast<unsigned>(content.size()));
+  zipCloseFileInZip(zip);
+  zipClose(zip, nullptr);
+  std::string bytes = readFile(bundleDir_ / "datfile.zip");
+  bytes[bytes.find(content) + 2000] = 'y';
+  writeFile(bundleDir_ / "datfile.zip", bytes);
+  setBundleVersion("2.0");
+
+  manager.transferResources();
+
+  EXPECT_EQ(readFile(documents() / "dict_pinyin.dat"), "system-dictionary-v1");
+  EXPECT_EQ(SettingsStore::standard()->stringForKey("dat_vison"), "1.0");
+  EXPECT_EQ(FileManager::contentsOfDirectory(documents()).size(), 4u);  // no temporary left
+}
+
+TEST_F(KLResourceManagerInstallTest, FailedCopyLeavesNothing) {
+  fs::create_directories(bundleDir_ / "folder");
+  EXPECT_FALSE(KLResourceManager::copyFile(bundleDir_ / "folder", documents() / "copy"));
+  EXPECT_TRUE(FileManager::contentsOfDirectory(documents()).empty());
+}
+
+TEST_F(KLResourceManagerInstallTest, OneSharedInstanceAcrossThreads) {
+  std::shared_ptr<KLResourceManager> a, b;
+  std::thread first([&] { a = KLResourceManager::sharedManager(); });
+  std::thread second([&] { b = KLResourceManager::sharedManager(); });
+  first.join();
+  second.join();
+  EXPECT_EQ(a, b);
 }
 
 TEST_F(KLResourceManagerInstallTest, CorruptArchiveFailsWithoutPartialFile) {
