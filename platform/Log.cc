@@ -15,7 +15,7 @@ Log::Sink& sink() {
   static Log::Sink s;
   return s;
 }
-std::atomic<LogLevel> minimumLevel{LogLevel::Info};
+std::atomic<LogLevel> threshold{LogLevel::Info};
 
 const char* levelName(LogLevel level) {
   switch (level) {
@@ -30,7 +30,7 @@ const char* levelName(LogLevel level) {
 }  // namespace
 
 void Log::write(LogLevel level, std::string_view area, std::string_view line) {
-  if (level < minimumLevel.load()) return;
+  if (level < threshold.load()) return;
   std::lock_guard lock(sinkMutex());
   if (sink()) {
     sink()(level, area, line);
@@ -47,6 +47,8 @@ Log::Sink Log::setSink(Sink s) {
   return previous;
 }
 
-void Log::setMinimumLevel(LogLevel level) { minimumLevel.store(level); }
+void Log::setMinimumLevel(LogLevel level) { threshold.store(level); }
+
+LogLevel Log::minimumLevel() { return threshold.load(); }
 
 }  // namespace pavona::platform

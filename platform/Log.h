@@ -24,6 +24,7 @@ class Log {
   static Sink setSink(Sink sink);
   /// Lines below this level are dropped (default Info).
   static void setMinimumLevel(LogLevel level);
+  static LogLevel minimumLevel();
 };
 
 }  // namespace pavona::platform

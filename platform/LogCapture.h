@@ -12,7 +12,7 @@ namespace pavona::platform {
 /// sink and minimum level. Thread-safe.
 class LogCapture {
  public:
-  explicit LogCapture(LogLevel minimum = LogLevel::Debug) {
+  explicit LogCapture(LogLevel minimum = LogLevel::Debug) : previousLevel_(Log::minimumLevel()) {
     previous_ = Log::setSink([this](LogLevel, std::string_view area, std::string_view line) {
       std::lock_guard lock(mutex_);
       lines_.push_back(std::string(area) + ": " + std::string(line));
@@ -20,7 +20,7 @@ class LogCapture {
     Log::setMinimumLevel(minimum);
   }
   ~LogCapture() {
-    Log::setMinimumLevel(LogLevel::Info);
+    Log::setMinimumLevel(previousLevel_);
     Log::setSink(previous_);
   }
   LogCapture(const LogCapture&) = delete;
@@ -43,6 +43,7 @@ class LogCapture {
   mutable std::mutex mutex_;
   std::vector<std::string> lines_;
   Log::Sink previous_;
+  LogLevel previousLevel_;
 };
 
 }  // namespace pavona::platform

@@ -14,7 +14,7 @@ namespace pavona::platform {
 /// Reading with the wrong type never fails: accessors return a fallback or null.
 class PlistValue {
  public:
-  /// Seconds since 1970-01-01 UTC. XML property lists keep whole seconds only.
+  /// Seconds since 1970-01-01 UTC. Property-list files keep whole seconds only.
   struct Date {
     double secondsSince1970 = 0;
     bool operator==(const Date&) const = default;

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/LogCapture.h"
+
 namespace pavona::platform {
 namespace {
 
@@ -19,6 +21,20 @@ TEST(LogTest, CaptureRespectsMinimumLevelAndRestores) {
   Log::error("engine", "dict_pinyin load faild!");
   Log::setSink(previous);
   EXPECT_EQ(lines, (std::vector<std::string>{"test:shown", "engine:dict_pinyin load faild!"}));
+}
+
+TEST(LogTest, CaptureCollectsDebugLinesAndRestoresLevel) {
+  Log::setMinimumLevel(LogLevel::Warning);
+  {
+    LogCapture capture;
+    Log::debug("engine", "typed ni'hao");
+    Log::error("http", "request failed");
+    EXPECT_EQ(capture.lines(), (std::vector<std::string>{"engine: typed ni'hao", "http: request failed"}));
+    EXPECT_TRUE(capture.contains("request failed"));
+    EXPECT_FALSE(capture.contains("nothing"));
+  }
+  EXPECT_EQ(Log::minimumLevel(), LogLevel::Warning);
+  Log::setMinimumLevel(LogLevel::Info);
 }
 
 }  // namespace

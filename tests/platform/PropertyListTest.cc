@@ -88,6 +88,20 @@ TEST(PropertyListTest, MalformedInputGivesNothing) {
   }
 }
 
+TEST(PropertyListTest, BinaryKeyWithNulByteDoesNotAbort) {
+  QuietLog quiet;
+  std::string bytes = PropertyList::serialize(
+      PlistValue(PlistValue::Dictionary{{"中b", 1}}), PropertyList::Format::Binary);
+  // The key is a two-unit UTF-16 string object: 0x62, then 4E2D 0062 big-endian.
+  auto at = bytes.find(std::string("\x62\x4e\x2d\x00\x62", 5));
+  ASSERT_NE(at, std::string::npos);
+  bytes[at + 4] = '\0';  // "中" followed by U+0000
+  std::optional<PlistValue> v = PropertyList::parse(bytes);  // must return, either way
+  if (v) {
+    EXPECT_EQ(v->type(), PlistValue::Type::Dictionary);
+  }
+}
+
 TEST(PropertyListTest, FilesAreWrittenAtomicallyAndMissingFilesReadAsNothing) {
   TemporaryHome home;
   auto path = home.path() / "sub" / "list.plist";
