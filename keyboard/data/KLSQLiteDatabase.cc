@@ -1,11 +1,11 @@
 #include "keyboard/data/KLSQLiteDatabase.h"
 
-#include <SQLiteCpp/SQLiteCpp.h>
-#include <sqlite3.h>
-
 #include <cstdlib>
 #include <exception>
 #include <utility>
+
+#include <SQLiteCpp/SQLiteCpp.h>
+#include <sqlite3.h>
 
 #include "platform/Log.h"
 
@@ -34,10 +34,14 @@ void bindAll(SQLite::Statement& statement, std::initializer_list<KLSqlValue> arg
 
 KLSqlValue columnValue(const SQLite::Column& column) {
   switch (column.getType()) {
-    case SQLITE_INTEGER: return column.getInt64();
-    case SQLITE_FLOAT: return column.getDouble();
-    case SQLITE_NULL: return std::monostate{};
-    default: return column.getString();
+    case SQLITE_INTEGER:
+      return column.getInt64();
+    case SQLITE_FLOAT:
+      return column.getDouble();
+    case SQLITE_NULL:
+      return std::monostate{};
+    default:
+      return column.getString();
   }
 }
 
@@ -100,12 +104,18 @@ KLSQLiteDatabase::~KLSQLiteDatabase() {
   statements_.clear();
 }
 
-std::unique_ptr<KLSQLiteDatabase> KLSQLiteDatabase::open(const std::string& path) {
+std::unique_ptr<KLSQLiteDatabase> KLSQLiteDatabase::open(const std::string& path, bool* damaged) {
+  if (damaged) *damaged = false;
   std::unique_ptr<KLSQLiteDatabase> database(new KLSQLiteDatabase(path));
   try {
     database->db_ = std::make_unique<SQLite::Database>(path, SQLite::OPEN_READWRITE);
     // Reading the schema proves the file is a database, not just a file.
     database->db_->exec("select count(*) from sqlite_master");
+  } catch (const SQLite::Exception& e) {
+    const int code = e.getErrorCode() & 0xff;
+    if (damaged) *damaged = code == SQLITE_NOTADB || code == SQLITE_CORRUPT;
+    Log::error(kArea, std::string("cannot open ") + path + ": " + e.what());
+    return nullptr;
   } catch (const std::exception& e) {
     Log::error(kArea, std::string("cannot open ") + path + ": " + e.what());
     return nullptr;
@@ -116,8 +126,7 @@ std::unique_ptr<KLSQLiteDatabase> KLSQLiteDatabase::open(const std::string& path
 SQLite::Statement& KLSQLiteDatabase::prepared(KLSqlText sql) {
   auto it = statements_.find(std::string_view(sql.c_str()));
   if (it == statements_.end()) {
-    it = statements_
-             .emplace(sql.c_str(), std::make_unique<SQLite::Statement>(*db_, sql.c_str()))
+    it = statements_.emplace(sql.c_str(), std::make_unique<SQLite::Statement>(*db_, sql.c_str()))
              .first;
   } else {
     it->second->tryReset();

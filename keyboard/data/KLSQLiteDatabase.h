@@ -58,7 +58,9 @@ class KLSqlRow {
 class KLSQLiteDatabase {
  public:
   /// Opens an existing database file for reading and writing; nullptr (logged) on failure.
-  static std::unique_ptr<KLSQLiteDatabase> open(const std::string& path);
+  /// `damaged`, when given, is set to whether the file itself is broken (not a database,
+  /// or corrupt) rather than, say, unreachable.
+  static std::unique_ptr<KLSQLiteDatabase> open(const std::string& path, bool* damaged = nullptr);
   ~KLSQLiteDatabase();
 
   /// Runs a statement that returns no rows; false (logged) on failure.

@@ -37,6 +37,18 @@ bool copySeed(std::string_view resource, const std::filesystem::path& to) {
   return true;
 }
 
+// Moves a broken file to "<name>.corrupt" (replacing an older one) so a fresh seed can
+// take its place without the user's data being deleted.
+bool keepAside(const std::filesystem::path& path) {
+  std::filesystem::path aside = path;
+  aside += ".corrupt";
+  FileManager::removeItem(aside);
+  if (!FileManager::moveItem(path, aside)) return false;
+  Log::warning(kArea, path.filename().string() + " is not a database; kept aside as " +
+                          aside.filename().string());
+  return true;
+}
+
 }  // namespace
 
 std::filesystem::path KLStoreDatabase::pathFor(std::string_view fileName) {
@@ -46,16 +58,17 @@ std::filesystem::path KLStoreDatabase::pathFor(std::string_view fileName) {
 std::unique_ptr<KLSQLiteDatabase> KLStoreDatabase::openSeeded(std::string_view fileName,
                                                               std::string_view resource) {
   const std::filesystem::path path = pathFor(fileName);
-  if (FileManager::fileExists(path) && !looksLikeDatabase(path)) {
-    std::filesystem::path aside = path;
-    aside += ".corrupt";
-    FileManager::removeItem(aside);
-    if (!FileManager::moveItem(path, aside)) return nullptr;
-    Log::warning(kArea, path.filename().string() + " is not a database; kept aside as " +
-                            aside.filename().string());
+  if (FileManager::fileExists(path) && !looksLikeDatabase(path) && !keepAside(path)) {
+    return nullptr;
   }
   if (!FileManager::fileExists(path) && !copySeed(resource, path)) return nullptr;
-  return KLSQLiteDatabase::open(path.string());
+  bool damaged = false;
+  auto database = KLSQLiteDatabase::open(path.string(), &damaged);
+  // A database whose pages are broken gets the same treatment as a foreign file, once.
+  if (!database && damaged && keepAside(path) && copySeed(resource, path)) {
+    database = KLSQLiteDatabase::open(path.string());
+  }
+  return database;
 }
 
 }  // namespace pavona

@@ -80,18 +80,21 @@ T onStore(T fallback, Work&& work) {
   return result;
 }
 
-// Older seeds lack the last two columns; each is added when it alone is missing.
+// Older seeds lack one or both of the last two columns; each is checked and added on its own.
 bool ensureColumns(KLSQLiteDatabase& db) {
   Store& s = store();
   if (s.columnsChecked) return true;
   bool ok = true;
-  if (!db.hasColumn("word", "pingyinshow")) ok = db.execute("alter table word add pingyinshow TEXT") && ok;
+  if (!db.hasColumn("word", "pingyinshow"))
+    ok = db.execute("alter table word add pingyinshow TEXT") && ok;
   if (!db.hasColumn("word", "datatype")) ok = db.execute("alter table word add datatype int") && ok;
   s.columnsChecked = ok;
   return ok;
 }
 
-std::string withoutApostrophes(const std::string& key) { return Separator::trimmedCommaString(key); }
+std::string withoutApostrophes(const std::string& key) {
+  return Separator::trimmedCommaString(key);
+}
 
 std::shared_ptr<KLNineKeyWord> wordFromRow(const KLSqlRow& row) {
   auto word = std::make_shared<KLNineKeyWord>();
@@ -131,8 +134,9 @@ void mergeStoredWords(KLCandidateList& list,
                       const std::vector<std::shared_ptr<KLNineKeyWord>>& stored) {
   for (auto it = stored.rbegin(); it != stored.rend(); ++it) {
     const auto& word = *it;
-    auto twin = std::find_if(list.begin(), list.end(),
-                             [&](const KLCandidateItem& item) { return hasText(item, word->hanzi()); });
+    auto twin = std::find_if(list.begin(), list.end(), [&](const KLCandidateItem& item) {
+      return hasText(item, word->hanzi());
+    });
     if (twin != list.end()) list.erase(twin);
     if (word->datatype() != KLWordDataType::kContactPhone) list.insert(list.begin(), word);
   }
@@ -163,7 +167,6 @@ KLCandidateListRef nineKeyMerge(KLCandidateListRef list, const std::string& digi
   insertSpecial(*list, specialCandidate(digits, digits == "7445426", digits == "7474"));
   return list;
 }
-
 
 // One line per word: the word, its pinyin letters and its keypad digits.
 std::string uploadLine(const KLSqlRow& row) {
@@ -274,16 +277,16 @@ std::vector<std::shared_ptr<KLNineKeyWord>> KLUserDictOperate::getWordArrayByPin
 std::optional<std::string> KLUserDictOperate::getHanziByPingyin(const std::string& key,
                                                                 int dataType, int boardType) {
   return onStore(std::optional<std::string>{}, [&](KLSQLiteDatabase& db) {
-    const bool contact = dataType == KLWordDataType::kContactName ||
-                         dataType == KLWordDataType::kContactPhone;
-    const std::string otherKey =
-        boardType == kBoard26 && contact ? withoutApostrophes(key) : key;
+    const bool contact =
+        dataType == KLWordDataType::kContactName || dataType == KLWordDataType::kContactPhone;
+    const std::string otherKey = boardType == kBoard26 && contact ? withoutApostrophes(key) : key;
     auto rows = db.query(
         "select * from word where (pingyin = ? or pingyin = ?) and boardtype = ? and "
         "datatype = ? order by count desc, time desc",
         {key, otherKey, std::int64_t{boardType}, std::int64_t{dataType}});
     std::optional<std::string> hanzi;
-    if (rows && !rows->empty() && !rows->front().isNull("hanzi")) hanzi = rows->front().text("hanzi");
+    if (rows && !rows->empty() && !rows->front().isNull("hanzi"))
+      hanzi = rows->front().text("hanzi");
     return hanzi;
   });
 }
@@ -346,21 +349,24 @@ void KLUserDictOperate::invertWordListToFileFromTime(std::optional<double> since
   const std::string name = file->path.filename().string();
   HttpFilePart part{name, name, file->text, "text/plain; charset=utf-8"};
   const std::string path = std::string(kUploadPath) + HttpClient::urlEncode(deviceIdentifier());
-  HttpClient::shared()->upload(path, {}, std::move(part), [file = *file, finish](const HttpResponse& reply) {
-    // Only a completed exchange with a 2xx status counts as delivered.
-    const bool ok = reply.ok();
-    if (ok) {
-      Log::info(kArea, reply.body);
-      FileManager::removeItem(file.path);
-      auto settings = SettingsStore::standard();
-      settings->setDate(file.date, kUpdateKey);
-      settings->synchronize();
-    } else {
-      Log::warning(kArea, "error: " + (reply.error.empty() ? "status " + std::to_string(reply.statusCode) : reply.error));
-    }
-    store().uploading = false;
-    finish(ok);
-  });
+  HttpClient::shared()->upload(
+      path, {}, std::move(part), [file = *file, finish](const HttpResponse& reply) {
+        // Only a completed exchange with a 2xx status counts as delivered.
+        const bool ok = reply.ok();
+        if (ok) {
+          Log::info(kArea, reply.body);
+          FileManager::removeItem(file.path);
+          auto settings = SettingsStore::standard();
+          settings->setDate(file.date, kUpdateKey);
+          settings->synchronize();
+        } else {
+          Log::warning(
+              kArea, "error: " + (reply.error.empty() ? "status " + std::to_string(reply.statusCode)
+                                                      : reply.error));
+        }
+        store().uploading = false;
+        finish(ok);
+      });
 }
 
 std::string KLUserDictOperate::deviceIdentifier() {

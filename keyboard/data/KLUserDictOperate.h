@@ -46,7 +46,7 @@ class KLUserDictOperate {
   /// On board 0 contact rows (data types 1 and 2), whose key has no "'", are also found
   /// under the spelled key: "zhang'san" finds the contact stored under "zhangsan".
   static std::vector<std::shared_ptr<KLNineKeyWord>> getWordArrayByPingyin(const std::string& key,
-                                                                          int boardType);
+                                                                           int boardType);
   /// The hanzi of the best row with that key, data type and board; nothing when none.
   static std::optional<std::string> getHanziByPingyin(const std::string& key, int dataType,
                                                       int boardType);
@@ -55,8 +55,8 @@ class KLUserDictOperate {
   /// rows with phone numbers only remove their twin), then the time candidate for
   /// "shi'jian"/"s'j" or the date candidate for "ri'qi"/"r'q" goes to index 1. An empty
   /// list comes back unchanged. Returns the same list.
-  static KLCandidateListRef insertUserDictionaryWord(KLCandidateListRef list, const std::string& key,
-                                                     int boardType);
+  static KLCandidateListRef insertUserDictionaryWord(KLCandidateListRef list,
+                                                     const std::string& key, int boardType);
   /// Nine-key merge of the stored board-1 words for the digits (each marked full pinyin,
   /// position -1, numberChar the digits); while a pinyin is fixed no stored word is merged,
   /// since a whole stored phrase would follow the hanzi already chosen. Then the time

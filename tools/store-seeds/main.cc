@@ -3,9 +3,6 @@
 //   user_symbol.sqlite  tables chinesesymbol and englishsymbol from two symbol lists
 // Same inputs give the same bytes: fresh files, fixed statements, rows in list order.
 
-#include <CLI/CLI.hpp>
-#include <SQLiteCpp/SQLiteCpp.h>
-
 #include <cstdio>
 #include <exception>
 #include <filesystem>
@@ -16,6 +13,9 @@
 #include <stdexcept>
 #include <string>
 #include <vector>
+
+#include <CLI/CLI.hpp>
+#include <SQLiteCpp/SQLiteCpp.h>
 
 namespace {
 
@@ -74,7 +74,8 @@ std::vector<Symbol> readSymbols(const std::filesystem::path& path) {
   long long expected = 1;
   for (long long group : groups) {
     if (group != expected++) {
-      throw std::runtime_error(path.filename().string() + ": pair groups must be 1, 2, 3 ... without a gap");
+      throw std::runtime_error(path.filename().string() +
+                               ": pair groups must be 1, 2, 3 ... without a gap");
     }
   }
   return symbols;

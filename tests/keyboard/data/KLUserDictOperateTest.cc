@@ -1,8 +1,3 @@
-#include "keyboard/data/KLUserDictOperate.h"
-
-#include <SQLiteCpp/SQLiteCpp.h>
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <filesystem>
 #include <memory>
@@ -10,7 +5,11 @@
 #include <thread>
 #include <vector>
 
+#include <SQLiteCpp/SQLiteCpp.h>
+#include <gtest/gtest.h>
+
 #include "keyboard/data/KLStoreDatabase.h"
+#include "keyboard/data/KLUserDictOperate.h"
 #include "platform/Bundle.h"
 #include "platform/Clock.h"
 #include "platform/DateFormatter.h"
@@ -137,7 +136,10 @@ TEST_F(KLUserDictOperateTest, ApostrophesRoundTrip) {
   const struct {
     const char* hanzi;
     const char* key;
-  } cases[] = {{"西安", "xi'an"}, {"O'Neil", "o'neil"}, {"'", "'"}, {"a''b", "a'''b"},
+  } cases[] = {{"西安", "xi'an"},
+               {"O'Neil", "o'neil"},
+               {"'", "'"},
+               {"a''b", "a'''b"},
                {"x' or '1'='1", "' or 1=1 --"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.hanzi);
@@ -160,12 +162,15 @@ TEST_F(KLUserDictOperateTest, FirstLearningMigratesAnOlderTable) {
     const char* name;
     const char* create;
   } seeds[] = {
-      {"neither", "create table word (hanzi text, count integer, pingyin text, "
-                  "position integer, boardtype integer, time real)"},
-      {"only pingyinshow", "create table word (hanzi text, count integer, pingyin text, "
-                           "position integer, boardtype integer, time real, pingyinshow text)"},
-      {"only datatype", "create table word (hanzi text, count integer, pingyin text, "
-                        "position integer, boardtype integer, time real, datatype integer)"},
+      {"neither",
+       "create table word (hanzi text, count integer, pingyin text, "
+       "position integer, boardtype integer, time real)"},
+      {"only pingyinshow",
+       "create table word (hanzi text, count integer, pingyin text, "
+       "position integer, boardtype integer, time real, pingyinshow text)"},
+      {"only datatype",
+       "create table word (hanzi text, count integer, pingyin text, "
+       "position integer, boardtype integer, time real, datatype integer)"},
   };
   for (const auto& seed : seeds) {
     SCOPED_TRACE(seed.name);
@@ -173,8 +178,9 @@ TEST_F(KLUserDictOperateTest, FirstLearningMigratesAnOlderTable) {
     {
       SQLite::Database db(dbPath().string(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
       db.exec(seed.create);
-      db.exec("insert into word (hanzi, count, pingyin, position, boardtype, time) "
-              "values ('旧词', 3, 'jiu''ci', -1, 0, 10)");
+      db.exec(
+          "insert into word (hanzi, count, pingyin, position, boardtype, time) "
+          "values ('旧词', 3, 'jiu''ci', -1, 0, 10)");
     }
     ASSERT_TRUE(KLUserDictOperate::insertDataToWordList(nineKey("新词", "5424", "xin'ci"), 1));
     ASSERT_TRUE(KLUserDictOperate::insertDataToWordList(typed("旧词", "jiu'ci"), 0));
@@ -225,8 +231,8 @@ TEST_F(KLUserDictOperateTest, ContactsReachTheTwentySixKeyBarUnderTheSpelledKey)
   KLUserDictOperate::insertDataToWordList(contact("张三", "zhangsan", 1), 0);
   KLUserDictOperate::insertDataToWordList(contact("张三:13800000000", "zhangsan", 2), 0);
   KLUserDictOperate::insertDataToWordList(contact("张三:13800000000", "94264726", 2), 1);
-  auto merged = KLUserDictOperate::insertUserDictionaryWord(
-      listOf({"张三:13800000000", "章三"}), "zhang'san", 0);
+  auto merged = KLUserDictOperate::insertUserDictionaryWord(listOf({"张三:13800000000", "章三"}),
+                                                            "zhang'san", 0);
   // The phone entry only removes its twin; the name goes to the front.
   EXPECT_EQ(texts(merged), (std::vector<std::string>{"张三", "章三"}));
   EXPECT_EQ(KLUserDictOperate::getHanziByPingyin("zhang'san", 1, 0), "张三");
@@ -263,12 +269,12 @@ TEST_F(KLUserDictOperateTest, NineKeyMergeWithTimeDateAndFixedPinyin) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.digits) + " fixed " + c.fixed.value_or("(none)"));
-    auto merged = KLUserDictOperate::insertUserDictionaryWordToKLWord(listOf(c.list), c.digits,
-                                                                      c.fixed);
+    auto merged =
+        KLUserDictOperate::insertUserDictionaryWordToKLWord(listOf(c.list), c.digits, c.fixed);
     EXPECT_EQ(texts(merged), c.merged);
   }
-  auto merged = KLUserDictOperate::insertUserDictionaryWordToKLWord(listOf({"拟好"}), "64426",
-                                                                    std::nullopt);
+  auto merged =
+      KLUserDictOperate::insertUserDictionaryWordToKLWord(listOf({"拟好"}), "64426", std::nullopt);
   auto stored = candidateWord(merged->front());
   ASSERT_TRUE(stored);
   EXPECT_TRUE(stored->fullPinyin());
@@ -299,7 +305,8 @@ TEST_F(KLUserDictOperateTest, FourThreadsLearningLoseNoCounts) {
   }
   for (auto& thread : threads) thread.join();
   EXPECT_EQ(countAndTime("共同", 0).first, 4 * kPerThread);
-  for (int t = 0; t < 4; ++t) EXPECT_EQ(countAndTime("线程" + std::to_string(t), 0).first, kPerThread);
+  for (int t = 0; t < 4; ++t)
+    EXPECT_EQ(countAndTime("线程" + std::to_string(t), 0).first, kPerThread);
 }
 
 TEST_F(KLUserDictOperateTest, WithoutASeedLearningFailsAndMergesAddOnlyTheTime) {

@@ -1,13 +1,13 @@
-#include <gtest/gtest.h>
-#include <httplib.h>
-
 #include <chrono>
 #include <filesystem>
-#include <optional>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <gtest/gtest.h>
+#include <httplib.h>
 
 #include "keyboard/data/KLUserDictOperate.h"
 #include "platform/Clock.h"
@@ -28,8 +28,8 @@ using platform::FileManager;
 using platform::HttpClient;
 using platform::LogCapture;
 using platform::LogLevel;
-using platform::RunLoop;
 using platform::ManualClock;
+using platform::RunLoop;
 using platform::SettingsStore;
 using platform::TemporaryHome;
 

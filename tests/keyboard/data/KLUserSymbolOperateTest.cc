@@ -1,15 +1,14 @@
-#include "keyboard/data/KLUserSymbolOperate.h"
-
-#include <SQLiteCpp/SQLiteCpp.h>
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include <SQLiteCpp/SQLiteCpp.h>
+#include <gtest/gtest.h>
+
 #include "keyboard/data/KLStoreDatabase.h"
+#include "keyboard/data/KLUserSymbolOperate.h"
 #include "platform/Bundle.h"
 #include "platform/FileManager.h"
 #include "platform/TemporaryHome.h"
@@ -40,7 +39,8 @@ class KLUserSymbolOperateTest : public ::testing::Test {
     std::vector<std::string> out;
     while (q.executeStep()) {
       out.push_back(q.getColumn(0).getString() + ":" + std::to_string(q.getColumn(1).getInt()) +
-                    ":" + (q.getColumn(2).isNull() ? "-" : std::to_string(q.getColumn(2).getInt())));
+                    ":" +
+                    (q.getColumn(2).isNull() ? "-" : std::to_string(q.getColumn(2).getInt())));
     }
     return out;
   }
@@ -123,8 +123,7 @@ TEST_F(KLUserSymbolOperateTest, PairRecalculationStopsAtTheFirstMissingGroup) {
   writeFixture(
       "insert into chinesesymbol values ('a', 9, 1), ('b', 1, 1), ('c', 8, 3), ('d', 2, 3);");
   KLUserSymbolOperate::reCacChineseFeqWithPair();
-  EXPECT_EQ(rows("chinesesymbol"),
-            (std::vector<std::string>{"a:9:1", "b:9:1", "c:8:3", "d:2:3"}));
+  EXPECT_EQ(rows("chinesesymbol"), (std::vector<std::string>{"a:9:1", "b:9:1", "c:8:3", "d:2:3"}));
 }
 
 TEST_F(KLUserSymbolOperateTest, PartnersComeFromTheSamePairGroupOnly) {
@@ -159,12 +158,23 @@ TEST_F(KLUserSymbolOperateTest, WithoutASeedEveryOperationIsEmpty) {
   Bundle::setMain(previous);
 }
 
-TEST_F(KLUserSymbolOperateTest, AFileThatIsNoDatabaseIsKeptAsideAndReseeded) {
-  ASSERT_TRUE(FileManager::writeAtomically(dbPath(), "not a database"));
-  ASSERT_TRUE(KLUserSymbolOperate::getChineseSymbolArray());
-  auto aside = FileManager::contentsAtPath(dbPath().string() + ".corrupt");
-  ASSERT_TRUE(aside);
-  EXPECT_EQ(*aside, "not a database");
+TEST_F(KLUserSymbolOperateTest, ABrokenFileIsKeptAsideAndReseeded) {
+  const std::string header("SQLite format 3\0", 16);
+  const struct {
+    const char* name;
+    std::string bytes;
+  } cases[] = {
+      {"foreign file", "not a database"},
+      {"broken pages", header + std::string(4080, '\x5a')},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TemporaryHome home;
+    ASSERT_TRUE(FileManager::writeAtomically(dbPath(), c.bytes));
+    ASSERT_TRUE(KLUserSymbolOperate::getChineseSymbolArray());
+    EXPECT_TRUE(KLUserSymbolOperate::insertChineseSymbolWithFeq("，", 1));
+    EXPECT_EQ(FileManager::contentsAtPath(dbPath().string() + ".corrupt"), c.bytes);
+  }
 }
 
 }  // namespace
