@@ -11,10 +11,7 @@
 #include "engine/ngram.h"
 #include "engine/spellingtrie.h"
 #include "engine/splparser.h"
-#if __has_include("engine/userdict.h")
 #include "engine/userdict.h"
-#define PAVONA_HAVE_USERDICT 1
-#endif
 #include "engine/utf16util.h"
 
 namespace pavona::engine {
@@ -85,9 +82,7 @@ MatrixSearch::~MatrixSearch() { free_resource(); }
 bool MatrixSearch::alloc_resource() {
   free_resource();
   dict_trie_ = std::make_unique<DictTrie>();
-#ifdef PAVONA_HAVE_USERDICT
   user_dict_ = std::make_unique<UserDict>();
-#endif
   spl_parser_ = std::make_unique<SpellingParser>();
   mtrx_nd_pool_.assign(kMtrxNdPoolSize, MatrixNode{});
   dmi_pool_.assign(kDmiPoolSize, DictMatchInfo{});
@@ -292,7 +287,8 @@ bool MatrixSearch::add_char_qwerty() {
 
   for (size_t len = std::min(kMaxSplLettersTried, n); len >= 1; --len) {
     const size_t start = n - len;
-    if (start < fixed_end) break;
+    // Spellings never reach back into the fixed part.
+    if (start < fixed_end) continue;
     const LatticeRow& start_row = matrix_[start];
     if (longest_ext > 0 && len >= 2 && !start_row.dmi_has_full_id) break;
     if (start_row.mtrx_nd_num == 0) continue;

@@ -1,0 +1,262 @@
+// The engine's function interface: the empty answers without a decoder, the
+// nine-key road and the process-wide lock.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engine/im.h"
+#include "tests/engine/EngineFixture.h"
+
+namespace pavona::engine::testing {
+namespace {
+
+class ImTest : public EngineFixture {};
+
+// Every decoder function answers its empty result and fails nowhere.
+void expect_no_decoder() {
+  char16_t buf[64] = {};
+  char py[64] = {};
+  pinyin_slot slot{};
+  std::strcpy(slot.str, "ni'hao");
+  size_t len = 7;
+  const uint16_t* starts = reinterpret_cast<const uint16_t*>(&len);
+  EXPECT_EQ(im_search("nihao", 5), 0u);
+  EXPECT_EQ(im_search_f("nihao", 5, -1), 0u);
+  EXPECT_EQ(im_search_f("", 0, 6), 0u);
+  EXPECT_EQ(im_search_9key(&slot, nullptr, 1, 40), 0u);
+  EXPECT_EQ(im_search_by_digit(nullptr, "64426"), 0u);
+  EXPECT_EQ(im_current_candidate_num(), 0u);
+  EXPECT_FALSE(im_reset_search());
+  EXPECT_EQ(im_get_sps_str(&len), nullptr);
+  EXPECT_EQ(im_get_candidate(0, buf, 64), nullptr);
+  EXPECT_EQ(im_get_candidate_iOS(0, buf, 64), nullptr);
+  EXPECT_EQ(im_get_candidate2(0, buf, 64), nullptr);
+  EXPECT_EQ(im_get_candidate_with_pinyin(0, buf, 64, py, 64), nullptr);
+  EXPECT_EQ(im_get_candidate_with_psb(0, buf, 64), 0);
+  EXPECT_EQ(im_get_spl_start_pos(starts), 0u);
+  EXPECT_EQ(im_choose(0), 0u);
+  EXPECT_FALSE(im_is_candidate_choose_full(0));
+  EXPECT_EQ(im_cancel_last_choice(), 0u);
+  EXPECT_EQ(im_get_fixed_len(), 0u);
+  // The converter does not need a decoder.
+  EXPECT_STREQ(im_digit_get_single_pinyin("4"), "g#h#");
+}
+
+TEST_F(ImTest, WithoutADecoderEveryFunctionAnswersEmpty) {
+  {
+    SCOPED_TRACE("before opening");
+    im_close_decoder();
+    expect_no_decoder();
+  }
+  {
+    SCOPED_TRACE("after closing");
+    ASSERT_TRUE(open());
+    search("nihao");
+    im_close_decoder();
+    expect_no_decoder();
+  }
+  {
+    SCOPED_TRACE("after a failed open");
+    std::filesystem::path missing = home_ / "missing.dat";
+    EXPECT_FALSE(im_open_decoder(missing.c_str(), usr_dict().c_str()));
+    expect_no_decoder();
+  }
+  {
+    SCOPED_TRACE("after opening a damaged dictionary");
+    std::filesystem::path bad = home_ / "bad.dat";
+    std::ofstream(bad, std::ios::binary) << "not a dictionary";
+    EXPECT_FALSE(im_open_decoder(bad.c_str(), usr_dict().c_str()));
+    expect_no_decoder();
+  }
+}
+
+TEST_F(ImTest, OpeningChecksItsArgumentsBeforeReplacingTheDecoder) {
+  search("nihao");
+  EXPECT_FALSE(im_open_decoder(nullptr, usr_dict().c_str()));
+  EXPECT_FALSE(im_open_decoder(sys_dict().c_str(), nullptr));
+  EXPECT_EQ(candidate(0), "你好");
+  // A missing user dictionary starts empty.
+  std::filesystem::remove(usr_dict());
+  EXPECT_TRUE(open());
+  EXPECT_GT(search("nihao"), 0u);
+}
+
+TEST_F(ImTest, SplStartPositionsAndDecodedLetters) {
+  search("zhong'guo");
+  size_t len = 0;
+  EXPECT_STREQ(im_get_sps_str(&len), "zhong'guo");
+  EXPECT_EQ(len, 9u);
+  EXPECT_EQ(im_get_sps_str(nullptr), nullptr);
+  const uint16_t* starts = nullptr;
+  ASSERT_EQ(im_get_spl_start_pos(starts), 2u);
+  EXPECT_EQ(starts[0], 0);
+  EXPECT_EQ(starts[1], 6);
+  EXPECT_EQ(starts[2], 9);
+}
+
+std::vector<std::string> nine_key_texts(std::vector<std::string>* pinyins = nullptr) {
+  std::vector<std::string> out;
+  size_t n = im_current_candidate_num();
+  for (size_t i = 0; i < n; ++i) {
+    char16_t buf[64];
+    char py[64];
+    const char16_t* text = im_get_candidate_with_pinyin(i, buf, 64, py, 64);
+    if (text == nullptr) continue;
+    out.push_back(to_utf8(text));
+    if (pinyins != nullptr) pinyins->push_back(py);
+  }
+  return out;
+}
+
+std::vector<pinyin_slot> slots_of(const std::vector<std::string>& strings) {
+  std::vector<pinyin_slot> slots(strings.size());
+  for (size_t i = 0; i < strings.size(); ++i) {
+    std::memset(slots[i].str, 0, sizeof(slots[i].str));
+    std::strncpy(slots[i].str, strings[i].c_str(), 40);
+  }
+  return slots;
+}
+
+TEST_F(ImTest, NineKeyFirstEntryShorterThanItsPinyinPutsTheSentenceFirst) {
+  auto slots = slots_of({"ni'hao'ren"});
+  size_t count = im_search_9key(slots.data(), nullptr, 1, 0);
+  ASSERT_GT(count, 1u);
+  EXPECT_EQ(im_current_candidate_num(), count);
+  std::vector<std::string> pinyins;
+  std::vector<std::string> texts = nine_key_texts(&pinyins);
+  ASSERT_GE(texts.size(), 2u);
+  EXPECT_EQ(texts[0], "你好人");
+  EXPECT_EQ(pinyins[0], "ni'hao'ren");
+  EXPECT_EQ(texts[1], "你好");
+  EXPECT_EQ(pinyins[1], "ni'hao");
+  // Plain reads answer from the nine-key list too.
+  char16_t buf[64];
+  EXPECT_EQ(to_utf8(im_get_candidate_iOS(1, buf, 64)), "你好");
+  EXPECT_EQ(to_utf8(im_get_candidate(1, buf, 64)), "你好");
+  EXPECT_EQ(im_get_candidate2(count, buf, 64), nullptr);
+  // The keyboard never chooses on this road.
+  EXPECT_EQ(im_choose(1), count);
+  EXPECT_EQ(im_get_fixed_len(), 0u);
+}
+
+TEST_F(ImTest, NineKeyPoolListsALemmaOnceWithTheLaterString) {
+  struct Case {
+    std::vector<std::string> strings;
+    const char* pinyin;
+  } cases[] = {{{"ni'hao", "nihao"}, "nihao"}, {{"nihao", "ni'hao"}, "ni'hao"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.pinyin);
+    auto slots = slots_of(c.strings);
+    im_search_9key(slots.data(), nullptr, slots.size(), 0);
+    std::vector<std::string> pinyins;
+    std::vector<std::string> texts = nine_key_texts(&pinyins);
+    ASSERT_EQ(std::count(texts.begin(), texts.end(), "你好"), 1);
+    size_t at = std::find(texts.begin(), texts.end(), "你好") - texts.begin();
+    EXPECT_EQ(pinyins[at], c.pinyin);
+  }
+  // One character read two ways is one entry.
+  auto slots = slots_of({"xing", "hang"});
+  im_search_9key(slots.data(), nullptr, 2, 0);
+  std::vector<std::string> texts = nine_key_texts();
+  EXPECT_EQ(std::count(texts.begin(), texts.end(), "行"), 1);
+}
+
+TEST_F(ImTest, NineKeyReadsAtMostTwentySlotsOfFortyLetters) {
+  std::vector<std::string> strings(20, "ni");
+  for (int i = 0; i < 5; ++i) strings.push_back("wo'men");
+  auto slots = slots_of(strings);
+  im_search_9key(slots.data(), nullptr, slots.size(), 0);
+  std::vector<std::string> texts = nine_key_texts();
+  EXPECT_NE(std::find(texts.begin(), texts.end(), "你"), texts.end());
+  EXPECT_EQ(std::find(texts.begin(), texts.end(), "我们"), texts.end());
+
+  // A slot without its terminator is read up to 40 letters.
+  pinyin_slot full{};
+  std::memset(full.str, 'n', sizeof(full.str));
+  full.str[1] = 'i';
+  im_search_9key(&full, nullptr, 1, 0);
+  size_t len = 0;
+  im_get_sps_str(&len);
+  EXPECT_LE(len, 39u);
+}
+
+TEST_F(ImTest, DigitSearchAndOneKeySearch) {
+  ASSERT_TRUE(im_digit_load_data(PAVONA_BUNDLE_DIR "/pinyin_freq.dat"));
+  size_t n = im_search_by_digit(nullptr, "64426");
+  EXPECT_GT(n, 0u);
+  EXPECT_EQ(im_current_candidate_num(), n + 1);
+  std::vector<std::string> pinyins;
+  std::vector<std::string> texts = nine_key_texts(&pinyins);
+  auto at = std::find(texts.begin(), texts.end(), "你好");
+  ASSERT_NE(at, texts.end());
+  EXPECT_EQ(pinyins[at - texts.begin()], "ni'hao");
+
+  // A fixed pinyin goes before every conversion.
+  pinyins.clear();
+  im_search_by_digit("ni", "426");
+  texts = nine_key_texts(&pinyins);
+  at = std::find(texts.begin(), texts.end(), "你好");
+  ASSERT_NE(at, texts.end());
+  EXPECT_EQ(pinyins[at - texts.begin()], "ni'hao");
+
+  // One key: the lemmas of all its letters, sorted together.
+  size_t count = im_search_f("", 0, 9);
+  EXPECT_GT(count, 1u);
+  texts = nine_key_texts();
+  for (const char* expected : {"我", "西", "丫"}) {
+    EXPECT_NE(std::find(texts.begin(), texts.end(), expected), texts.end()) << expected;
+  }
+  EXPECT_EQ(im_search_f("", 0, 1), 0u);
+  EXPECT_EQ(im_current_candidate_num(), 0u);
+  // A plain search leaves nine-key mode.
+  search("nihao");
+  EXPECT_EQ(candidate(0), "你好");
+}
+
+// Searches with the reading of all their candidates are units: a choose or
+// reset from another thread never lands between them.
+TEST_F(ImTest, SearchAndReadUnitsStayWholeWhileAnotherThreadChoosesAndResets) {
+  const std::vector<std::string> inputs = {"nihao", "zhongguoren", "shishiren", "women", "xi'an", "zhong"};
+  std::atomic<int> broken{0};
+  std::atomic<bool> stop{false};
+  auto searcher = [&](size_t seed) {
+    for (size_t k = 0; k < 150; ++k) {
+      ImLock lock;
+      const std::string& in = inputs[(seed + k) % inputs.size()];
+      size_t count = im_search(in.data(), in.size());
+      if (count == 0 || im_current_candidate_num() != count) ++broken;
+      for (size_t i = 0; i < count; ++i) {
+        char16_t buf[64];
+        if (im_get_candidate_iOS(i, buf, 64) == nullptr) ++broken;
+      }
+      const uint16_t* starts = nullptr;
+      size_t spl = im_get_spl_start_pos(starts);
+      size_t len = 0;
+      im_get_sps_str(&len);
+      if (spl == 0 || starts == nullptr || starts[spl] != len) ++broken;
+    }
+  };
+  std::thread chooser([&] {
+    while (!stop) {
+      im_choose(1);
+      im_cancel_last_choice();
+      im_choose(0);
+      im_reset_search();
+      std::this_thread::yield();
+    }
+  });
+  std::thread a(searcher, 0);
+  std::thread b(searcher, 3);
+  a.join();
+  b.join();
+  stop = true;
+  chooser.join();
+  EXPECT_EQ(broken.load(), 0);
+}
+
+}  // namespace
+}  // namespace pavona::engine::testing
