@@ -445,6 +445,19 @@ TEST_F(KLResourceManagerImagesTest, CachedUntilReplaced) {
   EXPECT_EQ(*manager.smallFont(), (KLFont{"HelveticaNeue-Light", 16}));
 }
 
+// The install with the data the build ships.
+TEST(KLResourceManagerShippedTest, InstallFromTheBundle) {
+  platform::TemporaryHome home;
+  platform::Bundle::setMain(std::make_shared<platform::Bundle>(PAVONA_BUNDLE_DIR));
+  KLResourceManager manager;
+  manager.transferResources();
+  EXPECT_TRUE(manager.isDateNew());
+  fs::path bundle(PAVONA_BUNDLE_DIR);
+  for (const char* name : {"dict_pinyin.dat", "usr_dict.dat", "number_frequency.db", "first_letter_cache"})
+    EXPECT_EQ(readFile(FileManager::documentsDirectory() / name), readFile(bundle / name)) << name;
+  platform::Bundle::setMain(nullptr);
+}
+
 // Every shipped image exists at both scales and leaves a stretchable middle.
 TEST(KLResourceManagerShippedTest, SkinImages) {
   platform::TemporaryHome home;
