@@ -157,9 +157,8 @@ bool UserDict::load_dict(const char* file_name, LemmaIdType start_id, LemmaIdTyp
 }
 
 bool UserDict::reset_file() {
-  std::vector<uint8_t> empty;
-  put_u32(empty, kVersion);
-  empty.resize(kEmptyFileBytes, 0);
+  std::vector<uint8_t> empty(kEmptyFileBytes, 0);
+  for (size_t i = 0; i < 4; ++i) empty[i] = static_cast<uint8_t>(kVersion >> (8 * i));
   if (!replace_file(path_, empty)) return false;
   return validate_and_read(empty);
 }
