@@ -1,5 +1,6 @@
 #include "platform/DateFormatter.h"
 
+#include <unicode/dtfmtsym.h>
 #include <unicode/locid.h>
 #include <unicode/smpdtfmt.h>
 #include <unicode/timezone.h>
@@ -68,6 +69,31 @@ std::string DateFormatter::stringFromDate(double secondsSince1970) const {
   std::string result;
   out.toUTF8String(result);
   return result;
+}
+
+namespace {
+
+void setAmPm(icu::SimpleDateFormat& format, int index, std::string_view symbol) {
+  auto symbols = std::make_unique<icu::DateFormatSymbols>(*format.getDateFormatSymbols());
+  int32_t count = 0;
+  const icu::UnicodeString* current = symbols->getAmPmStrings(count);
+  if (count < 2) return;
+  icu::UnicodeString both[2] = {current[0], current[1]};
+  both[index] = fromUtf8(symbol);
+  symbols->setAmPmStrings(both, 2);
+  format.adoptDateFormatSymbols(symbols.release());
+}
+
+}  // namespace
+
+void DateFormatter::setAMSymbol(std::string_view symbol) {
+  std::lock_guard lock(mutex_);
+  if (impl_->format) setAmPm(*impl_->format, 0, symbol);
+}
+
+void DateFormatter::setPMSymbol(std::string_view symbol) {
+  std::lock_guard lock(mutex_);
+  if (impl_->format) setAmPm(*impl_->format, 1, symbol);
 }
 
 std::optional<double> DateFormatter::dateFromString(std::string_view text) const {

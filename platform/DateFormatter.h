@@ -24,6 +24,9 @@ class DateFormatter {
   DateFormatter& operator=(const DateFormatter&) = delete;
 
   std::string stringFromDate(double secondsSince1970) const;
+  /// Text written for the "a" pattern letter (default: the locale's, "上午"/"下午" in zh_CN).
+  void setAMSymbol(std::string_view symbol);
+  void setPMSymbol(std::string_view symbol);
   /// Parses text written in the pattern; std::nullopt when it does not match.
   std::optional<double> dateFromString(std::string_view text) const;
 

@@ -35,6 +35,15 @@ TEST_F(DateFormatterTest, FormatsThePatternsInLocalTime) {
   }
 }
 
+TEST_F(DateFormatterTest, AmPmSymbolsCanBeSet) {
+  DateFormatter f("hh:mm a");
+  EXPECT_EQ(f.stringFromDate(kWinter), "11:04 下午");
+  f.setAMSymbol("AM");
+  f.setPMSymbol("PM");
+  EXPECT_EQ(f.stringFromDate(kWinter), "11:04 PM");
+  EXPECT_EQ(f.stringFromDate(kSummer), "10:40 AM");
+}
+
 TEST_F(DateFormatterTest, TimeZoneIsInjectable) {
   EXPECT_EQ(DateFormatter("HH:mm", "UTC").stringFromDate(kSummer), "02:40");
   EXPECT_EQ(DateFormatter("HH:mm", "America/New_York").stringFromDate(kSummer), "22:40");
