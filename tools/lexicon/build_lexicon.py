@@ -21,18 +21,20 @@ import lexdata
 
 MIN_WORD_CHARS = 2
 MAX_WORD_CHARS = 8
-MIN_COUNT = 4
+# jieba's lowest count is 3 for most of its words; keeping them (about 157,000 words of
+# 2-8 GB2312 hanzi) measurably helps conversion, so the default keeps them.
+MIN_COUNT = 3
 # Share of a character's count that goes to its readings other than the default one
 # when Unihan has no reading frequencies for it.
 OTHER_READINGS_SHARE = 0.1
 
 
-def word_wanted(word, count, tag, idiom_min_count):
+def word_wanted(word, count, tag, min_count, idiom_min_count):
     if not MIN_WORD_CHARS <= len(word) <= MAX_WORD_CHARS:
         return False
     if not all(lexdata.is_gb2312_hanzi(c) for c in word):
         return False
-    if count >= MIN_COUNT:
+    if count >= min_count:
         return True
     # Set phrases (jieba tags i and l) are rarer in its counts than in use.
     return len(word) == 4 and tag in ("i", "l") and count >= idiom_min_count
@@ -142,7 +144,7 @@ def split_count(count, readings, pinlu):
 def cmd_candidates(args):
     jieba = lexdata.read_jieba(args.jieba)
     words = [w for w, (count, tag) in jieba.items()
-             if word_wanted(w, count, tag, args.idiom_min_count)]
+             if word_wanted(w, count, tag, args.min_count, args.idiom_min_count)]
     words.sort()
     with open(args.out, "w", encoding="utf-8", newline="\n") as out:
         for char in lexdata.gb2312_hanzi():
@@ -178,7 +180,7 @@ def build(args):
             rows.append((char, reading, share))
 
     for word, (count, tag) in jieba.items():
-        if not word_wanted(word, count, tag, args.idiom_min_count):
+        if not word_wanted(word, count, tag, args.min_count, args.idiom_min_count):
             continue
         raw = pp_words.get(word)
         if raw is None or len(raw) != len(word):
@@ -279,9 +281,10 @@ def main(argv=None):
     lex.add_argument("--overrides", required=True)
     lex.add_argument("--out", required=True)
     lex.add_argument("--unihan-out", help="folder for the hanzi-to-pinyin tables")
-    # Candidates take every set phrase the lexicon step might keep.
-    for p, default in ((cand, 3), (lex, 3)):
-        p.add_argument("--idiom-min-count", type=int, default=default,
+    for p in (cand, lex):
+        p.add_argument("--min-count", type=int, default=MIN_COUNT,
+                       help="lowest jieba count kept for words")
+        p.add_argument("--idiom-min-count", type=int, default=MIN_COUNT,
                        help="lowest jieba count kept for 4-character set phrases")
     args = parser.parse_args(argv)
     try:

@@ -91,8 +91,7 @@ class LexiconTest(unittest.TestCase):
     def test_words_left_out(self):
         words = self.words(self.build()[0])
         cases = {
-            "行长": "count below 4",
-            "一丘": "count 3",
+            "行长": "count below 3",
             "长长长长长长长长长": "more than 8 characters",
             "卡拉OK": "not all GB2312 hanzi",
             "呣呣": "not GB2312",
@@ -102,12 +101,17 @@ class LexiconTest(unittest.TestCase):
             with self.subTest(word=word, why=why):
                 self.assertNotIn(word, words)
 
-    def test_set_phrases_of_count_three(self):
-        words = self.words(self.build()[0])
-        self.assertEqual(words.get("一丘之貉"), [("yi'qiu'zhi'he", 3)])
-        self.assertNotIn("一丘", words)
-        words = self.words(self.build("strict.tsv", ["--idiom-min-count", "4"])[0])
-        self.assertNotIn("一丘之貉", words)
+    def test_count_thresholds(self):
+        cases = [
+            ([], {"一丘": True, "一丘之貉": True}),
+            (["--min-count", "4"], {"一丘": False, "一丘之貉": True}),
+            (["--min-count", "4", "--idiom-min-count", "4"], {"一丘": False, "一丘之貉": False}),
+        ]
+        for number, (options, kept) in enumerate(cases):
+            with self.subTest(options=options):
+                words = self.words(self.build(f"t{number}.tsv", options)[0])
+                self.assertEqual({w: w in words for w in kept}, kept)
+        self.assertEqual(self.words(self.build()[0])["一丘之貉"], [("yi'qiu'zhi'he", 3)])
 
     def test_character_readings_and_counts(self):
         words = self.words(self.build()[0])
@@ -170,8 +174,9 @@ class LexiconTest(unittest.TestCase):
             lines = f.read().split("\n")[:-1]
         self.assertEqual(len([w for w in lines if len(w) == 1]), 6763)
         words = [w for w in lines if len(w) > 1]
-        self.assertIn("一丘之貉", words)        # set phrases of count 3 are candidates
-        self.assertNotIn("一丘", words)
+        self.assertIn("一丘之貉", words)
+        self.assertIn("一丘", words)
+        self.assertNotIn("行长", words)            # count 2
         self.assertNotIn("卡拉OK", words)
         self.assertEqual(words, sorted(words))
 
