@@ -1,0 +1,212 @@
+#include "platform/TouchDispatcher.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/GestureRecognizer.h"
+#include "platform/RunLoop.h"
+#include "platform/View.h"
+
+namespace pavona::platform {
+
+View* Touch::view() const { return view_.lock().get(); }
+
+Point Touch::locationInView(const View* view) const {
+  if (!view) return location_;
+  return view->convertPointFromView(location_, root_);
+}
+
+Point Touch::previousLocationInView(const View* view) const {
+  if (!view) return previous_;
+  return view->convertPointFromView(previous_, root_);
+}
+
+std::shared_ptr<TouchDispatcher> TouchDispatcher::create(std::shared_ptr<View> root) {
+  return std::shared_ptr<TouchDispatcher>(new TouchDispatcher(std::move(root)));
+}
+
+Event TouchDispatcher::makeEvent() const {
+  Event e;
+  e.timestamp = RunLoop::main()->now();
+  for (auto& [id, t] : touches_) e.allTouches.push_back(t.get());
+  return e;
+}
+
+int TouchDispatcher::touchDown(Point point) {
+  auto touch = std::make_unique<Touch>();
+  Touch& t = *touch;
+  t.id_ = nextId_++;
+  t.root_ = root_.get();
+  t.location_ = t.previous_ = t.start_ = point;
+  t.timestamp_ = t.startTime_ = RunLoop::main()->now();
+  t.phase_ = TouchPhase::Began;
+  View* hit = root_ ? root_->hitTest(point, nullptr) : nullptr;
+  std::shared_ptr<View> hitView = hit ? hit->shared_from_this() : nullptr;
+
+  // A view that takes one finger at a time ignores further fingers while it has one.
+  if (hitView && !hitView->isMultipleTouchEnabled()) {
+    for (auto& [id, other] : touches_) {
+      if (other->view() == hitView.get()) hitView.reset();
+      if (!hitView) break;
+    }
+  }
+  t.view_ = hitView;
+
+  double sinceLast = t.timestamp_ - lastTap_.time;
+  double dist = std::hypot(point.x - lastTap_.location.x, point.y - lastTap_.location.y);
+  bool sameView = hitView && lastTap_.view.lock() == hitView;
+  t.tapCount_ = (sameView && sinceLast <= kMultiTapInterval && dist <= kMultiTapDistance) ? lastTap_.count + 1 : 1;
+
+  if (hitView) {
+    for (View* v = hitView.get(); v; v = v->superview()) {
+      for (auto& r : v->gestureRecognizers()) {
+        if (!r->isEnabled()) continue;
+        if (r->state() != GestureState::Possible && r->state() != GestureState::Began &&
+            r->state() != GestureState::Changed)
+          continue;
+        // A control keeps its own single taps from recognisers above it.
+        if (v != hitView.get() && !hitView->gestureRecognizerShouldBegin(*r)) continue;
+        r->dispatcher_ = weak_from_this();
+        r->root_ = root_.get();
+        t.recognizers_.push_back(r);
+      }
+    }
+  }
+  int id = t.id_;
+  touches_[id] = std::move(touch);
+  deliver(*touches_[id], Kind::Began);
+  return id;
+}
+
+void TouchDispatcher::touchMove(int id, Point point) {
+  auto it = touches_.find(id);
+  if (it == touches_.end()) return;
+  Touch& t = *it->second;
+  t.previous_ = t.location_;
+  t.location_ = point;
+  t.timestamp_ = RunLoop::main()->now();
+  t.phase_ = TouchPhase::Moved;
+  deliver(t, Kind::Moved);
+}
+
+void TouchDispatcher::touchUp(int id, Point point) {
+  auto it = touches_.find(id);
+  if (it == touches_.end()) return;
+  Touch& t = *it->second;
+  t.previous_ = t.location_;
+  t.location_ = point;
+  touchUp(id);
+}
+
+void TouchDispatcher::touchUp(int id) {
+  auto it = touches_.find(id);
+  if (it == touches_.end()) return;
+  Touch& t = *it->second;
+  t.timestamp_ = RunLoop::main()->now();
+  t.phase_ = TouchPhase::Ended;
+  deliver(t, Kind::Ended);
+  lastTap_.time = t.timestamp_;
+  lastTap_.location = t.location_;
+  lastTap_.view = t.view_;
+  lastTap_.count = t.tapCount_;
+  finish(id);
+}
+
+void TouchDispatcher::touchCancel(int id) {
+  auto it = touches_.find(id);
+  if (it == touches_.end()) return;
+  Touch& t = *it->second;
+  t.timestamp_ = RunLoop::main()->now();
+  t.phase_ = TouchPhase::Cancelled;
+  deliver(t, Kind::Cancelled);
+  finish(id);
+}
+
+void TouchDispatcher::cancelAll() {
+  for (int id : activeTouchIds()) touchCancel(id);
+}
+
+const Touch* TouchDispatcher::touch(int id) const {
+  auto it = touches_.find(id);
+  return it == touches_.end() ? nullptr : it->second.get();
+}
+
+std::vector<int> TouchDispatcher::activeTouchIds() const {
+  std::vector<int> ids;
+  for (auto& [id, t] : touches_) ids.push_back(id);
+  return ids;
+}
+
+void TouchDispatcher::deliver(Touch& t, Kind kind) {
+  auto self = shared_from_this();
+  Event event = makeEvent();
+  TouchSet set{&t};
+  auto recognizers = t.recognizers_;
+  for (auto& r : recognizers) {
+    bool tracking = std::find(r->touches_.begin(), r->touches_.end(), &t) != r->touches_.end();
+    switch (kind) {
+      case Kind::Began:
+        if (r->isActive()) r->touchesBegan(set, event);
+        break;
+      case Kind::Moved:
+        if (tracking && r->isActive()) r->touchesMoved(set, event);
+        break;
+      case Kind::Ended:
+        if (tracking) r->touchesEnded(set, event);
+        break;
+      case Kind::Cancelled:
+        if (tracking) r->touchesCancelled(set, event);
+        break;
+    }
+  }
+  if (t.cancelledForView_) return;
+  auto view = t.view_.lock();
+  if (!view) return;
+  switch (kind) {
+    case Kind::Began: view->touchesBegan(set, event); break;
+    case Kind::Moved: view->touchesMoved(set, event); break;
+    case Kind::Ended: view->touchesEnded(set, event); break;
+    case Kind::Cancelled: view->touchesCancelled(set, event); break;
+  }
+}
+
+void TouchDispatcher::finish(int id) {
+  auto it = touches_.find(id);
+  if (it == touches_.end()) return;
+  auto touch = std::move(it->second);
+  touches_.erase(it);
+  for (auto& r : touch->recognizers_) {
+    std::erase(r->touches_, touch.get());
+    bool stillUsed = false;
+    for (auto& [oid, other] : touches_) {
+      if (std::find(other->recognizers_.begin(), other->recognizers_.end(), r) != other->recognizers_.end())
+        stillUsed = true;
+    }
+    if (!stillUsed) r->reset();
+  }
+}
+
+void TouchDispatcher::recognizerRecognized(GestureRecognizer& recognizer) {
+  auto self = shared_from_this();
+  std::vector<Touch*> taken = recognizer.touches_;
+  // Discrete recognisers may already have let go of the touch that ended them.
+  for (auto& [id, t] : touches_) {
+    if (std::find(t->recognizers_.begin(), t->recognizers_.end(), recognizer.shared_from_this()) !=
+            t->recognizers_.end() &&
+        std::find(taken.begin(), taken.end(), t.get()) == taken.end())
+      taken.push_back(t.get());
+  }
+  for (Touch* t : taken) {
+    for (auto& other : t->recognizers_) {
+      if (other.get() != &recognizer && other->state() == GestureState::Possible) other->state_ = GestureState::Failed;
+    }
+    if (!recognizer.cancelsTouchesInView() || t->cancelledForView_) continue;
+    t->cancelledForView_ = true;
+    if (auto view = t->view_.lock()) {
+      Event event = makeEvent();
+      view->touchesCancelled({t}, event);
+    }
+  }
+}
+
+}  // namespace pavona::platform

@@ -1,0 +1,187 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/Button.h"
+#include "platform/GestureRecognizer.h"
+#include "platform/RunLoop.h"
+#include "platform/TouchDriver.h"
+#include "UiFixture.h"
+
+namespace pavona::platform {
+namespace {
+
+class TouchTest : public UiFixture {
+ protected:
+  std::shared_ptr<View> root_ = std::make_shared<View>(Rect{0, 0, 320, 480});
+  TouchDriver driver_{root_};
+  std::vector<std::string> log_;
+
+  std::shared_ptr<Button> button(const std::string& name, Rect frame, View& parent) {
+    auto b = Button::create(ButtonType::Custom, frame);
+    b->setTitle(name);
+    for (auto [ev, what] : {std::pair{ControlEventTouchDown, "down"}, std::pair{ControlEventTouchDownRepeat, "repeat"},
+                            std::pair{ControlEventTouchUpInside, "up"}, std::pair{ControlEventTouchUpOutside, "out"},
+                            std::pair{ControlEventTouchCancel, "cancel"}}) {
+      std::string label = name + ":" + what;
+      b->addTarget(this, ev, [this, label](Control&, const Event*) { log_.push_back(label); });
+    }
+    parent.addSubview(b);
+    return b;
+  }
+};
+
+TEST_F(TouchTest, TapInsideAScrolledSubtreeReachesTheButtonUnderTheFinger) {
+  auto strip = std::make_shared<View>(Rect{0, 100, 320, 50});
+  root_->addSubview(strip);
+  auto a = button("a", {0, 0, 100, 50}, *strip);
+  auto b = button("b", {100, 0, 100, 50}, *strip);
+  auto c = button("c", {200, 0, 100, 50}, *strip);
+  strip->setBounds({100, 0, 320, 50});  // scrolled by one button: b is now at the left edge
+  driver_.tap(Point{50, 125});
+  driver_.tap(*c);
+  EXPECT_EQ(log_, (std::vector<std::string>{"b:down", "b:up", "c:down", "c:up"}));
+  EXPECT_FALSE(b->isHighlighted());
+}
+
+TEST_F(TouchTest, QuickTapsCountUpAndSendTouchDownRepeat) {
+  auto key = button("k", {10, 10, 60, 60}, *root_);
+  auto other = button("o", {100, 10, 60, 60}, *root_);
+  std::vector<int> counts;
+  key->addTarget(nullptr, ControlEventTouchDown, [&](Control&, const Event* e) {
+    counts.push_back(e->allTouches.front()->tapCount());
+  });
+  driver_.tap(*key, 3);
+  EXPECT_EQ(counts, (std::vector<int>{1, 2, 3}));
+  EXPECT_EQ(std::count(log_.begin(), log_.end(), "k:repeat"), 2);
+  // Too slow, or on another view: the count starts again.
+  driver_.wait(0.5);
+  driver_.tap(*key);
+  driver_.tap(*other);
+  driver_.tap(*key);
+  EXPECT_EQ(counts, (std::vector<int>{1, 2, 3, 1, 1}));
+}
+
+TEST_F(TouchTest, LongPressCancelsTheButtonsTouchUp) {
+  auto key = button("q", {10, 10, 40, 40}, *root_);
+  std::vector<GestureState> states;
+  auto press = std::make_shared<LongPressGestureRecognizer>([&](GestureRecognizer& g) { states.push_back(g.state()); });
+  key->addGestureRecognizer(press);
+
+  driver_.hold(*key, 0.3);
+  EXPECT_EQ(log_, (std::vector<std::string>{"q:down", "q:up"}));
+  EXPECT_TRUE(states.empty());
+
+  log_.clear();
+  driver_.wait(0.5);
+  int id = driver_.touchDown(*key);
+  driver_.wait(0.6);
+  driver_.moveTo(id, {35, 30});
+  driver_.touchUp(id);
+  EXPECT_EQ(log_, (std::vector<std::string>{"q:down", "q:cancel"}));
+  EXPECT_EQ(states, (std::vector<GestureState>{GestureState::Began, GestureState::Changed, GestureState::Ended}));
+  EXPECT_EQ(press->state(), GestureState::Possible);  // reset for the next press
+  EXPECT_FALSE(key->isHighlighted());
+}
+
+// A key that deletes at touch-down, again after 0.5 s and then every 0.05 s while held.
+struct RepeatKey : View {
+  using View::View;
+  int deletes = 0;
+  int cancels = 0;
+  std::shared_ptr<Timer> first, repeat;
+  void touchesBegan(const TouchSet&, const Event&) override {
+    ++deletes;
+    first = Timer::scheduledTimer(0.5, false, [this](Timer&) {
+      ++deletes;
+      repeat = Timer::scheduledTimer(0.05, true, [this](Timer&) { ++deletes; });
+    });
+  }
+  void stop() {
+    if (first) first->invalidate();
+    if (repeat) repeat->invalidate();
+  }
+  void touchesEnded(const TouchSet&, const Event&) override { stop(); }
+  void touchesCancelled(const TouchSet&, const Event&) override {
+    ++cancels;
+    stop();
+  }
+};
+
+TEST_F(TouchTest, HeldKeyTimersFireInOrderOnTheVirtualClock) {
+  auto key = std::make_shared<RepeatKey>(Rect{0, 0, 50, 50});
+  root_->addSubview(key);
+  struct Case {
+    double hold;
+    int deletes;
+  };
+  for (Case c : {Case{0.05, 1}, Case{0.4, 1}, Case{0.52, 2}, Case{0.62, 4}}) {
+    SCOPED_TRACE(c.hold);
+    key->deletes = 0;
+    driver_.hold(*key, c.hold);
+    EXPECT_EQ(key->deletes, c.deletes);
+  }
+  driver_.wait(1);
+  EXPECT_EQ(key->deletes, 4);  // nothing fires after the finger is up
+}
+
+TEST_F(TouchTest, SwipeCancelsTheViewsTouchAndOnlyRecognisesItsDirection) {
+  auto key = std::make_shared<RepeatKey>(Rect{100, 100, 80, 50});
+  root_->addSubview(key);
+  int swipes = 0;
+  auto swipe = std::make_shared<SwipeGestureRecognizer>([&](GestureRecognizer&) { ++swipes; });
+  swipe->setDirection(SwipeLeft);
+  key->addGestureRecognizer(swipe);
+
+  driver_.swipe({170, 125}, {110, 125});
+  EXPECT_EQ(swipes, 1);
+  EXPECT_EQ(key->cancels, 1);
+  EXPECT_EQ(key->deletes, 1);
+  driver_.wait(1);
+  EXPECT_EQ(key->deletes, 1);  // the cancel stopped the repeat
+
+  driver_.swipe({110, 125}, {170, 125});  // the other way
+  driver_.swipe({170, 125}, {110, 125}, 1.0, 10);  // too slow: a drag, not a swipe
+  EXPECT_EQ(swipes, 1);
+  EXPECT_EQ(key->cancels, 1);
+}
+
+TEST_F(TouchTest, SeveralFingersAtOnceAndTouchUpOutside) {
+  auto a = button("a", {0, 0, 50, 50}, *root_);
+  auto b = button("b", {200, 0, 50, 50}, *root_);
+  int fa = driver_.touchDown(*a);
+  int fb = driver_.touchDown(*b);
+  EXPECT_TRUE(a->isHighlighted());
+  EXPECT_TRUE(b->isHighlighted());
+  driver_.touchUp(fb);
+  driver_.moveTo(fa, {25, 300});  // dragged far off the key
+  EXPECT_FALSE(a->isHighlighted());
+  driver_.touchUp(fa);
+  EXPECT_EQ(log_, (std::vector<std::string>{"a:down", "b:down", "b:up", "a:out"}));
+
+  log_.clear();
+  int f = driver_.touchDown(*a);
+  driver_.cancelAll();
+  EXPECT_EQ(driver_.dispatcher().touch(f), nullptr);
+  EXPECT_EQ(log_, (std::vector<std::string>{"a:down", "a:cancel"}));
+}
+
+TEST_F(TouchTest, ASingleTapRecogniserAboveLeavesButtonTapsToTheButton) {
+  auto panel = std::make_shared<View>(Rect{0, 0, 320, 200});
+  root_->addSubview(panel);
+  auto key = button("k", {10, 10, 40, 40}, *panel);
+  int taps = 0;
+  panel->addGestureRecognizer(std::make_shared<TapGestureRecognizer>([&](GestureRecognizer&) { ++taps; }));
+  driver_.tap(*key);
+  EXPECT_EQ(taps, 0);
+  EXPECT_EQ(log_, (std::vector<std::string>{"k:down", "k:up"}));
+  driver_.tap(Point{200, 100});
+  EXPECT_EQ(taps, 1);
+  key->setEnabled(false);  // a disabled key lets the tap through to the panel
+  driver_.tap(*key);
+  EXPECT_EQ(taps, 2);
+}
+
+}  // namespace
+}  // namespace pavona::platform
