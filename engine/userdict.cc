@@ -227,11 +227,16 @@ bool UserDict::validate_and_read(const std::vector<uint8_t>& bytes) {
     const uint32_t off = syncs_[i] & kOffsetMask;
     ok = off < l && is_start[off];
   }
+  if (ok) lemmas_.assign(area, area + l);
+  // The binary searches need both orders as stored.
+  for (size_t i = 1; ok && i < n; ++i) {
+    ok = compare_lemmas_fuzzy(offsets_[i - 1] & kOffsetMask, offsets_[i] & kOffsetMask) <= 0 &&
+         compare_lemmas_by_chars(predicts_[i - 1] & kOffsetMask, predicts_[i] & kOffsetMask) <= 0;
+  }
   if (!ok) {
     free_all();
     return false;
   }
-  lemmas_.assign(area, area + l);
   ids_.resize(n);
   offsets_by_id_.resize(n);
   for (size_t i = 0; i < n; ++i) {
@@ -393,6 +398,25 @@ size_t UserDict::fuzzy_lower_bound(uint16_t len, const uint32_t signature[2]) co
     return fuzzy_compare(word & kOffsetMask, probe) < 0;
   });
   return static_cast<size_t>(it - offsets_.begin());
+}
+
+int UserDict::compare_lemmas_fuzzy(uint32_t a, uint32_t b) const {
+  const size_t len_a = lemma_len_at(a);
+  const size_t len_b = lemma_len_at(b);
+  if (len_a != len_b) return len_a < len_b ? -1 : 1;
+  for (size_t i = 0; i < len_a; ++i) {
+    const auto x = static_cast<uint8_t>(lemma_letter(a, i));
+    const auto y = static_cast<uint8_t>(lemma_letter(b, i));
+    if (x != y) return x < y ? -1 : 1;
+  }
+  return 0;
+}
+
+int UserDict::compare_lemmas_by_chars(uint32_t a, uint32_t b) const {
+  char16_t chars[kMaxLemmaSize];
+  const size_t len = lemma_len_at(b);
+  for (size_t i = 0; i < len; ++i) chars[i] = lemma_char(b, i);
+  return predict_compare(a, chars, static_cast<uint16_t>(len));
 }
 
 int UserDict::predict_compare(uint32_t offset, const char16_t* chars, uint16_t len) const {

@@ -149,6 +149,8 @@ class UserDict : public AtomDictBase {
   bool longer_lemma_matches(const UserDictSearchable& key) const;
   size_t fuzzy_lower_bound(uint16_t len, const uint32_t signature[2]) const;
   int predict_compare(uint32_t offset, const char16_t* chars, uint16_t len) const;
+  int compare_lemmas_fuzzy(uint32_t a, uint32_t b) const;
+  int compare_lemmas_by_chars(uint32_t a, uint32_t b) const;
   // Index in the offsets order of the lemma with exactly these ids and
   // characters, or -1.
   int64_t locate(const char16_t* chars, const uint16_t* splids, uint16_t len) const;

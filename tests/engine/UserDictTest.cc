@@ -168,6 +168,8 @@ TEST_F(UserDictTest, InvalidFilesAreMovedAsideAndReplaced) {
       {"offset listed twice", patched(good, 28, words({0}))},
       {"predict offset inside a record", patched(good, 32, words({3}))},
       {"sync inside a record", patched(good, 48, words({2}))},
+      {"offsets out of order", patched(good, 24, words({10, 0}))},
+      {"predicts out of order", patched(good, 32, words({0, 10}))},
       {"character count 0", patched(good, 5, {0})},
       {"character count 9", patched(good, 5, {9})},
       {"half spelling id", patched(good, 6, {kHalfN, 0})},
