@@ -2,6 +2,7 @@
 // and learning, on the small fixture dictionary.
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -44,6 +45,55 @@ TEST_F(MatrixSearchTest, IncrementalDecodingEqualsDecodingFromScratch) {
     im_reset_search();
     search(c.inputs.back());
     EXPECT_EQ(snapshot(), incremental);
+  }
+}
+
+// Random typing, deleting, editing, choosing and cancelling: every state
+// stays readable, and without choices it equals decoding from scratch.
+TEST_F(MatrixSearchTest, RandomEditsKeepAConsistentState) {
+  std::mt19937 rng(20261213);
+  const std::string letters = "zhongguorenshiwomenxiannihao'aeiv";
+  std::string typed;
+  for (int step = 0; step < 1500; ++step) {
+    SCOPED_TRACE(typed);
+    switch (rng() % 8) {
+      case 0: case 1: case 2:
+        typed += letters[rng() % letters.size()];
+        if (typed.size() > 42) typed.erase(0, 10);
+        search(typed);
+        break;
+      case 3:
+        if (!typed.empty()) typed.pop_back();
+        search(typed);
+        break;
+      case 4:
+        if (!typed.empty()) typed[rng() % typed.size()] = letters[rng() % 26];
+        search(typed);
+        break;
+      case 5: {
+        size_t n = im_current_candidate_num();
+        im_choose(n == 0 ? 0 : rng() % (n + 1));
+        break;
+      }
+      case 6:
+        im_cancel_last_choice();
+        break;
+      default:
+        break;
+    }
+    Snapshot now = snapshot();
+    for (const std::string& c : now.cands) ASSERT_NE(c, "<null>");
+    if (!now.cands.empty()) {
+      ASSERT_FALSE(now.spl_start.empty());
+      EXPECT_EQ(now.spl_start.back(), now.pinyin.size());
+      EXPECT_LE(now.fixed, now.spl_start.size() - 1);
+    }
+    if (now.fixed == 0) {
+      std::string decoded = now.pinyin;
+      im_reset_search();
+      search(decoded);
+      ASSERT_EQ(snapshot(), now);
+    }
   }
 }
 
