@@ -27,8 +27,7 @@ class Bundle {
   const std::filesystem::path& resourcePath() const { return resourcePath_; }
   /// Path of the file or folder "<name>.<type>" (or "<name>" when type is empty), or in
   /// `directory` below it; std::nullopt when no such file exists.
-  std::optional<std::filesystem::path> pathForResource(std::string_view name,
-                                                       std::string_view type,
+  std::optional<std::filesystem::path> pathForResource(std::string_view name, std::string_view type,
                                                        std::string_view directory = {}) const;
   const PlistValue::Dictionary& infoDictionary() const { return info_; }
   /// "CFBundleShortVersionString", e.g. "0.1.0".

@@ -1,12 +1,12 @@
 #include "platform/DateFormatter.h"
 
+#include <cmath>
+
 #include <unicode/dtfmtsym.h>
 #include <unicode/locid.h>
 #include <unicode/smpdtfmt.h>
 #include <unicode/timezone.h>
 #include <unicode/unistr.h>
-
-#include <cmath>
 
 #include "platform/Log.h"
 

@@ -38,9 +38,7 @@ std::shared_ptr<DispatchQueue>& globalSlot() {
   static std::shared_ptr<DispatchQueue> queue;
   return queue;
 }
-std::shared_ptr<DispatchQueue> makeGlobal() {
-  return std::make_shared<DispatchQueue>("global", 4);
-}
+std::shared_ptr<DispatchQueue> makeGlobal() { return std::make_shared<DispatchQueue>("global", 4); }
 
 thread_local const void* currentQueue = nullptr;
 
@@ -164,9 +162,8 @@ void DispatchQueue::sync(Task task) {
 
 void DispatchQueue::waitUntilIdle() {
   std::unique_lock lock(state_->mutex);
-  state_->idle.wait(lock, [this] {
-    return state_->manual || (state_->tasks.empty() && state_->running == 0);
-  });
+  state_->idle.wait(
+      lock, [this] { return state_->manual || (state_->tasks.empty() && state_->running == 0); });
 }
 
 void DispatchQueue::setManual(bool manual) {

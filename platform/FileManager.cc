@@ -1,8 +1,5 @@
 #include "platform/FileManager.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
@@ -10,6 +7,9 @@
 #include <fstream>
 #include <mutex>
 #include <sstream>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include "platform/Log.h"
 
@@ -53,7 +53,9 @@ void FileManager::setHomeDirectory(const Path& home) {
   homeSlot() = home;
 }
 
-FileManager::Path FileManager::documentsDirectory() { return ensured(homeDirectory() / "Documents"); }
+FileManager::Path FileManager::documentsDirectory() {
+  return ensured(homeDirectory() / "Documents");
+}
 FileManager::Path FileManager::libraryDirectory() { return ensured(homeDirectory() / "Library"); }
 FileManager::Path FileManager::cachesDirectory() {
   return ensured(homeDirectory() / "Library" / "Caches");

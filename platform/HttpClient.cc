@@ -1,12 +1,12 @@
 #include "platform/HttpClient.h"
 
-#include <curl/curl.h>
-
 #include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <mutex>
+
+#include <curl/curl.h>
 
 #include "platform/DispatchQueue.h"
 #include "platform/Log.h"
@@ -221,19 +221,18 @@ void HttpClient::upload(std::string_view path, const HttpParams& params, HttpFil
 void HttpClient::sendAsync(HttpRequest request, Completion completion) {
   // The task keeps the client alive until the exchange is over.
   std::shared_ptr<HttpClient> self = weak_from_this().lock();
-  requestQueue()->async([this, self, request = std::move(request),
-                         completion = std::move(completion)]() mutable {
-    HttpResponse response = send(request);
-    if (!response.error.empty()) {
-      // The URL may carry an identifier; name only the failure.
-      Log::warning("http", "request failed: " + response.error);
-    }
-    if (completion) {
-      RunLoop::main()->post([completion = std::move(completion), response = std::move(response)] {
-        completion(response);
+  requestQueue()->async(
+      [this, self, request = std::move(request), completion = std::move(completion)]() mutable {
+        HttpResponse response = send(request);
+        if (!response.error.empty()) {
+          // The URL may carry an identifier; name only the failure.
+          Log::warning("http", "request failed: " + response.error);
+        }
+        if (completion) {
+          RunLoop::main()->post([completion = std::move(completion),
+                                 response = std::move(response)] { completion(response); });
+        }
       });
-    }
-  });
 }
 
 }  // namespace pavona::platform

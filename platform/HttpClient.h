@@ -15,17 +15,17 @@ using HttpParams = std::vector<std::pair<std::string, std::string>>;
 
 /// One file sent as a multipart part.
 struct HttpFilePart {
-  std::string fieldName;    // the part's name
-  std::string fileName;     // the file name announced in the part
-  std::string contents;     // the file's bytes
+  std::string fieldName;  // the part's name
+  std::string fileName;   // the file name announced in the part
+  std::string contents;   // the file's bytes
   std::string contentType = "application/octet-stream";
 };
 
 struct HttpRequest {
   std::string url;
-  HttpParams params;                  // form fields (url-encoded, or parts of a multipart body)
-  std::optional<HttpFilePart> file;   // present: multipart/form-data POST
-  double timeoutSeconds = 30;         // whole exchange; connecting gets at most the same
+  HttpParams params;                 // form fields (url-encoded, or parts of a multipart body)
+  std::optional<HttpFilePart> file;  // present: multipart/form-data POST
+  double timeoutSeconds = 30;        // whole exchange; connecting gets at most the same
 };
 
 struct HttpResponse {

@@ -16,11 +16,16 @@ constexpr int kMaxDepth = 512;
 PlistValue fromJson(const json& j, int depth = 0) {
   if (depth > kMaxDepth) return {};
   switch (j.type()) {
-    case json::value_t::boolean: return PlistValue(j.get<bool>());
-    case json::value_t::number_integer: return PlistValue(j.get<long long>());
-    case json::value_t::number_unsigned: return PlistValue(static_cast<long long>(j.get<unsigned long long>()));
-    case json::value_t::number_float: return PlistValue(j.get<double>());
-    case json::value_t::string: return PlistValue(j.get<std::string>());
+    case json::value_t::boolean:
+      return PlistValue(j.get<bool>());
+    case json::value_t::number_integer:
+      return PlistValue(j.get<long long>());
+    case json::value_t::number_unsigned:
+      return PlistValue(static_cast<long long>(j.get<unsigned long long>()));
+    case json::value_t::number_float:
+      return PlistValue(j.get<double>());
+    case json::value_t::string:
+      return PlistValue(j.get<std::string>());
     case json::value_t::array: {
       PlistValue::Array items;
       items.reserve(j.size());
@@ -29,10 +34,12 @@ PlistValue fromJson(const json& j, int depth = 0) {
     }
     case json::value_t::object: {
       PlistValue::Dictionary dict;
-      for (const auto& [key, item] : j.items()) dict.insert_or_assign(key, fromJson(item, depth + 1));
+      for (const auto& [key, item] : j.items())
+        dict.insert_or_assign(key, fromJson(item, depth + 1));
       return PlistValue(std::move(dict));
     }
-    default: return {};
+    default:
+      return {};
   }
 }
 
@@ -40,12 +47,18 @@ json toJson(const PlistValue& v, int depth = 0) {
   if (depth > kMaxDepth) return nullptr;
   using T = PlistValue::Type;
   switch (v.type()) {
-    case T::Null: return nullptr;
-    case T::Bool: return v.asBool();
-    case T::Integer: return v.asInteger();
-    case T::Real: return v.asReal();
-    case T::String: return *v.string();
-    case T::Date: return v.date()->secondsSince1970;
+    case T::Null:
+      return nullptr;
+    case T::Bool:
+      return v.asBool();
+    case T::Integer:
+      return v.asInteger();
+    case T::Real:
+      return v.asReal();
+    case T::String:
+      return *v.string();
+    case T::Date:
+      return v.date()->secondsSince1970;
     case T::Data: {
       const auto& d = *v.data();
       return Base64::encode(std::string_view(reinterpret_cast<const char*>(d.data()), d.size()));

@@ -15,10 +15,18 @@ class Log {
   using Sink = std::function<void(LogLevel, std::string_view area, std::string_view line)>;
 
   static void write(LogLevel level, std::string_view area, std::string_view line);
-  static void debug(std::string_view area, std::string_view line) { write(LogLevel::Debug, area, line); }
-  static void info(std::string_view area, std::string_view line) { write(LogLevel::Info, area, line); }
-  static void warning(std::string_view area, std::string_view line) { write(LogLevel::Warning, area, line); }
-  static void error(std::string_view area, std::string_view line) { write(LogLevel::Error, area, line); }
+  static void debug(std::string_view area, std::string_view line) {
+    write(LogLevel::Debug, area, line);
+  }
+  static void info(std::string_view area, std::string_view line) {
+    write(LogLevel::Info, area, line);
+  }
+  static void warning(std::string_view area, std::string_view line) {
+    write(LogLevel::Warning, area, line);
+  }
+  static void error(std::string_view area, std::string_view line) {
+    write(LogLevel::Error, area, line);
+  }
 
   /// Replaces the sink; an empty function restores stderr. Returns the previous sink.
   static Sink setSink(Sink sink);

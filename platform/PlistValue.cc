@@ -40,9 +40,12 @@ bool parseReal(const std::string& s, double& out) {
 
 bool PlistValue::asBool(bool fallback) const {
   switch (type()) {
-    case Type::Bool: return std::get<bool>(v_);
-    case Type::Integer: return std::get<std::int64_t>(v_) != 0;
-    case Type::Real: return std::get<double>(v_) != 0;
+    case Type::Bool:
+      return std::get<bool>(v_);
+    case Type::Integer:
+      return std::get<std::int64_t>(v_) != 0;
+    case Type::Real:
+      return std::get<double>(v_) != 0;
     case Type::String: {
       const std::string& s = std::get<std::string>(v_);
       if (s == "YES" || s == "yes" || s == "true" || s == "TRUE") return true;
@@ -50,14 +53,17 @@ bool PlistValue::asBool(bool fallback) const {
       std::int64_t n = 0;
       return parseInteger(s, n) ? n != 0 : fallback;
     }
-    default: return fallback;
+    default:
+      return fallback;
   }
 }
 
 std::int64_t PlistValue::asInteger(std::int64_t fallback) const {
   switch (type()) {
-    case Type::Bool: return std::get<bool>(v_) ? 1 : 0;
-    case Type::Integer: return std::get<std::int64_t>(v_);
+    case Type::Bool:
+      return std::get<bool>(v_) ? 1 : 0;
+    case Type::Integer:
+      return std::get<std::int64_t>(v_);
     case Type::Real: {
       double d = std::get<double>(v_);
       if (!(d > -9.2e18 && d < 9.2e18)) return fallback;  // NaN or out of range
@@ -67,20 +73,25 @@ std::int64_t PlistValue::asInteger(std::int64_t fallback) const {
       std::int64_t n = 0;
       return parseInteger(std::get<std::string>(v_), n) ? n : fallback;
     }
-    default: return fallback;
+    default:
+      return fallback;
   }
 }
 
 double PlistValue::asReal(double fallback) const {
   switch (type()) {
-    case Type::Bool: return std::get<bool>(v_) ? 1 : 0;
-    case Type::Integer: return static_cast<double>(std::get<std::int64_t>(v_));
-    case Type::Real: return std::get<double>(v_);
+    case Type::Bool:
+      return std::get<bool>(v_) ? 1 : 0;
+    case Type::Integer:
+      return static_cast<double>(std::get<std::int64_t>(v_));
+    case Type::Real:
+      return std::get<double>(v_);
     case Type::String: {
       double d = 0;
       return parseReal(std::get<std::string>(v_), d) ? d : fallback;
     }
-    default: return fallback;
+    default:
+      return fallback;
   }
 }
 

@@ -1,12 +1,12 @@
 #include "platform/PropertyList.h"
 
-#include <plist/plist.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
 #include <memory>
+
+#include <plist/plist.h>
 
 #include "platform/FileManager.h"
 #include "platform/Log.h"
@@ -68,7 +68,8 @@ PlistValue fromNode(plist_t node, int depth) {
       PlistValue::Array items;
       uint32_t n = plist_array_get_size(node);
       items.reserve(n);
-      for (uint32_t i = 0; i < n; ++i) items.push_back(fromNode(plist_array_get_item(node, i), depth + 1));
+      for (uint32_t i = 0; i < n; ++i)
+        items.push_back(fromNode(plist_array_get_item(node, i), depth + 1));
       return PlistValue(std::move(items));
     }
     case PLIST_DICT: {
@@ -90,18 +91,24 @@ PlistValue fromNode(plist_t node, int depth) {
       std::free(it);
       return PlistValue(std::move(dict));
     }
-    default: return {};
+    default:
+      return {};
   }
 }
 
 plist_t toNode(const PlistValue& v) {
   using T = PlistValue::Type;
   switch (v.type()) {
-    case T::Null: return plist_new_dict();
-    case T::Bool: return plist_new_bool(v.asBool());
-    case T::Integer: return plist_new_uint(static_cast<uint64_t>(v.asInteger()));
-    case T::Real: return plist_new_real(v.asReal());
-    case T::String: return plist_new_string(v.string()->c_str());
+    case T::Null:
+      return plist_new_dict();
+    case T::Bool:
+      return plist_new_bool(v.asBool());
+    case T::Integer:
+      return plist_new_uint(static_cast<uint64_t>(v.asInteger()));
+    case T::Real:
+      return plist_new_real(v.asReal());
+    case T::String:
+      return plist_new_string(v.string()->c_str());
     case T::Date: {
       double since2001 = v.date()->secondsSince1970 - kEpochOffset;
       // The library keeps 32-bit seconds; clamp rather than wrap.
@@ -122,7 +129,8 @@ plist_t toNode(const PlistValue& v) {
     }
     case T::Dictionary: {
       plist_t d = plist_new_dict();
-      for (const auto& [key, item] : *v.dictionary()) plist_dict_set_item(d, key.c_str(), toNode(item));
+      for (const auto& [key, item] : *v.dictionary())
+        plist_dict_set_item(d, key.c_str(), toNode(item));
       return d;
     }
   }

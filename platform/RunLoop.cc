@@ -171,8 +171,8 @@ bool RunLoop::runUntil(const std::function<bool()>& done, double timeoutSeconds)
     }
     if (std::chrono::steady_clock::now() >= deadline) return false;
     // Wake for new posts; poll now and then because done() may depend on other threads.
-    wake_.wait_until(lock, std::min(wakeAt, std::chrono::steady_clock::now() +
-                                                std::chrono::milliseconds(10)));
+    wake_.wait_until(
+        lock, std::min(wakeAt, std::chrono::steady_clock::now() + std::chrono::milliseconds(10)));
   }
 }
 

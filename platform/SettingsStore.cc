@@ -97,7 +97,9 @@ std::int64_t SettingsStore::integerForKey(std::string_view key) const {
   return objectForKey(key).asInteger(0);
 }
 
-bool SettingsStore::boolForKey(std::string_view key) const { return objectForKey(key).asBool(false); }
+bool SettingsStore::boolForKey(std::string_view key) const {
+  return objectForKey(key).asBool(false);
+}
 
 double SettingsStore::doubleForKey(std::string_view key) const {
   return objectForKey(key).asReal(0);

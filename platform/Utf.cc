@@ -1,10 +1,10 @@
 #include "platform/Utf.h"
 
+#include <climits>
+
 #include <unicode/unistr.h>
 #include <unicode/utf16.h>
 #include <unicode/utf8.h>
-
-#include <climits>
 
 namespace pavona::platform {
 namespace {
@@ -16,8 +16,8 @@ bool isLowSurrogate(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
 
 std::u16string Utf::toUtf16(std::string_view utf8) {
   if (utf8.size() > INT32_MAX) return {};
-  icu::UnicodeString s =
-      icu::UnicodeString::fromUTF8(icu::StringPiece(utf8.data(), static_cast<int32_t>(utf8.size())));
+  icu::UnicodeString s = icu::UnicodeString::fromUTF8(
+      icu::StringPiece(utf8.data(), static_cast<int32_t>(utf8.size())));
   return std::u16string(s.getBuffer(), static_cast<std::size_t>(s.length()));
 }
 

@@ -1,6 +1,6 @@
-#include "platform/DateFormatter.h"
-
 #include <gtest/gtest.h>
+
+#include "platform/DateFormatter.h"
 
 namespace pavona::platform {
 namespace {
@@ -63,7 +63,8 @@ TEST_F(DateFormatterTest, ParsesWhatItWritesAndRejectsTheRest) {
 TEST_F(DateFormatterTest, DayNumberFollowsTheLocalCalendar) {
   // 23:04 and 00:30 next morning in Shanghai are one day apart, though 85 minutes.
   EXPECT_EQ(DateFormatter::dayNumber(kWinter + 86 * 60) - DateFormatter::dayNumber(kWinter), 1);
-  EXPECT_EQ(DateFormatter::dayNumber(kWinter, "UTC"), DateFormatter::dayNumber(kWinter + 86 * 60, "UTC"));
+  EXPECT_EQ(DateFormatter::dayNumber(kWinter, "UTC"),
+            DateFormatter::dayNumber(kWinter + 86 * 60, "UTC"));
   EXPECT_EQ(DateFormatter::dayNumber(0, "UTC"), 0);
 }
 

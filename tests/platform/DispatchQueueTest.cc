@@ -1,12 +1,11 @@
-#include "platform/DispatchQueue.h"
-
-#include <gtest/gtest.h>
-
 #include <atomic>
 #include <stdexcept>
 #include <thread>
 #include <vector>
 
+#include <gtest/gtest.h>
+
+#include "platform/DispatchQueue.h"
 #include "platform/Log.h"
 #include "platform/RunLoop.h"
 
@@ -78,9 +77,8 @@ TEST(DispatchQueueTest, ManualModeLetsTestsChooseTheOrder) {
 
 TEST(DispatchQueueTest, FailingTaskIsLoggedAndTheQueueGoesOn) {
   std::vector<std::string> lines;
-  auto previous = Log::setSink([&](LogLevel, std::string_view, std::string_view line) {
-    lines.emplace_back(line);
-  });
+  auto previous = Log::setSink(
+      [&](LogLevel, std::string_view, std::string_view line) { lines.emplace_back(line); });
   DispatchQueue queue("throws");
   int after = 0;
   queue.async([] { throw std::runtime_error("boom"); });

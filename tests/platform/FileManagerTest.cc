@@ -1,7 +1,6 @@
-#include "platform/FileManager.h"
-
 #include <gtest/gtest.h>
 
+#include "platform/FileManager.h"
 #include "platform/Log.h"
 #include "platform/TemporaryHome.h"
 
@@ -10,7 +9,8 @@ namespace {
 
 class FileManagerTest : public ::testing::Test {
  protected:
-  FileManagerTest() : previous_(Log::setSink([](LogLevel, std::string_view, std::string_view) {})) {}
+  FileManagerTest()
+      : previous_(Log::setSink([](LogLevel, std::string_view, std::string_view) {})) {}
   ~FileManagerTest() override { Log::setSink(previous_); }
   Log::Sink previous_;
   TemporaryHome home_;

@@ -1,4 +1,8 @@
-#include "platform/HttpClient.h"
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
@@ -7,12 +11,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <atomic>
-#include <chrono>
-#include <condition_variable>
-#include <mutex>
-#include <thread>
-
+#include "platform/HttpClient.h"
 #include "platform/Log.h"
 #include "platform/RunLoop.h"
 #include "platform/TemporaryHome.h"
@@ -25,9 +24,9 @@ class LocalServer {
  public:
   LocalServer() {
     server_.Post("/v1/emoji/hua.do", [](const httplib::Request& req, httplib::Response& res) {
-      res.set_content("since=" + req.get_param_value("since") + ";tag=" +
-                          req.get_param_value("tag"),
-                      "text/plain");
+      res.set_content(
+          "since=" + req.get_param_value("since") + ";tag=" + req.get_param_value("tag"),
+          "text/plain");
     });
     server_.Post("/v1/word/upload.do", [](const httplib::Request& req, httplib::Response& res) {
       std::string reply = "uid=" + req.get_param_value("uid");
@@ -194,7 +193,8 @@ TEST_F(HttpClientTest, SharedClientCanBeReplacedByAFake) {
   auto fake = std::make_shared<FakeClient>();
   auto previous = HttpClient::setShared(fake);
   HttpClient::setBaseURL("http://server");
-  HttpResponse r = await([&](auto done) { HttpClient::shared()->post("/v1/emoji/zi.do", {}, done); });
+  HttpResponse r =
+      await([&](auto done) { HttpClient::shared()->post("/v1/emoji/zi.do", {}, done); });
   HttpClient::setShared(previous);
   EXPECT_EQ(fake->lastUrl, "http://server/v1/emoji/zi.do");
   EXPECT_EQ(r.body, "{\"code\":\"0\"}");

@@ -1,10 +1,9 @@
-#include "platform/Log.h"
-
-#include <gtest/gtest.h>
-
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
+#include "platform/Log.h"
 #include "platform/LogCapture.h"
 
 namespace pavona::platform {
@@ -29,7 +28,8 @@ TEST(LogTest, CaptureCollectsDebugLinesAndRestoresLevel) {
     LogCapture capture;
     Log::debug("engine", "typed ni'hao");
     Log::error("http", "request failed");
-    EXPECT_EQ(capture.lines(), (std::vector<std::string>{"engine: typed ni'hao", "http: request failed"}));
+    EXPECT_EQ(capture.lines(),
+              (std::vector<std::string>{"engine: typed ni'hao", "http: request failed"}));
     EXPECT_TRUE(capture.contains("request failed"));
     EXPECT_FALSE(capture.contains("nothing"));
   }

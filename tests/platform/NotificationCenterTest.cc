@@ -1,9 +1,9 @@
-#include "platform/NotificationCenter.h"
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
-#include <string>
-#include <vector>
+#include "platform/NotificationCenter.h"
 
 namespace pavona::platform {
 namespace {
@@ -15,7 +15,9 @@ TEST(NotificationCenterTest, DeliversByNameWithObjectWhileTheTokenLives) {
   std::vector<std::string> heard;
   {
     auto token = center.addObserver(kOrientation, [&](const Notification& n) {
-      heard.push_back(n.name + (n.object.has_value() ? ":" + std::to_string(std::any_cast<int>(n.object)) : ""));
+      heard.push_back(n.name + (n.object.has_value()
+                                    ? ":" + std::to_string(std::any_cast<int>(n.object))
+                                    : ""));
     });
     auto other = center.addObserver("kNotificationiPadLeftRightChanged",
                                     [&](const Notification&) { heard.push_back("other"); });

@@ -1,10 +1,9 @@
-#include "platform/PropertyList.h"
-
 #include <gtest/gtest.h>
 
 #include "platform/FileManager.h"
 #include "platform/Json.h"
 #include "platform/Log.h"
+#include "platform/PropertyList.h"
 #include "platform/TemporaryHome.h"
 
 namespace pavona::platform {
@@ -90,12 +89,12 @@ TEST(PropertyListTest, MalformedInputGivesNothing) {
 
 TEST(PropertyListTest, BinaryKeyWithNulByteDoesNotAbort) {
   QuietLog quiet;
-  std::string bytes = PropertyList::serialize(
-      PlistValue(PlistValue::Dictionary{{"中b", 1}}), PropertyList::Format::Binary);
+  std::string bytes = PropertyList::serialize(PlistValue(PlistValue::Dictionary{{"中b", 1}}),
+                                              PropertyList::Format::Binary);
   // The key is a two-unit UTF-16 string object: 0x62, then 4E2D 0062 big-endian.
   auto at = bytes.find(std::string("\x62\x4e\x2d\x00\x62", 5));
   ASSERT_NE(at, std::string::npos);
-  bytes[at + 4] = '\0';  // "中" followed by U+0000
+  bytes[at + 4] = '\0';                                      // "中" followed by U+0000
   std::optional<PlistValue> v = PropertyList::parse(bytes);  // must return, either way
   if (v) {
     EXPECT_EQ(v->type(), PlistValue::Type::Dictionary);
@@ -112,7 +111,8 @@ TEST(PropertyListTest, FilesAreWrittenAtomicallyAndMissingFilesReadAsNothing) {
 }
 
 TEST(JsonTest, ParsesAndSerialisesThroughPlistValues) {
-  std::optional<PlistValue> v = Json::parse(R"({"code":200,"data":[{"id":1,"c":"5L2g"}],"r":0.5,"n":null,"ok":true})");
+  std::optional<PlistValue> v =
+      Json::parse(R"({"code":200,"data":[{"id":1,"c":"5L2g"}],"r":0.5,"n":null,"ok":true})");
   ASSERT_TRUE(v);
   EXPECT_EQ((*v)["code"].asInteger(), 200);
   EXPECT_EQ((*v)["data"][0]["c"].asString(), "5L2g");
@@ -137,8 +137,12 @@ TEST(PlistValueTest, LenientReadsFollowSettingsRules) {
     bool boolean;
   };
   const Case cases[] = {
-      {PlistValue(), 0, false},      {PlistValue(true), 1, true},  {PlistValue(3.9), 3, true},
-      {PlistValue("12"), 12, true},  {PlistValue("abc"), 0, false}, {PlistValue("YES"), 0, true},
+      {PlistValue(), 0, false},
+      {PlistValue(true), 1, true},
+      {PlistValue(3.9), 3, true},
+      {PlistValue("12"), 12, true},
+      {PlistValue("abc"), 0, false},
+      {PlistValue("YES"), 0, true},
       {PlistValue(PlistValue::Array{1}), 0, false},
   };
   for (const Case& c : cases) {

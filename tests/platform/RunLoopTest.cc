@@ -1,12 +1,12 @@
-#include "platform/RunLoop.h"
-
-#include <gtest/gtest.h>
-
 #include <string>
 #include <thread>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "platform/Clock.h"
+#include "platform/RunLoop.h"
+#include "platform/VirtualTime.h"
 
 namespace pavona::platform {
 namespace {
@@ -37,7 +37,7 @@ TEST_F(RunLoopTest, AdvanceFiresDueWorkInTimeThenPostingOrder) {
 TEST_F(RunLoopTest, WorkScheduledByWorkInsideTheWindowRunsToo) {
   loop_.postAfter(0.3, [this] {
     log_.push_back("outer");
-    loop_.postAfter(0.3, record("inner"));   // due at 0.6: inside the window
+    loop_.postAfter(0.3, record("inner"));    // due at 0.6: inside the window
     loop_.postAfter(0.9, record("outside"));  // due at 1.2: not yet
     loop_.post(record("posted"));
   });
@@ -120,6 +120,22 @@ TEST(RunLoopRealTest, RealLoopRunsDelayedWorkAndStops) {
   loop.run();
   EXPECT_EQ(order, (std::vector<int>{1, 2}));
   EXPECT_GE(loop.now(), 0.04);
+}
+
+TEST(VirtualTimeTest, MovesMainLoopAndWallClockTogetherThenRestores) {
+  auto outerLoop = RunLoop::main();
+  auto outerClock = Clock::shared();
+  {
+    VirtualTime time(1000);
+    int fired = 0;
+    auto timer =
+        Timer::scheduledTimer(1.5, false, [&](Timer&) { fired = static_cast<int>(Clock::now()); });
+    time.advance(2);
+    EXPECT_EQ(fired, 1001);  // the wall clock read at the timer's own due time
+    EXPECT_EQ(Clock::now(), 1002.0);
+  }
+  EXPECT_EQ(RunLoop::main(), outerLoop);
+  EXPECT_EQ(Clock::shared(), outerClock);
 }
 
 TEST(RunLoopMainTest, MainLoopCanBeReplaced) {

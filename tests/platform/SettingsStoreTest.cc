@@ -1,13 +1,12 @@
-#include "platform/SettingsStore.h"
-
-#include <gtest/gtest.h>
-
 #include <thread>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "platform/FileManager.h"
 #include "platform/Log.h"
 #include "platform/PropertyList.h"
+#include "platform/SettingsStore.h"
 #include "platform/TemporaryHome.h"
 
 namespace pavona::platform {

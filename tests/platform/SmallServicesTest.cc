@@ -13,8 +13,8 @@ namespace {
 
 TEST(Base64Test, EncodesAndDecodesStandardAlphabet) {
   const std::pair<std::string, std::string> cases[] = {
-      {"", ""},          {"f", "Zg=="},         {"fo", "Zm8="},
-      {"foo", "Zm9v"},   {"你", "5L2g"},        {std::string("\xfb\xff\x00", 3), "+/8A"},
+      {"", ""},        {"f", "Zg=="},  {"fo", "Zm8="},
+      {"foo", "Zm9v"}, {"你", "5L2g"}, {std::string("\xfb\xff\x00", 3), "+/8A"},
   };
   for (const auto& [plain, encoded] : cases) {
     SCOPED_TRACE(encoded);
