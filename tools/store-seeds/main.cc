@@ -92,6 +92,9 @@ void buildWordSeed(const std::filesystem::path& path) {
   db.exec(
       "create table word (hanzi text, count integer, pingyin text, position integer, "
       "boardtype integer, time real, pingyinshow text, datatype integer)");
+  // Every keystroke looks words up by key; every commit finds its row by word and board.
+  db.exec("create index word_pingyin on word (pingyin, boardtype)");
+  db.exec("create index word_hanzi on word (hanzi, boardtype)");
 }
 
 void fillSymbolTable(SQLite::Database& db, const char* insert, const std::vector<Symbol>& symbols) {

@@ -1,0 +1,74 @@
+// Prints how long the user word store takes to learn and to look up words in a store that
+// already holds many rows: a look-up runs on every 26-key keystroke.
+
+#include <chrono>
+#include <cstdio>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "keyboard/data/KLUserDictOperate.h"
+#include "platform/TemporaryHome.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double millisecondsSince(Clock::time_point start) {
+  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+std::string randomKey(std::mt19937& random) {
+  static const char* kSyllables[] = {"ni", "hao", "shi", "jian", "wo", "men", "zhong", "guo",
+                                     "ren", "da", "xue", "sheng", "hua", "kai", "xin", "ri"};
+  std::string key;
+  const int syllables = 1 + static_cast<int>(random() % 3);
+  for (int i = 0; i < syllables; ++i) {
+    if (i > 0) key += "'";
+    key += kSyllables[random() % 16];
+  }
+  return key;
+}
+
+}  // namespace
+
+int main() {
+  using pavona::KLUserDictOperate;
+  pavona::platform::TemporaryHome home;
+  std::mt19937 random(7);
+  constexpr int kRows = 5000;
+  constexpr int kLookups = 2000;
+
+  auto start = Clock::now();
+  for (int i = 0; i < kRows; ++i) {
+    pavona::KLUserWordRow row;
+    row.hanzi = "词" + std::to_string(i);
+    row.pingyin = randomKey(random);
+    row.time = 1'700'000'000 + i;
+    KLUserDictOperate::insertDataToWordList(row, i % 2);
+  }
+  const double learn = millisecondsSince(start);
+
+  std::vector<std::string> keys;
+  for (int i = 0; i < kLookups; ++i) keys.push_back(randomKey(random));
+  start = Clock::now();
+  std::size_t found = 0;
+  for (const auto& key : keys) found += KLUserDictOperate::getWordArrayByPingyin(key, 0).size();
+  const double lookup = millisecondsSince(start);
+
+  start = Clock::now();
+  for (int i = 0; i < 200; ++i) {
+    pavona::KLUserWordRow row;
+    row.hanzi = "词" + std::to_string(i);
+    row.pingyin = "x";
+    KLUserDictOperate::insertDataToWordList(row, i % 2);
+  }
+  const double relearn = millisecondsSince(start);
+
+  std::printf("user word store, %d rows\n", kRows);
+  std::printf("  learn a new word:        %.3f ms each\n", learn / kRows);
+  std::printf("  learn a known word:      %.3f ms each\n", relearn / 200);
+  std::printf("  look up a 26-key key:    %.3f ms each (%.1f rows found on average)\n",
+              lookup / kLookups, static_cast<double>(found) / kLookups);
+  return 0;
+}
