@@ -266,6 +266,22 @@ TEST_F(DictTrieTest, MilestonesExtendRewindAndReset) {
   EXPECT_EQ(dict_.extend_dict(0, &dep, items, 32, &num), 1) << "handles restart after a reset";
 }
 
+TEST_F(DictTrieTest, ExhaustedMilestonesEndTheChain) {
+  LpiCache::get_instance().clear();
+  dict_.reset_milestones(0, 0);
+  const uint16_t zhong = id_of("ZhONG");
+  DictExtPara dep = ext_para({zhong}, zhong, 1);
+  LmaPsbItem items[8];
+  size_t num = 0;
+  for (MileStoneHandle expected = 1; expected < kMaxMileStone; ++expected) {
+    ASSERT_EQ(dict_.extend_dict(0, &dep, items, 8, &num), expected);
+  }
+  EXPECT_EQ(dict_.extend_dict(0, &dep, items, 8, &num), 0) << "all milestones in use";
+  EXPECT_EQ(num, 2u) << "the lemmas are still offered";
+  dict_.reset_milestones(0, 0);
+  EXPECT_EQ(dict_.extend_dict(0, &dep, items, 8, &num), 1);
+}
+
 TEST_F(DictTrieTest, HalfIdExtensionAndCachedSpelling) {
   LpiCache& cache = LpiCache::get_instance();
   cache.clear();
