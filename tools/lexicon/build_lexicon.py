@@ -75,12 +75,17 @@ def read_overrides(path):
     return whole, parts_table, in_words, defaults
 
 
-def apply_overrides(word, syllables, whole, parts_table, longest):
+# jieba tags of adjectives and adverbs: 地 after one of them makes an adverb.
+ADVERB_HEAD_TAGS = ("a", "ad", "ag", "an", "d", "z")
+
+
+def apply_overrides(word, syllables, whole, parts_table, longest, adverb_heads=frozenset()):
     if word in whole:
         return list(whole[word])
     out = list(syllables)
-    # Adverbial 地 after a doubled character (慢慢地, 轻轻松松地) reads de.
-    if len(word) >= 3 and word[-1] == "地" and word[-2] == word[-3]:
+    # Adverbial 地 reads de: after a doubled character (慢慢地, 轻轻松松地) or after an
+    # adjective or adverb (剧烈地, 熟练地).
+    if len(word) >= 3 and word[-1] == "地" and (word[-2] == word[-3] or word[:-1] in adverb_heads):
         out[-1] = "de"
     # 朝 set against 暮 or 夕 is "morning" (朝三暮四, 朝花夕拾): zhao.
     if "暮" in word or "夕" in word:
@@ -163,6 +168,7 @@ def build(args):
     whole, parts_table, in_words, defaults = read_overrides(args.overrides)
     word_parts = dict(in_words, **parts_table)
     longest = max((len(k) for k in word_parts), default=0)
+    adverb_heads = frozenset(w for w, (_, tag) in jieba.items() if tag in ADVERB_HEAD_TAGS)
 
     rows = []
     char_table = {}
@@ -187,7 +193,7 @@ def build(args):
             stats["dropped_no_reading"] += 1
             continue
         syllables = [lexdata.toneless(s) for s in raw]
-        fixed = apply_overrides(word, syllables, whole, word_parts, longest)
+        fixed = apply_overrides(word, syllables, whole, word_parts, longest, adverb_heads)
         if fixed != syllables:
             stats["overridden"] += 1
         if not all(s is not None and lexdata.is_syllable(s) for s in fixed):
