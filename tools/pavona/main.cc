@@ -11,43 +11,23 @@
 #include <vector>
 
 #include "engine/im.h"
+#include "platform/Bundle.h"
 #include "platform/Log.h"
+#include "platform/Utf.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using pavona::engine::ImLock;
+using pavona::platform::Bundle;
 using pavona::platform::Log;
+using pavona::platform::Utf;
 
 constexpr size_t kCandBufUnits = 250;
 constexpr size_t kPinyinBufBytes = 500;
 
 std::string to_utf8(const utf16_unit* text) {
-  std::string out;
-  if (text == nullptr) return out;
-  for (size_t i = 0; text[i] != 0; ++i) {
-    uint32_t cp = text[i];
-    if (cp >= 0xd800 && cp < 0xdc00 && text[i + 1] >= 0xdc00 && text[i + 1] < 0xe000) {
-      cp = 0x10000 + ((cp - 0xd800) << 10) + (text[i + 1] - 0xdc00);
-      ++i;
-    }
-    if (cp < 0x80) {
-      out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-      out += static_cast<char>(0xc0 | (cp >> 6));
-      out += static_cast<char>(0x80 | (cp & 0x3f));
-    } else if (cp < 0x10000) {
-      out += static_cast<char>(0xe0 | (cp >> 12));
-      out += static_cast<char>(0x80 | ((cp >> 6) & 0x3f));
-      out += static_cast<char>(0x80 | (cp & 0x3f));
-    } else {
-      out += static_cast<char>(0xf0 | (cp >> 18));
-      out += static_cast<char>(0x80 | ((cp >> 12) & 0x3f));
-      out += static_cast<char>(0x80 | ((cp >> 6) & 0x3f));
-      out += static_cast<char>(0x80 | (cp & 0x3f));
-    }
-  }
-  return out;
+  return text == nullptr ? std::string() : Utf::toUtf8(std::u16string_view(text));
 }
 
 struct Candidate {
@@ -57,14 +37,14 @@ struct Candidate {
 };
 
 struct Options {
-  std::string bundle = PAVONA_BUNDLE_DIR;
+  std::string bundle;
   std::string home;
   size_t top = 10;
   bool json = false;
 };
 
+// The command's own home: the user dictionary it learns into.
 fs::path default_home() {
-  if (const char* env = std::getenv("PAVONA_HOME"); env != nullptr && *env != '\0') return env;
   if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0') {
     return fs::path(home) / ".local" / "share" / "pavona";
   }
@@ -74,7 +54,8 @@ fs::path default_home() {
 // Opens the decoder on the bundle's system dictionary and the user
 // dictionary in the home folder (seeded from the bundle when missing).
 bool open_engine(const Options& opt) {
-  fs::path bundle(opt.bundle);
+  // The shipped files: --bundle, else the main bundle ($PAVONA_BUNDLE_DIR or the build's).
+  fs::path bundle = opt.bundle.empty() ? Bundle::main()->resourcePath() : fs::path(opt.bundle);
   fs::path home = opt.home.empty() ? default_home() : fs::path(opt.home);
   std::error_code ec;
   fs::create_directories(home, ec);
@@ -246,7 +227,8 @@ int main(int argc, char** argv) {
   app.set_version_flag("--version", std::string("pavona ") + PAVONA_VERSION);
   Options opt;
   app.add_option("--bundle", opt.bundle, "Folder of the shipped data files");
-  app.add_option("--home", opt.home, "Folder of the user dictionary (default ~/.local/share/pavona)");
+  app.add_option("--home", opt.home, "Folder of the user dictionary (default ~/.local/share/pavona)")
+      ->envname("PAVONA_CLI_HOME");
 
   std::vector<std::string> letters;
   auto* decode = app.add_subcommand("decode", "Decode pinyin letters into ranked candidates");
