@@ -90,20 +90,26 @@ TEST(DispatchQueueTest, FailingTaskIsLoggedAndTheQueueGoesOn) {
   EXPECT_NE(lines[0].find("boom"), std::string::npos);
 }
 
-TEST(DispatchQueueTest, QueueReleasedFromItsOwnTaskEndsCleanly) {
+TEST(DispatchQueueTest, QueueReleasedFromItsOwnTaskFinishesItsWork) {
+  // Shared, not on the test's stack: the worker outlives the queue object and this test.
+  struct Flags {
+    std::atomic<bool> release{false};
+    std::atomic<bool> drained{false};
+  };
+  auto flags = std::make_shared<Flags>();
   auto queue = std::make_shared<DispatchQueue>("self");
-  std::atomic<bool> ran{false};
-  std::atomic<bool> released{false};
-  queue->async([&, q = queue]() mutable {
-    ran = true;
-    released.wait(false);
+  queue->async([flags, q = queue]() mutable {
+    flags->release.wait(false);
     q.reset();  // the last reference goes inside the task
   });
+  queue->async([flags] { flags->drained = true; });  // still runs after the queue is gone
   queue.reset();
-  released = true;
-  released.notify_all();
-  for (int i = 0; i < 500 && !ran; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  EXPECT_TRUE(ran);
+  flags->release = true;
+  flags->release.notify_all();
+  for (int i = 0; i < 1000 && !flags->drained; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_TRUE(flags->drained);
 }
 
 TEST(DispatchOnceTest, RetriesAfterFailureAndRunsOnceAfterSuccess) {
