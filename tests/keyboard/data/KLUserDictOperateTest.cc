@@ -14,6 +14,7 @@
 #include "platform/Clock.h"
 #include "platform/DateFormatter.h"
 #include "platform/FileManager.h"
+#include "platform/SettingsStore.h"
 #include "platform/TemporaryHome.h"
 
 namespace pavona {
@@ -24,6 +25,7 @@ using platform::Clock;
 using platform::DateFormatter;
 using platform::FileManager;
 using platform::ManualClock;
+using platform::SettingsStore;
 using platform::TemporaryHome;
 
 // 2023-11-15 14:13:20 in Shanghai: an afternoon, so the 12-hour clock shows.
@@ -322,6 +324,17 @@ TEST_F(KLUserDictOperateTest, WithoutASeedLearningFailsAndMergesAddOnlyTheTime) 
   KLUserDictOperate::invertWordListToFileFromTime(std::nullopt, [&](bool ok) { outcome = ok; });
   EXPECT_FALSE(outcome);
   Bundle::setMain(previous);
+}
+
+TEST_F(KLUserDictOperateTest, DeviceIdentifierIsMadeOnceAndKeptInTheKeyboardSettings) {
+  const std::string id = KLUserDictOperate::deviceIdentifier();
+  EXPECT_EQ(id.size(), 36u);
+  EXPECT_EQ(KLUserDictOperate::deviceIdentifier(), id);
+  SettingsStore::setStandard(nullptr);  // read back from the file
+  EXPECT_EQ(SettingsStore::standard()->stringForKey("device_identifier"), id);
+  EXPECT_FALSE(SettingsStore::appGroup()->stringForKey("device_identifier"));
+  TemporaryHome otherDevice;
+  EXPECT_NE(KLUserDictOperate::deviceIdentifier(), id);
 }
 
 }  // namespace
