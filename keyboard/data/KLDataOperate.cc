@@ -1,0 +1,165 @@
+#include "keyboard/data/KLDataOperate.h"
+
+#include <chrono>
+#include <cstdio>
+#include <mutex>
+
+#include "engine/im.h"
+#include "keyboard/data/KLEngineDecoder.h"
+#include "platform/Log.h"
+
+namespace pavona {
+namespace {
+
+constexpr const char* kLogArea = "search";
+// The engine's longest candidate (40 characters) fits with room to spare.
+constexpr std::size_t kCandidateUnits = 250;
+
+std::mutex sharedMutex;
+std::shared_ptr<KLDataOperate> sharedInstance;
+
+std::mutex probeMutex;
+std::function<void(std::string_view)> unitProbe;
+
+void probe(std::string_view unit) {
+  std::function<void(std::string_view)> copy;
+  {
+    std::lock_guard lock(probeMutex);
+    copy = unitProbe;
+  }
+  if (copy) copy(unit);
+}
+
+int32_t clampCount(std::size_t count) {
+  return count > INT32_MAX ? INT32_MAX : static_cast<int32_t>(count);
+}
+
+void logOpen(bool ready, double seconds) {
+  char line[96];
+  std::snprintf(line, sizeof line, ready ? "dict_pinyin load success! in :%f" : "dict_pinyin load faild! in :%f",
+                seconds);
+  platform::Log::info(kLogArea, line);
+}
+
+}  // namespace
+
+std::shared_ptr<KLDataOperate> KLDataOperate::getDataOperate() {
+  std::lock_guard lock(sharedMutex);
+  if (!sharedInstance) sharedInstance = std::make_shared<KLDataOperate>();
+  return sharedInstance;
+}
+
+void KLDataOperate::setDataOperate(std::shared_ptr<KLDataOperate> instance) {
+  std::lock_guard lock(sharedMutex);
+  sharedInstance = std::move(instance);
+}
+
+KLDataOperate::KLDataOperate() {
+  const auto start = std::chrono::steady_clock::now();
+  const bool ready = KLEngineDecoder::open();
+  logOpen(ready, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+}
+
+int32_t KLDataOperate::search(std::string_view letters) {
+  engine::ImLock lock;
+  const auto start = std::chrono::steady_clock::now();
+  if (auto reopened = KLEngineDecoder::retryOpen())
+    logOpen(*reopened, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+  if (!KLEngineText::isAscii(letters)) {
+    // The engine reads bytes as ASCII; clear the old search so that its candidates
+    // are not mistaken for these letters'.
+    platform::Log::warning(kLogArea, "search of non-ASCII letters refused");
+    im_reset_search();
+    return 0;
+  }
+  return clampCount(im_search(letters.data(), letters.size()));
+}
+
+std::optional<std::string> KLDataOperate::candidateText(int32_t index) {
+  if (index < 0) return std::nullopt;
+  char16_t buffer[kCandidateUnits] = {};
+  const char16_t* text = im_get_candidate_iOS(static_cast<std::size_t>(index), buffer, kCandidateUnits);
+  return KLEngineText::toUtf8(text);
+}
+
+std::string KLDataOperate::getWordById(int32_t index) {
+  return candidateText(index).value_or(std::string());
+}
+
+int32_t KLDataOperate::imChoose(int32_t index) {
+  engine::ImLock lock;
+  if (index < 0) return clampCount(im_current_candidate_num());
+  return clampCount(im_choose(static_cast<std::size_t>(index)));
+}
+
+void KLDataOperate::resetSearch() { im_reset_search(); }
+
+std::vector<int32_t> KLDataOperate::getSplArray() { return KLEngineDecoder::splStartPositions(); }
+
+std::optional<std::string> KLDataOperate::getImePingyin() {
+  engine::ImLock lock;
+  std::size_t decoded = 0;
+  const char* buffer = im_get_sps_str(&decoded);
+  if (buffer == nullptr) return std::nullopt;
+  return std::string(buffer);
+}
+
+bool KLDataOperate::im_is_cadidateFullChoose(int32_t index) {
+  if (index < 0) return false;
+  return im_is_candidate_choose_full(static_cast<std::size_t>(index));
+}
+
+void KLDataOperate::closeDataOperate() { KLEngineDecoder::close(); }
+
+KLDataOperate::SearchResult KLDataOperate::searchUnit(const std::string& letters) {
+  engine::ImLock lock;
+  SearchResult result;
+  result.pinyin = letters;
+  result.list = std::make_shared<KLCandidateList>();
+  result.count = search(letters);
+  probe("search");
+  for (int32_t i = 0; i < result.count; ++i) {
+    auto text = candidateText(i);
+    if (!text) continue;
+    auto word = std::make_shared<KLNineKeyWord>();
+    word->setHanzi(std::move(text));
+    word->setPinyin(letters);
+    word->setNumberChar(letters);
+    word->setPosition(i);
+    result.list->push_back(std::move(word));
+  }
+  result.splArray = getSplArray();
+  return result;
+}
+
+KLDataOperate::ChooseResult KLDataOperate::chooseUnit(int32_t index,
+                                                      const std::optional<std::string>& chosenText) {
+  engine::ImLock lock;
+  ChooseResult result;
+  result.list = std::make_shared<KLCandidateList>();
+  result.count = imChoose(index);
+  probe("choose");
+  if (result.count < 2) {
+    result.sentence = getWordById(0);
+    resetSearch();
+    return result;
+  }
+  for (int32_t i = 0; i < result.count; ++i) {
+    auto text = candidateText(i);
+    if (!text) continue;
+    auto word = std::make_shared<KLNineKeyWord>();
+    word->setHanzi(std::move(text));
+    word->setNumberChar(chosenText);
+    word->setPosition(i);
+    result.list->push_back(std::move(word));
+  }
+  result.splArray = getSplArray();
+  return result;
+}
+
+void KLDataOperate::setUnitProbeForTesting(std::function<void(std::string_view unit)> probe) {
+  std::lock_guard lock(probeMutex);
+  unitProbe = std::move(probe);
+}
+
+}  // namespace pavona

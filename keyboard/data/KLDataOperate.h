@@ -1,0 +1,94 @@
+#pragma once
+// The 26-key panel's way into the engine: opens the one decoder on first use, searches
+// typed letters, hands out candidates, chooses, resets and reports where the syllables
+// start. The search, the choices and the candidate list live in the engine; this object
+// holds none of them.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "keyboard/data/KLCandidateList.h"
+
+namespace pavona {
+
+class KLDataOperate {
+ public:
+  /// What one search unit saw: the engine's candidates as words and the syllable starts,
+  /// all read under one hold of the engine lock.
+  struct SearchResult {
+    std::string pinyin;             // the letters searched
+    int32_t count = 0;              // the engine's candidate count
+    KLCandidateListRef list;        // never null; words in engine order
+    std::vector<int32_t> splArray;  // as getSplArray
+  };
+
+  /// What one choose unit saw. `count` below 2 means the sentence is complete: `sentence`
+  /// holds the whole fixed sentence and the search has been reset. Otherwise `list` holds
+  /// the candidates that now follow and `splArray` the syllable starts.
+  struct ChooseResult {
+    int32_t count = 0;
+    std::optional<std::string> sentence;
+    KLCandidateListRef list;        // never null
+    std::vector<int32_t> splArray;
+  };
+
+  /// The shared instance, created once (its creation opens the decoder) even when
+  /// several threads ask at the same moment.
+  static std::shared_ptr<KLDataOperate> getDataOperate();
+  /// Tests: replaces the shared instance; nullptr makes the next call create one.
+  static void setDataOperate(std::shared_ptr<KLDataOperate> instance);
+
+  /// Opens the decoder with the resource manager's dictionary paths and logs
+  /// "dict_pinyin load success! in :%f" or "dict_pinyin load faild! in :%f".
+  KLDataOperate();
+  KLDataOperate(const KLDataOperate&) = delete;
+  KLDataOperate& operator=(const KLDataOperate&) = delete;
+
+  // ---- One engine call each; any thread. Sequences that read what a search or a
+  // choose left behind must hold a KLEngineLock, or use the units below.
+
+  /// Searches the letters; the candidate count. When no decoder is ready the decoder is
+  /// first opened again if the dictionary now exists. Letters that are not ASCII never
+  /// reach the engine: the search is cleared and the count is 0.
+  int32_t search(std::string_view letters);
+  /// Text of candidate `index` (0 is the whole sentence, fixed part included); "" when
+  /// the engine gives none or its text is not well-formed.
+  std::string getWordById(int32_t index);
+  /// The candidate count after fixing candidate `index`; a negative index fixes nothing.
+  int32_t imChoose(int32_t index);
+  void resetSearch();
+  /// Syllable starts in typed letters, then the end of the segmented input; empty
+  /// without a decoder.
+  std::vector<int32_t> getSplArray();
+  /// The engine's pinyin buffer; nothing when there is none.
+  std::optional<std::string> getImePingyin();
+  /// Whether fixing candidate `index` would fix the whole input.
+  bool im_is_cadidateFullChoose(int32_t index);
+  void closeDataOperate();
+
+  // ---- Units: each runs under one hold of the engine lock, so no search, choose or
+  // reset from another thread falls between its calls.
+
+  /// Search, then every candidate as a word (hanzi the text, pinyin and numberChar the
+  /// letters, position its engine index), then the syllable starts. A candidate without
+  /// well-formed text is left out; the others keep their engine index.
+  SearchResult searchUnit(const std::string& letters);
+  /// Choose `index`; below 2 remaining, read the whole sentence and reset the search;
+  /// otherwise read the remaining candidates as words (hanzi the text, numberChar
+  /// `chosenText`, position the engine index, no pinyin) and the syllable starts.
+  ChooseResult chooseUnit(int32_t index, const std::optional<std::string>& chosenText);
+
+  /// Tests: called inside each unit between its first engine call and the reads that
+  /// depend on it, with "search" or "choose".
+  static void setUnitProbeForTesting(std::function<void(std::string_view unit)> probe);
+
+ private:
+  std::optional<std::string> candidateText(int32_t index);
+};
+
+}  // namespace pavona

@@ -1,0 +1,49 @@
+#pragma once
+// The engine's one decoder as both search objects see it, and the text rules at the
+// engine boundary. Every function takes the engine lock itself (it is recursive, so
+// a caller may already hold it).
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace pavona {
+
+class KLEngineDecoder {
+ public:
+  /// Opens the decoder on the resource manager's "dict_pinyin.dat" and "usr_dict.dat";
+  /// an open decoder is closed first, which writes its user dictionary back. True when
+  /// the decoder is ready.
+  static bool open();
+  /// When no decoder is ready, opens it again if the system dictionary now exists and
+  /// differs from the file of the last failed open (the data install may have finished
+  /// after the first open; a damaged file is not reloaded at every keystroke). The
+  /// result of that open, or nothing when none was tried.
+  static std::optional<bool> retryOpen();
+  /// Closes the decoder (its user dictionary is written back).
+  static void close();
+  static bool isReady();
+  /// The engine's syllable starts (letter offsets into its pinyin) followed by the end
+  /// of the last syllable; empty without a decoder.
+  static std::vector<int32_t> splStartPositions();
+};
+
+/// Text at the engine interface.
+namespace KLEngineText {
+
+/// Units before the first zero unit; 0 for a null buffer.
+std::size_t unistrlen(const char16_t* units);
+
+/// The zero-terminated engine text as UTF-8; nothing for a null buffer or for text that
+/// is not well-formed UTF-16 (a lone surrogate).
+std::optional<std::string> toUtf8(const char16_t* units);
+
+/// The engine reads 8-bit text as ASCII: only such strings may be passed to it.
+bool isAscii(std::string_view text);
+
+}  // namespace KLEngineText
+
+}  // namespace pavona

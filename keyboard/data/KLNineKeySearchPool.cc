@@ -1,0 +1,62 @@
+#include "keyboard/data/KLNineKeySearchPool.h"
+
+#include <algorithm>
+
+namespace pavona {
+namespace {
+
+std::mutex sharedMutex;
+std::shared_ptr<KLNineKeySearchPool> sharedPool;
+
+}  // namespace
+
+std::shared_ptr<KLNineKeySearchPool> KLNineKeySearchPool::defaultPool() {
+  std::lock_guard lock(sharedMutex);
+  if (!sharedPool) sharedPool = std::make_shared<KLNineKeySearchPool>();
+  return sharedPool;
+}
+
+void KLNineKeySearchPool::setDefaultPool(std::shared_ptr<KLNineKeySearchPool> pool) {
+  std::lock_guard lock(sharedMutex);
+  sharedPool = std::move(pool);
+}
+
+std::shared_ptr<KLNineKeyAtomicSearch> KLNineKeySearchPool::mainSearch() {
+  std::lock_guard lock(mutex_);
+  if (!mainSearch_) mainSearch_ = std::make_shared<KLNineKeyAtomicSearch>();
+  return mainSearch_;
+}
+
+void KLNineKeySearchPool::setMainSearch(std::shared_ptr<KLNineKeyAtomicSearch> search) {
+  std::lock_guard lock(mutex_);
+  mainSearch_ = std::move(search);
+}
+
+std::shared_ptr<KLNineKeyAtomicSearch> KLNineKeySearchPool::getASearch() {
+  std::lock_guard lock(mutex_);
+  std::shared_ptr<KLNineKeyAtomicSearch> search;
+  if (!idle_.empty()) {
+    search = idle_.back();
+    idle_.pop_back();
+  } else {
+    search = std::make_shared<KLNineKeyAtomicSearch>();
+  }
+  search->setSearching(true);
+  using_.push_back(search);
+  return search;
+}
+
+void KLNineKeySearchPool::returnSearch(const std::shared_ptr<KLNineKeyAtomicSearch>& search) {
+  if (!search) return;
+  std::lock_guard lock(mutex_);
+  search->setSearching(false);
+  using_.erase(std::remove(using_.begin(), using_.end(), search), using_.end());
+  if (std::find(idle_.begin(), idle_.end(), search) == idle_.end()) idle_.push_back(search);
+}
+
+std::size_t KLNineKeySearchPool::totalNumber() {
+  std::lock_guard lock(mutex_);
+  return using_.size() + idle_.size();
+}
+
+}  // namespace pavona

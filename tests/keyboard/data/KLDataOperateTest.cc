@@ -1,0 +1,204 @@
+#include "keyboard/data/KLDataOperate.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <fstream>
+#include <future>
+#include <thread>
+
+#include "keyboard/data/KLEngineLock.h"
+#include "platform/LogCapture.h"
+#include "tests/keyboard/data/SearchFixtures.h"
+
+namespace pavona {
+namespace {
+
+using test::SearchHome;
+using test::texts;
+using test::words;
+
+int32_t positionOf(const KLCandidateListRef& list, const std::string& text) {
+  for (const auto& word : words(list)) {
+    if (word->hanzi() == text && word->position() > 0) return word->position();
+  }
+  return -1;
+}
+
+TEST(KLDataOperateTest, SearchUnitReadsEveryCandidateAndTheSyllableStarts) {
+  SearchHome home;
+  auto result = KLDataOperate::getDataOperate()->searchUnit("nihao");
+  ASSERT_GT(result.count, 1);
+  EXPECT_EQ(result.splArray, (std::vector<int32_t>{0, 2, 5}));
+  auto list = words(result.list);
+  ASSERT_EQ(list.size(), static_cast<size_t>(result.count));
+  EXPECT_EQ(list[0]->hanzi(), "你好");
+  for (size_t i = 0; i < list.size(); ++i) {
+    EXPECT_EQ(list[i]->position(), static_cast<int32_t>(i));
+    EXPECT_EQ(list[i]->pinyin(), "nihao");
+    EXPECT_EQ(list[i]->numberChar(), "nihao");
+    EXPECT_FALSE(list[i]->hanzi()->empty());
+  }
+  // The single calls agree with the unit.
+  auto& op = *KLDataOperate::getDataOperate();
+  EXPECT_EQ(op.search("nihao"), result.count);
+  EXPECT_EQ(op.getSplArray(), (std::vector<int32_t>{0, 2, 5}));
+  EXPECT_EQ(op.getWordById(0), "你好");
+  EXPECT_EQ(op.getImePingyin(), "nihao");
+}
+
+TEST(KLDataOperateTest, NothingBeforeASearchAndNothingWithoutADecoder) {
+  {
+    SearchHome home;
+    EXPECT_EQ(KLDataOperate::getDataOperate()->getWordById(0), "");
+  }
+  SearchHome empty(false);
+  auto& op = *KLDataOperate::getDataOperate();
+  EXPECT_EQ(op.search("nihao"), 0);
+  EXPECT_EQ(op.getWordById(0), "");
+  EXPECT_TRUE(op.getSplArray().empty());
+  EXPECT_EQ(op.getImePingyin(), std::nullopt);
+  EXPECT_EQ(op.imChoose(0), 0);
+  auto result = op.searchUnit("nihao");
+  ASSERT_NE(result.list, nullptr);
+  EXPECT_TRUE(result.list->empty());
+}
+
+TEST(KLDataOperateTest, ChooseFlowShowsTheRestThenGivesTheWholeSentence) {
+  SearchHome home;
+  auto& op = *KLDataOperate::getDataOperate();
+  auto searched = op.searchUnit("nihao");
+  const int32_t ni = positionOf(searched.list, "你");
+  ASSERT_GT(ni, 0);
+
+  auto partial = op.chooseUnit(ni, std::string("你"));
+  ASSERT_GE(partial.count, 2);
+  EXPECT_FALSE(partial.sentence.has_value());
+  auto rest = words(partial.list);
+  ASSERT_EQ(rest.size(), static_cast<size_t>(partial.count));
+  EXPECT_EQ(rest[0]->hanzi(), "你好");  // candidate 0 includes the fixed part
+  for (size_t i = 0; i < rest.size(); ++i) {
+    EXPECT_EQ(rest[i]->position(), static_cast<int32_t>(i));
+    EXPECT_EQ(rest[i]->numberChar(), "你");
+    EXPECT_EQ(rest[i]->pinyin(), std::nullopt);
+  }
+  EXPECT_EQ(partial.splArray, (std::vector<int32_t>{0, 2, 5}));
+
+  // 好 itself is the rest of candidate 0; pick the other reading.
+  const int32_t hao = positionOf(partial.list, "号");
+  ASSERT_GT(hao, 0);
+  auto done = op.chooseUnit(hao, std::string("号"));
+  EXPECT_LT(done.count, 2);
+  EXPECT_EQ(done.sentence, "你号");
+  EXPECT_TRUE(done.list->empty());
+  // The search was reset: nothing is left to read.
+  EXPECT_EQ(op.getWordById(1), "");
+}
+
+TEST(KLDataOperateTest, ChoosingTheWholeSentenceCompletesAtOnce) {
+  SearchHome home;
+  auto& op = *KLDataOperate::getDataOperate();
+  op.searchUnit("nihao");
+  auto done = op.chooseUnit(0, std::string("你好"));
+  EXPECT_LT(done.count, 2);
+  EXPECT_EQ(done.sentence, "你好");
+}
+
+TEST(KLDataOperateTest, FailedOpenIsRetriedOnceTheDictionaryChanges) {
+  platform::LogCapture log;
+  SearchHome home(false);
+  auto count = [&](std::string_view text) {
+    auto lines = log.lines();
+    return std::count_if(lines.begin(), lines.end(),
+                         [&](const std::string& line) { return line.find(text) != std::string::npos; });
+  };
+  auto& op = *KLDataOperate::getDataOperate();
+  EXPECT_EQ(count("dict_pinyin load faild! in :"), 1);
+  EXPECT_EQ(op.search("nihao"), 0);  // still missing: no second try
+  EXPECT_EQ(count("dict_pinyin load faild!"), 1);
+
+  std::ofstream(home.installedDictionary(), std::ios::binary) << "not a dictionary";
+  EXPECT_EQ(op.search("nihao"), 0);  // tried once
+  EXPECT_EQ(op.search("nihao"), 0);  // the same damaged file is not loaded again
+  EXPECT_EQ(count("dict_pinyin load faild!"), 2);
+
+  home.installDictionary();
+  EXPECT_GT(op.search("nihao"), 0);
+  EXPECT_EQ(op.getWordById(0), "你好");
+  EXPECT_EQ(count("dict_pinyin load success! in :"), 1);
+}
+
+TEST(KLDataOperateTest, NonAsciiLettersNeverReachTheEngine) {
+  SearchHome home;
+  auto& op = *KLDataOperate::getDataOperate();
+  ASSERT_GT(op.search("nihao"), 0);
+  for (std::string letters : {std::string("ni\xC3\xA9"), std::string("\xE4\xBD\xA0"), std::string("\xFF")}) {
+    SCOPED_TRACE(letters);
+    EXPECT_EQ(op.search(letters), 0);
+    // The earlier search is gone too, so its candidates cannot pass for these letters'.
+    EXPECT_EQ(op.getWordById(0), "");
+    EXPECT_TRUE(op.searchUnit(letters).list->empty());
+  }
+}
+
+// Runs `work` on another thread and reports whether it finished while this thread
+// still held the engine: a unit holds the lock, so it must not.
+bool finishesWhileHeld(std::future<void>& work) {
+  return work.wait_for(std::chrono::milliseconds(100)) == std::future_status::ready;
+}
+
+TEST(KLDataOperateTest, AChooseCannotFallInsideASearchUnit) {
+  SearchHome home;
+  auto op = KLDataOperate::getDataOperate();
+  const auto expected = texts(op->searchUnit("nihao").list);
+  op->searchUnit("zhongguo");
+
+  std::future<void> chooser;
+  bool heldInside = false;
+  bool finishedInside = true;
+  KLDataOperate::ChooseResult chosen;
+  KLDataOperate::setUnitProbeForTesting([&](std::string_view unit) {
+    if (unit != "search") return;
+    heldInside = KLEngineLock::isHeld();
+    chooser = std::async(std::launch::async, [&] { chosen = op->chooseUnit(1, std::nullopt); });
+    finishedInside = finishesWhileHeld(chooser);
+  });
+  auto result = op->searchUnit("nihao");
+  KLDataOperate::setUnitProbeForTesting(nullptr);
+  chooser.get();
+
+  EXPECT_TRUE(heldInside);
+  EXPECT_FALSE(finishedInside);
+  EXPECT_EQ(texts(result.list), expected);
+  EXPECT_EQ(result.splArray, (std::vector<int32_t>{0, 2, 5}));
+  // The choose ran afterwards, on the nihao search.
+  EXPECT_GE(chosen.count, 1);
+}
+
+TEST(KLDataOperateTest, ASearchCannotFallInsideAChooseUnit) {
+  SearchHome home;
+  auto op = KLDataOperate::getDataOperate();
+  auto searched = op->searchUnit("nihao");
+  const int32_t ni = positionOf(searched.list, "你");
+  ASSERT_GT(ni, 0);
+
+  std::future<void> searcher;
+  bool finishedInside = true;
+  KLDataOperate::setUnitProbeForTesting([&](std::string_view unit) {
+    if (unit != "choose") return;
+    searcher = std::async(std::launch::async, [&] { op->searchUnit("zhongguo"); });
+    finishedInside = finishesWhileHeld(searcher);
+  });
+  auto partial = op->chooseUnit(ni, std::string("你"));
+  KLDataOperate::setUnitProbeForTesting(nullptr);
+  searcher.get();
+
+  EXPECT_FALSE(finishedInside);
+  ASSERT_FALSE(partial.list->empty());
+  EXPECT_EQ(texts(partial.list)[0], "你好");
+  EXPECT_EQ(op->getWordById(0), "中国");  // the search ran afterwards
+}
+
+}  // namespace
+}  // namespace pavona

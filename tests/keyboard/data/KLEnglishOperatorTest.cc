@@ -1,0 +1,155 @@
+#include "keyboard/data/KLEnglishOperator.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "platform/PlistValue.h"
+#include "platform/PropertyList.h"
+#include "tests/keyboard/data/SearchFixtures.h"
+
+namespace pavona {
+namespace {
+
+using platform::PlistValue;
+using test::SearchHome;
+using test::texts;
+
+void writeWordList(const std::filesystem::path& bundle,
+                   const std::vector<std::pair<std::string, std::vector<std::pair<std::string, int>>>>& keys) {
+  PlistValue::Dictionary root;
+  for (const auto& [digits, entries] : keys) {
+    PlistValue::Array array;
+    for (const auto& [word, frequency] : entries)
+      array.emplace_back(PlistValue::Dictionary{{word, PlistValue(frequency)}});
+    root.emplace(digits, std::move(array));
+  }
+  ASSERT_TRUE(platform::PropertyList::writeFile(bundle / "en_word.plist", PlistValue(std::move(root)),
+                                                platform::PropertyList::Format::Binary));
+}
+
+void writeStandardList(const std::filesystem::path& bundle) {
+  writeWordList(bundle, {{"64", {{"of", 9}, {"me", 7}}},
+                         {"43556", {{"hello", 50}, {"HELLO", 40}, {"gekko", 30}, {"Hello", 20}}}});
+}
+
+// A nine-key list: one word per flag, named c0, c1, ...
+KLCandidateListRef nineKeyList(const std::vector<bool>& full) {
+  auto list = std::make_shared<KLCandidateList>();
+  for (size_t i = 0; i < full.size(); ++i) {
+    auto word = std::make_shared<KLNineKeyWord>();
+    word->setHanzi("c" + std::to_string(i));
+    word->setPosition(static_cast<int32_t>(i));
+    word->setFullPinyin(full[i]);
+    list->push_back(word);
+  }
+  return list;
+}
+
+// A 26-key list of the given candidate texts.
+KLCandidateListRef letterList(const std::vector<std::string>& hanzi) {
+  auto list = std::make_shared<KLCandidateList>();
+  for (size_t i = 0; i < hanzi.size(); ++i) {
+    auto word = std::make_shared<KLNineKeyWord>();
+    word->setHanzi(hanzi[i]);
+    word->setPosition(static_cast<int32_t>(i));
+    list->push_back(word);
+  }
+  return list;
+}
+
+struct NineKeyCase {
+  const char* name;
+  std::vector<bool> full;
+  std::string digits;
+  std::vector<std::string> expected;
+};
+
+TEST(KLEnglishOperatorTest, NineKeyWordsGoBehindTheFullCandidates) {
+  SearchHome home;
+  writeStandardList(home.bundle());
+  const std::vector<NineKeyCase> cases = {
+      {"three full", {true, true, true, false, false}, "64", {"c0", "c1", "c2", "of", "me", "c3", "c4"}},
+      {"all full", {true, true, true}, "64", {"c0", "c1", "of", "me", "c2"}},
+      {"one only", {true}, "64", {"of", "me", "c0"}},
+      {"none full", {false, true}, "64", {"of", "me", "c0", "c1"}},
+      {"empty list", {}, "64", {}},
+      {"no entry", {true, false}, "99", {"c0", "c1"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto list = nineKeyList(c.full);
+    auto same = KLEnglishOperator::insertEnglishStringOfNumberString(list, c.digits);
+    EXPECT_EQ(same, list);
+    EXPECT_EQ(texts(list), c.expected);
+  }
+  auto list = nineKeyList({true, false});
+  KLEnglishOperator::insertEnglishStringOfNumberString(list, "64");
+  auto of = candidateWord((*list)[1]);
+  ASSERT_NE(of, nullptr);
+  EXPECT_EQ(of->hanzi(), "of");
+  EXPECT_EQ(of->numberChar(), "64");
+  EXPECT_EQ(of->possibility(), 9);
+  EXPECT_EQ(of->position(), -1);
+  EXPECT_TRUE(of->english());
+  EXPECT_EQ(of->datatype(), KLWordDataType::kEnglish);
+  EXPECT_EQ(of->pinyin(), std::nullopt);
+  EXPECT_FALSE(of->fullPinyin());
+}
+
+struct LetterCase {
+  const char* name;
+  std::vector<std::string> hanzi;
+  std::string letters;
+  std::vector<std::string> expected;
+};
+
+TEST(KLEnglishOperatorTest, LetterWordsGoBehindTheLongestCandidates) {
+  SearchHome home;
+  writeStandardList(home.bundle());
+  const std::vector<LetterCase> cases = {
+      {"HELLO finds 43556, keeps the capitals", {"合理了吗", "黑", "还"}, "HELLO",
+       {"合理了吗", "hello", "HELLO", "Hello", "黑", "还"}},
+      {"run of equal lengths", {"何苦", "和", "喝了"}, "hello", {"何苦", "hello", "HELLO", "Hello", "和", "喝了"}},
+      {"run over the whole list", {"你好", "拟好"}, "hello", {"你好", "hello", "HELLO", "Hello", "拟好"}},
+      {"a single candidate", {"你"}, "Hello", {"hello", "HELLO", "Hello", "你"}},
+      {"no word equals the letters", {"你", "好"}, "gekkp", {"你", "好"}},
+      {"no entry", {"你", "好"}, "zzz", {"你", "好"}},
+      {"empty list", {}, "hello", {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto list = letterList(c.hanzi);
+    auto same = KLEnglishOperator::insertEnglishStringOfPinyinString(list, c.letters);
+    EXPECT_EQ(same, list);
+    EXPECT_EQ(texts(list), c.expected);
+  }
+  auto list = letterList({"你", "好"});
+  KLEnglishOperator::insertEnglishStringOfPinyinString(list, "hello");
+  auto hello = candidateWord((*list)[1]);
+  ASSERT_NE(hello, nullptr);
+  EXPECT_EQ(hello->position(), -1);
+  EXPECT_FALSE(hello->english());
+  EXPECT_EQ(hello->datatype(), KLWordDataType::kTyped);
+  EXPECT_EQ(hello->possibility(), 0);
+  EXPECT_EQ(hello->numberChar(), std::nullopt);
+  EXPECT_EQ(hello->pinyin(), std::nullopt);
+}
+
+TEST(KLEnglishOperatorTest, AMissingListIsReadOnceItAppears) {
+  SearchHome home;
+  auto list = nineKeyList({true, false});
+  KLEnglishOperator::insertEnglishStringOfNumberString(list, "64");
+  EXPECT_EQ(texts(list), (std::vector<std::string>{"c0", "c1"}));
+
+  std::ofstream(home.bundle() / "en_word.plist") << "not a property list";
+  KLEnglishOperator::insertEnglishStringOfNumberString(list, "64");
+  EXPECT_EQ(texts(list), (std::vector<std::string>{"c0", "c1"}));
+
+  writeStandardList(home.bundle());
+  KLEnglishOperator::insertEnglishStringOfNumberString(list, "64");
+  EXPECT_EQ(texts(list), (std::vector<std::string>{"c0", "of", "me", "c1"}));
+}
+
+}  // namespace
+}  // namespace pavona
