@@ -1,5 +1,7 @@
 #include "engine/userdict.h"
 
+#include "engine/lpicache.h"
+
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
@@ -839,6 +841,8 @@ void UserDict::save_miss(uint16_t len, const uint32_t signature[2]) {
 
 void UserDict::clear_caches() {
   for (Caches& c : caches_) c = Caches{};
+  // Cached lemma lists carry user ids that a (re)load may have renumbered.
+  LpiCache::get_instance().clear();
 }
 
 }  // namespace pavona::engine
