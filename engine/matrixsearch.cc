@@ -136,6 +136,7 @@ void MatrixSearch::close() {
 }
 
 void MatrixSearch::reset_search0() {
+  std::memset(pys_, 0, sizeof(pys_));
   pys_decoded_len_ = 0;
   mtrx_nd_pool_used_ = 0;
   dmi_pool_used_ = 0;

@@ -96,6 +96,11 @@ TEST_F(ImTest, SplStartPositionsAndDecodedLetters) {
   EXPECT_EQ(starts[0], 0);
   EXPECT_EQ(starts[1], 6);
   EXPECT_EQ(starts[2], 9);
+  // A reset clears the letters too.
+  EXPECT_TRUE(im_reset_search());
+  EXPECT_STREQ(im_get_sps_str(&len), "");
+  EXPECT_EQ(len, 0u);
+  EXPECT_EQ(im_current_candidate_num(), 0u);
 }
 
 std::vector<std::string> nine_key_texts(std::vector<std::string>* pinyins = nullptr) {
