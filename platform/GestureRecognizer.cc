@@ -161,6 +161,50 @@ void LongPressGestureRecognizer::touchesCancelled(const TouchSet& touches, const
   GestureRecognizer::touchesCancelled(touches, event);
 }
 
+// Pan --------------------------------------------------------------------------------------
+
+void PanGestureRecognizer::touchesBegan(const TouchSet& touches, const Event& event) {
+  bool first = this->touches().empty();
+  GestureRecognizer::touchesBegan(touches, event);
+  if (first && !touches.empty()) start_ = touches.front()->locationInView(nullptr);
+}
+
+void PanGestureRecognizer::touchesMoved(const TouchSet& touches, const Event& event) {
+  GestureRecognizer::touchesMoved(touches, event);
+  if (touches.empty()) return;
+  Point now = touches.front()->locationInView(nullptr);
+  Point moved = now - start_;
+  if (state() == GestureState::Possible) {
+    if (std::hypot(moved.x, moved.y) < kHysteresis) return;
+    translation_ = moved;
+    setState(GestureState::Began);
+  } else if (state() == GestureState::Began || state() == GestureState::Changed) {
+    translation_ = base_ + moved;
+    setState(GestureState::Changed);
+  }
+}
+
+void PanGestureRecognizer::touchesEnded(const TouchSet& touches, const Event& event) {
+  GestureRecognizer::touchesEnded(touches, event);
+  if (!this->touches().empty()) return;
+  if (state() == GestureState::Began || state() == GestureState::Changed) {
+    setState(GestureState::Ended);
+  } else if (state() == GestureState::Possible) {
+    setState(GestureState::Failed);
+  }
+}
+
+void PanGestureRecognizer::setTranslation(Point t) {
+  base_ = t;
+  start_ = lastLocation();
+  translation_ = t;
+}
+
+void PanGestureRecognizer::reset() {
+  GestureRecognizer::reset();
+  translation_ = base_ = start_ = {};
+}
+
 // Swipe -----------------------------------------------------------------------------------
 
 bool SwipeGestureRecognizer::check(const Touch& t) {

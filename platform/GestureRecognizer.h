@@ -55,6 +55,8 @@ class GestureRecognizer : public std::enable_shared_from_this<GestureRecognizer>
     return state_ == GestureState::Possible || state_ == GestureState::Began || state_ == GestureState::Changed;
   }
   const std::vector<Touch*>& touches() const { return touches_; }
+  /// The last finger position seen, in the root's coordinates.
+  Point lastLocation() const { return lastLocation_; }
   /// Advances each time the recogniser is reset: delayed checks compare it to see they are stale.
   std::uint64_t generation() const { return generation_; }
 
@@ -115,6 +117,27 @@ class LongPressGestureRecognizer : public GestureRecognizer {
   double minimumPressDuration_ = 0.5;
   double allowableMovement_ = 10;
   int fingers_ = 1;
+};
+
+/// Begins once the finger has moved 10 points; then Changed on every move, Ended on lift.
+/// The translation is measured from where the finger went down.
+class PanGestureRecognizer : public GestureRecognizer {
+ public:
+  using GestureRecognizer::GestureRecognizer;
+  static constexpr double kHysteresis = 10;
+  /// Movement since the touch began, in `view`'s coordinate scale (points).
+  Point translation() const { return translation_; }
+  void setTranslation(Point t);
+
+  void touchesBegan(const TouchSet& touches, const Event& event) override;
+  void touchesMoved(const TouchSet& touches, const Event& event) override;
+  void touchesEnded(const TouchSet& touches, const Event& event) override;
+  void reset() override;
+
+ private:
+  Point start_;
+  Point translation_;
+  Point base_;
 };
 
 enum SwipeDirection : unsigned { SwipeRight = 1, SwipeLeft = 2, SwipeUp = 4, SwipeDown = 8 };
