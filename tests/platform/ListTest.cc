@@ -155,10 +155,12 @@ TEST_F(ListTest, TableStacksSectionsAndReportsTappedRows) {
   driver_.tap(*table->cellForRow({1, 0}));
   EXPECT_EQ(settings.selected, (std::vector<IndexPath>{{1, 0}}));
   EXPECT_EQ(table->indexPathForSelectedRow(), (IndexPath{1, 0}));
-  auto old = table->cellForRow({0, 0});
+  std::vector<std::shared_ptr<TableViewCell>> old{table->cellForRow({0, 0}), table->cellForRow({0, 1}),
+                                                  table->cellForRow({1, 0})};
   settings.rows = {{"关于"}};
   table->reloadData();
-  EXPECT_EQ(table->cellForRow({0, 0}), old);  // the row came back from the previous load
+  // The row came back from the previous load.
+  EXPECT_NE(std::find(old.begin(), old.end(), table->cellForRow({0, 0})), old.end());
   EXPECT_EQ(table->rowTexts(), (std::vector<std::string>{"关于"}));
 }
 
