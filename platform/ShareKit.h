@@ -1,0 +1,86 @@
+#pragma once
+
+#include <functional>
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "platform/Image.h"
+
+namespace pavona::platform {
+
+/// The social-sharing kit: registration, platform connectors and shares. Nothing is sent:
+/// shares are recorded and answered with the result a test chose (success by default),
+/// on the calling thread. Thread-safe.
+class ShareKit {
+ public:
+  enum class Result { Success, Fail, Cancel };
+  struct Content {
+    std::string text;
+    std::string title;
+    std::string url;
+    ImagePtr image;
+  };
+  struct Share {
+    std::string platform;  // "sinaweibo", "wechatsession", "wechattimeline", "qzone"...
+    Content content;
+  };
+
+  static void registerApp(const std::string& appKey) {
+    std::lock_guard lock(mutex());
+    state().appKey = appKey;
+  }
+  static void connectPlatform(const std::string& platform, std::map<std::string, std::string> settings) {
+    std::lock_guard lock(mutex());
+    state().connectors[platform] = std::move(settings);
+  }
+  static void share(const std::string& platform, Content content, const std::function<void(Result)>& done) {
+    Result r;
+    {
+      std::lock_guard lock(mutex());
+      state().shares.push_back({platform, std::move(content)});
+      r = state().result;
+    }
+    if (done) done(r);
+  }
+
+  static std::string appKey() {
+    std::lock_guard lock(mutex());
+    return state().appKey;
+  }
+  static std::map<std::string, std::map<std::string, std::string>> connectors() {
+    std::lock_guard lock(mutex());
+    return state().connectors;
+  }
+  static std::vector<Share> shares() {
+    std::lock_guard lock(mutex());
+    return state().shares;
+  }
+  static void setResult(Result r) {
+    std::lock_guard lock(mutex());
+    state().result = r;
+  }
+  static void reset() {
+    std::lock_guard lock(mutex());
+    state() = {};
+  }
+
+ private:
+  struct State {
+    std::string appKey;
+    std::map<std::string, std::map<std::string, std::string>> connectors;
+    std::vector<Share> shares;
+    Result result = Result::Success;
+  };
+  static std::mutex& mutex() {
+    static std::mutex m;
+    return m;
+  }
+  static State& state() {
+    static State s;
+    return s;
+  }
+};
+
+}  // namespace pavona::platform

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace pavona::platform {
+
+/// Hands URLs of other applications (custom schemes) to the system. Headless: the URL is
+/// recorded and reported as opened. Thread-safe.
+class UrlOpener {
+ public:
+  static bool openURL(const std::string& url) {
+    std::lock_guard lock(mutex());
+    state().opened.push_back(url);
+    return state().canOpen;
+  }
+  static bool canOpenURL(const std::string&) {
+    std::lock_guard lock(mutex());
+    return state().canOpen;
+  }
+  static std::vector<std::string> openedURLs() {
+    std::lock_guard lock(mutex());
+    return state().opened;
+  }
+  /// Tests: whether the system pretends an application answers the URLs.
+  static void setCanOpen(bool can) {
+    std::lock_guard lock(mutex());
+    state().canOpen = can;
+  }
+  static void reset() {
+    std::lock_guard lock(mutex());
+    state() = {};
+  }
+
+ private:
+  struct State {
+    std::vector<std::string> opened;
+    bool canOpen = true;
+  };
+  static std::mutex& mutex() {
+    static std::mutex m;
+    return m;
+  }
+  static State& state() {
+    static State s;
+    return s;
+  }
+};
+
+}  // namespace pavona::platform
