@@ -128,6 +128,9 @@ void Button::layoutSubviews() {
   Size titleSize = titleLabel_->isHidden() ? Size{} : titleLabel_->sizeThatFits(content.size);
   Size imageSize = imageView_->isHidden() || !imageView_->image() ? Size{} : imageView_->image()->size();
   titleSize.width = std::min(titleSize.width, std::max(0.0, content.width() - imageSize.width));
+  // Without an image the title takes the whole content width and centres itself, so the
+  // real font's width never cuts it short.
+  if (imageSize.width <= 0 && titleSize.width > 0) titleSize.width = std::max(0.0, content.width());
   double total = imageSize.width + titleSize.width;
   double x = content.midX() - total / 2;
   imageView_->setFrame(Rect{x, content.midY() - imageSize.height / 2, imageSize.width, imageSize.height}.inset(imageInsets_));

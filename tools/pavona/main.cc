@@ -14,6 +14,7 @@
 #include "platform/Bundle.h"
 #include "platform/Log.h"
 #include "platform/Utf.h"
+#include "tools/pavona/ShotCommand.h"
 
 namespace {
 
@@ -242,7 +243,10 @@ int main(int argc, char** argv) {
   digits->add_option("--top", opt.top, "Candidates to print")->check(CLI::PositiveNumber);
   digits->add_flag("--json", opt.json, "Print JSON");
 
+  auto* shot = pavona::tools::addShotCommand(app);
+
   CLI11_PARSE(app, argc, argv);
+  if (shot->parsed()) return pavona::tools::runShotCommand();
   if (decode->parsed()) return run_decode(opt, letters, false);
   if (digits->parsed()) return run_decode(opt, digit_inputs, true);
   return run_interactive(opt);

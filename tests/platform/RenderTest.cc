@@ -1,0 +1,85 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "platform/ImageView.h"
+#include "platform/Label.h"
+#include "platform/Renderer.h"
+#include "UiFixture.h"
+
+namespace pavona::platform {
+namespace {
+
+using RenderTest = UiFixture;
+
+constexpr std::uint32_t kWhite = 0xffffffff;
+
+// Pixels in [x0, x1) x [y0, y1) (pixel coordinates) that are not `background`.
+int inked(const Bitmap& b, int x0, int y0, int x1, int y1, std::uint32_t background = kWhite) {
+  int n = 0;
+  for (int y = y0; y < y1; ++y) {
+    for (int x = x0; x < x1; ++x) n += b.pixel(x, y) != background ? 1 : 0;
+  }
+  return n;
+}
+
+TEST_F(RenderTest, PngHasTheViewsSizeAndInkOnlyWhereTheLabelIs) {
+  auto root = std::make_shared<View>(Rect{0, 0, 200, 100});
+  root->setBackgroundColor(Color::whiteColor());
+  auto label = std::make_shared<Label>(Rect{20, 30, 100, 40});
+  label->setText("你好 ab 😀");
+  label->setFont(Font::systemFont(20));
+  root->addSubview(label);
+  auto hidden = std::make_shared<View>(Rect{150, 0, 50, 100});
+  hidden->setBackgroundColor(Color::black());
+  hidden->setHidden(true);
+  root->addSubview(hidden);
+
+  auto path = home_.path() / "label.png";
+  ASSERT_TRUE(Renderer::writePng(*root, path, 2));
+  std::ifstream in(path, std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  auto img = Image::fromPngData("label", bytes, 2);
+  ASSERT_TRUE(img);
+  EXPECT_EQ(img->size(), (Size{200, 100}));
+
+  Bitmap b = Renderer::render(*root, 2);
+  ASSERT_EQ(b.width, 400);
+  ASSERT_EQ(b.height, 200);
+  EXPECT_GT(inked(b, 40, 60, 240, 140), 200);  // the label's frame, in pixels
+  EXPECT_EQ(inked(b, 0, 0, 400, 50), 0);       // above it
+  EXPECT_EQ(inked(b, 300, 0, 400, 200), 0);    // where the hidden view is
+}
+
+TEST_F(RenderTest, CornersBordersAndStretchedImagesKeepTheirEdges) {
+  // A 20 x 20 image: a 4-point black frame around white, stretched to 100 x 40.
+  auto art = std::make_shared<View>(Rect{0, 0, 20, 20});
+  art->setBackgroundColor(Color::whiteColor());
+  art->layer().borderWidth = 4;
+  art->layer().borderColor = Color::black();
+  auto image = Renderer::snapshot(*art, 1)->resizableWithCapInsets({4, 4, 4, 4});
+  auto root = std::make_shared<View>(Rect{0, 0, 120, 60});
+  auto view = std::make_shared<ImageView>(Rect{10, 10, 100, 40});
+  view->setImage(image);
+  root->addSubview(view);
+  auto round = std::make_shared<View>(Rect{0, 0, 20, 20});
+  round->setBackgroundColor(Color::redColor());
+  round->layer().cornerRadius = 10;
+  root->addSubview(round);
+
+  Bitmap b = Renderer::render(*root, 1, Color::whiteColor());
+  const std::uint32_t black = 0xff000000;
+  EXPECT_EQ(b.pixel(11, 30), black);   // left edge: 4 points wide, not stretched
+  EXPECT_EQ(b.pixel(13, 30), black);
+  EXPECT_EQ(b.pixel(15, 30), kWhite);  // the stretched middle
+  EXPECT_EQ(b.pixel(108, 30), black);  // right edge
+  EXPECT_EQ(b.pixel(60, 12), black);   // top edge
+  EXPECT_EQ(b.pixel(60, 16), kWhite);
+  EXPECT_EQ(b.pixel(0, 0), kWhite);    // outside the rounded corner
+  EXPECT_EQ(b.pixel(10, 10), 0xffff0000u);
+}
+
+}  // namespace
+}  // namespace pavona::platform
