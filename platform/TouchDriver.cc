@@ -1,6 +1,8 @@
 #include "platform/TouchDriver.h"
 
+#include "platform/CollectionView.h"
 #include "platform/RunLoop.h"
+#include "platform/TableView.h"
 #include "platform/View.h"
 
 namespace pavona::platform {
@@ -45,6 +47,24 @@ void TouchDriver::swipe(Point from, Point to, double seconds, int steps) {
   }
   dispatcher_->touchUp(id, to);
   wait(kTapPause);
+}
+
+bool TouchDriver::tapItem(CollectionView& list, IndexPath indexPath) {
+  if (indexPath.section >= list.numberOfSections() || indexPath.item >= list.numberOfItems(indexPath.section))
+    return false;
+  list.scrollToItem(indexPath);
+  auto cell = list.cellForItem(indexPath);
+  if (!cell) return false;
+  tap(*cell);
+  return true;
+}
+
+bool TouchDriver::tapRow(TableView& table, IndexPath indexPath) {
+  auto cell = table.cellForRow(indexPath);
+  if (!cell) return false;
+  table.scrollRectToVisible(table.rectForRow(indexPath));
+  tap(*cell);
+  return true;
 }
 
 int TouchDriver::touchDown(Point point) { return dispatcher_->touchDown(point); }

@@ -2,12 +2,15 @@
 
 #include <memory>
 
+#include "platform/CollectionViewLayout.h"
 #include "platform/Geometry.h"
 #include "platform/TouchDispatcher.h"
 
 namespace pavona::platform {
 
 class View;
+class CollectionView;
+class TableView;
 
 /// Drives fingers over a view tree for tests, moving the main run loop's virtual clock
 /// between steps so that timers and recognisers see time pass. Points are in the root view's
@@ -23,6 +26,10 @@ class TouchDriver {
   /// `count` quick taps at the same place (tap counts 1..count).
   void tap(Point point, int count = 1);
   void tap(const View& view, int count = 1);
+  /// Scrolls the item into view and taps its cell; false when the list has no such item.
+  bool tapItem(CollectionView& list, IndexPath indexPath);
+  /// The same for a table row.
+  bool tapRow(TableView& table, IndexPath indexPath);
   /// Finger down, `seconds` pass, finger up.
   void hold(Point point, double seconds);
   void hold(const View& view, double seconds);

@@ -84,6 +84,11 @@ TEST_F(ListTest, TapSelectsTheItemUnderTheFingerAndADragScrollsInstead) {
   strip_->reloadData();
   driver_.tap(*strip_->cellForItem({0, 2}));
   EXPECT_EQ(words_.taps, (std::vector<int>{2}));
+  EXPECT_TRUE(driver_.tapItem(*strip_, {0, 5}));  // off screen: scrolled into view first
+  EXPECT_FALSE(driver_.tapItem(*strip_, {0, 6}));
+  EXPECT_EQ(words_.taps, (std::vector<int>{2, 5}));
+  strip_->setContentOffset({0, 0});
+  words_.taps = {2};
 
   // A drag from item 0 scrolls the strip; the item is not chosen and not left pressed.
   auto first = strip_->cellForItem({0, 0});
@@ -152,7 +157,7 @@ TEST_F(ListTest, TableStacksSectionsAndReportsTappedRows) {
   table->reloadData();
   EXPECT_EQ(table->rowTexts(), (std::vector<std::string>{"声音", "震动", "关于"}));
   EXPECT_EQ(table->rectForRow({1, 0}), (Rect{0, 35 + 100 + 35, 320, 50}));
-  driver_.tap(*table->cellForRow({1, 0}));
+  EXPECT_TRUE(driver_.tapRow(*table, {1, 0}));
   EXPECT_EQ(settings.selected, (std::vector<IndexPath>{{1, 0}}));
   EXPECT_EQ(table->indexPathForSelectedRow(), (IndexPath{1, 0}));
   std::vector<std::shared_ptr<TableViewCell>> old{table->cellForRow({0, 0}), table->cellForRow({0, 1}),
