@@ -5,7 +5,9 @@
 
 #include "platform/CollectionView.h"
 #include "platform/Label.h"
+#include "platform/Switch.h"
 #include "platform/TableView.h"
+#include "platform/TextView.h"
 #include "platform/TouchDriver.h"
 #include "UiFixture.h"
 
@@ -167,6 +169,27 @@ TEST_F(ListTest, TableStacksSectionsAndReportsTappedRows) {
   // The row came back from the previous load.
   EXPECT_NE(std::find(old.begin(), old.end(), table->cellForRow({0, 0})), old.end());
   EXPECT_EQ(table->rowTexts(), (std::vector<std::string>{"关于"}));
+}
+
+TEST_F(ListTest, SwitchFlipsOnTapAndTextViewTakesTyping) {
+  auto sw = std::make_shared<Switch>(Rect{10, 300, 0, 0});
+  root_->addSubview(sw);
+  int changes = 0;
+  sw->addTarget(this, ControlEventValueChanged, [&](Control&, const Event*) { ++changes; });
+  EXPECT_EQ(sw->frame().size, (Size{51, 31}));
+  driver_.tap(*sw);
+  EXPECT_TRUE(sw->isOn());
+  sw->setOn(false);
+  EXPECT_EQ(changes, 1);
+
+  TextView echo(Rect{0, 0, 320, 100});
+  echo.insertText("你好");
+  echo.insertText("👍🏽");
+  echo.deleteBackward();
+  EXPECT_EQ(echo.text(), "你好");
+  echo.setEditable(false);
+  echo.insertText("x");
+  EXPECT_EQ(echo.text(), "你好");
 }
 
 }  // namespace
