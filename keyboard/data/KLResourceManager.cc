@@ -38,8 +38,13 @@ std::shared_ptr<KLResourceManager> sharedInstance;
 // that two installs running at once never write the same temporary file.
 fs::path temporaryPathFor(const fs::path& target) {
   static std::atomic<unsigned> counter{0};
-  return target.parent_path() / ("." + target.filename().string() + ".tmp-" +
-                                 std::to_string(::getpid()) + "-" + std::to_string(counter++));
+  std::string name = ".";
+  name.append(target.filename().string())
+      .append(".tmp-")
+      .append(std::to_string(::getpid()))
+      .append("-")
+      .append(std::to_string(counter++));
+  return target.parent_path() / name;
 }
 
 void removeQuietly(const fs::path& path) {

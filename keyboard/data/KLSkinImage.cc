@@ -44,7 +44,7 @@ std::shared_ptr<const KLSkinImage> KLSkinImage::imageNamed(std::string_view name
   auto bundle = platform::Bundle::main();
   for (int scale : scales) {
     std::string file(name);
-    if (scale > 1) file += "@" + std::to_string(scale) + "x";
+    if (scale > 1) file.append("@").append(std::to_string(scale)).append("x");
     auto path = bundle->pathForResource(file, "png");
     if (!path) continue;
     auto size = pngSize(*path);

@@ -84,16 +84,18 @@ std::string keypadDigits(std::string_view letters) {
 }
 
 PlistValue buildPinyinNumbers() {
-  PlistValue::Dictionary table;
+  std::map<std::string, PlistValue::Array> byInitial;
   for (size_t i = 0; i < engine::kSyllableTableSize; ++i) {
     std::string syllable(engine::kSyllableTable[i]);
     if (syllable.empty()) continue;
     // The bare initials are entries of the converter, not syllables.
     if (syllable.size() == 1 && std::string_view("bcdfmn").find(syllable[0]) != std::string_view::npos) continue;
-    auto& list = table[syllable.substr(0, 1)];
-    if (!list.array()) list = PlistValue(PlistValue::Array{});
-    list.array()->push_back(PlistValue(PlistValue::Dictionary{{syllable, keypadDigits(syllable)}}));
+    PlistValue::Dictionary entry;
+    entry.emplace(syllable, PlistValue(keypadDigits(syllable)));
+    byInitial[syllable.substr(0, 1)].emplace_back(std::move(entry));
   }
+  PlistValue::Dictionary table;
+  for (auto& [initial, list] : byInitial) table.emplace(initial, PlistValue(std::move(list)));
   return PlistValue(std::move(table));
 }
 
