@@ -13,6 +13,7 @@
 #include "platform/FileManager.h"
 #include "platform/Log.h"
 #include "platform/PropertyList.h"
+#include "platform/Screen.h"
 #include "platform/SettingsStore.h"
 
 namespace pavona {
@@ -310,7 +311,7 @@ std::vector<std::string> KLResourceManager::pinyinArrayOfHanzi(std::string_view 
 
 // ---- Skin images and fonts -------------------------------------------------------------
 
-KLEdgeInsets KLResourceManager::capInsets(KLCapInsets kind, double width, double height) {
+platform::EdgeInsets KLResourceManager::capInsets(KLCapInsets kind, double width, double height) {
   const double halfWidth = width / 2 - 1, halfHeight = height / 2 - 1;
   switch (kind) {
     case KLCapInsets::None:
@@ -330,63 +331,58 @@ KLEdgeInsets KLResourceManager::capInsets(KLCapInsets kind, double width, double
   return {};
 }
 
-std::shared_ptr<const KLSkinImage> KLResourceManager::image(ImageSlot slot, std::string_view file,
+platform::ImagePtr KLResourceManager::image(ImageSlot slot, std::string_view file,
                                                             KLCapInsets kind) {
   std::lock_guard lock(imagesMutex_);
   auto& cached = images_[static_cast<size_t>(slot)];
   if (cached) return cached;
-  auto loaded = KLSkinImage::imageNamed(file);
+  auto loaded = platform::Image::named(file);
   if (!loaded) return nullptr;
   if (kind != KLCapInsets::None)
-    loaded = loaded->resizableImageWithCapInsets(capInsets(kind, loaded->width(), loaded->height()));
+    loaded = loaded->resizableWithCapInsets(capInsets(kind, loaded->size().width, loaded->size().height));
   cached = std::move(loaded);
   return cached;
 }
 
-void KLResourceManager::setImage(ImageSlot slot, std::shared_ptr<const KLSkinImage> image) {
+void KLResourceManager::setImage(ImageSlot slot, platform::ImagePtr image) {
   std::lock_guard lock(imagesMutex_);
   images_[static_cast<size_t>(slot)] = std::move(image);
 }
 
 #define PAVONA_KL_DEFINE_IMAGE(getter, setter, file, insets)                                 \
-  std::shared_ptr<const KLSkinImage> KLResourceManager::getter() {                          \
+  platform::ImagePtr KLResourceManager::getter() {                          \
     return image(ImageSlot::getter, file, KLCapInsets::insets);                             \
   }                                                                                         \
-  void KLResourceManager::setter(std::shared_ptr<const KLSkinImage> image) {                \
+  void KLResourceManager::setter(platform::ImagePtr image) {                \
     setImage(ImageSlot::getter, std::move(image));                                          \
   }
 PAVONA_KL_SKIN_IMAGES(PAVONA_KL_DEFINE_IMAGE)
 #undef PAVONA_KL_DEFINE_IMAGE
 
-std::shared_ptr<const KLFont> KLResourceManager::bigFont() {
+std::shared_ptr<const platform::Font> KLResourceManager::bigFont() {
   std::lock_guard lock(imagesMutex_);
-  if (!bigFont_) bigFont_ = std::make_shared<KLFont>(KLFont{"HelveticaNeue-Light", 17});
+  if (!bigFont_) bigFont_ = std::make_shared<platform::Font>(platform::Font::named("HelveticaNeue-Light", 17));
   return bigFont_;
 }
 
-std::shared_ptr<const KLFont> KLResourceManager::smallFont() {
+std::shared_ptr<const platform::Font> KLResourceManager::smallFont() {
   std::lock_guard lock(imagesMutex_);
-  if (!smallFont_) smallFont_ = std::make_shared<KLFont>(KLFont{"HelveticaNeue-Light", 16});
+  if (!smallFont_) smallFont_ = std::make_shared<platform::Font>(platform::Font::named("HelveticaNeue-Light", 16));
   return smallFont_;
 }
 
-void KLResourceManager::setBigFont(std::shared_ptr<const KLFont> font) {
+void KLResourceManager::setBigFont(std::shared_ptr<const platform::Font> font) {
   std::lock_guard lock(imagesMutex_);
   bigFont_ = std::move(font);
 }
 
-void KLResourceManager::setSmallFont(std::shared_ptr<const KLFont> font) {
+void KLResourceManager::setSmallFont(std::shared_ptr<const platform::Font> font) {
   std::lock_guard lock(imagesMutex_);
   smallFont_ = std::move(font);
 }
 
 // ---- Full access -----------------------------------------------------------------------
 
-bool KLResourceManager::isOpenAccessGranted() {
-  // Not FileManager::appGroupContainer(): that would create the container it is asked about.
-  std::error_code ec;
-  fs::directory_iterator listing(FileManager::homeDirectory() / "AppGroup", ec);
-  return !ec;
-}
+bool KLResourceManager::isOpenAccessGranted() { return platform::Environment::fullAccess(); }
 
 }  // namespace pavona

@@ -12,7 +12,9 @@
 #include <unordered_map>
 #include <vector>
 
-#include "keyboard/data/KLSkinImage.h"
+#include "platform/Font.h"
+#include "platform/Geometry.h"
+#include "platform/Image.h"
 
 namespace pavona {
 
@@ -151,23 +153,24 @@ class KLResourceManager {
   // bundle lacks the image (nullptr; the next call tries again). The setters replace the
   // cached image; nullptr makes the next getter load it again.
 #define PAVONA_KL_DECLARE_IMAGE(getter, setter, file, insets) \
-  std::shared_ptr<const KLSkinImage> getter();               \
-  void setter(std::shared_ptr<const KLSkinImage> image);
+  platform::ImagePtr getter();               \
+  void setter(platform::ImagePtr image);
   PAVONA_KL_SKIN_IMAGES(PAVONA_KL_DECLARE_IMAGE)
 #undef PAVONA_KL_DECLARE_IMAGE
 
   /// The insets of a kind for an image of the given size (points).
-  static KLEdgeInsets capInsets(KLCapInsets kind, double width, double height);
+  static platform::EdgeInsets capInsets(KLCapInsets kind, double width, double height);
 
   /// Key-title fonts: "HelveticaNeue-Light" at 17 and 16 points; made once.
-  std::shared_ptr<const KLFont> bigFont();
-  std::shared_ptr<const KLFont> smallFont();
-  void setBigFont(std::shared_ptr<const KLFont> font);
-  void setSmallFont(std::shared_ptr<const KLFont> font);
+  std::shared_ptr<const platform::Font> bigFont();
+  std::shared_ptr<const platform::Font> smallFont();
+  void setBigFont(std::shared_ptr<const platform::Font> font);
+  void setSmallFont(std::shared_ptr<const platform::Font> font);
 
   // ---- Full access -----------------------------------------------------------------------
 
-  /// True when the app group's shared container can be listed; asked afresh every call.
+  /// True when the app group's shared container can be listed (the keyboard has full
+  /// access); asked afresh every call, from any thread.
   static bool isOpenAccessGranted();
 
  private:
@@ -183,13 +186,13 @@ class KLResourceManager {
 #define PAVONA_KL_IMAGE_SLOT(getter, setter, file, insets) getter,
   enum class ImageSlot { PAVONA_KL_SKIN_IMAGES(PAVONA_KL_IMAGE_SLOT) Count };
 #undef PAVONA_KL_IMAGE_SLOT
-  std::shared_ptr<const KLSkinImage> image(ImageSlot slot, std::string_view file, KLCapInsets kind);
-  void setImage(ImageSlot slot, std::shared_ptr<const KLSkinImage> image);
+  platform::ImagePtr image(ImageSlot slot, std::string_view file, KLCapInsets kind);
+  void setImage(ImageSlot slot, platform::ImagePtr image);
 
   std::mutex imagesMutex_;
-  std::shared_ptr<const KLSkinImage> images_[static_cast<size_t>(ImageSlot::Count)];
-  std::shared_ptr<const KLFont> bigFont_;
-  std::shared_ptr<const KLFont> smallFont_;
+  platform::ImagePtr images_[static_cast<size_t>(ImageSlot::Count)];
+  std::shared_ptr<const platform::Font> bigFont_;
+  std::shared_ptr<const platform::Font> smallFont_;
 };
 
 }  // namespace pavona

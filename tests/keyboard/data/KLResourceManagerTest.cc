@@ -14,7 +14,9 @@
 #include "keyboard/data/Separator.h"
 #include "platform/Bundle.h"
 #include "platform/FileManager.h"
+#include "platform/Image.h"
 #include "platform/PropertyList.h"
+#include "platform/Screen.h"
 #include "platform/SettingsStore.h"
 #include "platform/TemporaryHome.h"
 
@@ -62,10 +64,12 @@ class ResourceFixture : public ::testing::Test {
     writeZip(bundleDir_ / "datfile.zip", {{"dict_pinyin.dat", "system-dictionary-v1"}});
     setBundleVersion("1.0");
     KLResourceManager::setSharedManager(nullptr);
+    platform::Image::clearCache();
   }
   void TearDown() override {
     Bundle::setMain(nullptr);
     KLResourceManager::setSharedManager(nullptr);
+    platform::Image::clearCache();
   }
 
   void setBundleVersion(const std::string& version) {
@@ -233,11 +237,13 @@ TEST_F(KLResourceManagerInstallTest, CorruptArchiveFailsWithoutPartialFile) {
 }
 
 TEST_F(KLResourceManagerInstallTest, FullAccessFollowsTheContainer) {
-  EXPECT_FALSE(KLResourceManager::isOpenAccessGranted());
-  FileManager::appGroupContainer();  // creates it
+  EXPECT_FALSE(KLResourceManager::isOpenAccessGranted());  // no container yet
+  platform::Environment::setFullAccess(true);
   EXPECT_TRUE(KLResourceManager::isOpenAccessGranted());
-  fs::remove_all(home_.path() / "AppGroup");
+  platform::Environment::setFullAccess(false);
   EXPECT_FALSE(KLResourceManager::isOpenAccessGranted());  // nothing cached
+  platform::Environment::setFullAccess(true);
+  EXPECT_TRUE(KLResourceManager::isOpenAccessGranted());
 }
 
 using KLResourceManagerTablesTest = ResourceFixture;
@@ -399,8 +405,8 @@ TEST_F(KLResourceManagerImagesTest, CapInsetsFromTheImageSize) {
   KLResourceManager manager;
 
   struct Case {
-    std::shared_ptr<const KLSkinImage> image;
-    KLEdgeInsets insets;
+    platform::ImagePtr image;
+    platform::EdgeInsets insets;
   };
   const Case cases[] = {
       {manager.candidateBackImage(), {14, 9, 14, 9}},
@@ -418,7 +424,7 @@ TEST_F(KLResourceManagerImagesTest, CapInsetsFromTheImageSize) {
   auto setting = manager.settingImage();
   ASSERT_TRUE(setting);
   EXPECT_FALSE(setting->resizable());
-  EXPECT_EQ(setting->width(), 24);
+  EXPECT_EQ(setting->size().width, 24);
 }
 
 TEST_F(KLResourceManagerImagesTest, CachedUntilReplaced) {
@@ -429,20 +435,21 @@ TEST_F(KLResourceManagerImagesTest, CachedUntilReplaced) {
   ASSERT_TRUE(first);
   EXPECT_EQ(manager.candidateBackImage(), first);
 
-  auto other = KLSkinImage::imageNamed("candidate_back");
+  auto other = platform::Image::named("candidate_back");
   manager.setCandidateBackImage(other);
   EXPECT_EQ(manager.candidateBackImage(), other);
   manager.setCandidateBackImage(nullptr);
   auto reloaded = manager.candidateBackImage();
   EXPECT_NE(reloaded, other);
-  EXPECT_EQ(reloaded->capInsets(), (KLEdgeInsets{14, 9, 14, 9}));
+  EXPECT_EQ(reloaded->capInsets(), (platform::EdgeInsets{14, 9, 14, 9}));
 
   writeFile(bundleDir_ / "promotion@2x.png", "not a png");
   EXPECT_EQ(manager.promotionIcon(), nullptr);
 
   EXPECT_EQ(manager.bigFont(), manager.bigFont());
-  EXPECT_EQ(*manager.bigFont(), (KLFont{"HelveticaNeue-Light", 17}));
-  EXPECT_EQ(*manager.smallFont(), (KLFont{"HelveticaNeue-Light", 16}));
+  EXPECT_EQ(manager.bigFont()->name, "HelveticaNeue-Light");
+  EXPECT_EQ(manager.bigFont()->pointSize, 17);
+  EXPECT_EQ(manager.smallFont()->pointSize, 16);
 }
 
 // The install with the data the build ships.
@@ -463,7 +470,9 @@ TEST(KLResourceManagerShippedTest, SkinImages) {
   platform::TemporaryHome home;
   platform::Bundle::setMain(std::make_shared<platform::Bundle>(PAVONA_BUNDLE_DIR));
   for (int scale : {2, 3}) {
-    KLSkinImage::setScreenScale(scale);
+    platform::Environment::apply(scale == 3 ? platform::DeviceProfile::iPhone6Plus()
+                                            : platform::DeviceProfile::iPhone5());
+    platform::Image::clearCache();
     KLResourceManager manager;
     int count = 0;
 #define PAVONA_CHECK_IMAGE(getter, setter, file, insets)                                   \
@@ -473,16 +482,17 @@ TEST(KLResourceManagerShippedTest, SkinImages) {
       ASSERT_TRUE(image);                                                                  \
       EXPECT_EQ(image->scale(), scale);                                                    \
       EXPECT_EQ(image->resizable(), KLCapInsets::insets != KLCapInsets::None);             \
-      KLEdgeInsets in = image->capInsets().value_or(KLEdgeInsets{});                       \
-      EXPECT_LT(in.left + in.right, image->width());                                       \
-      EXPECT_LE(in.top + in.bottom, image->height() + 0.5);                                \
+      platform::EdgeInsets in = image->capInsets();                                        \
+      EXPECT_LT(in.left + in.right, image->size().width);                                  \
+      EXPECT_LE(in.top + in.bottom, image->size().height + 0.5);                           \
       ++count;                                                                             \
     }
     PAVONA_KL_SKIN_IMAGES(PAVONA_CHECK_IMAGE)
 #undef PAVONA_CHECK_IMAGE
     EXPECT_EQ(count, 36);
   }
-  KLSkinImage::setScreenScale(2);
+  platform::Environment::reset();
+  platform::Image::clearCache();
   platform::Bundle::setMain(nullptr);
 }
 
