@@ -44,6 +44,13 @@ void logOpen(bool ready, double seconds) {
 }  // namespace
 
 std::shared_ptr<KLDataOperate> KLDataOperate::getDataOperate() {
+  {
+    std::lock_guard lock(sharedMutex);
+    if (sharedInstance) return sharedInstance;
+  }
+  // Creation opens the decoder: take the engine first, as every engine caller does, so
+  // that a thread holding the engine and asking for the instance cannot deadlock with it.
+  engine::ImLock engine;
   std::lock_guard lock(sharedMutex);
   if (!sharedInstance) sharedInstance = std::make_shared<KLDataOperate>();
   return sharedInstance;

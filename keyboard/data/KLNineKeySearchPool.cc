@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "keyboard/data/KLEngineLock.h"
+
 namespace pavona {
 namespace {
 
@@ -17,11 +19,21 @@ std::shared_ptr<KLNineKeySearchPool> KLNineKeySearchPool::defaultPool() {
 }
 
 void KLNineKeySearchPool::setDefaultPool(std::shared_ptr<KLNineKeySearchPool> pool) {
-  std::lock_guard lock(sharedMutex);
-  sharedPool = std::move(pool);
+  {
+    std::lock_guard lock(sharedMutex);
+    sharedPool.swap(pool);
+  }
+  // The old pool may be the last owner of search objects, which close the decoder: let
+  // it go outside the lock.
 }
 
 std::shared_ptr<KLNineKeyAtomicSearch> KLNineKeySearchPool::mainSearch() {
+  {
+    std::lock_guard lock(mutex_);
+    if (mainSearch_) return mainSearch_;
+  }
+  // Creation opens the decoder: the engine is taken before the pool, as by every caller.
+  KLEngineLock engine;
   std::lock_guard lock(mutex_);
   if (!mainSearch_) mainSearch_ = std::make_shared<KLNineKeyAtomicSearch>();
   return mainSearch_;
@@ -29,10 +41,12 @@ std::shared_ptr<KLNineKeyAtomicSearch> KLNineKeySearchPool::mainSearch() {
 
 void KLNineKeySearchPool::setMainSearch(std::shared_ptr<KLNineKeyAtomicSearch> search) {
   std::lock_guard lock(mutex_);
-  mainSearch_ = std::move(search);
+  mainSearch_.swap(search);
+  // The old one is released after the pool's lock (its destruction closes the decoder).
 }
 
 std::shared_ptr<KLNineKeyAtomicSearch> KLNineKeySearchPool::getASearch() {
+  KLEngineLock engine;  // a new object opens the decoder
   std::lock_guard lock(mutex_);
   std::shared_ptr<KLNineKeyAtomicSearch> search;
   if (!idle_.empty()) {
