@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
 
 #include "keyboard/data/KLNineKeySearchPool.h"
 #include "keyboard/data/Separator.h"
 #include "platform/LogCapture.h"
+#include "platform/Utf.h"
+#include "tools/dictbuild/DictBuilder.h"
 #include "tests/keyboard/data/SearchFixtures.h"
 
 namespace pavona {
@@ -133,6 +136,28 @@ TEST(KLNineKeyAtomicSearchTest, MultiplePinyinSearchTakesAtMostTwentyCutStrings)
   auto mixed = search->searchMultipleObjectPinyin({"w\xC3\xB6", "wo'men"}, {1});
   const auto mixedTexts = texts(mixed);
   EXPECT_NE(std::find(mixedTexts.begin(), mixedTexts.end(), "我们"), mixedTexts.end());
+}
+
+TEST(KLNineKeyAtomicSearchTest, MultiplePinyinSearchHandsOutAtMostTwoHundredWords) {
+  SearchHome home(false);
+  // A dictionary with 300 characters read ji.
+  {
+    std::ofstream lexicon(home.bundle() / "many.tsv");
+    for (char32_t c = 0x4E00; c < 0x4E00 + 300; ++c) {
+      lexicon << platform::Utf::toUtf8(std::u16string(1, static_cast<char16_t>(c))) << "\tji\t"
+              << 1000 + (c - 0x4E00) << "\n";
+    }
+  }
+  tools::DictBuilder builder;
+  std::string error;
+  ASSERT_TRUE(builder.load_spellings(PAVONA_SPELLINGS, &error)) << error;
+  ASSERT_TRUE(builder.load_lexicon((home.bundle() / "many.tsv").string(), &error)) << error;
+  std::vector<unsigned char> bytes;
+  ASSERT_TRUE(builder.build(&bytes, &error)) << error;
+  ASSERT_TRUE(tools::write_file(home.installedDictionary().string(), bytes, &error)) << error;
+
+  auto list = KLNineKeySearchPool::defaultPool()->mainSearch()->searchMultipleObjectPinyin({"ji"}, {});
+  EXPECT_EQ(list->size(), KLNineKeyAtomicSearch::kMaxMultipleResults);
 }
 
 TEST(KLNineKeyAtomicSearchTest, MainSearchIsMadeOnceAndLoadsTheFrequencies) {
