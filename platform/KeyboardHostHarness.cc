@@ -1,5 +1,6 @@
 #include "platform/KeyboardHostHarness.h"
 
+#include "platform/Renderer.h"
 #include "platform/RunLoop.h"
 #include "platform/UrlOpener.h"
 
@@ -79,6 +80,10 @@ void KeyboardHostHarness::appear() {
   controller_->view().layoutIfNeeded();
   controller_->endAppearance(true, false);
   settle();
+}
+
+bool KeyboardHostHarness::writePng(const std::filesystem::path& path) const {
+  return controller_ && Renderer::writePng(controller_->view(), path);
 }
 
 std::vector<std::string> KeyboardHostHarness::openedURLs() const {

@@ -42,6 +42,9 @@ class KeyboardHostHarness {
   /// controller put on its view; returns whether one was found.
   bool applyHeightConstraint();
 
+  /// Paints the keyboard as it is now into a PNG (screen scale); false on failure.
+  bool writePng(const std::filesystem::path& path) const;
+
   InputViewController& controller() { return *controller_; }
   std::shared_ptr<InputViewController> controllerPtr() const { return controller_; }
   View& inputView() { return controller_->view(); }

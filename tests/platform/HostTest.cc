@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -89,6 +90,9 @@ TEST_F(HostTest, HarnessShowsTheKeyboardAndLogsWhatItTypes) {
   host.rotate(Orientation::LandscapeRight);
   EXPECT_EQ(host.inputView().frame(), (Rect{0, 0, 667, 150}));
   EXPECT_EQ(kb->calls.back(), "orientations");
+
+  EXPECT_TRUE(host.writePng(home_.path() / "keyboard.png"));
+  EXPECT_TRUE(std::filesystem::exists(home_.path() / "keyboard.png"));
 
   kb->web->loadRequest("pavonaKeyBoard://home");
   EXPECT_EQ(host.openedURLs(), (std::vector<std::string>{"pavonaKeyBoard://home"}));
