@@ -25,6 +25,15 @@ std::shared_ptr<TouchDispatcher> TouchDispatcher::create(std::shared_ptr<View> r
   return std::shared_ptr<TouchDispatcher>(new TouchDispatcher(std::move(root)));
 }
 
+TouchDispatcher::~TouchDispatcher() {
+  for (auto& [id, touch] : touches_) {
+    for (auto& r : touch->recognizers_) {
+      std::erase(r->touches_, touch.get());
+      if (r->touches_.empty()) r->reset();
+    }
+  }
+}
+
 Event TouchDispatcher::makeEvent() const {
   Event e;
   e.timestamp = RunLoop::main()->now();

@@ -20,6 +20,8 @@ class GestureRecognizer;
 class TouchDispatcher : public std::enable_shared_from_this<TouchDispatcher> {
  public:
   static std::shared_ptr<TouchDispatcher> create(std::shared_ptr<View> root);
+  /// Fingers still down are forgotten: their recognisers let go of them.
+  ~TouchDispatcher();
 
   /// Seconds between a touch-up and the next touch-down that still counts as the next tap.
   static constexpr double kMultiTapInterval = 0.35;

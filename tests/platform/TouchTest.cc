@@ -160,6 +160,17 @@ TEST_F(TouchTest, SeveralFingersAtOnceAndTouchUpOutside) {
   driver_.touchUp(fa);
   EXPECT_EQ(log_, (std::vector<std::string>{"a:down", "b:down", "b:up", "a:out"}));
 
+  // A driver that goes away with a finger down leaves the recogniser clean for the next one.
+  auto press = std::make_shared<LongPressGestureRecognizer>();
+  a->addGestureRecognizer(press);
+  {
+    TouchDriver other(root_);
+    other.touchDown(*a);
+    EXPECT_EQ(press->numberOfTouches(), 1u);
+  }
+  EXPECT_EQ(press->numberOfTouches(), 0u);
+  a->removeGestureRecognizer(press.get());
+
   log_.clear();
   int f = driver_.touchDown(*a);
   driver_.cancelAll();
