@@ -211,10 +211,11 @@ Rect View::convertRectFromView(const Rect& r, const View* view) const {
 }
 
 void View::setNeedsLayout() {
-  if (needsLayout_) return;
   needsLayout_ = true;
+  if (layoutQueued_) return;
   auto self = weak_from_this();
-  if (self.expired()) return;  // not shared yet (in a constructor): layoutIfNeeded still runs it
+  if (self.expired()) return;  // not shared yet (in a constructor): the next call queues it
+  layoutQueued_ = true;
   auto& p = pending();
   p.views.push_back(self);
   auto loop = RunLoop::main();
@@ -231,7 +232,10 @@ void View::layoutPendingViews() {
   auto views = std::move(pending().views);
   pending().views.clear();
   for (auto& w : views) {
-    if (auto v = w.lock()) v->root()->layoutIfNeeded();
+    if (auto v = w.lock()) {
+      v->layoutQueued_ = false;
+      v->root()->layoutIfNeeded();
+    }
   }
 }
 

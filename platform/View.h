@@ -183,6 +183,7 @@ class View : public std::enable_shared_from_this<View> {
   HitTestOverride hitTestOverride_;
   std::vector<std::shared_ptr<GestureRecognizer>> recognizers_;
   bool needsLayout_ = false;
+  bool layoutQueued_ = false;
   unsigned autoresizingMask_ = AutoresizingNone;
   bool translatesMask_ = true;
   std::vector<LayoutConstraintPtr> constraints_;
