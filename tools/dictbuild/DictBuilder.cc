@@ -26,6 +26,11 @@ namespace {
 constexpr uint32_t kUserDictVersion = 0x0ABCDEF0;
 constexpr size_t kUserDictInfoBytes = 36;
 constexpr size_t kCodeBookSize = 256;
+// Extra cost of a one-character lemma, a factor of e^-1 on its probability.
+// jieba's counts of single characters include the leftovers of its own word
+// cuts, so taken at face value two frequent characters outvote the word they
+// spell (measured on the development sets: sentences and words top-1 gain).
+constexpr double kSingleCharCost = 800.0;
 // get_lemma_splids gathers the readings of a lemma's characters in 40 places
 // and each lookup keeps one spare, so all readings together must fit in 39.
 constexpr size_t kReadingBudget = engine::kMaxSplidCandidates - 1;
@@ -120,43 +125,6 @@ bool valid_spelling(const std::string& spelling) {
     return false;
   }
   return spelling != "HM" && spelling != "HNG" && spelling != "NG";
-}
-
-// One-dimensional k-means over weighted values: returns ascending centroids
-// (at most k) and, through assign, the centroid index of a value.
-std::vector<double> cluster(const std::vector<std::pair<double, double>>& weighted, size_t k) {
-  std::vector<double> centroids;
-  if (weighted.empty()) return centroids;
-  if (weighted.size() <= k) {
-    for (const auto& [value, weight] : weighted) centroids.push_back(value);
-    return centroids;
-  }
-  // Spread the starting centroids over the distinct values, so that the
-  // few very frequent lemmas keep classes of their own.
-  const size_t n = weighted.size();
-  for (size_t c = 0; c < k; ++c) centroids.push_back(weighted[c * (n - 1) / (k - 1)].first);
-  std::vector<double> sum(k);
-  std::vector<double> weight_sum(k);
-  for (int iteration = 0; iteration < 30; ++iteration) {
-    std::fill(sum.begin(), sum.end(), 0.0);
-    std::fill(weight_sum.begin(), weight_sum.end(), 0.0);
-    size_t c = 0;
-    for (const auto& [value, weight] : weighted) {
-      while (c + 1 < k && std::abs(centroids[c + 1] - value) <= std::abs(centroids[c] - value)) ++c;
-      sum[c] += value * weight;
-      weight_sum[c] += weight;
-    }
-    bool moved = false;
-    for (size_t i = 0; i < k; ++i) {
-      if (weight_sum[i] <= 0) continue;
-      const double updated = sum[i] / weight_sum[i];
-      if (std::abs(updated - centroids[i]) > 1e-9) moved = true;
-      centroids[i] = updated;
-    }
-    std::sort(centroids.begin(), centroids.end());
-    if (!moved) break;
-  }
-  return centroids;
 }
 
 size_t nearest(const std::vector<double>& centroids, double value) {
@@ -416,19 +384,21 @@ bool DictBuilder::build(std::vector<unsigned char>* out, std::string* error) {
   double total = 0;
   for (const Entry* entry : kept) total += static_cast<double>(entry->count);
   std::vector<double> psb(lemma_num);
-  std::map<double, double> psb_weight;
   for (size_t i = 0; i < lemma_num; ++i) {
     const double p = (static_cast<double>(kept[i]->count) + 1.0) / (total + lemma_num);
-    psb[i] = -800.0 * std::log(p);
-    psb_weight[psb[i]] += 1.0;
+    psb[i] = -800.0 * std::log(p) + (kept[i]->text.size() == 1 ? kSingleCharCost : 0.0);
   }
-  const std::vector<double> centroids =
-      cluster(std::vector<std::pair<double, double>>(psb_weight.begin(), psb_weight.end()),
-              kCodeBookSize);
+  // Evenly spaced classes over the used range: every lemma lands within half
+  // a step (about 20, 2.5 % in probability) of its psb, the frequent ones too,
+  // whose close races decide most sentences.
+  const auto [lowest, highest] = std::minmax_element(psb.begin(), psb.end());
+  std::vector<double> centroids;
+  for (size_t c = 0; c < kCodeBookSize; ++c) {
+    centroids.push_back(*lowest + (*highest - *lowest) * static_cast<double>(c) / (kCodeBookSize - 1));
+  }
   uint16_t codes[kCodeBookSize] = {};
   for (size_t c = 0; c < kCodeBookSize; ++c) {
-    const double value = centroids[std::min(c, centroids.size() - 1)];
-    codes[c] = static_cast<uint16_t>(std::clamp(std::lround(value), 0L, 60000L));
+    codes[c] = static_cast<uint16_t>(std::clamp(std::lround(centroids[c]), 0L, 60000L));
   }
   std::vector<uint8_t> lemma_class(lemma_num);
   for (size_t i = 0; i < lemma_num; ++i) {
