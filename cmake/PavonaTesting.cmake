@@ -10,5 +10,7 @@ function(pavona_add_test name)
     PAVONA_TEST_SOURCE_DIR="${CMAKE_CURRENT_SOURCE_DIR}"
     PAVONA_BUNDLE_DIR="${PAVONA_BUNDLE_DIR}")
   add_dependencies(${name} pavona_bundle)
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
+  # Tests that forget to set a temporary home still never touch the real one.
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
+    PROPERTIES TIMEOUT 300 ENVIRONMENT "PAVONA_HOME=${CMAKE_BINARY_DIR}/test-home")
 endfunction()

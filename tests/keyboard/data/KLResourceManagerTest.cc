@@ -316,6 +316,7 @@ class KLResourceManagerHanziTest : public ::testing::Test {
     HanziToPinyin::setShared(converter);
   }
   void TearDown() override { HanziToPinyin::setShared(nullptr); }
+  platform::TemporaryHome home_;
   KLResourceManager manager_;
 };
 
