@@ -118,11 +118,18 @@ std::vector<uint8_t> buildPinyinFreq(const std::vector<LexiconEntry>& entries) {
   // across a boundary, so a head's pairs add up to (about) its unigram.
   std::vector<std::vector<std::pair<size_t, double>>> pairs(n);
   size_t pair_count = 0;
+  std::vector<double> row(n);
   for (size_t a = 0; a < n; ++a) {
+    double weighted = 0;
     for (size_t b = 0; b < n; ++b) {
-      double value = inside[a * n + b];
-      if (words > 0) value += word_final[a] * word_initial[b] / words;
-      value /= total;
+      row[b] = inside[a * n + b];
+      if (words > 0) row[b] += kCrossWordWeight * word_final[a] * word_initial[b] / words;
+      weighted += row[b];
+    }
+    // The followers of a's tokens: a's mass, all of it followed by something.
+    const double scale = weighted > 0 ? mass[a] / weighted : 0.0;
+    for (size_t b = 0; b < n; ++b) {
+      const double value = row[b] * scale / total;
       if (value > kPairFloor) {
         pairs[a].emplace_back(b, value);
         ++pair_count;

@@ -33,6 +33,14 @@ LexiconReadResult readLexicon(std::istream& in);
 /// missing pair this value.
 inline constexpr double kPairFloor = 1e-8;
 
+/// Weight of the pairs guessed across word boundaries (a word's last
+/// syllable times the next word's first, as if independent) against the pairs
+/// seen inside words. The guess spreads a syllable's followers over every
+/// frequent initial and buries the within-word pairs a keypad user spells,
+/// so it counts little; each head's pairs are then scaled back to the
+/// syllable's share. Chosen on the nine-key development words.
+inline constexpr double kCrossWordWeight = 0.05;
+
 /// The file image; empty when the lexicon yields no syllable pair.
 std::vector<uint8_t> buildPinyinFreq(const std::vector<LexiconEntry>& entries);
 

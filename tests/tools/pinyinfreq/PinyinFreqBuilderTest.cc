@@ -109,9 +109,13 @@ TEST(PinyinFreqBuilderTest, PairsInsideAndAcrossWords) {
   EXPECT_FLOAT_EQ(conv.get_pinyin_freq("ni"), 16 / total);
   EXPECT_FLOAT_EQ(conv.get_pinyin_freq("hao"), 14 / total);
   EXPECT_FLOAT_EQ(conv.get_pinyin_freq("a"), 1 / total);
-  // ni'hao: 10 inside 你好, plus 5 word-final ni times 3 word-initial hao over 18 words.
-  EXPECT_FLOAT_EQ(conv.get_pinyin_freq("ni'hao"), (10 + 5.0 * 3 / 18) / total);
-  // hao'ni only across words: 13 word-final hao times 15 word-initial ni.
+  // ni'hao: 10 inside 你好, plus 5 word-final ni times 3 word-initial hao over
+  // 18 words at the cross-word weight; ni's pairs scaled to its 15 tokens.
+  const double w = kCrossWordWeight;
+  EXPECT_FLOAT_EQ(conv.get_pinyin_freq("ni'hao"), (10 + w * 5.0 * 3 / 18) * 15 / (10 + w * 5.0) / total);
+  EXPECT_FLOAT_EQ(conv.get_pinyin_freq("ni'ni"), (w * 5.0 * 15 / 18) * 15 / (10 + w * 5.0) / total);
+  // hao'ni only across words: 13 word-final hao times 15 word-initial ni,
+  // which after scaling is the unweighted share.
   EXPECT_FLOAT_EQ(conv.get_pinyin_freq("hao'ni"), (13.0 * 15 / 18) / total);
   // Pairs never seen get the converter's floor.
   EXPECT_FLOAT_EQ(conv.get_pinyin_freq("ni'a"), 1e-8f);
