@@ -13,9 +13,6 @@
 namespace pavona::tools {
 namespace {
 
-// Smoothing mass given to every table syllable, in word counts.
-constexpr double kFloorCount = 1.0;
-
 void putU32(std::vector<uint8_t>& out, uint32_t v) {
   for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
 }

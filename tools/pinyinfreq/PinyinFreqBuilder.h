@@ -33,6 +33,13 @@ LexiconReadResult readLexicon(std::istream& in);
 /// missing pair this value.
 inline constexpr double kPairFloor = 1e-8;
 
+/// Smoothing mass given to every table syllable, in word counts. The
+/// converter turns a missing pair into 1e-8 divided by the head's unigram, so
+/// a syllable the lexicon never uses (the bare initials) must not get a
+/// near-zero unigram: with one count its missing pairs came out near 1 and
+/// strings through a bare initial outranked real readings.
+inline constexpr double kFloorCount = 100.0;
+
 /// Weight of the pairs guessed across word boundaries (a word's last
 /// syllable times the next word's first, as if independent) against the pairs
 /// seen inside words. The guess spreads a syllable's followers over every

@@ -104,11 +104,12 @@ TEST(PinyinFreqBuilderTest, PairsInsideAndAcrossWords) {
   const std::vector<uint8_t> image = buildPinyinFreq(lexicon(kFixture));
   engine::DigitPinyinConverter conv;
   ASSERT_TRUE(conv.load_buffer(image.data(), image.size()));
-  // One count of smoothing for each of the table's syllables.
-  const double total = 28 + engine::kSyllableTableSize;
-  EXPECT_FLOAT_EQ(conv.get_pinyin_freq("ni"), 16 / total);
-  EXPECT_FLOAT_EQ(conv.get_pinyin_freq("hao"), 14 / total);
-  EXPECT_FLOAT_EQ(conv.get_pinyin_freq("a"), 1 / total);
+  // The smoothing counts for each of the table's syllables.
+  const double f = kFloorCount;
+  const double total = 28 + f * engine::kSyllableTableSize;
+  EXPECT_FLOAT_EQ(conv.get_pinyin_freq("ni"), (15 + f) / total);
+  EXPECT_FLOAT_EQ(conv.get_pinyin_freq("hao"), (13 + f) / total);
+  EXPECT_FLOAT_EQ(conv.get_pinyin_freq("a"), f / total);
   // ni'hao: 10 inside 你好, plus 5 word-final ni times 3 word-initial hao over
   // 18 words at the cross-word weight; ni's pairs scaled to its 15 tokens.
   const double w = kCrossWordWeight;
