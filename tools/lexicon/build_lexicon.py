@@ -21,9 +21,9 @@ import lexdata
 
 MIN_WORD_CHARS = 2
 MAX_WORD_CHARS = 8
-# jieba's lowest count is 3 for most of its words; keeping them (about 157,000 words of
-# 2-8 GB2312 hanzi) measurably helps conversion, so the default keeps them.
-MIN_COUNT = 3
+# jieba gives most of its words the count 3 and about 40,000 the count 2; keeping them
+# all (about 196,000 words of 2-8 GB2312 hanzi) measurably helps conversion.
+MIN_COUNT = 2
 # Share of a character's count that goes to its readings other than the default one
 # when Unihan has no reading frequencies for it.
 OTHER_READINGS_SHARE = 0.1

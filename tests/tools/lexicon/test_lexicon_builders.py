@@ -93,7 +93,6 @@ class LexiconTest(unittest.TestCase):
     def test_words_left_out(self):
         words = self.words(self.build()[0])
         cases = {
-            "行长": "count below 3",
             "长长长长长长长长长": "more than 8 characters",
             "卡拉OK": "not all GB2312 hanzi",
             "呣呣": "not GB2312",
@@ -105,8 +104,9 @@ class LexiconTest(unittest.TestCase):
 
     def test_count_thresholds(self):
         cases = [
-            ([], {"一丘": True, "一丘之貉": True}),
-            (["--min-count", "4"], {"一丘": False, "一丘之貉": True}),
+            ([], {"行长": True, "一丘": True, "一丘之貉": True}),
+            (["--min-count", "3"], {"行长": False, "一丘": True, "一丘之貉": True}),
+            (["--min-count", "4"], {"行长": False, "一丘": False, "一丘之貉": True}),
             (["--min-count", "4", "--idiom-min-count", "4"], {"一丘": False, "一丘之貉": False}),
         ]
         for number, (options, kept) in enumerate(cases):
@@ -178,7 +178,7 @@ class LexiconTest(unittest.TestCase):
         words = [w for w in lines if len(w) > 1]
         self.assertIn("一丘之貉", words)
         self.assertIn("一丘", words)
-        self.assertNotIn("行长", words)            # count 2
+        self.assertIn("行长", words)               # count 2, jieba's lowest
         self.assertNotIn("卡拉OK", words)
         self.assertEqual(words, sorted(words))
 
