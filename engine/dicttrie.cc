@@ -230,24 +230,14 @@ LemmaIdType DictTrie::get_lemma_id(size_t id_offset) const {
 
 uint16_t DictTrie::fill_lpi_buffer(LmaPsbItem lpi_items[], size_t max_size,
                                    const LmaNodeLE0* node) {
-  const NGram& ngram = NGram::get_instance();
-  size_t lpi_num = 0;
-  for (size_t homo = 0; homo < node->num_of_homo && lpi_num < max_size; ++homo) {
-    const LemmaIdType id = get_lemma_id(node->homo_idx_buf_off + homo);
-    LmaPsbItem& item = lpi_items[lpi_num++];
-    item = LmaPsbItem{};
-    item.id = id;
-    item.lma_len = 1;
-    item.psb = to_psb(ngram.get_uni_psb(id));
-  }
-  return static_cast<uint16_t>(lpi_num);
+  return fill_lpi_buffer(lpi_items, max_size, node->homo_idx_buf_off, node->num_of_homo, 1);
 }
 
 uint16_t DictTrie::fill_lpi_buffer(LmaPsbItem lpi_items[], size_t max_size, size_t homo_buf_off,
-                                   const LmaNodeGE1* node, uint16_t lma_len) {
+                                   size_t homo_num, uint16_t lma_len) {
   const NGram& ngram = NGram::get_instance();
   size_t lpi_num = 0;
-  for (size_t homo = 0; homo < node->num_of_homo && lpi_num < max_size; ++homo) {
+  for (size_t homo = 0; homo < homo_num && lpi_num < max_size; ++homo) {
     const LemmaIdType id = get_lemma_id(homo_buf_off + homo);
     LmaPsbItem& item = lpi_items[lpi_num++];
     item = LmaPsbItem{};
@@ -311,44 +301,15 @@ MileStoneHandle DictTrie::extend_dict0(MileStoneHandle, const DictExtPara* dep,
 MileStoneHandle DictTrie::extend_dict1(MileStoneHandle from_handle, const DictExtPara* dep,
                                        LmaPsbItem* lpi_items, size_t lpi_max, size_t* lpi_num) {
   const MileStone from = mile_stones_[from_handle];
-  const uint16_t id_start = dep->id_start;
-  const uint32_t id_end = uint32_t{dep->id_start} + dep->id_num;
   MileStoneHandle ret_handle = 0;
   for (uint16_t h_pos = 0; h_pos < from.mark_num; ++h_pos) {
     const ParsingMark mark = parsing_marks_[from.mark_start + h_pos];
     for (size_t ext_pos = 0; ext_pos < mark.node_num; ++ext_pos) {
       const size_t node_index = mark.node_offset + ext_pos;
       if (node_index >= lma_node_num_le0_) break;
-      const LmaNodeLE0* node = &root_[node_index];
-      size_t found_start = 0;
-      size_t found_num = 0;
-      for (size_t son_pos = 0; son_pos < node->num_of_son; ++son_pos) {
-        const LmaNodeGE1* son = &nodes_ge1_[node->son_1st_off + son_pos];
-        if (son->spl_idx >= id_start && son->spl_idx < id_end) {
-          if (*lpi_num < lpi_max) {
-            *lpi_num += fill_lpi_buffer(lpi_items + *lpi_num, lpi_max - *lpi_num,
-                                        get_homo_idx_buf_offset(*son), son, 2);
-          }
-          if (found_num == 0) found_start = son_pos;
-          ++found_num;
-        }
-        if (son->spl_idx >= id_end - 1 || son_pos == node->num_of_son - 1u) {
-          if (found_num > 0 && mile_stones_pos_ < kMaxMileStone &&
-              parsing_marks_pos_ < kMaxParsingMark) {
-            ParsingMark& new_mark = parsing_marks_[parsing_marks_pos_];
-            new_mark.node_offset = static_cast<uint32_t>(node->son_1st_off + found_start);
-            new_mark.node_num = static_cast<uint32_t>(std::min<size_t>(found_num, 255));
-            if (ret_handle == 0) {
-              mile_stones_[mile_stones_pos_].mark_start = parsing_marks_pos_;
-              mile_stones_[mile_stones_pos_].mark_num = 0;
-              ret_handle = mile_stones_pos_;
-            }
-            ++mile_stones_[mile_stones_pos_].mark_num;
-            ++parsing_marks_pos_;
-          }
-          break;
-        }
-      }
+      const LmaNodeLE0& node = root_[node_index];
+      extend_sons(node.son_1st_off, node.num_of_son, dep, lpi_items, lpi_max, lpi_num,
+                  &ret_handle);
     }
   }
   if (ret_handle != 0) ++mile_stones_pos_;
@@ -358,50 +319,58 @@ MileStoneHandle DictTrie::extend_dict1(MileStoneHandle from_handle, const DictEx
 MileStoneHandle DictTrie::extend_dict2(MileStoneHandle from_handle, const DictExtPara* dep,
                                        LmaPsbItem* lpi_items, size_t lpi_max, size_t* lpi_num) {
   const MileStone from = mile_stones_[from_handle];
-  const uint16_t id_start = dep->id_start;
-  const uint32_t id_end = uint32_t{dep->id_start} + dep->id_num;
-  const uint16_t lma_len = static_cast<uint16_t>(dep->splids_extended + 1);
   MileStoneHandle ret_handle = 0;
   for (uint16_t h_pos = 0; h_pos < from.mark_num; ++h_pos) {
     const ParsingMark mark = parsing_marks_[from.mark_start + h_pos];
     for (size_t ext_pos = 0; ext_pos < mark.node_num; ++ext_pos) {
       const size_t node_index = mark.node_offset + ext_pos;
       if (node_index >= lma_node_num_ge1_) break;
-      const LmaNodeGE1* node = &nodes_ge1_[node_index];
-      const uint32_t son_off = get_son_offset(*node);
-      size_t found_start = 0;
-      size_t found_num = 0;
-      for (size_t son_pos = 0; son_pos < node->num_of_son; ++son_pos) {
-        const LmaNodeGE1* son = &nodes_ge1_[son_off + son_pos];
-        if (son->spl_idx >= id_start && son->spl_idx < id_end) {
-          if (*lpi_num < lpi_max) {
-            *lpi_num += fill_lpi_buffer(lpi_items + *lpi_num, lpi_max - *lpi_num,
-                                        get_homo_idx_buf_offset(*son), son, lma_len);
-          }
-          if (found_num == 0) found_start = son_pos;
-          ++found_num;
-        }
-        if (son->spl_idx >= id_end - 1 || son_pos == node->num_of_son - 1u) {
-          if (found_num > 0 && mile_stones_pos_ < kMaxMileStone &&
-              parsing_marks_pos_ < kMaxParsingMark) {
-            ParsingMark& new_mark = parsing_marks_[parsing_marks_pos_];
-            new_mark.node_offset = static_cast<uint32_t>(son_off + found_start);
-            new_mark.node_num = static_cast<uint32_t>(std::min<size_t>(found_num, 255));
-            if (ret_handle == 0) {
-              mile_stones_[mile_stones_pos_].mark_start = parsing_marks_pos_;
-              mile_stones_[mile_stones_pos_].mark_num = 0;
-              ret_handle = mile_stones_pos_;
-            }
-            ++mile_stones_[mile_stones_pos_].mark_num;
-            ++parsing_marks_pos_;
-          }
-          break;
-        }
-      }
+      const LmaNodeGE1& node = nodes_ge1_[node_index];
+      extend_sons(get_son_offset(node), node.num_of_son, dep, lpi_items, lpi_max, lpi_num,
+                  &ret_handle);
     }
   }
   if (ret_handle != 0) ++mile_stones_pos_;
   return ret_handle;
+}
+
+// Sons are sorted by spelling id: fill the lemmas of those inside the extended id range and
+// record that run as one parsing mark of the milestone being built.
+void DictTrie::extend_sons(uint32_t son_off, uint16_t son_num, const DictExtPara* dep,
+                           LmaPsbItem* lpi_items, size_t lpi_max, size_t* lpi_num,
+                           MileStoneHandle* ret_handle) {
+  const uint16_t id_start = dep->id_start;
+  const uint32_t id_end = uint32_t{dep->id_start} + dep->id_num;
+  const uint16_t lma_len = static_cast<uint16_t>(dep->splids_extended + 1);
+  size_t found_start = 0;
+  size_t found_num = 0;
+  for (size_t son_pos = 0; son_pos < son_num; ++son_pos) {
+    const LmaNodeGE1* son = &nodes_ge1_[son_off + son_pos];
+    if (son->spl_idx >= id_start && son->spl_idx < id_end) {
+      if (*lpi_num < lpi_max) {
+        *lpi_num += fill_lpi_buffer(lpi_items + *lpi_num, lpi_max - *lpi_num,
+                                    get_homo_idx_buf_offset(*son), son->num_of_homo, lma_len);
+      }
+      if (found_num == 0) found_start = son_pos;
+      ++found_num;
+    }
+    if (son->spl_idx >= id_end - 1 || son_pos == son_num - 1u) {
+      if (found_num > 0 && mile_stones_pos_ < kMaxMileStone &&
+          parsing_marks_pos_ < kMaxParsingMark) {
+        ParsingMark& new_mark = parsing_marks_[parsing_marks_pos_];
+        new_mark.node_offset = static_cast<uint32_t>(son_off + found_start);
+        new_mark.node_num = static_cast<uint32_t>(std::min<size_t>(found_num, 255));
+        if (*ret_handle == 0) {
+          mile_stones_[mile_stones_pos_].mark_start = parsing_marks_pos_;
+          mile_stones_[mile_stones_pos_].mark_num = 0;
+          *ret_handle = mile_stones_pos_;
+        }
+        ++mile_stones_[mile_stones_pos_].mark_num;
+        ++parsing_marks_pos_;
+      }
+      break;
+    }
+  }
 }
 
 size_t DictTrie::get_lpis(const uint16_t* splid_str, uint16_t splid_str_len,
@@ -473,7 +442,8 @@ size_t DictTrie::get_lpis(const uint16_t* splid_str, uint16_t splid_str_len,
   for (size_t i = 0; i < node_num && lpi_num < lpi_max; ++i) {
     const LmaNodeGE1* node = &nodes_ge1_[nodes[cur][i]];
     lpi_num += fill_lpi_buffer(lpi_items + lpi_num, lpi_max - lpi_num,
-                               get_homo_idx_buf_offset(*node), node, splid_str_len);
+                               get_homo_idx_buf_offset(*node), node->num_of_homo,
+                               splid_str_len);
   }
   return lpi_num;
 }

@@ -66,13 +66,16 @@ class DictTrie : public AtomDictBase {
   LemmaIdType get_lemma_id(size_t id_offset) const;
   uint16_t fill_lpi_buffer(LmaPsbItem lpi_items[], size_t max_size, const LmaNodeLE0* node);
   uint16_t fill_lpi_buffer(LmaPsbItem lpi_items[], size_t max_size, size_t homo_buf_off,
-                           const LmaNodeGE1* node, uint16_t lma_len);
+                           size_t homo_num, uint16_t lma_len);
   MileStoneHandle extend_dict0(MileStoneHandle from_handle, const DictExtPara* dep,
                                LmaPsbItem* lpi_items, size_t lpi_max, size_t* lpi_num);
   MileStoneHandle extend_dict1(MileStoneHandle from_handle, const DictExtPara* dep,
                                LmaPsbItem* lpi_items, size_t lpi_max, size_t* lpi_num);
   MileStoneHandle extend_dict2(MileStoneHandle from_handle, const DictExtPara* dep,
                                LmaPsbItem* lpi_items, size_t lpi_max, size_t* lpi_num);
+  void extend_sons(uint32_t son_off, uint16_t son_num, const DictExtPara* dep,
+                   LmaPsbItem* lpi_items, size_t lpi_max, size_t* lpi_num,
+                   MileStoneHandle* ret_handle);
   bool try_extend(const uint16_t* splids, uint16_t splid_num, LemmaIdType id_lemma) const;
 
   std::unique_ptr<DictList> dict_list_;
