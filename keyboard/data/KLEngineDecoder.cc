@@ -5,6 +5,7 @@
 
 #include "engine/im.h"
 #include "keyboard/data/KLResourceManager.h"
+#include "platform/Utf.h"
 
 namespace pavona {
 namespace {
@@ -85,33 +86,18 @@ std::size_t unistrlen(const char16_t* units) {
 
 std::optional<std::string> toUtf8(const char16_t* units) {
   if (units == nullptr) return std::nullopt;
-  std::string out;
-  for (std::size_t i = 0; units[i] != 0; ++i) {
-    char32_t cp = units[i];
-    if (cp >= 0xDC00 && cp <= 0xDFFF) return std::nullopt;
-    if (cp >= 0xD800 && cp <= 0xDBFF) {
-      const char32_t low = units[i + 1];
+  // The platform conversion would mend a lone surrogate; here it marks a broken candidate.
+  const std::size_t length = unistrlen(units);
+  for (std::size_t i = 0; i < length; ++i) {
+    const char16_t unit = units[i];
+    if (unit >= 0xDC00 && unit <= 0xDFFF) return std::nullopt;
+    if (unit >= 0xD800 && unit <= 0xDBFF) {
+      const char16_t low = units[i + 1];
       if (low < 0xDC00 || low > 0xDFFF) return std::nullopt;
-      cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
       ++i;
     }
-    if (cp < 0x80) {
-      out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-      out += static_cast<char>(0xC0 | (cp >> 6));
-      out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-      out += static_cast<char>(0xE0 | (cp >> 12));
-      out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-      out += static_cast<char>(0xF0 | (cp >> 18));
-      out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-      out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
   }
-  return out;
+  return platform::Utf::toUtf8(std::u16string_view(units, length));
 }
 
 bool isAscii(std::string_view text) {
