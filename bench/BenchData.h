@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "engine/im.h"
+#include "platform/Utf.h"
 
 namespace pavona::bench {
 
@@ -55,30 +56,7 @@ inline bool open_bundle_decoder(const std::filesystem::path& scratch) {
 }
 
 inline std::string utf16_to_utf8(const char16_t* s) {
-  std::string out;
-  for (size_t i = 0; s != nullptr && s[i] != 0; ++i) {
-    uint32_t cp = s[i];
-    if (cp >= 0xd800 && cp < 0xdc00 && s[i + 1] >= 0xdc00 && s[i + 1] < 0xe000) {
-      cp = 0x10000 + ((cp - 0xd800) << 10) + (s[i + 1] - 0xdc00);
-      ++i;
-    }
-    if (cp < 0x80) {
-      out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-      out += static_cast<char>(0xc0 | (cp >> 6));
-      out += static_cast<char>(0x80 | (cp & 0x3f));
-    } else if (cp < 0x10000) {
-      out += static_cast<char>(0xe0 | (cp >> 12));
-      out += static_cast<char>(0x80 | ((cp >> 6) & 0x3f));
-      out += static_cast<char>(0x80 | (cp & 0x3f));
-    } else {
-      out += static_cast<char>(0xf0 | (cp >> 18));
-      out += static_cast<char>(0x80 | ((cp >> 12) & 0x3f));
-      out += static_cast<char>(0x80 | ((cp >> 6) & 0x3f));
-      out += static_cast<char>(0x80 | (cp & 0x3f));
-    }
-  }
-  return out;
+  return s == nullptr ? std::string() : platform::Utf::toUtf8(s);
 }
 
 using Clock = std::chrono::steady_clock;
