@@ -14,3 +14,17 @@ function(pavona_add_test name)
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
     PROPERTIES TIMEOUT 300 ENVIRONMENT "PAVONA_HOME=${CMAKE_BINARY_DIR}/test-home")
 endfunction()
+
+# pavona_fixture_dict(LEXICON DICT): a test dictionary built from a fixture lexicon by the
+# same builder and spellings as the shipped one.
+function(pavona_fixture_dict lexicon dict)
+  get_filename_component(dir ${dict} DIRECTORY)
+  get_filename_component(name ${lexicon} NAME_WE)
+  set(spellings ${PROJECT_SOURCE_DIR}/resources/dict/spellings.txt)
+  add_custom_command(
+    OUTPUT ${dict}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${dir}
+    COMMAND dictbuild --quiet --lexicon ${lexicon} --spellings ${spellings} --dict ${dict}
+    DEPENDS dictbuild ${lexicon} ${spellings}
+    COMMENT "Building the fixture dictionary of ${name}")
+endfunction()
