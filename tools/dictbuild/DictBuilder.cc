@@ -30,7 +30,9 @@ constexpr size_t kCodeBookSize = 256;
 // jieba's counts of single characters include the leftovers of its own word
 // cuts, so taken at face value two frequent characters outvote the word they
 // spell (measured on the development sets: sentences and words top-1 gain).
-constexpr double kSingleCharCost = 800.0;
+// Kept moderate: at 800 everyday sentences of common characters (wo'shi → 卧室)
+// lost to rarer two-character words.
+constexpr double kSingleCharCost = 500.0;
 // get_lemma_splids gathers the readings of a lemma's characters in 40 places
 // and each lookup keeps one spare, so all readings together must fit in 39.
 constexpr size_t kReadingBudget = engine::kMaxSplidCandidates - 1;
