@@ -5,11 +5,13 @@
 #include <string>
 #include <vector>
 
+#include "platform/Recorder.h"
+
 namespace pavona::platform {
 
 /// The contacts on the device: names and phone numbers, behind the user's permission. Tests
 /// fill the book and decide what the user answers. Thread-safe.
-class AddressBook {
+class AddressBook : public Recorder<AddressBook> {
  public:
   enum class Authorization { NotDetermined, Restricted, Denied, Authorized };
   struct Person {
@@ -58,26 +60,15 @@ class AddressBook {
     std::lock_guard lock(mutex());
     return state().requests;
   }
-  static void reset() {
-    std::lock_guard lock(mutex());
-    state() = {};
-  }
 
  private:
+  friend class Recorder<AddressBook>;
   struct State {
     std::vector<Person> people;
     Authorization status = Authorization::NotDetermined;
     bool answer = true;
     int requests = 0;
   };
-  static std::mutex& mutex() {
-    static std::mutex m;
-    return m;
-  }
-  static State& state() {
-    static State s;
-    return s;
-  }
 };
 
 }  // namespace pavona::platform

@@ -5,11 +5,13 @@
 #include <string>
 #include <vector>
 
+#include "platform/Recorder.h"
+
 namespace pavona::platform {
 
 /// The usage-analytics client. Nothing leaves the machine: starts, events and page views are
 /// recorded for tests to read. Thread-safe.
-class Analytics {
+class Analytics : public Recorder<Analytics> {
  public:
   struct Start {
     std::string appKey;
@@ -48,25 +50,14 @@ class Analytics {
     std::lock_guard lock(mutex());
     return state().appVersion;
   }
-  static void reset() {
-    std::lock_guard lock(mutex());
-    state() = {};
-  }
 
  private:
+  friend class Recorder<Analytics>;
   struct State {
     std::vector<Start> starts;
     std::vector<Record> events;
     std::string appVersion;
   };
-  static std::mutex& mutex() {
-    static std::mutex m;
-    return m;
-  }
-  static State& state() {
-    static State s;
-    return s;
-  }
 };
 
 }  // namespace pavona::platform

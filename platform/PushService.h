@@ -4,13 +4,15 @@
 #include <string>
 #include <vector>
 
+#include "platform/Recorder.h"
+
 #include "platform/PlistValue.h"
 
 namespace pavona::platform {
 
 /// The push-notification backend client: application registration, the installation record
 /// with the device token, and received pushes. Recorded for tests. Thread-safe.
-class PushService {
+class PushService : public Recorder<PushService> {
  public:
   static void setApplicationId(const std::string& appId, const std::string& clientKey) {
     std::lock_guard lock(mutex());
@@ -51,26 +53,15 @@ class PushService {
     std::lock_guard lock(mutex());
     return state().handled;
   }
-  static void reset() {
-    std::lock_guard lock(mutex());
-    state() = {};
-  }
 
  private:
+  friend class Recorder<PushService>;
   struct State {
     std::string appId, clientKey;
     int registrations = 0;
     std::vector<Installation> installations;
     std::vector<PlistValue::Dictionary> handled;
   };
-  static std::mutex& mutex() {
-    static std::mutex m;
-    return m;
-  }
-  static State& state() {
-    static State s;
-    return s;
-  }
 };
 
 }  // namespace pavona::platform

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/Recorder.h"
+
 #include "platform/Image.h"
 
 namespace pavona::platform {
@@ -13,7 +15,7 @@ namespace pavona::platform {
 /// The social-sharing kit: registration, platform connectors and shares. Nothing is sent:
 /// shares are recorded and answered with the result a test chose (success by default),
 /// on the calling thread. Thread-safe.
-class ShareKit {
+class ShareKit : public Recorder<ShareKit> {
  public:
   enum class Result { Success, Fail, Cancel };
   struct Content {
@@ -61,26 +63,15 @@ class ShareKit {
     std::lock_guard lock(mutex());
     state().result = r;
   }
-  static void reset() {
-    std::lock_guard lock(mutex());
-    state() = {};
-  }
 
  private:
+  friend class Recorder<ShareKit>;
   struct State {
     std::string appKey;
     std::map<std::string, std::map<std::string, std::string>> connectors;
     std::vector<Share> shares;
     Result result = Result::Success;
   };
-  static std::mutex& mutex() {
-    static std::mutex m;
-    return m;
-  }
-  static State& state() {
-    static State s;
-    return s;
-  }
 };
 
 }  // namespace pavona::platform

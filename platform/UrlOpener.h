@@ -4,11 +4,13 @@
 #include <string>
 #include <vector>
 
+#include "platform/Recorder.h"
+
 namespace pavona::platform {
 
 /// Hands URLs of other applications (custom schemes) to the system. Headless: the URL is
 /// recorded and reported as opened. Thread-safe.
-class UrlOpener {
+class UrlOpener : public Recorder<UrlOpener> {
  public:
   static bool openURL(const std::string& url) {
     std::lock_guard lock(mutex());
@@ -28,24 +30,13 @@ class UrlOpener {
     std::lock_guard lock(mutex());
     state().canOpen = can;
   }
-  static void reset() {
-    std::lock_guard lock(mutex());
-    state() = {};
-  }
 
  private:
+  friend class Recorder<UrlOpener>;
   struct State {
     std::vector<std::string> opened;
     bool canOpen = true;
   };
-  static std::mutex& mutex() {
-    static std::mutex m;
-    return m;
-  }
-  static State& state() {
-    static State s;
-    return s;
-  }
 };
 
 }  // namespace pavona::platform
