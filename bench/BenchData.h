@@ -18,9 +18,9 @@
 namespace pavona::bench {
 
 struct DevLine {
-  std::string keys;      // letters or digits as typed
-  std::string hanzi;     // expected text, UTF-8
-  std::string syllables; // pinyin with "'" between syllables
+  std::string keys;       // letters or digits as typed
+  std::string hanzi;      // expected text, UTF-8
+  std::string syllables;  // pinyin with "'" between syllables
 };
 
 inline std::vector<DevLine> load_dev(const std::filesystem::path& file) {
@@ -72,9 +72,11 @@ inline void print_percentiles(const char* name, std::vector<double> v) {
     return;
   }
   std::sort(v.begin(), v.end());
-  auto at = [&](double q) { return v[std::min(v.size() - 1, static_cast<size_t>(q * (v.size() - 1) + 0.5))]; };
-  std::printf("%-28s n=%-7zu p50=%8.1f us  p95=%8.1f us  max=%9.1f us\n", name, v.size(), at(0.5), at(0.95),
-              v.back());
+  auto at = [&](double q) {
+    return v[std::min(v.size() - 1, static_cast<size_t>(q * (v.size() - 1) + 0.5))];
+  };
+  std::printf("%-28s n=%-7zu p50=%8.1f us  p95=%8.1f us  max=%9.1f us\n", name, v.size(), at(0.5),
+              at(0.95), v.back());
 }
 
 }  // namespace pavona::bench

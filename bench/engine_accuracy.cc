@@ -24,8 +24,8 @@ void dump_miss(const char* set, const DevLine& d, long rank, bool digits) {
   char py[500];
   size_t decoded = 0;
   im_get_sps_str(&decoded);
-  std::fprintf(g_dump, "%s\t%s\t%s\t%s\t%ld\t%zu", set, d.keys.c_str(), d.hanzi.c_str(), d.syllables.c_str(),
-               rank, decoded);
+  std::fprintf(g_dump, "%s\t%s\t%s\t%s\t%ld\t%zu", set, d.keys.c_str(), d.hanzi.c_str(),
+               d.syllables.c_str(), rank, decoded);
   for (size_t i = 0; i < 8; ++i) {
     if (digits) {
       // The nine-key psb numbering differs from the text's; show the pinyin.
@@ -45,7 +45,8 @@ long find_rank(const DevLine& d, size_t count, size_t limit, bool digits) {
   char16_t buf[500];
   char py[500];
   for (size_t i = 0; i < count && i < limit; ++i) {
-    const char16_t* got = digits ? im_get_candidate_with_pinyin(i, buf, 500, py, 500) : im_get_candidate_iOS(i, buf, 500);
+    const char16_t* got = digits ? im_get_candidate_with_pinyin(i, buf, 500, py, 500)
+                                 : im_get_candidate_iOS(i, buf, 500);
     if (got != nullptr && utf16_to_utf8(buf) == d.hanzi) return static_cast<long>(i);
   }
   return -1;
@@ -57,12 +58,14 @@ struct Score {
   size_t top5 = 0;
   void print(const char* name) const {
     double n = total == 0 ? 1 : static_cast<double>(total);
-    std::printf("%-22s n=%-5zu top-1 %5.1f %%  top-5 %5.1f %%\n", name, total, 100.0 * top1 / n, 100.0 * top5 / n);
+    std::printf("%-22s n=%-5zu top-1 %5.1f %%  top-5 %5.1f %%\n", name, total, 100.0 * top1 / n,
+                100.0 * top5 / n);
   }
 };
 
 // Letters typed one by one; candidate 0 and the first five of the list.
-void run_letters(const char* set, const std::vector<DevLine>& lines, Score& score, std::vector<double>& latency) {
+void run_letters(const char* set, const std::vector<DevLine>& lines, Score& score,
+                 std::vector<double>& latency) {
   for (const DevLine& d : lines) {
     im_reset_search();
     size_t count = 0;
@@ -85,7 +88,8 @@ void run_letters(const char* set, const std::vector<DevLine>& lines, Score& scor
 
 // Digits typed one by one through the digit search; every candidate read
 // with its pinyin, as the nine-key panel does.
-void run_digits(const char* set, const std::vector<DevLine>& lines, Score& score, std::vector<double>& latency) {
+void run_digits(const char* set, const std::vector<DevLine>& lines, Score& score,
+                std::vector<double>& latency) {
   char16_t buf[500];
   char py[500];
   for (const DevLine& d : lines) {

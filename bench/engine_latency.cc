@@ -53,7 +53,8 @@ std::string initials(const std::string& syllables) {
 
 int main(int argc, char** argv) {
   std::vector<DevLine> sentences = load_dev(dev_dir(argc, argv) / "dev-sentences.tsv");
-  if (sentences.empty() || !open_bundle_decoder(std::filesystem::temp_directory_path() / "pavona-bench-latency")) {
+  if (sentences.empty() ||
+      !open_bundle_decoder(std::filesystem::temp_directory_path() / "pavona-bench-latency")) {
     std::fprintf(stderr, "needs the bundle's dict_pinyin.dat and dev-sentences.tsv\n");
     return 1;
   }

@@ -41,9 +41,15 @@ int main() {
   }
   KLNineKeyPinyinSearch search(database->string());
 
-  const std::vector<std::string> inputs = {
-      "64426", "9426", "94664", "7494642", "2464648264", "644266446426",
-      "6442694664244264", "6442694664244264426", "64426946642442644264"};
+  const std::vector<std::string> inputs = {"64426",
+                                           "9426",
+                                           "94664",
+                                           "7494642",
+                                           "2464648264",
+                                           "644266446426",
+                                           "6442694664244264",
+                                           "6442694664244264426",
+                                           "64426946642442644264"};
   std::printf("%-22s %10s %10s %6s %6s  %s\n", "digits", "cold us", "cached us", "nodes", "height",
               "best reading");
   for (const auto& digits : inputs) {

@@ -19,8 +19,8 @@ double millisecondsSince(Clock::time_point start) {
 }
 
 std::string randomKey(std::mt19937& random) {
-  static const char* kSyllables[] = {"ni", "hao", "shi", "jian", "wo", "men", "zhong", "guo",
-                                     "ren", "da", "xue", "sheng", "hua", "kai", "xin", "ri"};
+  static const char* kSyllables[] = {"ni",  "hao", "shi", "jian",  "wo",  "men", "zhong", "guo",
+                                     "ren", "da",  "xue", "sheng", "hua", "kai", "xin",   "ri"};
   std::string key;
   const int syllables = 1 + static_cast<int>(random() % 3);
   for (int i = 0; i < syllables; ++i) {

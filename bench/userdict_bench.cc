@@ -55,7 +55,8 @@ template <typename F>
 double millis(F&& f) {
   const auto start = std::chrono::steady_clock::now();
   f();
-  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+      .count();
 }
 
 struct Phrase {
@@ -101,7 +102,8 @@ int main() {
       put_ms = millis([&] {
         for (size_t i = 0; i < size; ++i) {
           const Phrase p = random_phrase(rng, spellings);
-          dict.put_lemma(p.text.c_str(), p.splids.data(), static_cast<uint16_t>(p.splids.size()), 1);
+          dict.put_lemma(p.text.c_str(), p.splids.data(), static_cast<uint16_t>(p.splids.size()),
+                         1);
         }
       });
     }

@@ -30,8 +30,8 @@ class AtomDictBase {
                                       LmaPsbItem* lpi_items, size_t lpi_max, size_t* lpi_num) = 0;
 
   /// Lemmas whose spellings are exactly the ids (half ids stand for their range).
-  virtual size_t get_lpis(const uint16_t* splid_str, uint16_t splid_str_len,
-                          LmaPsbItem* lpi_items, size_t lpi_max) = 0;
+  virtual size_t get_lpis(const uint16_t* splid_str, uint16_t splid_str_len, LmaPsbItem* lpi_items,
+                          size_t lpi_max) = 0;
 
   /// Text of a lemma with a terminator; its length, 0 when unknown or too long.
   virtual uint16_t get_lemma_str(LemmaIdType id_lemma, char16_t* str_buf, uint16_t str_max) = 0;

@@ -13,11 +13,11 @@ using LmaScoreType = int32_t;
 using MileStoneHandle = uint16_t;
 using PoolPosType = uint16_t;
 
-inline constexpr size_t kLemmaIdSize = 3;             // bytes per id in the trie's id buffer
-inline constexpr size_t kMaxLemmaSize = 8;            // characters of a lemma
+inline constexpr size_t kLemmaIdSize = 3;   // bytes per id in the trie's id buffer
+inline constexpr size_t kMaxLemmaSize = 8;  // characters of a lemma
 inline constexpr size_t kMaxPredictSize = kMaxLemmaSize - 1;
-inline constexpr size_t kMaxPinyinSize = 6;           // letters of the longest spelling
-inline constexpr size_t kMaxSearchSteps = 40;         // spelling ids one extension may carry
+inline constexpr size_t kMaxPinyinSize = 6;    // letters of the longest spelling
+inline constexpr size_t kMaxSearchSteps = 40;  // spelling ids one extension may carry
 
 inline constexpr uint16_t kHalfSpellingIdNum = 29;
 inline constexpr uint16_t kFullSplIdStart = kHalfSpellingIdNum + 1;
@@ -30,14 +30,14 @@ inline constexpr LemmaIdType kUserDictIdStart = 500001;
 inline constexpr LemmaIdType kUserDictIdEnd = 600000;
 inline constexpr LemmaIdType kLemmaIdComposing = 0xffffff;
 
-inline constexpr uint16_t kPsbUnknown = 65535;        // a psb that cannot be given
+inline constexpr uint16_t kPsbUnknown = 65535;  // a psb that cannot be given
 
 // Working memory of the dictionary trie's incremental extension.
 inline constexpr size_t kMaxParsingMark = 1500;
 inline constexpr size_t kMaxMileStone = 100;
-inline constexpr size_t kMaxNodesPerLevel = 200;      // nodes kept per level in get_lpis
-inline constexpr size_t kMaxHomophonesGe1 = 255;      // lemmas of one node below the first level
-inline constexpr size_t kMaxSplidCandidates = 40;     // readings tried by get_lemma_splids
+inline constexpr size_t kMaxNodesPerLevel = 200;   // nodes kept per level in get_lpis
+inline constexpr size_t kMaxHomophonesGe1 = 255;   // lemmas of one node below the first level
+inline constexpr size_t kMaxSplidCandidates = 40;  // readings tried by get_lemma_splids
 
 inline constexpr size_t kLpiCacheSlots = kHalfSpellingIdNum + 1;
 inline constexpr size_t kMaxLpiCachePerId = 15;
@@ -52,8 +52,8 @@ struct LmaPsbItem {
   uint32_t lma_len : 4;
   uint32_t unused : 4;
   uint16_t psb;
-  char16_t hanzi;              // the character of a one-character lemma
-  const char* pinyin;          // nine-key result entries only; null elsewhere
+  char16_t hanzi;      // the character of a one-character lemma
+  const char* pinyin;  // nine-key result entries only; null elsewhere
 };
 
 /// A predicted continuation: its score, up to 7 following characters (zero
@@ -76,8 +76,8 @@ struct DictExtPara {
 
 /// Root and first-level nodes of the dictionary trie (16 bytes on file).
 struct LmaNodeLE0 {
-  uint32_t son_1st_off;        // index of the first child among the deeper nodes
-  uint32_t homo_idx_buf_off;   // index (in ids) of the first lemma id
+  uint32_t son_1st_off;       // index of the first child among the deeper nodes
+  uint32_t homo_idx_buf_off;  // index (in ids) of the first lemma id
   uint16_t spl_idx;
   uint16_t num_of_son;
   uint16_t num_of_homo;

@@ -89,7 +89,8 @@ bool DictList::validate() const {
   for (size_t i = 0; i < scis_num_; ++i) {
     if (i > 0 && scis_hz_[i] < scis_hz_[i - 1]) return false;
     const uint16_t full = scis_splid_[i].full_splid;
-    if (!spl_trie_->is_full_id(full) || spl_trie_->full_to_half(full) != scis_splid_[i].half_splid) {
+    if (!spl_trie_->is_full_id(full) ||
+        spl_trie_->full_to_half(full) != scis_splid_[i].half_splid) {
       return false;
     }
   }
@@ -151,9 +152,9 @@ uint16_t DictList::get_splids_for_hanzi(char16_t hanzi, uint16_t half_splid, uin
     if (scis_splid_[pos].half_splid == half_splid) strict = true;
   }
   for (size_t pos = first; pos < end; ++pos) {
-    const bool match = strict ? scis_splid_[pos].half_splid == half_splid
-                              : spl_trie_->half_full_compatible(half_splid,
-                                                                scis_splid_[pos].full_splid);
+    const bool match =
+        strict ? scis_splid_[pos].half_splid == half_splid
+               : spl_trie_->half_full_compatible(half_splid, scis_splid_[pos].full_splid);
     if (match) take(pos);
   }
   return found_num;

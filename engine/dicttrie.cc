@@ -91,8 +91,8 @@ bool DictTrie::load_dict(FILE* fp) {
       ge1_num > kMaxGe1Offset) {
     return false;
   }
-  const uint64_t needed = uint64_t{le0_num} * kLe0RecordSize + uint64_t{ge1_num} * kGe1RecordSize +
-                          idx_buf_len;
+  const uint64_t needed =
+      uint64_t{le0_num} * kLe0RecordSize + uint64_t{ge1_num} * kGe1RecordSize + idx_buf_len;
   if (needed > reader.remaining()) return false;
 
   std::vector<unsigned char> bytes(size_t{le0_num} * kLe0RecordSize);
@@ -254,8 +254,7 @@ MileStoneHandle DictTrie::extend_dict(MileStoneHandle from_handle, const DictExt
   *lpi_num = 0;
   if (!is_loaded() || lpi_items == nullptr) return 0;
   // The new spelling must stand for a run of full ids this dictionary knows.
-  if (!full_id_range_known(dep->id_start, dep->id_num) ||
-      dep->splids_extended >= kMaxSearchSteps) {
+  if (!full_id_range_known(dep->id_start, dep->id_num) || dep->splids_extended >= kMaxSearchSteps) {
     return 0;
   }
   if (from_handle == 0) {
@@ -308,8 +307,7 @@ MileStoneHandle DictTrie::extend_dict1(MileStoneHandle from_handle, const DictEx
       const size_t node_index = mark.node_offset + ext_pos;
       if (node_index >= lma_node_num_le0_) break;
       const LmaNodeLE0& node = root_[node_index];
-      extend_sons(node.son_1st_off, node.num_of_son, dep, lpi_items, lpi_max, lpi_num,
-                  &ret_handle);
+      extend_sons(node.son_1st_off, node.num_of_son, dep, lpi_items, lpi_max, lpi_num, &ret_handle);
     }
   }
   if (ret_handle != 0) ++mile_stones_pos_;
@@ -373,10 +371,10 @@ void DictTrie::extend_sons(uint32_t son_off, uint16_t son_num, const DictExtPara
   }
 }
 
-size_t DictTrie::get_lpis(const uint16_t* splid_str, uint16_t splid_str_len,
-                          LmaPsbItem* lpi_items, size_t lpi_max) {
-  if (!is_loaded() || splid_str == nullptr || splid_str_len == 0 ||
-      splid_str_len > kMaxLemmaSize || lpi_items == nullptr || lpi_max == 0) {
+size_t DictTrie::get_lpis(const uint16_t* splid_str, uint16_t splid_str_len, LmaPsbItem* lpi_items,
+                          size_t lpi_max) {
+  if (!is_loaded() || splid_str == nullptr || splid_str_len == 0 || splid_str_len > kMaxLemmaSize ||
+      lpi_items == nullptr || lpi_max == 0) {
     return 0;
   }
   auto id_range = [&](uint16_t splid, uint16_t* id_start) -> uint16_t {
@@ -442,8 +440,7 @@ size_t DictTrie::get_lpis(const uint16_t* splid_str, uint16_t splid_str_len,
   for (size_t i = 0; i < node_num && lpi_num < lpi_max; ++i) {
     const LmaNodeGE1* node = &nodes_ge1_[nodes[cur][i]];
     lpi_num += fill_lpi_buffer(lpi_items + lpi_num, lpi_max - lpi_num,
-                               get_homo_idx_buf_offset(*node), node->num_of_homo,
-                               splid_str_len);
+                               get_homo_idx_buf_offset(*node), node->num_of_homo, splid_str_len);
   }
   return lpi_num;
 }

@@ -81,7 +81,7 @@ class DictTrie : public AtomDictBase {
   std::unique_ptr<DictList> dict_list_;
   const SpellingTrie* spl_trie_;
 
-  std::vector<LmaNodeLE0> root_;           // the root, then one node per full spelling id
+  std::vector<LmaNodeLE0> root_;  // the root, then one node per full spelling id
   std::vector<LmaNodeGE1> nodes_ge1_;
   std::vector<uint16_t> splid_le0_index_;  // first-level node of every full id, plus one
   size_t lma_node_num_le0_ = 0;

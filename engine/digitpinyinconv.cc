@@ -3,45 +3,54 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
-#include <cstring>
 #include <cstdio>
+#include <cstring>
 
 namespace pavona::engine {
 
 const char kSyllableTable[kSyllableTableSize][7] = {
-    "pa", "pai", "pan", "pang", "pao", "pei", "pen", "peng", "pi", "pian", "piao", "pie", "pin",
-    "ping", "po", "pou", "pu", "ca", "cai", "can", "cang", "cao", "ce", "cen", "ceng", "cha",
-    "chai", "chan", "chang", "chao", "che", "chen", "cheng", "chi", "chong", "chou", "chu",
-    "chua", "chuai", "chuan", "chuang", "chui", "chun", "chuo", "ci", "cong", "cou", "cu", "cuan",
-    "cui", "cun", "cuo", "qi", "qia", "qian", "qiang", "qiao", "qie", "qin", "qing", "qiong",
-    "qiu", "qu", "quan", "que", "qun", "da", "dai", "dan", "dang", "dao", "de", "dei", "den",
-    "deng", "di", "dia", "dian", "diao", "die", "ding", "diu", "dong", "dou", "du", "duan", "dui",
-    "dun", "duo", "ran", "rang", "rao", "re", "ren", "reng", "ri", "rong", "rou", "ru", "rua",
-    "ruan", "rui", "run", "ruo", "ei", "e", "en", "eng", "er", "sa", "sai", "san", "sang", "sao",
-    "se", "sen", "seng", "sha", "shai", "shan", "shang", "shao", "she", "shei", "shen", "sheng",
-    "shi", "shou", "shu", "shua", "shuai", "shuan", "shuang", "shui", "shun", "shuo", "si",
-    "song", "sou", "su", "suan", "sui", "sun", "suo", "fa", "fan", "fang", "fei", "fen", "feng",
-    "fiao", "fo", "fou", "fu", "ta", "tai", "tan", "tang", "tao", "te", "tei", "teng", "ti",
-    "tian", "tiao", "tie", "ting", "tong", "tou", "tu", "tuan", "tui", "tun", "tuo", "ga", "gai",
-    "gan", "gang", "gao", "ge", "gei", "gen", "geng", "gong", "gou", "gu", "gua", "guai", "guan",
-    "guang", "gui", "gun", "guo", "ha", "hai", "han", "hang", "hao", "he", "hei", "hen", "heng",
-    "hong", "hou", "hu", "hua", "huai", "huan", "huang", "hui", "hun", "huo", "wa", "wai", "wan",
-    "wang", "wei", "wen", "weng", "wo", "wu", "jun", "ji", "jia", "jian", "jiang", "jiao", "jie",
-    "jin", "jing", "jiong", "jiu", "ju", "juan", "jue", "xi", "xia", "xian", "xiang", "xiao",
-    "xie", "xin", "xing", "xiong", "xiu", "xu", "xuan", "xue", "xun", "ka", "kai", "kan", "kang",
-    "kao", "ke", "kei", "ken", "keng", "kong", "kou", "ku", "kua", "kuai", "kuan", "kuang", "kui",
-    "kun", "kuo", "ya", "yan", "yang", "yao", "ye", "yi", "yin", "ying", "yo", "yong", "you",
-    "yu", "yuan", "yue", "yun", "la", "lai", "lan", "lang", "lao", "le", "lei", "leng", "li",
-    "lia", "lian", "liang", "liao", "lie", "lin", "ling", "liu", "lo", "long", "lou", "lu",
-    "luan", "lun", "luo", "lv", "lue", "za", "zai", "zan", "zang", "zao", "ze", "zei", "zen",
-    "zeng", "zha", "zhai", "zhan", "zhang", "zhao", "zhe", "zhei", "zhen", "zheng", "zhi",
-    "zhong", "zhou", "zhu", "zhua", "zhuai", "zhuan", "zhuang", "zhui", "zhun", "zhuo", "zi",
-    "zong", "zou", "zu", "zuan", "zui", "zun", "zuo", "ma", "mai", "man", "mang", "mao", "me",
-    "mei", "men", "meng", "mi", "mian", "miao", "mie", "min", "ming", "miu", "mo", "mou", "mu",
-    "na", "nai", "nan", "nang", "nao", "ne", "nei", "nen", "neng", "ni", "nian", "niang", "niao",
-    "nie", "nin", "ning", "niu", "nong", "nou", "nu", "nuan", "nun", "nuo", "nv", "nue", "a",
-    "ai", "an", "ang", "ao", "o", "ou", "ba", "bai", "ban", "bang", "bao", "bei", "ben", "beng",
-    "bi", "bian", "biao", "bie", "bin", "bing", "bo", "bu", "b", "c", "d", "f", "m", "n",
+    "pa",     "pai",   "pan",    "pang",  "pao",    "pei",   "pen",   "peng", "pi",    "pian",
+    "piao",   "pie",   "pin",    "ping",  "po",     "pou",   "pu",    "ca",   "cai",   "can",
+    "cang",   "cao",   "ce",     "cen",   "ceng",   "cha",   "chai",  "chan", "chang", "chao",
+    "che",    "chen",  "cheng",  "chi",   "chong",  "chou",  "chu",   "chua", "chuai", "chuan",
+    "chuang", "chui",  "chun",   "chuo",  "ci",     "cong",  "cou",   "cu",   "cuan",  "cui",
+    "cun",    "cuo",   "qi",     "qia",   "qian",   "qiang", "qiao",  "qie",  "qin",   "qing",
+    "qiong",  "qiu",   "qu",     "quan",  "que",    "qun",   "da",    "dai",  "dan",   "dang",
+    "dao",    "de",    "dei",    "den",   "deng",   "di",    "dia",   "dian", "diao",  "die",
+    "ding",   "diu",   "dong",   "dou",   "du",     "duan",  "dui",   "dun",  "duo",   "ran",
+    "rang",   "rao",   "re",     "ren",   "reng",   "ri",    "rong",  "rou",  "ru",    "rua",
+    "ruan",   "rui",   "run",    "ruo",   "ei",     "e",     "en",    "eng",  "er",    "sa",
+    "sai",    "san",   "sang",   "sao",   "se",     "sen",   "seng",  "sha",  "shai",  "shan",
+    "shang",  "shao",  "she",    "shei",  "shen",   "sheng", "shi",   "shou", "shu",   "shua",
+    "shuai",  "shuan", "shuang", "shui",  "shun",   "shuo",  "si",    "song", "sou",   "su",
+    "suan",   "sui",   "sun",    "suo",   "fa",     "fan",   "fang",  "fei",  "fen",   "feng",
+    "fiao",   "fo",    "fou",    "fu",    "ta",     "tai",   "tan",   "tang", "tao",   "te",
+    "tei",    "teng",  "ti",     "tian",  "tiao",   "tie",   "ting",  "tong", "tou",   "tu",
+    "tuan",   "tui",   "tun",    "tuo",   "ga",     "gai",   "gan",   "gang", "gao",   "ge",
+    "gei",    "gen",   "geng",   "gong",  "gou",    "gu",    "gua",   "guai", "guan",  "guang",
+    "gui",    "gun",   "guo",    "ha",    "hai",    "han",   "hang",  "hao",  "he",    "hei",
+    "hen",    "heng",  "hong",   "hou",   "hu",     "hua",   "huai",  "huan", "huang", "hui",
+    "hun",    "huo",   "wa",     "wai",   "wan",    "wang",  "wei",   "wen",  "weng",  "wo",
+    "wu",     "jun",   "ji",     "jia",   "jian",   "jiang", "jiao",  "jie",  "jin",   "jing",
+    "jiong",  "jiu",   "ju",     "juan",  "jue",    "xi",    "xia",   "xian", "xiang", "xiao",
+    "xie",    "xin",   "xing",   "xiong", "xiu",    "xu",    "xuan",  "xue",  "xun",   "ka",
+    "kai",    "kan",   "kang",   "kao",   "ke",     "kei",   "ken",   "keng", "kong",  "kou",
+    "ku",     "kua",   "kuai",   "kuan",  "kuang",  "kui",   "kun",   "kuo",  "ya",    "yan",
+    "yang",   "yao",   "ye",     "yi",    "yin",    "ying",  "yo",    "yong", "you",   "yu",
+    "yuan",   "yue",   "yun",    "la",    "lai",    "lan",   "lang",  "lao",  "le",    "lei",
+    "leng",   "li",    "lia",    "lian",  "liang",  "liao",  "lie",   "lin",  "ling",  "liu",
+    "lo",     "long",  "lou",    "lu",    "luan",   "lun",   "luo",   "lv",   "lue",   "za",
+    "zai",    "zan",   "zang",   "zao",   "ze",     "zei",   "zen",   "zeng", "zha",   "zhai",
+    "zhan",   "zhang", "zhao",   "zhe",   "zhei",   "zhen",  "zheng", "zhi",  "zhong", "zhou",
+    "zhu",    "zhua",  "zhuai",  "zhuan", "zhuang", "zhui",  "zhun",  "zhuo", "zi",    "zong",
+    "zou",    "zu",    "zuan",   "zui",   "zun",    "zuo",   "ma",    "mai",  "man",   "mang",
+    "mao",    "me",    "mei",    "men",   "meng",   "mi",    "mian",  "miao", "mie",   "min",
+    "ming",   "miu",   "mo",     "mou",   "mu",     "na",    "nai",   "nan",  "nang",  "nao",
+    "ne",     "nei",   "nen",    "neng",  "ni",     "nian",  "niang", "niao", "nie",   "nin",
+    "ning",   "niu",   "nong",   "nou",   "nu",     "nuan",  "nun",   "nuo",  "nv",    "nue",
+    "a",      "ai",    "an",     "ang",   "ao",     "o",     "ou",    "ba",   "bai",   "ban",
+    "bang",   "bao",   "bei",    "ben",   "beng",   "bi",    "bian",  "biao", "bie",   "bin",
+    "bing",   "bo",    "bu",     "b",     "c",      "d",     "f",     "m",    "n",
 };
 
 namespace {
@@ -265,10 +274,9 @@ bool DigitPinyinConverter::load_file(const char* path) {
 const PinyinHead* DigitPinyinConverter::find_head(std::string_view syllable) const {
   char key[8];
   if (!pad_key(syllable, key)) return nullptr;
-  auto it = std::lower_bound(heads_.begin(), heads_.end(), key,
-                             [](const PinyinHead& head, const char(&k)[8]) {
-                               return FindHeadNode(k, head) > 0;
-                             });
+  auto it = std::lower_bound(
+      heads_.begin(), heads_.end(), key,
+      [](const PinyinHead& head, const char(&k)[8]) { return FindHeadNode(k, head) > 0; });
   if (it == heads_.end() || FindHeadNode(key, *it) != 0) return nullptr;
   return &*it;
 }
@@ -402,6 +410,7 @@ float DigitPinyinConverter::get_freq(size_t index) const {
 }
 
 // The converter is ready before anything else runs, as the keyboard expects.
-[[maybe_unused]] const DigitPinyinConverter& kConverterAtLoad = DigitPinyinConverter::get_instance();
+[[maybe_unused]] const DigitPinyinConverter& kConverterAtLoad =
+    DigitPinyinConverter::get_instance();
 
 }  // namespace pavona::engine

@@ -127,7 +127,8 @@ class DigitPinyinConverter {
   static constexpr size_t kMaxListed = 64;
 
   // Syllables listable at digits[0..], into out; answers their number.
-  size_t list_syllables(std::string_view digits, std::array<std::string_view, kMaxListed>& out) const;
+  size_t list_syllables(std::string_view digits,
+                        std::array<std::string_view, kMaxListed>& out) const;
   const PinyinHead* find_head(std::string_view syllable) const;
   // P(next | head's syllable), with the floors of the chain frequency.
   double conditional(const PinyinHead* head, std::string_view next) const;

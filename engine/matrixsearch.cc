@@ -117,7 +117,8 @@ bool MatrixSearch::init(const char* fn_sys_dict, const char* fn_usr_dict) {
     free_resource();
     return false;
   }
-  if (user_dict_ != nullptr && user_dict_->load_dict(fn_usr_dict, kUserDictIdStart, kUserDictIdEnd)) {
+  if (user_dict_ != nullptr &&
+      user_dict_->load_dict(fn_usr_dict, kUserDictIdStart, kUserDictIdEnd)) {
     user_dict_->set_total_lemma_count_of_others(100000000);
   } else {
     user_dict_.reset();
@@ -217,7 +218,8 @@ bool MatrixSearch::reset_search(size_t ch_pos, bool clear_fixed_this_step,
     return true;
   }
   size_t fixed_end = fixed_end_pos();
-  bool cut_fixed = fixed_hzs_ > 0 && (fixed_end > ch_pos || (clear_fixed_this_step && fixed_end == ch_pos));
+  bool cut_fixed =
+      fixed_hzs_ > 0 && (fixed_end > ch_pos || (clear_fixed_this_step && fixed_end == ch_pos));
   if (!cut_fixed) {
     trim_to_row(ch_pos, clear_mtrx_this_step);
     return true;
@@ -295,7 +297,8 @@ bool MatrixSearch::add_char_qwerty() {
     if (start_row.mtrx_nd_num == 0) continue;
 
     bool is_pre_this = false;
-    uint16_t splid = spl_parser_->get_splid_by_str(pys_ + start, static_cast<uint16_t>(len), &is_pre_this);
+    uint16_t splid =
+        spl_parser_->get_splid_by_str(pys_ + start, static_cast<uint16_t>(len), &is_pre_this);
     if (is_pre_this) is_pre = true;
     if (splid == 0) continue;
     const bool is_full = spl_trie_->is_full_id(splid);
@@ -315,7 +318,8 @@ bool MatrixSearch::add_char_qwerty() {
     const size_t dmi_count = start_row.dmi_num;
     for (size_t i = 0; i <= dmi_count; ++i) {
       const bool from_record = i < dmi_count;
-      const PoolPosType dmi_pos = from_record ? static_cast<PoolPosType>(start_row.dmi_pos + i) : kNoPoolPos;
+      const PoolPosType dmi_pos =
+          from_record ? static_cast<PoolPosType>(start_row.dmi_pos + i) : kNoPoolPos;
       const DictMatchInfo* dmi = from_record ? &dmi_pool_[dmi_pos] : nullptr;
       if (dmi != nullptr) {
         if (dmi->splstr_len > start || start - dmi->splstr_len < fixed_end) continue;
@@ -383,15 +387,16 @@ size_t MatrixSearch::extend_dmi(DictExtPara* dep, PoolPosType dmi_s) {
   MileStoneHandle handles[2] = {0, 0};
   if (prev == nullptr || prev->dict_handles[0] != 0) {
     size_t num = 0;
-    handles[0] = dict_trie_->extend_dict(prev != nullptr ? prev->dict_handles[0] : 0, dep, lpi_items_.data(),
-                                         kMaxLmaPsbItems, &num);
+    handles[0] = dict_trie_->extend_dict(prev != nullptr ? prev->dict_handles[0] : 0, dep,
+                                         lpi_items_.data(), kMaxLmaPsbItems, &num);
     // Items of a chain that cannot be recorded would have nothing to point at.
     lpi_total_ = handles[0] != 0 ? std::min(num, kMaxLmaPsbItems) : 0;
   }
   if (user_dict_ != nullptr && (prev == nullptr || prev->dict_handles[1] != 0)) {
     size_t num = 0;
-    handles[1] = user_dict_->extend_dict(prev != nullptr ? prev->dict_handles[1] : 0, dep,
-                                         lpi_items_.data() + lpi_total_, kMaxLmaPsbItems - lpi_total_, &num);
+    handles[1] =
+        user_dict_->extend_dict(prev != nullptr ? prev->dict_handles[1] : 0, dep,
+                                lpi_items_.data() + lpi_total_, kMaxLmaPsbItems - lpi_total_, &num);
     if (handles[1] != 0) lpi_total_ += std::min(num, kMaxLmaPsbItems - lpi_total_);
   }
   if (handles[0] == 0 && handles[1] == 0) {
@@ -422,8 +427,8 @@ size_t MatrixSearch::extend_dmi(DictExtPara* dep, PoolPosType dmi_s) {
   return 1;
 }
 
-size_t MatrixSearch::extend_mtrx_nd(MatrixNode* mtrx_nd, const LmaPsbItem* lpi_items, size_t lpi_num,
-                                    PoolPosType dmi_fr, size_t res_row) {
+size_t MatrixSearch::extend_mtrx_nd(MatrixNode* mtrx_nd, const LmaPsbItem* lpi_items,
+                                    size_t lpi_num, PoolPosType dmi_fr, size_t res_row) {
   LatticeRow& row = matrix_[res_row];
   row.mtrx_nd_fixed = nullptr;
   if (mtrx_nd_pool_used_ > kNodePoolHeadroom) return 0;
@@ -593,7 +598,8 @@ size_t MatrixSearch::get_lemma_str(LemmaIdType id, char16_t* buf, size_t max_len
   return len;
 }
 
-size_t MatrixSearch::get_lemma_splids(LemmaIdType id, uint16_t* splids, size_t max_len, bool arg_valid) {
+size_t MatrixSearch::get_lemma_splids(LemmaIdType id, uint16_t* splids, size_t max_len,
+                                      bool arg_valid) {
   if (arg_valid) {
     bool all_full = true;
     for (size_t i = 0; i < max_len; ++i) {
@@ -606,7 +612,8 @@ size_t MatrixSearch::get_lemma_splids(LemmaIdType id, uint16_t* splids, size_t m
   }
   const uint16_t cap = static_cast<uint16_t>(max_len);
   if (is_system_lemma(id)) return dict_trie_->get_lemma_splids(id, splids, cap, arg_valid);
-  if (is_user_lemma(id) && user_dict_ != nullptr) return user_dict_->get_lemma_splids(id, splids, cap, arg_valid);
+  if (is_user_lemma(id) && user_dict_ != nullptr)
+    return user_dict_->get_lemma_splids(id, splids, cap, arg_valid);
   return 0;
 }
 
@@ -638,7 +645,8 @@ char16_t* MatrixSearch::get_candidate0(char16_t* cand_str, size_t max_len, size_
   return cand_str;
 }
 
-char16_t* MatrixSearch::write_item_text(const LmaPsbItem& item, char16_t* cand_str, size_t max_len) {
+char16_t* MatrixSearch::write_item_text(const LmaPsbItem& item, char16_t* cand_str,
+                                        size_t max_len) {
   char16_t tmp[kTmpLemmaBuf];
   size_t len = get_lemma_str(item.id, tmp, kTmpLemmaBuf);
   if (len == 0 && item.lma_len == 1 && item.hanzi != 0) {
@@ -702,7 +710,8 @@ size_t MatrixSearch::get_lpis(const uint16_t* splid, size_t splid_num, LmaPsbIte
   size_t num = dict_trie_->get_lpis(splid, static_cast<uint16_t>(splid_num), lma_buf, max_lma_buf);
   num = std::min(num, max_lma_buf);
   if (user_dict_ != nullptr && num < max_lma_buf) {
-    size_t more = user_dict_->get_lpis(splid, static_cast<uint16_t>(splid_num), lma_buf + num, max_lma_buf - num);
+    size_t more = user_dict_->get_lpis(splid, static_cast<uint16_t>(splid_num), lma_buf + num,
+                                       max_lma_buf - num);
     num += std::min(more, max_lma_buf - num);
   }
   if (num == 0) return 0;
@@ -830,7 +839,8 @@ size_t MatrixSearch::choose(size_t cand_id) {
   const size_t step_to = spl_start_[fixed_hzs_ + lma_len];
   MatrixNode* from = matrix_[step_fr].mtrx_nd_fixed;
   const PoolPosType dmi_fr = match_dmi(step_to, spl_id_ + fixed_hzs_, lma_len);
-  if (from == nullptr || dmi_fr == kNoPoolPos || step_to > pys_decoded_len_) return get_candidate_num();
+  if (from == nullptr || dmi_fr == kNoPoolPos || step_to > pys_decoded_len_)
+    return get_candidate_num();
 
   const size_t old_len = pys_decoded_len_;
   const bool agrees = fixed_lmas_ < lma_id_num_ && lma_id_[fixed_lmas_] == item.id;
@@ -995,7 +1005,8 @@ int MatrixSearch::get_match_count(LemmaIdType id, const char* pinyin) {
   return lemma_n == typed_n ? kMatchWhole : kMatchPrefix;
 }
 
-void MatrixSearch::process_nine_key_string(size_t slot, size_t count, std::vector<NineKeyPoolItem>& pool) {
+void MatrixSearch::process_nine_key_string(size_t slot, size_t count,
+                                           std::vector<NineKeyPoolItem>& pool) {
   const char* typed = nine_key_slots_[slot].str;
   reset_search0();
   size_t len = bounded_copy(pys_, typed, kMaxPinyinLetters);
@@ -1011,12 +1022,15 @@ void MatrixSearch::process_nine_key_string(size_t slot, size_t count, std::vecto
   size_t sent_len = 0;
   if (get_candidate0(sent, kMaxLemmaSize, &sent_len, false) != nullptr && sent_len > 0) {
     MatrixNode* best = best_node_of_last_row();
-    LemmaIdType id = sent_len == 1 ? (best != nullptr ? best->id : 0)
-                                   : dict_trie_->get_lemma_id(sent, static_cast<uint16_t>(sent_len));
-    auto found = std::find_if(pool.begin(), pool.end(), [id](const NineKeyPoolItem& r) { return r.lpi.id == id; });
+    LemmaIdType id = sent_len == 1
+                         ? (best != nullptr ? best->id : 0)
+                         : dict_trie_->get_lemma_id(sent, static_cast<uint16_t>(sent_len));
+    auto found = std::find_if(pool.begin(), pool.end(),
+                              [id](const NineKeyPoolItem& r) { return r.lpi.id == id; });
     if (id != 0 && found != pool.end()) {
       found->slot = static_cast<uint16_t>(slot);
-    } else if (id != 0 && id != lpi_items_[0].id && is_system_lemma(id) && pool.size() < kNineKeyPoolSize) {
+    } else if (id != 0 && id != lpi_items_[0].id && is_system_lemma(id) &&
+               pool.size() < kNineKeyPoolSize) {
       NineKeyPoolItem rec{};
       rec.lpi.id = id;
       rec.lpi.lma_len = static_cast<uint32_t>(sent_len);
@@ -1037,7 +1051,8 @@ void MatrixSearch::process_nine_key_string(size_t slot, size_t count, std::vecto
   by_id.reserve(pool.size() * 2 + lpi_total_);
   for (size_t i = 0; i < pool.size(); ++i) {
     by_id.emplace(static_cast<LemmaIdType>(pool[i].lpi.id), i);
-    if (pool[i].lpi.lma_len == 1 && pool[i].lpi.hanzi != 0) by_hanzi.emplace(static_cast<char16_t>(pool[i].lpi.hanzi), i);
+    if (pool[i].lpi.lma_len == 1 && pool[i].lpi.hanzi != 0)
+      by_hanzi.emplace(static_cast<char16_t>(pool[i].lpi.hanzi), i);
   }
   for (size_t k = 0; k < lpi_total_; ++k) {
     const LmaPsbItem& item = lpi_items_[k];
@@ -1070,9 +1085,10 @@ void MatrixSearch::process_nine_key_string(size_t slot, size_t count, std::vecto
     if (item.lma_len == 1 && item.hanzi != 0) by_hanzi.emplace(item.hanzi, pool.size());
     pool.push_back(rec);
   }
-  std::stable_sort(pool.begin(), pool.end(), [](const NineKeyPoolItem& a, const NineKeyPoolItem& b) {
-    return cmp_lpi_pavona(&a, &b) < 0;
-  });
+  std::stable_sort(pool.begin(), pool.end(),
+                   [](const NineKeyPoolItem& a, const NineKeyPoolItem& b) {
+                     return cmp_lpi_pavona(&a, &b) < 0;
+                   });
   if (pool.size() > kNineKeyKept) pool.resize(kNineKeyKept);
 }
 
@@ -1115,7 +1131,7 @@ size_t MatrixSearch::search2(const char* py, size_t py_len, int key) {
     reset_search0();
     return search(py, py_len);
   }
-  static constexpr const char* kKeyLetters[10] = {nullptr, nullptr, "cba", "fed", "gih",
+  static constexpr const char* kKeyLetters[10] = {nullptr, nullptr, "cba",  "fed", "gih",
                                                   "jkl",   "mon",   "pqrs", "vut", "wxyz"};
   if (key < 2 || key > 9) {
     reset_search0();
@@ -1143,7 +1159,8 @@ size_t MatrixSearch::search2(const char* py, size_t py_len, int key) {
       nine_key_items_[nine_key_num_++] = item;
     }
   }
-  std::stable_sort(nine_key_items_.begin(), nine_key_items_.begin() + nine_key_num_, lpi_less_unified_psb);
+  std::stable_sort(nine_key_items_.begin(), nine_key_items_.begin() + nine_key_num_,
+                   lpi_less_unified_psb);
   first_clipped_ = false;
   return nine_key_num_;
 }
@@ -1188,8 +1205,9 @@ char16_t* MatrixSearch::get_candidate2(size_t cand_id, char16_t* cand_str, size_
   return write_item_text(nine_key_items_[idx], cand_str, max_len);
 }
 
-char16_t* MatrixSearch::get_candidate_with_pinyin(size_t cand_id, char16_t* cand_str, size_t max_len,
-                                                  char* pinyin, size_t pinyin_max_len) {
+char16_t* MatrixSearch::get_candidate_with_pinyin(size_t cand_id, char16_t* cand_str,
+                                                  size_t max_len, char* pinyin,
+                                                  size_t pinyin_max_len) {
   char16_t* text = get_candidate2(cand_id, cand_str, max_len);
   if (pinyin == nullptr || pinyin_max_len == 0) return text;
   pinyin[0] = '\0';
@@ -1207,7 +1225,8 @@ char16_t* MatrixSearch::get_candidate_with_pinyin(size_t cand_id, char16_t* cand
   return text;
 }
 
-uint16_t MatrixSearch::get_candidate_in_first_with_psb(size_t cand_id, char16_t* cand_str, size_t max_len) {
+uint16_t MatrixSearch::get_candidate_in_first_with_psb(size_t cand_id, char16_t* cand_str,
+                                                       size_t max_len) {
   if (!inited_ || cand_str == nullptr) return 0;
   if (cand_id == 0) {
     size_t len = 0;

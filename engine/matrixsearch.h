@@ -23,7 +23,7 @@ class DictTrie;
 class SpellingParser;
 class SpellingTrie;
 
-inline constexpr size_t kMaxRowNum = 40;            // lattice rows; row k ends after letter k
+inline constexpr size_t kMaxRowNum = 40;  // lattice rows; row k ends after letter k
 inline constexpr size_t kMaxPinyinLetters = kMaxRowNum - 1;
 inline constexpr size_t kMtrxNdPoolSize = 300;
 inline constexpr size_t kMaxNodeARow = 7;
@@ -37,20 +37,20 @@ inline constexpr PoolPosType kNoPoolPos = 0xffff;
 
 // Nine-key road.
 inline constexpr size_t kMaxNineKeySlots = 20;
-inline constexpr size_t kMaxNineKeyPinyin = 40;     // letters of one slot string
+inline constexpr size_t kMaxNineKeyPinyin = 40;  // letters of one slot string
 inline constexpr size_t kNineKeyListSize = 9450;
 inline constexpr size_t kNineKeyKept = 510;
 inline constexpr size_t kNineKeyPoolSize = 1020;
 inline constexpr size_t kOneKeyItemsPerLetter = 251;
-inline constexpr int kMatchWhole = 41;              // keys equal the lemma's keys
-inline constexpr int kMatchPrefix = 42;             // keys are a proper prefix of the lemma's
+inline constexpr int kMatchWhole = 41;   // keys equal the lemma's keys
+inline constexpr int kMatchPrefix = 42;  // keys are a proper prefix of the lemma's
 
 struct MatrixNode {
-  LemmaIdType id;       // 0 for the start node
-  float score;          // summed psb of the path up to here
-  MatrixNode* from;     // null for the start node
-  PoolPosType dmi_fr;   // match record that produced it, kNoPoolPos for none
-  uint16_t step;        // row where the node ends
+  LemmaIdType id;      // 0 for the start node
+  float score;         // summed psb of the path up to here
+  MatrixNode* from;    // null for the start node
+  PoolPosType dmi_fr;  // match record that produced it, kNoPoolPos for none
+  uint16_t step;       // row where the node ends
 };
 
 struct LatticeRow {
@@ -69,7 +69,7 @@ struct DictMatchInfo {
   uint32_t dict_level : 7;          // spellings matched so far
   uint32_t c_phrase : 1;
   uint32_t splid_end_split : 1;
-  uint32_t splstr_len : 7;          // letters covered by the whole chain
+  uint32_t splstr_len : 7;  // letters covered by the whole chain
   uint32_t all_full_id : 1;
 };
 
@@ -110,8 +110,7 @@ class MatrixSearch {
 
   /// Text of candidate cand_id; candidate 0 is the sentence, whole or only
   /// its unfixed part. Null when it does not fit with its terminator.
-  char16_t* get_candidate(size_t cand_id, char16_t* cand_str, size_t max_len,
-                          bool whole_sentence);
+  char16_t* get_candidate(size_t cand_id, char16_t* cand_str, size_t max_len, bool whole_sentence);
   /// As get_candidate with the whole sentence; its psb, 0 for candidate 0,
   /// 65535 when it does not fit.
   uint16_t get_candidate_with_psb(size_t cand_id, char16_t* cand_str, size_t max_len);

@@ -1,8 +1,8 @@
 #include "engine/ngram.h"
 
 #include <algorithm>
-#include <iterator>
 #include <cmath>
+#include <iterator>
 
 #include "engine/dictfile.h"
 

@@ -54,12 +54,12 @@ class SpellingTable {
   size_t spelling_max_num_ = 0;
   std::vector<RawSpelling> raw_spellings_;
   std::vector<char> spelling_buf_;
-  size_t spelling_size_ = 0;   // record size of the arranged output
+  size_t spelling_size_ = 0;  // record size of the arranged output
   size_t spelling_num_ = 0;
   double total_freq_ = 0;
   float score_amplifier_ = 0;
   unsigned char average_score_ = 0;
-  bool frozen_ = true;         // nothing is accepted before init_table
+  bool frozen_ = true;  // nothing is accepted before init_table
 };
 
 }  // namespace pavona::engine

@@ -1,8 +1,8 @@
 #include "engine/spellingtrie.h"
 
 #include <algorithm>
-#include <iterator>
 #include <cstring>
+#include <iterator>
 
 #include "engine/dictfile.h"
 #include "engine/spellingtable.h"
@@ -17,12 +17,32 @@ constexpr unsigned char kFlagInitial = 0x01;
 constexpr unsigned char kFlagFinal = 0x02;
 constexpr unsigned char kFlagAlone = 0x04;
 
-unsigned char char_flags[26] = {
-    kFlagFinal,   kFlagInitial, kFlagInitial, kFlagInitial, kFlagFinal,   kFlagInitial,
-    kFlagInitial, kFlagInitial, 0,            kFlagInitial, kFlagInitial, kFlagInitial,
-    kFlagInitial, kFlagInitial, kFlagFinal,   kFlagInitial, kFlagInitial, kFlagInitial,
-    kFlagInitial, kFlagInitial, 0,            0,            kFlagInitial, kFlagInitial,
-    kFlagInitial, kFlagInitial};
+unsigned char char_flags[26] = {kFlagFinal,
+                                kFlagInitial,
+                                kFlagInitial,
+                                kFlagInitial,
+                                kFlagFinal,
+                                kFlagInitial,
+                                kFlagInitial,
+                                kFlagInitial,
+                                0,
+                                kFlagInitial,
+                                kFlagInitial,
+                                kFlagInitial,
+                                kFlagInitial,
+                                kFlagInitial,
+                                kFlagFinal,
+                                kFlagInitial,
+                                kFlagInitial,
+                                kFlagInitial,
+                                kFlagInitial,
+                                kFlagInitial,
+                                0,
+                                0,
+                                kFlagInitial,
+                                kFlagInitial,
+                                kFlagInitial,
+                                kFlagInitial};
 
 constexpr size_t kMaxSpellingRecordSize = 16;
 constexpr size_t kYmPureSize = 5;
@@ -121,8 +141,8 @@ bool SpellingTrie::load_spl_trie(FILE* fp) {
   uint32_t item_num = 0;
   float amplifier = 0;
   uint8_t average = 0;
-  if (!reader.read_u32(&item_size) || !reader.read_u32(&item_num) ||
-      !reader.read_f32(&amplifier) || !reader.read_u8(&average)) {
+  if (!reader.read_u32(&item_size) || !reader.read_u32(&item_num) || !reader.read_f32(&amplifier) ||
+      !reader.read_u8(&average)) {
     return false;
   }
   if (item_size < 2 || item_size > kMaxSpellingRecordSize || item_num == 0 ||
@@ -243,9 +263,7 @@ SpellingNode* SpellingTrie::construct_spellings_subset(size_t item_start, size_t
       }
     } else if (level == 1 && ch == 'h') {
       const char initial = parent->char_this_node;
-      const uint16_t half_id = initial == 'C'   ? kHalfIdCh
-                               : initial == 'S' ? kHalfIdSh
-                                                : kHalfIdZh;
+      const uint16_t half_id = initial == 'C' ? kHalfIdCh : initial == 'S' ? kHalfIdSh : kHalfIdZh;
       node->spelling_idx = half_id;
       h2f_start_[half_id] = range_start;
       h2f_num_[half_id] = range_num;

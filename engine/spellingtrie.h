@@ -15,11 +15,11 @@
 namespace pavona::engine {
 
 struct SpellingNode {
-  SpellingNode* first_son;     // children are stored consecutively
+  SpellingNode* first_son;  // children are stored consecutively
   uint16_t spelling_idx : 11;
   uint16_t num_of_son : 5;
   char char_this_node;
-  unsigned char score;         // lowest score in the subtree
+  unsigned char score;  // lowest score in the subtree
 };
 
 /// Byte order of two spelling records (their texts).
@@ -46,8 +46,8 @@ class SpellingTrie {
 
   /// Builds the trie from item_num records of item_size bytes (text, zero
   /// padding, score in the last byte). The records are copied.
-  bool construct(const char* spelling_arr, size_t item_size, size_t item_num,
-                 float score_amplifier, unsigned char average_score);
+  bool construct(const char* spelling_arr, size_t item_size, size_t item_num, float score_amplifier,
+                 unsigned char average_score);
 
   size_t get_spelling_num() const { return spelling_num_; }
   float get_score_amplifier() const { return score_amplifier_; }
@@ -91,9 +91,9 @@ class SpellingTrie {
   static bool is_valid_spl_char(char ch) {
     return (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z');
   }
-  static bool is_szm_char(char ch);       // letter is an initial (shengmu)
-  static bool is_yunmu_char(char ch);     // letter is a final on its own (A, E, O)
-  static bool szm_is_enabled(char ch);    // letter may stand alone
+  static bool is_szm_char(char ch);     // letter is an initial (shengmu)
+  static bool is_yunmu_char(char ch);   // letter is a final on its own (A, E, O)
+  static bool szm_is_enabled(char ch);  // letter may stand alone
 
  private:
   SpellingTrie();
@@ -111,7 +111,7 @@ class SpellingTrie {
   float score_amplifier_ = 0;
   unsigned char average_score_ = 0;
 
-  std::vector<uint8_t> spl_ym_ids_;       // final id per spelling id
+  std::vector<uint8_t> spl_ym_ids_;  // final id per spelling id
   std::vector<char> ym_buf_;
   size_t ym_size_ = 0;
   size_t ym_num_ = 0;
@@ -127,7 +127,7 @@ class SpellingTrie {
 
   uint16_t h2f_start_[kHalfSpellingIdNum + 1] = {};
   uint16_t h2f_num_[kHalfSpellingIdNum + 1] = {};
-  std::vector<uint16_t> f2h_;             // half id per full id (index: full id - 30)
+  std::vector<uint16_t> f2h_;  // half id per full id (index: full id - 30)
   size_t node_num_ = 0;
 };
 

@@ -1,7 +1,5 @@
 #include "engine/userdict.h"
 
-#include "engine/lpicache.h"
-
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
@@ -12,6 +10,7 @@
 #include <memory>
 #include <mutex>
 
+#include "engine/lpicache.h"
 #include "engine/spellingtrie.h"
 
 namespace pavona::engine {
@@ -109,9 +108,7 @@ void UserDict::raise_state(State state) {
   if (state > state_) state_ = state;
 }
 
-bool UserDict::is_stale() const {
-  return generation_ < g_last_write_generation.load();
-}
+bool UserDict::is_stale() const { return generation_ < g_last_write_generation.load(); }
 
 // ---- loading -------------------------------------------------------------
 
@@ -588,8 +585,7 @@ MileStoneHandle UserDict::extend_dict(MileStoneHandle, const DictExtPara* dep,
   const size_t len = size_t{dep->splids_extended} + 1;
   if (len > kMaxLemmaSize) return 0;
   bool longer = false;
-  const size_t found =
-      lookup(dep->splids, static_cast<uint16_t>(len), lpi_items, lpi_max, &longer);
+  const size_t found = lookup(dep->splids, static_cast<uint16_t>(len), lpi_items, lpi_max, &longer);
   if (lpi_num != nullptr) *lpi_num = found;
   return (found > 0 || longer) ? 1 : 0;
 }
@@ -666,7 +662,8 @@ size_t UserDict::predict(const char16_t* last_hzs, uint16_t hzs_len, NPredictIte
     const int64_t at = locate(chars, splids, static_cast<uint16_t>(n));
     NPredictItem& item = npre_items[produced++];
     item = NPredictItem{};
-    item.psb = at < 0 ? 0.0f : static_cast<float>(translate_score(scores_[static_cast<size_t>(at)]));
+    item.psb =
+        at < 0 ? 0.0f : static_cast<float>(translate_score(scores_[static_cast<size_t>(at)]));
     item.his_len = hzs_len;
     for (size_t i = hzs_len, k = 0; i < n && k < kMaxPredictSize; ++i, ++k) {
       item.pre_hzs[k] = chars[i];

@@ -175,19 +175,19 @@ class UserDict : public AtomDictBase {
   LemmaIdType end_id_ = 0;
   State state_ = kStateNone;
   Info info_;
-  std::vector<uint8_t> lemmas_;       // the lemma area, L bytes
-  std::vector<uint32_t> offsets_;     // fuzzy order; bit 31: removed
-  std::vector<uint32_t> predicts_;    // character order; bit 31: removed
-  std::vector<uint32_t> scores_;      // parallel to offsets_
-  std::vector<uint32_t> ids_;         // parallel to offsets_
+  std::vector<uint8_t> lemmas_;          // the lemma area, L bytes
+  std::vector<uint32_t> offsets_;        // fuzzy order; bit 31: removed
+  std::vector<uint32_t> predicts_;       // character order; bit 31: removed
+  std::vector<uint32_t> scores_;         // parallel to offsets_
+  std::vector<uint32_t> ids_;            // parallel to offsets_
   std::vector<uint32_t> offsets_by_id_;  // id - start id -> record offset
   std::vector<uint32_t> syncs_;
   size_t spare_lemmas_ = 0;
   size_t spare_bytes_ = 0;
-  int64_t load_seconds_ = 0;          // wall clock, for week numbers only
-  uint64_t generation_ = 0;           // freshness against other objects' writes
+  int64_t load_seconds_ = 0;  // wall clock, for week numbers only
+  uint64_t generation_ = 0;   // freshness against other objects' writes
   uint32_t total_other_nfreq_ = 0;
-  std::vector<char> first_letter_;    // per spelling id
+  std::vector<char> first_letter_;  // per spelling id
   Caches caches_[kMaxLemmaSize];
 };
 

@@ -12,8 +12,11 @@ namespace pavona::platform {
 class Alert : public std::enable_shared_from_this<Alert> {
  public:
   using Handler = std::function<void(int buttonIndex)>;
-  Alert(std::string title, std::string message, std::vector<std::string> buttons, Handler handler = {})
-      : title_(std::move(title)), message_(std::move(message)), buttons_(std::move(buttons)),
+  Alert(std::string title, std::string message, std::vector<std::string> buttons,
+        Handler handler = {})
+      : title_(std::move(title)),
+        message_(std::move(message)),
+        buttons_(std::move(buttons)),
         handler_(std::move(handler)) {}
 
   const std::string& title() const { return title_; }

@@ -23,7 +23,8 @@ class Analytics : public Recorder<Analytics> {
     std::map<std::string, std::string> attributes;
   };
 
-  static void startWithAppkey(const std::string& appKey, int reportPolicy, const std::string& channel = {}) {
+  static void startWithAppkey(const std::string& appKey, int reportPolicy,
+                              const std::string& channel = {}) {
     std::lock_guard lock(mutex());
     state().starts.push_back({appKey, reportPolicy, channel});
   }
@@ -31,7 +32,8 @@ class Analytics : public Recorder<Analytics> {
     std::lock_guard lock(mutex());
     state().appVersion = version;
   }
-  static void event(const std::string& eventId, std::map<std::string, std::string> attributes = {}) {
+  static void event(const std::string& eventId,
+                    std::map<std::string, std::string> attributes = {}) {
     std::lock_guard lock(mutex());
     state().events.push_back({eventId, std::move(attributes)});
   }

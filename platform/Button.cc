@@ -7,7 +7,10 @@
 namespace pavona::platform {
 
 Button::Button(ButtonType type, Rect frame)
-    : Control(frame), type_(type), titleLabel_(std::make_shared<Label>()), imageView_(std::make_shared<ImageView>()) {
+    : Control(frame),
+      type_(type),
+      titleLabel_(std::make_shared<Label>()),
+      imageView_(std::make_shared<ImageView>()) {
   setOpaque(false);
   titleLabel_->setFont(Font::systemFont(type == ButtonType::System ? 15 : 18));
   titleLabel_->setTextAlignment(TextAlignment::Center);
@@ -38,8 +41,10 @@ std::optional<T> Button::lookup(const std::map<unsigned, T>& values, unsigned st
 }
 
 void Button::setTitle(std::optional<std::string> title, unsigned state) {
-  if (title) titles_[state] = std::move(*title);
-  else titles_.erase(state);
+  if (title)
+    titles_[state] = std::move(*title);
+  else
+    titles_.erase(state);
   refresh();
 }
 
@@ -49,8 +54,10 @@ std::optional<std::string> Button::title(unsigned state) const {
 }
 
 void Button::setTitleColor(std::optional<Color> color, unsigned state) {
-  if (color) titleColors_[state] = *color;
-  else titleColors_.erase(state);
+  if (color)
+    titleColors_[state] = *color;
+  else
+    titleColors_.erase(state);
   refresh();
 }
 
@@ -60,8 +67,10 @@ std::optional<Color> Button::titleColor(unsigned state) const {
 }
 
 void Button::setImage(ImagePtr image, unsigned state) {
-  if (image) images_[state] = std::move(image);
-  else images_.erase(state);
+  if (image)
+    images_[state] = std::move(image);
+  else
+    images_.erase(state);
   refresh();
 }
 
@@ -71,8 +80,10 @@ ImagePtr Button::image(unsigned state) const {
 }
 
 void Button::setBackgroundImage(ImagePtr image, unsigned state) {
-  if (image) backgrounds_[state] = std::move(image);
-  else backgrounds_.erase(state);
+  if (image)
+    backgrounds_[state] = std::move(image);
+  else
+    backgrounds_.erase(state);
   refresh();
 }
 
@@ -81,7 +92,9 @@ ImagePtr Button::backgroundImage(unsigned state) const {
   return it == backgrounds_.end() ? nullptr : it->second;
 }
 
-std::string Button::currentTitle() const { return lookup(titles_, state()).value_or(std::string()); }
+std::string Button::currentTitle() const {
+  return lookup(titles_, state()).value_or(std::string());
+}
 
 Color Button::currentTitleColor() const {
   if (auto c = lookup(titleColors_, state())) return *c;
@@ -93,7 +106,9 @@ Color Button::currentTitleColor() const {
 
 ImagePtr Button::currentImage() const { return lookup(images_, state()).value_or(nullptr); }
 
-ImagePtr Button::currentBackgroundImage() const { return lookup(backgrounds_, state()).value_or(nullptr); }
+ImagePtr Button::currentBackgroundImage() const {
+  return lookup(backgrounds_, state()).value_or(nullptr);
+}
 
 void Button::setContentEdgeInsets(EdgeInsets e) {
   contentInsets_ = e;
@@ -126,16 +141,20 @@ void Button::refresh() {
 void Button::layoutSubviews() {
   Rect content = bounds().inset(contentInsets_);
   Size titleSize = titleLabel_->isHidden() ? Size{} : titleLabel_->sizeThatFits(content.size);
-  Size imageSize = imageView_->isHidden() || !imageView_->image() ? Size{} : imageView_->image()->size();
+  Size imageSize =
+      imageView_->isHidden() || !imageView_->image() ? Size{} : imageView_->image()->size();
   titleSize.width = std::min(titleSize.width, std::max(0.0, content.width() - imageSize.width));
   // Without an image the title takes the whole content width and centres itself, so the
   // real font's width never cuts it short.
   if (imageSize.width <= 0 && titleSize.width > 0) titleSize.width = std::max(0.0, content.width());
   double total = imageSize.width + titleSize.width;
   double x = content.midX() - total / 2;
-  imageView_->setFrame(Rect{x, content.midY() - imageSize.height / 2, imageSize.width, imageSize.height}.inset(imageInsets_));
-  titleLabel_->setFrame(
-      Rect{x + imageSize.width, content.midY() - titleSize.height / 2, titleSize.width, titleSize.height}.inset(titleInsets_));
+  imageView_->setFrame(
+      Rect{x, content.midY() - imageSize.height / 2, imageSize.width, imageSize.height}.inset(
+          imageInsets_));
+  titleLabel_->setFrame(Rect{x + imageSize.width, content.midY() - titleSize.height / 2,
+                             titleSize.width, titleSize.height}
+                            .inset(titleInsets_));
 }
 
 Size Button::sizeThatFits(Size) const {

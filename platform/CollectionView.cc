@@ -10,7 +10,8 @@ namespace pavona::platform {
 
 // Cell -------------------------------------------------------------------------------------
 
-CollectionViewCell::CollectionViewCell(Rect frame) : View(frame), contentView_(std::make_shared<View>(bounds())) {
+CollectionViewCell::CollectionViewCell(Rect frame)
+    : View(frame), contentView_(std::make_shared<View>(bounds())) {
   contentView_->setAutoresizingMask(AutoresizingFlexibleWidth | AutoresizingFlexibleHeight);
   addSubview(contentView_);
 }
@@ -82,8 +83,10 @@ void CollectionViewCell::touchesCancelled(const TouchSet&, const Event&) {
 
 // View -------------------------------------------------------------------------------------
 
-CollectionView::CollectionView(Rect frame, std::shared_ptr<CollectionViewLayout> layout) : ScrollView(frame) {
-  setCollectionViewLayout(layout ? std::move(layout) : std::make_shared<CollectionViewFlowLayout>());
+CollectionView::CollectionView(Rect frame, std::shared_ptr<CollectionViewLayout> layout)
+    : ScrollView(frame) {
+  setCollectionViewLayout(layout ? std::move(layout)
+                                 : std::make_shared<CollectionViewFlowLayout>());
 }
 
 CollectionView::~CollectionView() {
@@ -91,7 +94,8 @@ CollectionView::~CollectionView() {
   for (auto& [ip, cell] : visible_) cell->owner_ = nullptr;
 }
 
-void CollectionView::setCollectionViewLayout(std::shared_ptr<CollectionViewLayout> layout, bool animated) {
+void CollectionView::setCollectionViewLayout(std::shared_ptr<CollectionViewLayout> layout,
+                                             bool animated) {
   if (!layout) return;
   if (layout_) layout_->collectionView_ = nullptr;
   layout_ = std::move(layout);
@@ -120,7 +124,8 @@ void CollectionView::registerClass(const std::string& identifier, CellFactory fa
   factories_[identifier] = std::move(factory);
 }
 
-std::shared_ptr<CollectionViewCell> CollectionView::dequeueReusableCell(const std::string& identifier, IndexPath) {
+std::shared_ptr<CollectionViewCell> CollectionView::dequeueReusableCell(
+    const std::string& identifier, IndexPath) {
   auto& pool = pool_[identifier];
   if (!pool.empty()) {
     auto cell = pool.back();
@@ -146,7 +151,8 @@ void CollectionView::reloadData() {
   counts_.clear();
   if (dataSource_) {
     int sections = std::max(0, dataSource_->numberOfSections(*this));
-    for (int s = 0; s < sections; ++s) counts_.push_back(std::max(0, dataSource_->numberOfItems(*this, s)));
+    for (int s = 0; s < sections; ++s)
+      counts_.push_back(std::max(0, dataSource_->numberOfItems(*this, s)));
   }
   loaded_ = true;
   selected_.clear();
@@ -159,7 +165,8 @@ void CollectionView::prepareIfNeeded() {
     counts_.clear();
     if (dataSource_) {
       int sections = std::max(0, dataSource_->numberOfSections(*this));
-      for (int s = 0; s < sections; ++s) counts_.push_back(std::max(0, dataSource_->numberOfItems(*this, s)));
+      for (int s = 0; s < sections; ++s)
+        counts_.push_back(std::max(0, dataSource_->numberOfItems(*this, s)));
     }
     loaded_ = true;
   }
@@ -183,7 +190,8 @@ void CollectionView::updateVisibleCells(bool reloadAll) {
   auto attrs = layout_->layoutAttributesForElementsInRect(bounds());
   std::map<IndexPath, LayoutAttributes> wanted;
   for (auto& a : attrs) {
-    if (a.indexPath.section < numberOfSections() && a.indexPath.item < numberOfItems(a.indexPath.section))
+    if (a.indexPath.section < numberOfSections() &&
+        a.indexPath.item < numberOfItems(a.indexPath.section))
       wanted[a.indexPath] = a;
   }
   for (auto it = visible_.begin(); it != visible_.end();) {

@@ -22,7 +22,8 @@ class CollectionViewDataSource {
   virtual int numberOfSections(CollectionView&) { return 1; }
   virtual int numberOfItems(CollectionView& view, int section) = 0;
   /// Usually a cell from view.dequeueReusableCell(identifier, indexPath), filled in.
-  virtual std::shared_ptr<CollectionViewCell> cellForItem(CollectionView& view, IndexPath indexPath) = 0;
+  virtual std::shared_ptr<CollectionViewCell> cellForItem(CollectionView& view,
+                                                          IndexPath indexPath) = 0;
 };
 
 /// Every method optional.
@@ -39,10 +40,18 @@ class CollectionViewDelegate : public ScrollViewDelegate {
 /// Sizes for a flow layout; an empty answer means "the layout's own value".
 class CollectionViewDelegateFlowLayout : public CollectionViewDelegate {
  public:
-  virtual std::optional<Size> sizeForItem(CollectionView&, CollectionViewLayout&, IndexPath) { return {}; }
-  virtual std::optional<EdgeInsets> insetForSection(CollectionView&, CollectionViewLayout&, int) { return {}; }
-  virtual std::optional<double> minimumLineSpacingForSection(CollectionView&, CollectionViewLayout&, int) { return {}; }
-  virtual std::optional<double> minimumInteritemSpacingForSection(CollectionView&, CollectionViewLayout&, int) {
+  virtual std::optional<Size> sizeForItem(CollectionView&, CollectionViewLayout&, IndexPath) {
+    return {};
+  }
+  virtual std::optional<EdgeInsets> insetForSection(CollectionView&, CollectionViewLayout&, int) {
+    return {};
+  }
+  virtual std::optional<double> minimumLineSpacingForSection(CollectionView&, CollectionViewLayout&,
+                                                             int) {
+    return {};
+  }
+  virtual std::optional<double> minimumInteritemSpacingForSection(CollectionView&,
+                                                                  CollectionViewLayout&, int) {
     return {};
   }
 };
@@ -114,7 +123,8 @@ class CollectionView : public ScrollView {
 
   void registerClass(const std::string& identifier, CellFactory factory);
   /// A cell that went out of use, or a new one; null (and a log line) for an unknown identifier.
-  std::shared_ptr<CollectionViewCell> dequeueReusableCell(const std::string& identifier, IndexPath indexPath);
+  std::shared_ptr<CollectionViewCell> dequeueReusableCell(const std::string& identifier,
+                                                          IndexPath indexPath);
   template <typename Cell>
   void registerCellClass(const std::string& identifier) {
     registerClass(identifier, [] { return std::make_shared<Cell>(); });
@@ -134,9 +144,12 @@ class CollectionView : public ScrollView {
 
   void selectItem(std::optional<IndexPath> indexPath);
   void deselectItem(IndexPath indexPath);
-  std::vector<IndexPath> indexPathsForSelectedItems() const { return {selected_.begin(), selected_.end()}; }
+  std::vector<IndexPath> indexPathsForSelectedItems() const {
+    return {selected_.begin(), selected_.end()};
+  }
 
-  /// For tests: the text of each visible cell (its labels' and buttons' text joined), in item order.
+  /// For tests: the text of each visible cell (its labels' and buttons' text joined), in item
+  /// order.
   std::vector<std::string> visibleItemTexts() const;
 
   void layoutSubviews() override;

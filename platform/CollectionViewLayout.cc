@@ -6,7 +6,8 @@
 
 namespace pavona::platform {
 
-std::vector<LayoutAttributes> CollectionViewLayout::layoutAttributesForElementsInRect(const Rect& rect) const {
+std::vector<LayoutAttributes> CollectionViewLayout::layoutAttributesForElementsInRect(
+    const Rect& rect) const {
   std::vector<LayoutAttributes> out;
   for (const auto& a : attributes_) {
     if (a.frame.intersects(rect)) out.push_back(a);
@@ -14,7 +15,8 @@ std::vector<LayoutAttributes> CollectionViewLayout::layoutAttributesForElementsI
   return out;
 }
 
-std::optional<LayoutAttributes> CollectionViewLayout::layoutAttributesForItem(IndexPath indexPath) const {
+std::optional<LayoutAttributes> CollectionViewLayout::layoutAttributesForItem(
+    IndexPath indexPath) const {
   for (const auto& a : attributes_) {
     if (a.indexPath == indexPath) return a;
   }
@@ -58,8 +60,10 @@ void CollectionViewFlowLayout::prepareLayout() {
         // Centred across the line.
         double thick = vertical ? a.frame.size.height : a.frame.size.width;
         double off = (lineThickness - thick) / 2;
-        if (vertical) a.frame.origin.y = across + off;
-        else a.frame.origin.x = across + off;
+        if (vertical)
+          a.frame.origin.y = across + off;
+        else
+          a.frame.origin.x = across + off;
         attributes_.push_back(a);
       }
       if (!line.empty()) across += lineThickness;
@@ -78,7 +82,8 @@ void CollectionViewFlowLayout::prepareLayout() {
         closeLine();
         across += lineGap;
       }
-      LayoutAttributes a{ip, vertical ? Rect{along, 0, size.width, size.height} : Rect{0, along, size.width, size.height}};
+      LayoutAttributes a{ip, vertical ? Rect{along, 0, size.width, size.height}
+                                      : Rect{0, along, size.width, size.height}};
       line.push_back(a);
       along += len + itemGap;
       lineThickness = std::max(lineThickness, thick);

@@ -64,15 +64,30 @@ enum class ScrollDirection { Vertical, Horizontal };
 class CollectionViewFlowLayout : public CollectionViewLayout {
  public:
   ScrollDirection scrollDirection() const { return direction_; }
-  void setScrollDirection(ScrollDirection d) { direction_ = d; invalidateLayout(); }
+  void setScrollDirection(ScrollDirection d) {
+    direction_ = d;
+    invalidateLayout();
+  }
   Size itemSize() const { return itemSize_; }
-  void setItemSize(Size s) { itemSize_ = s; invalidateLayout(); }
+  void setItemSize(Size s) {
+    itemSize_ = s;
+    invalidateLayout();
+  }
   double minimumLineSpacing() const { return lineSpacing_; }
-  void setMinimumLineSpacing(double s) { lineSpacing_ = s; invalidateLayout(); }
+  void setMinimumLineSpacing(double s) {
+    lineSpacing_ = s;
+    invalidateLayout();
+  }
   double minimumInteritemSpacing() const { return itemSpacing_; }
-  void setMinimumInteritemSpacing(double s) { itemSpacing_ = s; invalidateLayout(); }
+  void setMinimumInteritemSpacing(double s) {
+    itemSpacing_ = s;
+    invalidateLayout();
+  }
   EdgeInsets sectionInset() const { return sectionInset_; }
-  void setSectionInset(EdgeInsets e) { sectionInset_ = e; invalidateLayout(); }
+  void setSectionInset(EdgeInsets e) {
+    sectionInset_ = e;
+    invalidateLayout();
+  }
 
   void prepareLayout() override;
   Size collectionViewContentSize() const override { return contentSize_; }

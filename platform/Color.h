@@ -14,7 +14,9 @@ struct Color {
   bool operator==(const Color&) const = default;
 
   /// Components given as 0..255 (the way the layouts name their colours).
-  static Color rgb255(double r, double g, double b, double a = 1) { return {r / 255, g / 255, b / 255, a}; }
+  static Color rgb255(double r, double g, double b, double a = 1) {
+    return {r / 255, g / 255, b / 255, a};
+  }
   static Color white(double w, double a = 1) { return {w, w, w, a}; }
   static Color clear() { return {0, 0, 0, 0}; }
   static Color black() { return {0, 0, 0, 1}; }

@@ -80,7 +80,8 @@ void Control::touchesBegan(const TouchSet& touches, const Event& event) {
   inside_ = true;
   setHighlighted(true);
   sendActionsForControlEvents(ControlEventTouchDown, &event);
-  if (touches.front()->tapCount() > 1) sendActionsForControlEvents(ControlEventTouchDownRepeat, &event);
+  if (touches.front()->tapCount() > 1)
+    sendActionsForControlEvents(ControlEventTouchDownRepeat, &event);
 }
 
 void Control::touchesMoved(const TouchSet& touches, const Event& event) {
@@ -89,9 +90,11 @@ void Control::touchesMoved(const TouchSet& touches, const Event& event) {
   setHighlighted(inside);
   if (inside != inside_) {
     inside_ = inside;
-    sendActionsForControlEvents(inside ? ControlEventTouchDragEnter : ControlEventTouchDragExit, &event);
+    sendActionsForControlEvents(inside ? ControlEventTouchDragEnter : ControlEventTouchDragExit,
+                                &event);
   }
-  sendActionsForControlEvents(inside ? ControlEventTouchDragInside : ControlEventTouchDragOutside, &event);
+  sendActionsForControlEvents(inside ? ControlEventTouchDragInside : ControlEventTouchDragOutside,
+                              &event);
 }
 
 void Control::touchesEnded(const TouchSet& touches, const Event& event) {
@@ -99,7 +102,8 @@ void Control::touchesEnded(const TouchSet& touches, const Event& event) {
   tracking_ = false;
   bool inside = isTouchInside(touches.front()->locationInView(this));
   setHighlighted(false);
-  sendActionsForControlEvents(inside ? ControlEventTouchUpInside : ControlEventTouchUpOutside, &event);
+  sendActionsForControlEvents(inside ? ControlEventTouchUpInside : ControlEventTouchUpOutside,
+                              &event);
 }
 
 void Control::touchesCancelled(const TouchSet&, const Event& event) {

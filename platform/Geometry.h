@@ -61,23 +61,30 @@ struct Rect {
   bool isEmpty() const { return size.width <= 0 || size.height <= 0; }
 
   /// Half-open: the right and bottom edges are outside, as on the phone.
-  bool contains(Point p) const { return p.x >= minX() && p.x < maxX() && p.y >= minY() && p.y < maxY(); }
-  bool intersects(const Rect& o) const {
-    return !isEmpty() && !o.isEmpty() && minX() < o.maxX() && o.minX() < maxX() && minY() < o.maxY() &&
-           o.minY() < maxY();
+  bool contains(Point p) const {
+    return p.x >= minX() && p.x < maxX() && p.y >= minY() && p.y < maxY();
   }
-  Rect offsetBy(double dx, double dy) const { return {origin.x + dx, origin.y + dy, size.width, size.height}; }
+  bool intersects(const Rect& o) const {
+    return !isEmpty() && !o.isEmpty() && minX() < o.maxX() && o.minX() < maxX() &&
+           minY() < o.maxY() && o.minY() < maxY();
+  }
+  Rect offsetBy(double dx, double dy) const {
+    return {origin.x + dx, origin.y + dy, size.width, size.height};
+  }
   /// Grows (negative values shrink) by `dx` on the left and right and `dy` on top and bottom.
   Rect insetBy(double dx, double dy) const {
     return {origin.x + dx, origin.y + dy, size.width - 2 * dx, size.height - 2 * dy};
   }
   Rect inset(const EdgeInsets& e) const {
-    return {origin.x + e.left, origin.y + e.top, size.width - e.left - e.right, size.height - e.top - e.bottom};
+    return {origin.x + e.left, origin.y + e.top, size.width - e.left - e.right,
+            size.height - e.top - e.bottom};
   }
   /// Every value within `epsilon`; layouts that compute frames compare them this way.
   bool nearlyEquals(const Rect& o, double epsilon = 1e-9) const {
-    return nearlyEqual(origin.x, o.origin.x, epsilon) && nearlyEqual(origin.y, o.origin.y, epsilon) &&
-           nearlyEqual(size.width, o.size.width, epsilon) && nearlyEqual(size.height, o.size.height, epsilon);
+    return nearlyEqual(origin.x, o.origin.x, epsilon) &&
+           nearlyEqual(origin.y, o.origin.y, epsilon) &&
+           nearlyEqual(size.width, o.size.width, epsilon) &&
+           nearlyEqual(size.height, o.size.height, epsilon);
   }
 };
 

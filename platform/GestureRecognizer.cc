@@ -69,7 +69,8 @@ void GestureRecognizer::reset() {
 void GestureRecognizer::setState(GestureState state) {
   GestureState old = state_;
   state_ = state;
-  bool recognising = (state == GestureState::Began) || (state == GestureState::Ended && old == GestureState::Possible);
+  bool recognising = (state == GestureState::Began) ||
+                     (state == GestureState::Ended && old == GestureState::Possible);
   auto keep = weak_from_this().lock();
   if (recognising) {
     if (auto d = dispatcher_.lock()) d->recognizerRecognized(*this);
@@ -83,14 +84,16 @@ void GestureRecognizer::setState(GestureState state) {
 
 void TapGestureRecognizer::touchesBegan(const TouchSet& touches, const Event& event) {
   GestureRecognizer::touchesBegan(touches, event);
-  if (static_cast<int>(this->touches().size()) > numberOfTouchesRequired()) setState(GestureState::Failed);
+  if (static_cast<int>(this->touches().size()) > numberOfTouchesRequired())
+    setState(GestureState::Failed);
 }
 
 void TapGestureRecognizer::touchesMoved(const TouchSet& touches, const Event& event) {
   GestureRecognizer::touchesMoved(touches, event);
   if (state() != GestureState::Possible) return;
   for (Touch* t : touches) {
-    if (distance(t->locationInView(nullptr), t->startLocation()) > 10) setState(GestureState::Failed);
+    if (distance(t->locationInView(nullptr), t->startLocation()) > 10)
+      setState(GestureState::Failed);
   }
 }
 
@@ -102,7 +105,8 @@ void TapGestureRecognizer::touchesEnded(const TouchSet& touches, const Event& ev
   if (!this->touches().empty()) return;
   int fingers = ended_;
   ended_ = 0;
-  if (fingers == numberOfTouchesRequired() && count >= numberOfTapsRequired() && count % numberOfTapsRequired() == 0) {
+  if (fingers == numberOfTouchesRequired() && count >= numberOfTapsRequired() &&
+      count % numberOfTapsRequired() == 0) {
     setState(GestureState::Ended);
   } else {
     setState(GestureState::Failed);
@@ -152,7 +156,8 @@ void LongPressGestureRecognizer::touchesEnded(const TouchSet& touches, const Eve
   GestureRecognizer::touchesEnded(touches, event);
   if (state() == GestureState::Possible) {
     setState(GestureState::Failed);
-  } else if ((state() == GestureState::Began || state() == GestureState::Changed) && this->touches().empty()) {
+  } else if ((state() == GestureState::Began || state() == GestureState::Changed) &&
+             this->touches().empty()) {
     setState(GestureState::Ended);
   }
 }
@@ -211,10 +216,14 @@ bool SwipeGestureRecognizer::check(const Touch& t) {
   Point d = t.locationInView(nullptr) - t.startLocation();
   auto along = [&](unsigned dir) {
     switch (dir) {
-      case SwipeRight: return std::pair{d.x, std::fabs(d.y)};
-      case SwipeLeft: return std::pair{-d.x, std::fabs(d.y)};
-      case SwipeUp: return std::pair{-d.y, std::fabs(d.x)};
-      default: return std::pair{d.y, std::fabs(d.x)};
+      case SwipeRight:
+        return std::pair{d.x, std::fabs(d.y)};
+      case SwipeLeft:
+        return std::pair{-d.x, std::fabs(d.y)};
+      case SwipeUp:
+        return std::pair{-d.y, std::fabs(d.x)};
+      default:
+        return std::pair{d.y, std::fabs(d.x)};
     }
   };
   for (unsigned dir : {SwipeRight, SwipeLeft, SwipeUp, SwipeDown}) {
@@ -227,7 +236,8 @@ bool SwipeGestureRecognizer::check(const Touch& t) {
 
 void SwipeGestureRecognizer::touchesBegan(const TouchSet& touches, const Event& event) {
   GestureRecognizer::touchesBegan(touches, event);
-  if (static_cast<int>(this->touches().size()) > numberOfTouchesRequired()) setState(GestureState::Failed);
+  if (static_cast<int>(this->touches().size()) > numberOfTouchesRequired())
+    setState(GestureState::Failed);
 }
 
 void SwipeGestureRecognizer::touchesMoved(const TouchSet& touches, const Event& event) {
@@ -238,7 +248,8 @@ void SwipeGestureRecognizer::touchesMoved(const TouchSet& touches, const Event& 
     setState(GestureState::Failed);
     return;
   }
-  if (static_cast<int>(this->touches().size()) == numberOfTouchesRequired() && check(t)) setState(GestureState::Ended);
+  if (static_cast<int>(this->touches().size()) == numberOfTouchesRequired() && check(t))
+    setState(GestureState::Ended);
 }
 
 void SwipeGestureRecognizer::touchesEnded(const TouchSet& touches, const Event& event) {

@@ -52,7 +52,8 @@ class GestureRecognizer : public std::enable_shared_from_this<GestureRecognizer>
   /// touches away from the view where that applies).
   void setState(GestureState state);
   bool isActive() const {
-    return state_ == GestureState::Possible || state_ == GestureState::Began || state_ == GestureState::Changed;
+    return state_ == GestureState::Possible || state_ == GestureState::Began ||
+           state_ == GestureState::Changed;
   }
   const std::vector<Touch*>& touches() const { return touches_; }
   /// The last finger position seen, in the root's coordinates.

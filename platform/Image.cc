@@ -15,8 +15,9 @@ namespace {
 // Pixel size from a PNG's header chunk; nothing for anything else.
 std::optional<std::pair<uint32_t, uint32_t>> pngSize(std::string_view head) {
   static constexpr unsigned char kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-  if (head.size() < 24 || !std::equal(std::begin(kSignature), std::end(kSignature),
-                                      reinterpret_cast<const unsigned char*>(head.data())) ||
+  if (head.size() < 24 ||
+      !std::equal(std::begin(kSignature), std::end(kSignature),
+                  reinterpret_cast<const unsigned char*>(head.data())) ||
       head.substr(12, 4) != "IHDR")
     return std::nullopt;
   auto be32 = [&](size_t at) {
@@ -47,7 +48,8 @@ Cache& cache() {
 
 }  // namespace
 
-Image::Image(std::string name, Size size, double scale) : name_(std::move(name)), size_(size), scale_(scale) {}
+Image::Image(std::string name, Size size, double scale)
+    : name_(std::move(name)), size_(size), scale_(scale) {}
 
 std::shared_ptr<const Image> Image::named(std::string_view name) {
   if (name.empty()) return nullptr;
@@ -59,7 +61,8 @@ std::shared_ptr<const Image> Image::named(std::string_view name) {
     if (it != cache().images.end()) return it->second;
   }
   std::string base(name);
-  if (base.size() > 4 && base.compare(base.size() - 4, 4, ".png") == 0) base.resize(base.size() - 4);
+  if (base.size() > 4 && base.compare(base.size() - 4, 4, ".png") == 0)
+    base.resize(base.size() - 4);
   std::array<int, 4> scales = {preferred, preferred == 3 ? 2 : 3, preferred == 2 ? 3 : 2, 1};
   if (preferred < 2) scales = {1, 2, 3, 1};
   auto bundle = Bundle::main();
@@ -71,7 +74,8 @@ std::shared_ptr<const Image> Image::named(std::string_view name) {
     if (!path) continue;
     auto px = pngFileSize(*path);
     if (!px) return nullptr;
-    found = std::make_shared<Image>(base, Size{double(px->first) / scale, double(px->second) / scale}, scale);
+    found = std::make_shared<Image>(
+        base, Size{double(px->first) / scale, double(px->second) / scale}, scale);
     found->file_ = *path;
     break;
   }
@@ -84,7 +88,8 @@ std::shared_ptr<const Image> Image::named(std::string_view name) {
 std::shared_ptr<const Image> Image::fromPngData(std::string name, std::string bytes, double scale) {
   auto px = pngSize(bytes);
   if (!px || scale <= 0) return nullptr;
-  auto img = std::make_shared<Image>(std::move(name), Size{px->first / scale, px->second / scale}, scale);
+  auto img =
+      std::make_shared<Image>(std::move(name), Size{px->first / scale, px->second / scale}, scale);
   img->pngData_ = std::move(bytes);
   return img;
 }

@@ -23,7 +23,8 @@ class Image {
   /// file or it is not a PNG.
   static std::shared_ptr<const Image> named(std::string_view name);
   /// An image from PNG bytes in memory (a drawing saved as a picture); nullptr if not a PNG.
-  static std::shared_ptr<const Image> fromPngData(std::string name, std::string bytes, double scale = 1);
+  static std::shared_ptr<const Image> fromPngData(std::string name, std::string bytes,
+                                                  double scale = 1);
   /// Forgets the cache (tests that swap bundles or scales).
   static void clearCache();
 

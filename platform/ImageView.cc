@@ -9,7 +9,8 @@ namespace pavona::platform {
 
 ImageView::ImageView(Rect frame) : View(frame) { setUserInteractionEnabled(false); }
 
-ImageView::ImageView(ImagePtr image) : View(image ? Rect{{0, 0}, image->size()} : Rect{}), image_(std::move(image)) {
+ImageView::ImageView(ImagePtr image)
+    : View(image ? Rect{{0, 0}, image->size()} : Rect{}), image_(std::move(image)) {
   setUserInteractionEnabled(false);
 }
 
@@ -19,7 +20,8 @@ Rect ImageView::imageRect() const {
   if (!img) return b;
   Size s = img->size();
   switch (contentMode()) {
-    case ContentMode::ScaleToFill: return b;
+    case ContentMode::ScaleToFill:
+      return b;
     case ContentMode::ScaleAspectFit:
     case ContentMode::ScaleAspectFill: {
       if (s.width <= 0 || s.height <= 0) return b;
@@ -28,11 +30,16 @@ Rect ImageView::imageRect() const {
       Size d{s.width * f, s.height * f};
       return {b.midX() - d.width / 2, b.midY() - d.height / 2, d.width, d.height};
     }
-    case ContentMode::Top: return {b.midX() - s.width / 2, b.minY(), s.width, s.height};
-    case ContentMode::Bottom: return {b.midX() - s.width / 2, b.maxY() - s.height, s.width, s.height};
-    case ContentMode::Left: return {b.minX(), b.midY() - s.height / 2, s.width, s.height};
-    case ContentMode::Right: return {b.maxX() - s.width, b.midY() - s.height / 2, s.width, s.height};
-    case ContentMode::Center: break;
+    case ContentMode::Top:
+      return {b.midX() - s.width / 2, b.minY(), s.width, s.height};
+    case ContentMode::Bottom:
+      return {b.midX() - s.width / 2, b.maxY() - s.height, s.width, s.height};
+    case ContentMode::Left:
+      return {b.minX(), b.midY() - s.height / 2, s.width, s.height};
+    case ContentMode::Right:
+      return {b.maxX() - s.width, b.midY() - s.height / 2, s.width, s.height};
+    case ContentMode::Center:
+      break;
   }
   return {b.midX() - s.width / 2, b.midY() - s.height / 2, s.width, s.height};
 }
@@ -47,7 +54,9 @@ void ImageView::draw(Painter& painter) const {
 }
 
 ActivityIndicator::ActivityIndicator(Rect frame, Style style)
-    : View(frame), style_(style), color_(style == Style::Gray ? Color::gray() : Color::whiteColor()) {
+    : View(frame),
+      style_(style),
+      color_(style == Style::Gray ? Color::gray() : Color::whiteColor()) {
   setHidden(true);
   setUserInteractionEnabled(false);
 }

@@ -19,7 +19,9 @@ class ImageView : public View {
   bool isHighlighted() const { return highlighted_; }
   void setHighlighted(bool h) { highlighted_ = h; }
   /// The image shown now.
-  ImagePtr currentImage() const { return highlighted_ && highlightedImage_ ? highlightedImage_ : image_; }
+  ImagePtr currentImage() const {
+    return highlighted_ && highlightedImage_ ? highlightedImage_ : image_;
+  }
   /// Where the current image is drawn, in the view's coordinates.
   Rect imageRect() const;
 

@@ -6,7 +6,8 @@
 
 namespace pavona::platform {
 
-KeyboardHostHarness::KeyboardHostHarness(Factory factory, DeviceProfile device) : factory_(std::move(factory)) {
+KeyboardHostHarness::KeyboardHostHarness(Factory factory, DeviceProfile device)
+    : factory_(std::move(factory)) {
   Environment::apply(device);
   urlsBefore_ = UrlOpener::openedURLs().size();
 }
@@ -45,7 +46,8 @@ bool KeyboardHostHarness::applyHeightConstraint() {
   View& view = controller_->view();
   const LayoutConstraint* best = nullptr;
   for (auto& c : view.constraints()) {
-    if (!c->isActive() || c->firstAttribute() != LayoutAttribute::Height || c->secondItem()) continue;
+    if (!c->isActive() || c->firstAttribute() != LayoutAttribute::Height || c->secondItem())
+      continue;
     if (c->firstItem().get() != &view) continue;
     if (!best || c->priority() >= best->priority()) best = c.get();
   }

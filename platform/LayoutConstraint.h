@@ -6,7 +6,17 @@ namespace pavona::platform {
 
 class View;
 
-enum class LayoutAttribute { NotAnAttribute, Left, Right, Top, Bottom, Width, Height, CenterX, CenterY };
+enum class LayoutAttribute {
+  NotAnAttribute,
+  Left,
+  Right,
+  Top,
+  Bottom,
+  Width,
+  Height,
+  CenterX,
+  CenterY
+};
 enum class LayoutRelation { LessThanOrEqual, Equal, GreaterThanOrEqual };
 
 /// A recorded layout constraint: item1.attr1 (relation) multiplier * item2.attr2 + constant.
@@ -14,18 +24,25 @@ enum class LayoutRelation { LessThanOrEqual, Equal, GreaterThanOrEqual };
 /// keyboard host applies the height constraint of the keyboard's root view.
 class LayoutConstraint {
  public:
-  LayoutConstraint(std::shared_ptr<View> firstItem, LayoutAttribute firstAttribute, LayoutRelation relation,
-                   std::shared_ptr<View> secondItem, LayoutAttribute secondAttribute, double multiplier,
-                   double constant)
-      : first_(firstItem), firstAttribute_(firstAttribute), relation_(relation), second_(secondItem),
-        secondAttribute_(secondAttribute), multiplier_(multiplier), constant_(constant) {}
+  LayoutConstraint(std::shared_ptr<View> firstItem, LayoutAttribute firstAttribute,
+                   LayoutRelation relation, std::shared_ptr<View> secondItem,
+                   LayoutAttribute secondAttribute, double multiplier, double constant)
+      : first_(firstItem),
+        firstAttribute_(firstAttribute),
+        relation_(relation),
+        second_(secondItem),
+        secondAttribute_(secondAttribute),
+        multiplier_(multiplier),
+        constant_(constant) {}
 
-  static std::shared_ptr<LayoutConstraint> make(std::shared_ptr<View> firstItem, LayoutAttribute firstAttribute,
-                                                LayoutRelation relation, std::shared_ptr<View> secondItem,
+  static std::shared_ptr<LayoutConstraint> make(std::shared_ptr<View> firstItem,
+                                                LayoutAttribute firstAttribute,
+                                                LayoutRelation relation,
+                                                std::shared_ptr<View> secondItem,
                                                 LayoutAttribute secondAttribute, double multiplier,
                                                 double constant) {
-    return std::make_shared<LayoutConstraint>(firstItem, firstAttribute, relation, secondItem, secondAttribute,
-                                              multiplier, constant);
+    return std::make_shared<LayoutConstraint>(firstItem, firstAttribute, relation, secondItem,
+                                              secondAttribute, multiplier, constant);
   }
 
   std::shared_ptr<View> firstItem() const { return first_.lock(); }

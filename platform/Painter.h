@@ -22,7 +22,8 @@ class Painter {
  public:
   virtual ~Painter() = default;
   virtual void fillRect(const Rect& rect, const Color& color, double cornerRadius = 0) = 0;
-  virtual void strokeRect(const Rect& rect, const Color& color, double lineWidth, double cornerRadius = 0) = 0;
+  virtual void strokeRect(const Rect& rect, const Color& color, double lineWidth,
+                          double cornerRadius = 0) = 0;
   virtual void drawLine(Point from, Point to, const Color& color, double lineWidth) = 0;
   virtual void fillEllipse(const Rect& rect, const Color& color) = 0;
   /// Stretches a resizable image between its cap insets; scales a plain one.

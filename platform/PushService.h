@@ -4,9 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/Recorder.h"
-
 #include "platform/PlistValue.h"
+#include "platform/Recorder.h"
 
 namespace pavona::platform {
 
@@ -24,7 +23,8 @@ class PushService : public Recorder<PushService> {
     ++state().registrations;
   }
   /// Saves the installation record for the device token.
-  static void saveInstallation(const std::string& deviceToken, std::vector<std::string> channels = {}) {
+  static void saveInstallation(const std::string& deviceToken,
+                               std::vector<std::string> channels = {}) {
     std::lock_guard lock(mutex());
     state().installations.push_back({deviceToken, std::move(channels)});
   }

@@ -1,11 +1,11 @@
 #include "platform/Renderer.h"
 
-#include <cairo.h>
-#include <pango/pangocairo.h>
-
 #include <cmath>
 #include <map>
 #include <memory>
+
+#include <cairo.h>
+#include <pango/pangocairo.h>
 
 #include "platform/Log.h"
 #include "platform/Painter.h"
@@ -59,7 +59,9 @@ void roundedRect(cairo_t* cr, const Rect& r, double radius) {
   cairo_close_path(cr);
 }
 
-void setColor(cairo_t* cr, const Color& c) { cairo_set_source_rgba(cr, c.red, c.green, c.blue, c.alpha); }
+void setColor(cairo_t* cr, const Color& c) {
+  cairo_set_source_rgba(cr, c.red, c.green, c.blue, c.alpha);
+}
 
 class CairoPainter : public Painter {
  public:
@@ -72,11 +74,13 @@ class CairoPainter : public Painter {
     cairo_fill(cr_);
   }
 
-  void strokeRect(const Rect& rect, const Color& color, double lineWidth, double cornerRadius) override {
+  void strokeRect(const Rect& rect, const Color& color, double lineWidth,
+                  double cornerRadius) override {
     if (color.isClear() || lineWidth <= 0) return;
     setColor(cr_, color);
     cairo_set_line_width(cr_, lineWidth);
-    roundedRect(cr_, rect.insetBy(lineWidth / 2, lineWidth / 2), std::max(0.0, cornerRadius - lineWidth / 2));
+    roundedRect(cr_, rect.insetBy(lineWidth / 2, lineWidth / 2),
+                std::max(0.0, cornerRadius - lineWidth / 2));
     cairo_stroke(cr_);
   }
 
@@ -102,7 +106,8 @@ class CairoPainter : public Painter {
   void drawImage(const Image& image, const Rect& rect, double alpha) override {
     cairo_surface_t* surface = load(image);
     if (!surface || rect.isEmpty()) return;
-    double px = cairo_image_surface_get_width(surface), py = cairo_image_surface_get_height(surface);
+    double px = cairo_image_surface_get_width(surface),
+           py = cairo_image_surface_get_height(surface);
     double s = image.scale();
     EdgeInsets cap = image.resizable() ? image.capInsets() : EdgeInsets{};
     // Source and destination edges of the nine slices (a plain image is one slice).
@@ -149,7 +154,8 @@ class CairoPainter : public Painter {
         a->end_index = end;
         pango_attr_list_insert(attrs, a);
       };
-      add(pango_attr_foreground_new(guint16(c.red * 65535), guint16(c.green * 65535), guint16(c.blue * 65535)));
+      add(pango_attr_foreground_new(guint16(c.red * 65535), guint16(c.green * 65535),
+                                    guint16(c.blue * 65535)));
       add(pango_attr_foreground_alpha_new(guint16(c.alpha * 65535)));
       if (run.font) {
         PangoFontDescription* rd = describe(*run.font);
@@ -161,13 +167,22 @@ class CairoPainter : public Painter {
     }
     pango_layout_set_attributes(layout, attrs);
     pango_layout_set_width(layout, static_cast<int>(rect.width() * PANGO_SCALE));
-    pango_layout_set_wrap(layout, style.lineBreak == LineBreakMode::CharWrap ? PANGO_WRAP_CHAR : PANGO_WRAP_WORD_CHAR);
+    pango_layout_set_wrap(layout, style.lineBreak == LineBreakMode::CharWrap
+                                      ? PANGO_WRAP_CHAR
+                                      : PANGO_WRAP_WORD_CHAR);
     PangoEllipsizeMode ell = PANGO_ELLIPSIZE_NONE;
     switch (style.lineBreak) {
-      case LineBreakMode::TruncateHead: ell = PANGO_ELLIPSIZE_START; break;
-      case LineBreakMode::TruncateMiddle: ell = PANGO_ELLIPSIZE_MIDDLE; break;
-      case LineBreakMode::TruncateTail: ell = PANGO_ELLIPSIZE_END; break;
-      default: break;
+      case LineBreakMode::TruncateHead:
+        ell = PANGO_ELLIPSIZE_START;
+        break;
+      case LineBreakMode::TruncateMiddle:
+        ell = PANGO_ELLIPSIZE_MIDDLE;
+        break;
+      case LineBreakMode::TruncateTail:
+        ell = PANGO_ELLIPSIZE_END;
+        break;
+      default:
+        break;
     }
     bool singleLine = style.numberOfLines == 1;
     if (singleLine) {
@@ -178,19 +193,22 @@ class CairoPainter : public Painter {
       PangoRectangle natural;
       pango_layout_get_pixel_extents(layout, nullptr, &natural);
       bool shorten = natural.width > rect.width() * 1.4 && style.lineBreak != LineBreakMode::Clip &&
-                     style.lineBreak != LineBreakMode::WordWrap && style.lineBreak != LineBreakMode::CharWrap;
+                     style.lineBreak != LineBreakMode::WordWrap &&
+                     style.lineBreak != LineBreakMode::CharWrap;
       if (shorten) {
         pango_layout_set_width(layout, static_cast<int>(rect.width() * PANGO_SCALE));
         pango_layout_set_ellipsize(layout, ell == PANGO_ELLIPSIZE_NONE ? PANGO_ELLIPSIZE_END : ell);
       }
     } else {
       pango_layout_set_ellipsize(layout, ell);
-      pango_layout_set_height(layout, style.numberOfLines > 0 ? -style.numberOfLines
-                                                             : static_cast<int>(rect.height() * PANGO_SCALE));
+      pango_layout_set_height(layout, style.numberOfLines > 0
+                                          ? -style.numberOfLines
+                                          : static_cast<int>(rect.height() * PANGO_SCALE));
     }
-    pango_layout_set_alignment(layout, style.alignment == TextAlignment::Center  ? PANGO_ALIGN_CENTER
-                                       : style.alignment == TextAlignment::Right ? PANGO_ALIGN_RIGHT
-                                                                                 : PANGO_ALIGN_LEFT);
+    pango_layout_set_alignment(layout, style.alignment == TextAlignment::Center ? PANGO_ALIGN_CENTER
+                                       : style.alignment == TextAlignment::Right
+                                           ? PANGO_ALIGN_RIGHT
+                                           : PANGO_ALIGN_LEFT);
     PangoRectangle ink, logical;
     pango_layout_get_pixel_extents(layout, &ink, &logical);
     double x = rect.x();
@@ -221,14 +239,17 @@ class CairoPainter : public Painter {
     PangoFontDescription* d = pango_font_description_from_string(kFontFamilies);
     pango_font_description_set_absolute_size(d, font.pointSize * PANGO_SCALE);
     PangoWeight w = PANGO_WEIGHT_NORMAL;
-    if (font.bold || font.name.find("Bold") != std::string::npos) w = PANGO_WEIGHT_BOLD;
-    else if (font.name.find("Light") != std::string::npos) w = PANGO_WEIGHT_LIGHT;
+    if (font.bold || font.name.find("Bold") != std::string::npos)
+      w = PANGO_WEIGHT_BOLD;
+    else if (font.name.find("Light") != std::string::npos)
+      w = PANGO_WEIGHT_LIGHT;
     pango_font_description_set_weight(d, w);
     return d;
   }
 
   cairo_surface_t* load(const Image& image) {
-    std::string key = image.file() ? image.file()->string() : "mem:" + std::to_string(reinterpret_cast<uintptr_t>(&image));
+    std::string key = image.file() ? image.file()->string()
+                                   : "mem:" + std::to_string(reinterpret_cast<uintptr_t>(&image));
     auto it = surfaces_.find(key);
     if (it != surfaces_.end()) return it->second;
     cairo_surface_t* s = nullptr;
@@ -287,8 +308,9 @@ void drawView(cairo_t* cr, const View& view, bool isRoot) {
   CairoPainter painter(cr);
   if (layer.shadowOpacity > 0 && !layer.shadowColor.isClear()) {
     Rect shadow = b.offsetBy(layer.shadowOffset.width, layer.shadowOffset.height);
-    painter.fillRect(shadow, layer.shadowColor.withAlpha(layer.shadowColor.alpha * layer.shadowOpacity * 0.5),
-                     layer.cornerRadius);
+    painter.fillRect(
+        shadow, layer.shadowColor.withAlpha(layer.shadowColor.alpha * layer.shadowOpacity * 0.5),
+        layer.cornerRadius);
   }
   if (layer.masksToBounds) {
     roundedRect(cr, b, layer.cornerRadius);
@@ -343,11 +365,13 @@ Bitmap Renderer::render(const View& view, double scale, std::optional<Color> bac
   return out;
 }
 
-std::optional<std::string> Renderer::pngData(const View& view, double scale, std::optional<Color> background) {
+std::optional<std::string> Renderer::pngData(const View& view, double scale,
+                                             std::optional<Color> background) {
   SurfacePtr s = paint(view, scale, background);
   if (!s) return std::nullopt;
   std::string bytes;
-  if (cairo_surface_write_to_png_stream(s.get(), writeChunk, &bytes) != CAIRO_STATUS_SUCCESS) return std::nullopt;
+  if (cairo_surface_write_to_png_stream(s.get(), writeChunk, &bytes) != CAIRO_STATUS_SUCCESS)
+    return std::nullopt;
   return bytes;
 }
 
@@ -377,6 +401,8 @@ ImagePtr Renderer::snapshot(const View& view, double scale) {
 // Fontconfig, pango and cairo keep process-wide caches that they never free; the leak
 // checker of sanitised builds would report them at exit of every program that paints.
 extern "C" const char* __lsan_default_suppressions() {
-  return "leak:libfontconfig.so\nleak:libpango-1.0.so\nleak:libpangoft2-1.0.so\nleak:libpangocairo-1.0.so\n"
-         "leak:libcairo.so\nleak:libglib-2.0.so\nleak:libgobject-2.0.so\nleak:libharfbuzz.so\nleak:libfreetype.so\n";
+  return "leak:libfontconfig.so\nleak:libpango-1.0.so\nleak:libpangoft2-1.0.so\nleak:libpangocairo-"
+         "1.0.so\n"
+         "leak:libcairo.so\nleak:libglib-2.0.so\nleak:libgobject-2.0.so\nleak:libharfbuzz.so\nleak:"
+         "libfreetype.so\n";
 }

@@ -29,7 +29,8 @@ class Renderer {
  public:
   /// The view (at its own size, its frame origin ignored) at `scale` pixels per point
   /// (0: the screen's scale), over `background` (clear when none).
-  static Bitmap render(const View& view, double scale = 0, std::optional<Color> background = std::nullopt);
+  static Bitmap render(const View& view, double scale = 0,
+                       std::optional<Color> background = std::nullopt);
   /// The same, as PNG bytes; std::nullopt when the view is empty or cairo fails.
   static std::optional<std::string> pngData(const View& view, double scale = 0,
                                             std::optional<Color> background = std::nullopt);

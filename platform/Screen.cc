@@ -15,18 +15,26 @@ DeviceProfile& currentProfile() {
 
 }  // namespace
 
-DeviceProfile DeviceProfile::iPhone4s() { return {"iPhone 4s", "iPhone4,1", UserInterfaceIdiom::Phone, {320, 480}, 2, 8.0, {}}; }
-DeviceProfile DeviceProfile::iPhone5() { return {"iPhone 5", "iPhone5,2", UserInterfaceIdiom::Phone, {320, 568}, 2, 8.0, {}}; }
-DeviceProfile DeviceProfile::iPhone6() { return {"iPhone 6", "iPhone7,2", UserInterfaceIdiom::Phone, {375, 667}, 2, 8.0, {}}; }
+DeviceProfile DeviceProfile::iPhone4s() {
+  return {"iPhone 4s", "iPhone4,1", UserInterfaceIdiom::Phone, {320, 480}, 2, 8.0, {}};
+}
+DeviceProfile DeviceProfile::iPhone5() {
+  return {"iPhone 5", "iPhone5,2", UserInterfaceIdiom::Phone, {320, 568}, 2, 8.0, {}};
+}
+DeviceProfile DeviceProfile::iPhone6() {
+  return {"iPhone 6", "iPhone7,2", UserInterfaceIdiom::Phone, {375, 667}, 2, 8.0, {}};
+}
 DeviceProfile DeviceProfile::iPhone6Plus() {
   return {"iPhone 6 Plus", "iPhone7,1", UserInterfaceIdiom::Phone, {414, 736}, 3, 8.0, {}};
 }
-DeviceProfile DeviceProfile::iPad() { return {"iPad Air", "iPad4,1", UserInterfaceIdiom::Pad, {768, 1024}, 2, 8.0, {}}; }
+DeviceProfile DeviceProfile::iPad() {
+  return {"iPad Air", "iPad4,1", UserInterfaceIdiom::Pad, {768, 1024}, 2, 8.0, {}};
+}
 DeviceProfile DeviceProfile::iPadMini() {
   return {"iPad mini 2", "iPad4,4", UserInterfaceIdiom::Pad, {768, 1024}, 2, 8.0, {}};
 }
 DeviceProfile DeviceProfile::iPhoneAppOnIpad() {
-  return {"iPhone app on iPad", "iPad4,1", UserInterfaceIdiom::Phone, {320, 568}, 2, 8.0,
+  return {"iPhone app on iPad",    "iPad4,1", UserInterfaceIdiom::Phone, {320, 568}, 2, 8.0,
           std::pair{768.0, 1024.0}};
 }
 DeviceProfile DeviceProfile::simulator(DeviceProfile base) {

@@ -9,7 +9,9 @@
 namespace pavona::platform {
 
 enum class Orientation { Portrait, PortraitUpsideDown, LandscapeLeft, LandscapeRight };
-inline bool isLandscape(Orientation o) { return o == Orientation::LandscapeLeft || o == Orientation::LandscapeRight; }
+inline bool isLandscape(Orientation o) {
+  return o == Orientation::LandscapeLeft || o == Orientation::LandscapeRight;
+}
 
 enum class UserInterfaceIdiom { Phone = 0, Pad = 1 };
 

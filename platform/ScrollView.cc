@@ -62,7 +62,8 @@ void ScrollView::handlePan(PanGestureRecognizer& pan) {
       Point t = pan.translation();
       bool horizontal = contentSize_.width > b.width() || alwaysBounceHorizontal_;
       bool vertical = contentSize_.height > b.height() || alwaysBounceVertical_;
-      Point o{horizontal ? panStartOffset_.x - t.x : panStartOffset_.x, vertical ? panStartOffset_.y - t.y : panStartOffset_.y};
+      Point o{horizontal ? panStartOffset_.x - t.x : panStartOffset_.x,
+              vertical ? panStartOffset_.y - t.y : panStartOffset_.y};
       setContentOffset(clampedOffset(o));
       break;
     }
@@ -78,7 +79,8 @@ void ScrollView::handlePan(PanGestureRecognizer& pan) {
       if (delegate_) delegate_->scrollViewDidEndDragging(*this);
       break;
     }
-    default: break;
+    default:
+      break;
   }
 }
 

@@ -6,9 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/Recorder.h"
-
 #include "platform/Image.h"
+#include "platform/Recorder.h"
 
 namespace pavona::platform {
 
@@ -33,11 +32,13 @@ class ShareKit : public Recorder<ShareKit> {
     std::lock_guard lock(mutex());
     state().appKey = appKey;
   }
-  static void connectPlatform(const std::string& platform, std::map<std::string, std::string> settings) {
+  static void connectPlatform(const std::string& platform,
+                              std::map<std::string, std::string> settings) {
     std::lock_guard lock(mutex());
     state().connectors[platform] = std::move(settings);
   }
-  static void share(const std::string& platform, Content content, const std::function<void(Result)>& done) {
+  static void share(const std::string& platform, Content content,
+                    const std::function<void(Result)>& done) {
     Result r;
     {
       std::lock_guard lock(mutex());

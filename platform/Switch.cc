@@ -14,7 +14,8 @@ void Switch::setOn(bool on, bool animated) {
 }
 
 void Switch::touchesEnded(const TouchSet& touches, const Event& event) {
-  bool flip = isTracking() && !touches.empty() && isTouchInside(touches.front()->locationInView(this));
+  bool flip =
+      isTracking() && !touches.empty() && isTouchInside(touches.front()->locationInView(this));
   if (flip) on_ = !on_;
   Control::touchesEnded(touches, event);
   if (flip) sendActionsForControlEvents(ControlEventValueChanged, &event);

@@ -6,8 +6,11 @@
 namespace pavona::platform {
 
 TableViewCell::TableViewCell(TableViewCellStyle style, std::string reuseIdentifier)
-    : View(Rect{0, 0, 320, 44}), style_(style), reuseIdentifier_(std::move(reuseIdentifier)),
-      contentView_(std::make_shared<View>(bounds())), textLabel_(std::make_shared<Label>()),
+    : View(Rect{0, 0, 320, 44}),
+      style_(style),
+      reuseIdentifier_(std::move(reuseIdentifier)),
+      contentView_(std::make_shared<View>(bounds())),
+      textLabel_(std::make_shared<Label>()),
       imageView_(std::make_shared<ImageView>()) {
   setBackgroundColor(Color::whiteColor());
   addSubview(contentView_);
@@ -39,7 +42,8 @@ void TableViewCell::layoutSubviews() {
   double right = b.width();
   if (accessoryView_) {
     Size s = accessoryView_->frame().size;
-    accessoryView_->setFrame({b.width() - 15 - s.width, (b.height() - s.height) / 2, s.width, s.height});
+    accessoryView_->setFrame(
+        {b.width() - 15 - s.width, (b.height() - s.height) / 2, s.width, s.height});
     right = accessoryView_->frame().x();
   } else if (accessory_ != TableViewCellAccessory::None) {
     right -= 33;
@@ -78,26 +82,30 @@ void TableViewCell::draw(Painter& painter) const {
     painter.drawLine({cx - 6, cy}, {cx - 2, cy + 5}, Color::rgb255(0, 122, 255), 2);
     painter.drawLine({cx - 2, cy + 5}, {cx + 7, cy - 6}, Color::rgb255(0, 122, 255), 2);
   }
-  painter.drawLine({15, b.height() - 0.25}, {b.width(), b.height() - 0.25}, Color::rgb255(200, 199, 204), 0.5);
+  painter.drawLine({15, b.height() - 0.25}, {b.width(), b.height() - 0.25},
+                   Color::rgb255(200, 199, 204), 0.5);
 }
 
 void TableViewCell::touchesBegan(const TouchSet&, const Event&) { setHighlighted(true); }
 
 void TableViewCell::touchesMoved(const TouchSet& touches, const Event&) {
-  if (!touches.empty() && !bounds().contains(touches.front()->locationInView(this))) setHighlighted(false);
+  if (!touches.empty() && !bounds().contains(touches.front()->locationInView(this)))
+    setHighlighted(false);
 }
 
 void TableViewCell::touchesEnded(const TouchSet& touches, const Event&) {
   bool wasPressed = highlighted_;
   setHighlighted(false);
-  if (wasPressed && owner_ && !touches.empty() && bounds().contains(touches.front()->locationInView(this)))
+  if (wasPressed && owner_ && !touches.empty() &&
+      bounds().contains(touches.front()->locationInView(this)))
     owner_->cellTapped(*this);
 }
 
 void TableViewCell::touchesCancelled(const TouchSet&, const Event&) { setHighlighted(false); }
 
 TableView::TableView(Rect frame, TableViewStyle style) : ScrollView(frame), style_(style) {
-  setBackgroundColor(style == TableViewStyle::Grouped ? Color::rgb255(239, 239, 244) : Color::whiteColor());
+  setBackgroundColor(style == TableViewStyle::Grouped ? Color::rgb255(239, 239, 244)
+                                                      : Color::whiteColor());
   setAlwaysBounceVertical(true);
 }
 
@@ -184,8 +192,10 @@ void TableView::layoutSubviews() {
   rects_.clear();
   size_t header = 0;
   for (int s = 0; s < numberOfSections(); ++s) {
-    std::optional<std::string> title = dataSource_ ? dataSource_->titleForHeader(*this, s) : std::nullopt;
-    std::shared_ptr<View> headerView = tableDelegate_ ? tableDelegate_->viewForHeader(*this, s) : nullptr;
+    std::optional<std::string> title =
+        dataSource_ ? dataSource_->titleForHeader(*this, s) : std::nullopt;
+    std::shared_ptr<View> headerView =
+        tableDelegate_ ? tableDelegate_->viewForHeader(*this, s) : nullptr;
     double h = style_ == TableViewStyle::Grouped ? 35 : (title && !title->empty() ? 22 : 0);
     if (tableDelegate_) h = tableDelegate_->heightForHeader(*this, s).value_or(h);
     if (!headerView && title && !title->empty()) {
@@ -209,7 +219,8 @@ void TableView::layoutSubviews() {
     y += h;
     for (int r = 0; r < numberOfRows(s); ++r) {
       IndexPath ip{s, r};
-      double rh = tableDelegate_ ? tableDelegate_->heightForRow(*this, ip).value_or(rowHeight_) : rowHeight_;
+      double rh = tableDelegate_ ? tableDelegate_->heightForRow(*this, ip).value_or(rowHeight_)
+                                 : rowHeight_;
       rects_[ip] = {0, y, width, rh};
       if (auto c = cellForRow(ip)) c->setFrame(rects_[ip]);
       y += rh;

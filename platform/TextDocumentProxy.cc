@@ -1,9 +1,9 @@
 #include "platform/TextDocumentProxy.h"
 
+#include <memory>
+
 #include <unicode/brkiter.h>
 #include <unicode/unistr.h>
-
-#include <memory>
 
 namespace pavona::platform {
 namespace {
@@ -14,7 +14,8 @@ std::size_t lastGraphemeBytes(const std::string& utf8) {
   if (utf8.empty()) return 0;
   icu::UnicodeString u = icu::UnicodeString::fromUTF8(utf8);
   UErrorCode status = U_ZERO_ERROR;
-  std::unique_ptr<icu::BreakIterator> it(icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+  std::unique_ptr<icu::BreakIterator> it(
+      icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
   int32_t start = u.length();
   if (U_SUCCESS(status) && it) {
     it->setText(u);
@@ -61,7 +62,9 @@ void HostTextField::setText(std::string text) {
   cursor_ = text_.size();
 }
 
-void HostTextField::setCursor(std::size_t byteOffset) { cursor_ = std::min(byteOffset, text_.size()); }
+void HostTextField::setCursor(std::size_t byteOffset) {
+  cursor_ = std::min(byteOffset, text_.size());
+}
 
 std::vector<std::string> HostTextField::insertions() const {
   std::vector<std::string> out;

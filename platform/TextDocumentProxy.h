@@ -8,8 +8,18 @@ namespace pavona::platform {
 
 /// The host field's return-key kinds, by their numbers on the phone.
 enum class ReturnKeyType {
-  Default = 0, Go = 1, Google = 2, Join = 3, Next = 4, Route = 5, Search = 6, Send = 7, Yahoo = 8, Done = 9,
-  EmergencyCall = 10, Continue = 11
+  Default = 0,
+  Go = 1,
+  Google = 2,
+  Join = 3,
+  Next = 4,
+  Route = 5,
+  Search = 6,
+  Send = 7,
+  Yahoo = 8,
+  Done = 9,
+  EmergencyCall = 10,
+  Continue = 11
 };
 enum class KeyboardAppearance { Default = 0, Dark = 1, Light = 2 };
 

@@ -54,7 +54,8 @@ std::shared_ptr<const TextMeasurer> TextMeasurer::shared() {
   return current();
 }
 
-std::shared_ptr<const TextMeasurer> TextMeasurer::setShared(std::shared_ptr<const TextMeasurer> measurer) {
+std::shared_ptr<const TextMeasurer> TextMeasurer::setShared(
+    std::shared_ptr<const TextMeasurer> measurer) {
   std::lock_guard lock(mutex());
   auto old = current();
   current() = measurer ? std::move(measurer) : std::make_shared<TextMeasurer>();

@@ -22,7 +22,8 @@ class TextMeasurer {
 
   static std::shared_ptr<const TextMeasurer> shared();
   /// Installs a measurer; null restores the default. Returns the previous one.
-  static std::shared_ptr<const TextMeasurer> setShared(std::shared_ptr<const TextMeasurer> measurer);
+  static std::shared_ptr<const TextMeasurer> setShared(
+      std::shared_ptr<const TextMeasurer> measurer);
 
   /// Advance of one character in the default measurer: half the point size for characters
   /// below U+1100 (Latin, digits, punctuation), the full size for others (CJK, emoji).

@@ -64,7 +64,9 @@ int TouchDispatcher::touchDown(Point point) {
   double sinceLast = t.timestamp_ - lastTap_.time;
   double dist = std::hypot(point.x - lastTap_.location.x, point.y - lastTap_.location.y);
   bool sameView = hitView && lastTap_.view.lock() == hitView;
-  t.tapCount_ = (sameView && sinceLast <= kMultiTapInterval && dist <= kMultiTapDistance) ? lastTap_.count + 1 : 1;
+  t.tapCount_ = (sameView && sinceLast <= kMultiTapInterval && dist <= kMultiTapDistance)
+                    ? lastTap_.count + 1
+                    : 1;
 
   if (hitView) {
     for (View* v = hitView.get(); v; v = v->superview()) {
@@ -172,10 +174,18 @@ void TouchDispatcher::deliver(Touch& t, Kind kind) {
   auto view = t.view_.lock();
   if (!view) return;
   switch (kind) {
-    case Kind::Began: view->touchesBegan(set, event); break;
-    case Kind::Moved: view->touchesMoved(set, event); break;
-    case Kind::Ended: view->touchesEnded(set, event); break;
-    case Kind::Cancelled: view->touchesCancelled(set, event); break;
+    case Kind::Began:
+      view->touchesBegan(set, event);
+      break;
+    case Kind::Moved:
+      view->touchesMoved(set, event);
+      break;
+    case Kind::Ended:
+      view->touchesEnded(set, event);
+      break;
+    case Kind::Cancelled:
+      view->touchesCancelled(set, event);
+      break;
   }
 }
 
@@ -188,7 +198,8 @@ void TouchDispatcher::finish(int id) {
     std::erase(r->touches_, touch.get());
     bool stillUsed = false;
     for (auto& [oid, other] : touches_) {
-      if (std::find(other->recognizers_.begin(), other->recognizers_.end(), r) != other->recognizers_.end())
+      if (std::find(other->recognizers_.begin(), other->recognizers_.end(), r) !=
+          other->recognizers_.end())
         stillUsed = true;
     }
     if (!stillUsed) r->reset();
@@ -207,7 +218,8 @@ void TouchDispatcher::recognizerRecognized(GestureRecognizer& recognizer) {
   }
   for (Touch* t : taken) {
     for (auto& other : t->recognizers_) {
-      if (other.get() != &recognizer && other->state() == GestureState::Possible) other->state_ = GestureState::Failed;
+      if (other.get() != &recognizer && other->state() == GestureState::Possible)
+        other->state_ = GestureState::Failed;
     }
     if (!recognizer.cancelsTouchesInView() || t->cancelledForView_) continue;
     t->cancelledForView_ = true;

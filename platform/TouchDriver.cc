@@ -50,7 +50,8 @@ void TouchDriver::swipe(Point from, Point to, double seconds, int steps) {
 }
 
 bool TouchDriver::tapItem(CollectionView& list, IndexPath indexPath) {
-  if (indexPath.section >= list.numberOfSections() || indexPath.item >= list.numberOfItems(indexPath.section))
+  if (indexPath.section >= list.numberOfSections() ||
+      indexPath.item >= list.numberOfItems(indexPath.section))
     return false;
   list.scrollToItem(indexPath);
   auto cell = list.cellForItem(indexPath);

@@ -45,12 +45,14 @@ void View::setBounds(const Rect& bounds) {
   boundsOrigin_ = bounds.origin;
   if (bounds.size != frame_.size) {
     Point c = frame_.center();
-    setFrame({c.x - bounds.size.width / 2, c.y - bounds.size.height / 2, bounds.size.width, bounds.size.height});
+    setFrame({c.x - bounds.size.width / 2, c.y - bounds.size.height / 2, bounds.size.width,
+              bounds.size.height});
   }
 }
 
 void View::setCenter(Point c) {
-  setFrame({c.x - frame_.size.width / 2, c.y - frame_.size.height / 2, frame_.size.width, frame_.size.height});
+  setFrame({c.x - frame_.size.width / 2, c.y - frame_.size.height / 2, frame_.size.width,
+            frame_.size.height});
 }
 
 View* View::viewWithTag(int tag) {
@@ -78,11 +80,15 @@ void View::attach(std::shared_ptr<View> view, size_t index) {
 
 void View::addSubview(std::shared_ptr<View> view) { attach(std::move(view), subviews_.size()); }
 
-void View::insertSubview(std::shared_ptr<View> view, size_t index) { attach(std::move(view), index); }
+void View::insertSubview(std::shared_ptr<View> view, size_t index) {
+  attach(std::move(view), index);
+}
 
 void View::insertSubviewBelow(std::shared_ptr<View> view, const View* sibling) {
-  auto it = std::find_if(subviews_.begin(), subviews_.end(), [&](auto& v) { return v.get() == sibling; });
-  size_t idx = it == subviews_.end() ? subviews_.size() : static_cast<size_t>(it - subviews_.begin());
+  auto it =
+      std::find_if(subviews_.begin(), subviews_.end(), [&](auto& v) { return v.get() == sibling; });
+  size_t idx =
+      it == subviews_.end() ? subviews_.size() : static_cast<size_t>(it - subviews_.begin());
   if (view && view->superview_ == this && it != subviews_.end()) {
     auto self = std::find(subviews_.begin(), subviews_.end(), view);
     if (self < it) --idx;
@@ -91,8 +97,10 @@ void View::insertSubviewBelow(std::shared_ptr<View> view, const View* sibling) {
 }
 
 void View::insertSubviewAbove(std::shared_ptr<View> view, const View* sibling) {
-  auto it = std::find_if(subviews_.begin(), subviews_.end(), [&](auto& v) { return v.get() == sibling; });
-  size_t idx = it == subviews_.end() ? subviews_.size() : static_cast<size_t>(it - subviews_.begin()) + 1;
+  auto it =
+      std::find_if(subviews_.begin(), subviews_.end(), [&](auto& v) { return v.get() == sibling; });
+  size_t idx =
+      it == subviews_.end() ? subviews_.size() : static_cast<size_t>(it - subviews_.begin()) + 1;
   if (view && view->superview_ == this && it != subviews_.end()) {
     auto self = std::find(subviews_.begin(), subviews_.end(), view);
     if (self < it) --idx;
@@ -110,7 +118,8 @@ void View::removeFromSuperview() {
 }
 
 void View::bringSubviewToFront(const View* view) {
-  auto it = std::find_if(subviews_.begin(), subviews_.end(), [&](auto& v) { return v.get() == view; });
+  auto it =
+      std::find_if(subviews_.begin(), subviews_.end(), [&](auto& v) { return v.get() == view; });
   if (it == subviews_.end()) return;
   auto v = *it;
   subviews_.erase(it);
@@ -118,7 +127,8 @@ void View::bringSubviewToFront(const View* view) {
 }
 
 void View::sendSubviewToBack(const View* view) {
-  auto it = std::find_if(subviews_.begin(), subviews_.end(), [&](auto& v) { return v.get() == view; });
+  auto it =
+      std::find_if(subviews_.begin(), subviews_.end(), [&](auto& v) { return v.get() == view; });
   if (it == subviews_.end()) return;
   auto v = *it;
   subviews_.erase(it);
@@ -150,7 +160,8 @@ View* View::defaultHitTest(Point point, const Event* event) {
   if (!pointInside(point, event)) return nullptr;
   for (auto it = subviews_.rbegin(); it != subviews_.rend(); ++it) {
     View& sub = **it;
-    Point local{point.x - sub.frame_.origin.x + sub.boundsOrigin_.x, point.y - sub.frame_.origin.y + sub.boundsOrigin_.y};
+    Point local{point.x - sub.frame_.origin.x + sub.boundsOrigin_.x,
+                point.y - sub.frame_.origin.y + sub.boundsOrigin_.y};
     if (View* hit = sub.hitTest(local, event)) return hit;
   }
   return this;
@@ -173,7 +184,8 @@ void View::touchesCancelled(const TouchSet& t, const Event& e) {
 
 void View::addGestureRecognizer(std::shared_ptr<GestureRecognizer> recognizer) {
   if (!recognizer) return;
-  if (recognizer->view_ && recognizer->view_ != this) recognizer->view_->removeGestureRecognizer(recognizer.get());
+  if (recognizer->view_ && recognizer->view_ != this)
+    recognizer->view_->removeGestureRecognizer(recognizer.get());
   if (recognizer->view_ == this) return;
   recognizer->view_ = this;
   recognizers_.push_back(std::move(recognizer));
@@ -189,7 +201,8 @@ void View::removeGestureRecognizer(const GestureRecognizer* recognizer) {
 
 Point View::originInRoot() const {
   Point o;
-  for (const View* v = this; v->superview_; v = v->superview_) o = o + v->frame_.origin - v->boundsOrigin_;
+  for (const View* v = this; v->superview_; v = v->superview_)
+    o = o + v->frame_.origin - v->boundsOrigin_;
   return o;
 }
 
@@ -204,7 +217,9 @@ Point View::convertPointFromView(Point p, const View* view) const {
   return inRoot - originInRoot();
 }
 
-Rect View::convertRectToView(const Rect& r, const View* view) const { return {convertPointToView(r.origin, view), r.size}; }
+Rect View::convertRectToView(const Rect& r, const View* view) const {
+  return {convertPointToView(r.origin, view), r.size};
+}
 
 Rect View::convertRectFromView(const Rect& r, const View* view) const {
   return {convertPointFromView(r.origin, view), r.size};
@@ -262,24 +277,28 @@ void View::applyAutoresizing(Size old) {
     unsigned m = v->autoresizingMask_;
     if (m == AutoresizingNone) continue;
     Rect f = v->frame_;
-    auto share = [](double delta, bool a, bool b, bool c, double wa, double wb, double wc, double& da,
-                    double& db) {
+    auto share = [](double delta, bool a, bool b, bool c, double wa, double wb, double wc,
+                    double& da, double& db) {
       // Spread `delta` over the flexible parts in proportion to their current sizes
       // (equally when they are all zero).
       double total = (a ? wa : 0) + (b ? wb : 0) + (c ? wc : 0);
       int n = int(a) + int(b) + int(c);
       if (n == 0) return;
-      auto part = [&](bool on, double w) { return !on ? 0.0 : total > 0 ? delta * w / total : delta / n; };
+      auto part = [&](bool on, double w) {
+        return !on ? 0.0 : total > 0 ? delta * w / total : delta / n;
+      };
       da = part(a, wa);
       db = part(b, wb);
       (void)part(c, wc);
     };
     double dl = 0, dwid = 0;
-    share(dw, m & AutoresizingFlexibleLeftMargin, m & AutoresizingFlexibleWidth, m & AutoresizingFlexibleRightMargin,
-          f.origin.x, f.size.width, old.width - f.maxX(), dl, dwid);
+    share(dw, m & AutoresizingFlexibleLeftMargin, m & AutoresizingFlexibleWidth,
+          m & AutoresizingFlexibleRightMargin, f.origin.x, f.size.width, old.width - f.maxX(), dl,
+          dwid);
     double dt = 0, dhei = 0;
-    share(dh, m & AutoresizingFlexibleTopMargin, m & AutoresizingFlexibleHeight, m & AutoresizingFlexibleBottomMargin,
-          f.origin.y, f.size.height, old.height - f.maxY(), dt, dhei);
+    share(dh, m & AutoresizingFlexibleTopMargin, m & AutoresizingFlexibleHeight,
+          m & AutoresizingFlexibleBottomMargin, f.origin.y, f.size.height, old.height - f.maxY(),
+          dt, dhei);
     v->setFrame({f.origin.x + dl, f.origin.y + dt, f.size.width + dwid, f.size.height + dhei});
   }
 }
@@ -297,8 +316,8 @@ const std::any* View::associatedValue(const std::string& key) const {
   return it == associated_.end() ? nullptr : &it->second;
 }
 
-void View::animate(double duration, const std::function<void()>& changes, const std::function<void(bool)>& completion,
-                   double delay) {
+void View::animate(double duration, const std::function<void()>& changes,
+                   const std::function<void(bool)>& completion, double delay) {
   animations().push_back({duration, delay});
   if (changes) changes();
   if (completion) completion(true);

@@ -29,7 +29,16 @@ enum AutoresizingMask : unsigned {
   AutoresizingFlexibleBottomMargin = 1 << 5,
 };
 
-enum class ContentMode { ScaleToFill, ScaleAspectFit, ScaleAspectFill, Center, Top, Bottom, Left, Right };
+enum class ContentMode {
+  ScaleToFill,
+  ScaleAspectFit,
+  ScaleAspectFill,
+  Center,
+  Top,
+  Bottom,
+  Left,
+  Right
+};
 
 /// One recorded view animation: its changes were applied at once.
 struct AnimationRecord {
@@ -125,7 +134,9 @@ class View : public std::enable_shared_from_this<View> {
   virtual bool gestureRecognizerShouldBegin(const GestureRecognizer&) const { return true; }
   void addGestureRecognizer(std::shared_ptr<GestureRecognizer> recognizer);
   void removeGestureRecognizer(const GestureRecognizer* recognizer);
-  const std::vector<std::shared_ptr<GestureRecognizer>>& gestureRecognizers() const { return recognizers_; }
+  const std::vector<std::shared_ptr<GestureRecognizer>>& gestureRecognizers() const {
+    return recognizers_;
+  }
 
   // Coordinates.
   Point convertPointToView(Point p, const View* view) const;
@@ -151,7 +162,9 @@ class View : public std::enable_shared_from_this<View> {
   const std::vector<LayoutConstraintPtr>& constraints() const { return constraints_; }
 
   // Values attached by helpers (categories) that the view itself does not know.
-  void setAssociatedValue(const std::string& key, std::any value) { associated_[key] = std::move(value); }
+  void setAssociatedValue(const std::string& key, std::any value) {
+    associated_[key] = std::move(value);
+  }
   const std::any* associatedValue(const std::string& key) const;
 
   /// Runs `changes` at once and records the animation; `completion` runs at once with true.

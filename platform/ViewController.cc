@@ -23,8 +23,10 @@ void ViewController::loadView() {
 
 void ViewController::beginAppearance(bool appearing, bool animated) {
   viewPtr();
-  if (appearing) viewWillAppear(animated);
-  else viewWillDisappear(animated);
+  if (appearing)
+    viewWillAppear(animated);
+  else
+    viewWillDisappear(animated);
 }
 
 void ViewController::endAppearance(bool appearing, bool animated) {
@@ -89,7 +91,8 @@ void NavigationController::loadView() {
   barTitle_->setTextAlignment(TextAlignment::Center);
   barTitle_->setFont(Font::boldSystemFont(17));
   back_ = Button::create(ButtonType::System, {0, 20, 70, 44});
-  back_->addTarget(this, ControlEventTouchUpInside, [this](Control&, const Event*) { popViewController(true); });
+  back_->addTarget(this, ControlEventTouchUpInside,
+                   [this](Control&, const Event*) { popViewController(true); });
   bar_->addSubview(barTitle_);
   bar_->addSubview(back_);
   view().addSubview(container_);
@@ -107,7 +110,8 @@ void NavigationController::setNavigationBarHidden(bool hidden) {
 }
 
 void NavigationController::show(ViewController& page) {
-  for (auto& v : std::vector<std::shared_ptr<View>>(container_->subviews())) v->removeFromSuperview();
+  for (auto& v : std::vector<std::shared_ptr<View>>(container_->subviews()))
+    v->removeFromSuperview();
   auto v = page.viewPtr();
   v->setFrame(container_->bounds());
   container_->addSubview(v);
@@ -123,7 +127,9 @@ void NavigationController::refreshBar() {
   }
   if (stack_.size() > 1) {
     auto& prev = stack_[stack_.size() - 2]->navigationItem();
-    back_->setTitle(!prev.backButtonTitle.empty() ? prev.backButtonTitle : !prev.title.empty() ? prev.title : "Back");
+    back_->setTitle(!prev.backButtonTitle.empty() ? prev.backButtonTitle
+                    : !prev.title.empty()         ? prev.title
+                                                  : "Back");
     back_->setHidden(false);
   } else {
     back_->setHidden(true);
@@ -136,8 +142,8 @@ void NavigationController::refreshBar() {
   }
   if (top && top->navigationItem().rightButton) {
     auto b = top->navigationItem().rightButton;
-    b->setFrame({bar_->bounds().width() - 8 - b->frame().width(), 20 + (44 - b->frame().height()) / 2,
-                 b->frame().width(), b->frame().height()});
+    b->setFrame({bar_->bounds().width() - 8 - b->frame().width(),
+                 20 + (44 - b->frame().height()) / 2, b->frame().width(), b->frame().height()});
     bar_->addSubview(b);
   }
 }

@@ -88,7 +88,9 @@ class NavigationController : public ViewController {
   std::shared_ptr<ViewController> popViewController(bool animated);
   void popToRootViewController(bool animated);
   const std::vector<std::shared_ptr<ViewController>>& viewControllers() const { return stack_; }
-  std::shared_ptr<ViewController> topViewController() const { return stack_.empty() ? nullptr : stack_.back(); }
+  std::shared_ptr<ViewController> topViewController() const {
+    return stack_.empty() ? nullptr : stack_.back();
+  }
   View& navigationBar() { return *bar_; }
   Label& titleLabel() { return *barTitle_; }
   /// Leads back; hidden on the root page.

@@ -65,8 +65,10 @@ void WebView::start(const std::string& url, NavigationType type) {
     if (alive.expired() || !loading_) return;
     loading_ = false;
     if (!delegate_) return;
-    if (ok) delegate_->didFinishLoad(*this);
-    else delegate_->didFailLoad(*this, error);
+    if (ok)
+      delegate_->didFinishLoad(*this);
+    else
+      delegate_->didFailLoad(*this, error);
   });
 }
 

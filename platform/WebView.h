@@ -10,22 +10,31 @@ namespace pavona::platform {
 
 class WebView;
 
-enum class NavigationType { LinkClicked, FormSubmitted, BackForward, Reload, FormResubmitted, Other };
+enum class NavigationType {
+  LinkClicked,
+  FormSubmitted,
+  BackForward,
+  Reload,
+  FormResubmitted,
+  Other
+};
 
 /// Every method optional.
 class WebViewDelegate {
  public:
   virtual ~WebViewDelegate() = default;
-  virtual bool shouldStartLoad(WebView&, const std::string& /*url*/, NavigationType) { return true; }
+  virtual bool shouldStartLoad(WebView&, const std::string& /*url*/, NavigationType) {
+    return true;
+  }
   virtual void didStartLoad(WebView&) {}
   virtual void didFinishLoad(WebView&) {}
   virtual void didFailLoad(WebView&, const std::string& /*error*/) {}
 };
 
 /// A web page in a view. Headless: nothing is fetched or drawn. Loads are recorded; http(s)
-/// and about: loads finish on the next run of the main loop (a newer load stops an older one), file: loads finish when the
-/// file exists and fail otherwise, and any other scheme is handed to the system (UrlOpener),
-/// which opens the application that answers it. The delegate is not owned.
+/// and about: loads finish on the next run of the main loop (a newer load stops an older one),
+/// file: loads finish when the file exists and fail otherwise, and any other scheme is handed to
+/// the system (UrlOpener), which opens the application that answers it. The delegate is not owned.
 class WebView : public View {
  public:
   explicit WebView(Rect frame = {});

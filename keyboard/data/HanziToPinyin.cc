@@ -18,7 +18,11 @@ std::shared_ptr<HanziToPinyin> sharedConverter;
 // input advances.
 std::size_t sequenceLength(std::string_view s, std::size_t i) {
   unsigned char c = static_cast<unsigned char>(s[i]);
-  std::size_t n = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 1;
+  std::size_t n = c < 0x80           ? 1
+                  : (c >> 5) == 0x6  ? 2
+                  : (c >> 4) == 0xE  ? 3
+                  : (c >> 3) == 0x1E ? 4
+                                     : 1;
   if (i + n > s.size()) return 1;
   for (std::size_t k = 1; k < n; ++k)
     if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return 1;
@@ -149,7 +153,8 @@ std::vector<HanziToPinyin::Piece> HanziToPinyin::split(std::string_view text) co
     if (matched) continue;
     std::string ch(chars[i]);
     auto it = characters_.find(ch);
-    pieces.push_back({std::move(ch), it == characters_.end() ? std::vector<std::string>{} : it->second});
+    pieces.push_back(
+        {std::move(ch), it == characters_.end() ? std::vector<std::string>{} : it->second});
     ++i;
   }
   return pieces;
@@ -169,7 +174,7 @@ std::string HanziToPinyin::toPinyinString(std::string_view text, std::string_vie
 }
 
 std::vector<std::string> HanziToPinyin::toPinyinArray(std::string_view text,
-                                                       std::string_view separator) {
+                                                      std::string_view separator) {
   loadTables();
   std::string first = toPinyinString(text, separator);
   auto strip = [&](std::string s) {
@@ -185,7 +190,8 @@ std::vector<std::string> HanziToPinyin::toPinyinArray(std::string_view text,
   std::vector<Piece> pieces;
   for (std::string_view ch : characters(text)) {
     auto it = characters_.find(std::string(ch));
-    pieces.push_back({std::string(ch), it == characters_.end() ? std::vector<std::string>{} : it->second});
+    pieces.push_back(
+        {std::string(ch), it == characters_.end() ? std::vector<std::string>{} : it->second});
   }
   std::vector<std::size_t> choice(pieces.size(), 0);
   while (out.size() < kMaxCombinations) {

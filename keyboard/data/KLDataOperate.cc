@@ -36,7 +36,8 @@ int32_t clampCount(std::size_t count) {
 
 void logOpen(bool ready, double seconds) {
   char line[96];
-  std::snprintf(line, sizeof line, ready ? "dict_pinyin load success! in :%f" : "dict_pinyin load faild! in :%f",
+  std::snprintf(line, sizeof line,
+                ready ? "dict_pinyin load success! in :%f" : "dict_pinyin load faild! in :%f",
                 seconds);
   platform::Log::info(kLogArea, line);
 }
@@ -71,7 +72,8 @@ int32_t KLDataOperate::search(std::string_view letters) {
   engine::ImLock lock;
   const auto start = std::chrono::steady_clock::now();
   if (auto reopened = KLEngineDecoder::retryOpen())
-    logOpen(*reopened, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    logOpen(*reopened,
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
   if (!KLEngineText::isAscii(letters)) {
     // The engine reads bytes as ASCII; clear the old search so that its candidates
     // are not mistaken for these letters'.
@@ -85,7 +87,8 @@ int32_t KLDataOperate::search(std::string_view letters) {
 std::optional<std::string> KLDataOperate::candidateText(int32_t index) {
   if (index < 0) return std::nullopt;
   char16_t buffer[kCandidateUnits] = {};
-  const char16_t* text = im_get_candidate_iOS(static_cast<std::size_t>(index), buffer, kCandidateUnits);
+  const char16_t* text =
+      im_get_candidate_iOS(static_cast<std::size_t>(index), buffer, kCandidateUnits);
   return KLEngineText::toUtf8(text);
 }
 
@@ -139,8 +142,8 @@ KLDataOperate::SearchResult KLDataOperate::searchUnit(const std::string& letters
   return result;
 }
 
-KLDataOperate::ChooseResult KLDataOperate::chooseUnit(int32_t index,
-                                                      const std::optional<std::string>& chosenText) {
+KLDataOperate::ChooseResult KLDataOperate::chooseUnit(
+    int32_t index, const std::optional<std::string>& chosenText) {
   engine::ImLock lock;
   ChooseResult result;
   result.list = std::make_shared<KLCandidateList>();

@@ -33,7 +33,7 @@ class KLDataOperate {
   struct ChooseResult {
     int32_t count = 0;
     std::optional<std::string> sentence;
-    KLCandidateListRef list;        // never null
+    KLCandidateListRef list;  // never null
     std::vector<int32_t> splArray;
   };
 

@@ -17,12 +17,14 @@ KLEngineLock::~KLEngineLock() = default;
 bool KLEngineLock::isHeld() {
   // Asked from a fresh thread: the mutex is recursive, so the caller's own hold
   // would not show to a try from the caller.
-  return std::async(std::launch::async, [] {
-           auto& mutex = engine::engine_mutex();
-           if (!mutex.try_lock()) return true;
-           mutex.unlock();
-           return false;
-         }).get();
+  return std::async(std::launch::async,
+                    [] {
+                      auto& mutex = engine::engine_mutex();
+                      if (!mutex.try_lock()) return true;
+                      mutex.unlock();
+                      return false;
+                    })
+      .get();
 }
 
 }  // namespace pavona

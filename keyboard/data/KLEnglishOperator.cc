@@ -106,8 +106,8 @@ KLCandidateListRef KLEnglishOperator::insertEnglishStringOfNumberString(KLCandid
   return list;
 }
 
-KLCandidateListRef KLEnglishOperator::insertEnglishStringOfPinyinString(KLCandidateListRef list,
-                                                                        const std::string& letters) {
+KLCandidateListRef KLEnglishOperator::insertEnglishStringOfPinyinString(
+    KLCandidateListRef list, const std::string& letters) {
   if (!list || list->empty()) return list;
   const std::string typed = lowerCased(letters);
   std::vector<std::shared_ptr<KLNineKeyWord>> words;

@@ -45,7 +45,8 @@ bool KLNineKeyAtomicSearch::isFullPinyin(int32_t index, std::string_view pinyin,
   if (references.empty()) return true;
   const std::string& last = references.back();
   if (Separator::lengthWithOutComma(pinyin) < Separator::lengthWithOutComma(last)) return false;
-  if (references.size() == 1) return Separator::segmentCount(pinyin) >= Separator::segmentCount(last);
+  if (references.size() == 1)
+    return Separator::segmentCount(pinyin) >= Separator::segmentCount(last);
   return true;
 }
 
@@ -53,8 +54,8 @@ std::shared_ptr<KLNineKeyWord> KLNineKeyAtomicSearch::wordForIndex(
     int32_t index, const std::vector<std::string>& references) {
   char16_t text[kTextUnits] = {};
   char pinyin[kPinyinBytes] = {};
-  const char16_t* written = im_get_candidate_with_pinyin(static_cast<std::size_t>(index), text, kTextUnits,
-                                                         pinyin, kPinyinBytes);
+  const char16_t* written = im_get_candidate_with_pinyin(static_cast<std::size_t>(index), text,
+                                                         kTextUnits, pinyin, kPinyinBytes);
   auto hanzi = KLEngineText::toUtf8(written);
   if (!hanzi) return nullptr;
   pinyin[kPinyinBytes - 1] = 0;
@@ -66,8 +67,8 @@ std::shared_ptr<KLNineKeyWord> KLNineKeyAtomicSearch::wordForIndex(
   return word;
 }
 
-KLCandidateListRef KLNineKeyAtomicSearch::searchNineKey(const std::optional<std::string>& digits,
-                                                        const std::optional<std::string>& fixedPinyin) {
+KLCandidateListRef KLNineKeyAtomicSearch::searchNineKey(
+    const std::optional<std::string>& digits, const std::optional<std::string>& fixedPinyin) {
   auto list = std::make_shared<KLCandidateList>();
   if (!digits) return list;
   if (!KLEngineText::isAscii(*digits) || (fixedPinyin && !KLEngineText::isAscii(*fixedPinyin))) {
@@ -106,8 +107,8 @@ std::optional<std::vector<std::string>> KLNineKeyAtomicSearch::getCurrentPinyin(
 
 void KLNineKeyAtomicSearch::resetSearch() { im_reset_search(); }
 
-KLCandidateListRef KLNineKeyAtomicSearch::searchMultipleObjectPinyin(const std::vector<std::string>& pinyins,
-                                                                     const std::vector<int64_t>& weights) {
+KLCandidateListRef KLNineKeyAtomicSearch::searchMultipleObjectPinyin(
+    const std::vector<std::string>& pinyins, const std::vector<int64_t>& weights) {
   auto list = std::make_shared<KLCandidateList>();
   // The strings the engine will see, and their weights: ASCII only, at most 20.
   std::vector<std::string> searched;
@@ -139,7 +140,9 @@ KLCandidateListRef KLNineKeyAtomicSearch::searchMultipleObjectPinyin(const std::
   return list;
 }
 
-std::vector<int32_t> KLNineKeyAtomicSearch::getSplArray() { return KLEngineDecoder::splStartPositions(); }
+std::vector<int32_t> KLNineKeyAtomicSearch::getSplArray() {
+  return KLEngineDecoder::splStartPositions();
+}
 
 void KLNineKeyAtomicSearch::closeDataOperate() { KLEngineDecoder::close(); }
 

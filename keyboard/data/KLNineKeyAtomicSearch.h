@@ -41,7 +41,8 @@ class KLNineKeyAtomicSearch {
 
   /// The syllables that can begin the digits, as the digit converter lists them, empty
   /// pieces left out; nothing for absent digits, empty for "" and for non-ASCII text.
-  std::optional<std::vector<std::string>> getCurrentPinyin(const std::optional<std::string>& digits);
+  std::optional<std::vector<std::string>> getCurrentPinyin(
+      const std::optional<std::string>& digits);
 
   /// Clears the engine's search.
   void resetSearch();
@@ -67,7 +68,8 @@ class KLNineKeyAtomicSearch {
   void setSearching(bool searching) { searching_ = searching; }
 
  private:
-  std::shared_ptr<KLNineKeyWord> wordForIndex(int32_t index, const std::vector<std::string>& references);
+  std::shared_ptr<KLNineKeyWord> wordForIndex(int32_t index,
+                                              const std::vector<std::string>& references);
 
   bool searching_ = false;
 };

@@ -33,7 +33,8 @@ std::int64_t magnitude(std::int64_t f) { return f == INT64_MIN ? INT64_MAX : std
 bool sameSign(std::int64_t a, std::int64_t b) { return (a > 0 && b > 0) || (a < 0 && b < 0); }
 
 KLPinyinPtr combined(const KLPinyin& a, const KLPinyin& b, double possibility) {
-  auto record = KLPinyin::create(a.pinyin() + "'" + b.pinyin(), saturatingAdd(a.frequencyValue(), b.frequencyValue()));
+  auto record = KLPinyin::create(a.pinyin() + "'" + b.pinyin(),
+                                 saturatingAdd(a.frequencyValue(), b.frequencyValue()));
   record->setPossibility(static_cast<float>(possibility));
   return record;
 }
@@ -89,17 +90,21 @@ KLPinyinList KLNineKeyPinyinSearch::searchPinyinNumberWithDBSort(std::string_vie
   return ranked;
 }
 
-KLPinyinList KLNineKeyPinyinSearch::normalizeFrequency(KLPinyinList records, std::string_view numberString) {
+KLPinyinList KLNineKeyPinyinSearch::normalizeFrequency(KLPinyinList records,
+                                                       std::string_view numberString) {
   std::int64_t total = 0;
-  for (const auto& record : records) total = saturatingAdd(total, magnitude(record->frequencyValue()));
+  for (const auto& record : records)
+    total = saturatingAdd(total, magnitude(record->frequencyValue()));
   for (const auto& record : records) {
-    const double share =
-        total == 0 ? 0.0 : static_cast<double>(magnitude(record->frequencyValue())) / static_cast<double>(total);
+    const double share = total == 0 ? 0.0
+                                    : static_cast<double>(magnitude(record->frequencyValue())) /
+                                          static_cast<double>(total);
     record->setPossibility(static_cast<float>(share));
   }
   // Two keys spell one syllable; a two-syllable reading of them is noise.
   if (numberString.size() == 2) {
-    std::erase_if(records, [](const KLPinyinPtr& r) { return r->pinyin().find('\'') != std::string::npos; });
+    std::erase_if(records,
+                  [](const KLPinyinPtr& r) { return r->pinyin().find('\'') != std::string::npos; });
   }
   return records;
 }
@@ -193,7 +198,8 @@ KLPinyinPtr KLNineKeyPinyinSearch::highestFreqOfTwoDepthNodes(KLNineKeyPinyinTre
                                  root.remainNumberString().value_or(std::string()));
 }
 
-KLPinyinPtr KLNineKeyPinyinSearch::highestFreqOfDepthNodes(KLNineKeyPinyinTreeNode& root, std::size_t depth) {
+KLPinyinPtr KLNineKeyPinyinSearch::highestFreqOfDepthNodes(KLNineKeyPinyinTreeNode& root,
+                                                           std::size_t depth) {
   if (root.minDepth() == depth - 1) {
     KLPinyinPtr shorter = depth == 3   ? highestFreqOfTwoDepthNodes(root)
                           : depth == 4 ? highestFreqOfTreeDepthNodes(root)
@@ -206,18 +212,21 @@ KLPinyinPtr KLNineKeyPinyinSearch::highestFreqOfDepthNodes(KLNineKeyPinyinTreeNo
 
   KLPinyinList collected;
   for (std::size_t split : kSplits[depth - 3]) {
-    auto record = highestFreqOfTwoCombine(searchPinyinFreqs(root.allChildTreePathContentsInRange(0, split)),
-                                          searchPinyinFreqs(root.allChildTreePathContentsInRange(split, depth - split)));
-    if (record && Separator::lengthWithOutComma(record->pinyin()) == letters) collected.push_back(record);
+    auto record = highestFreqOfTwoCombine(
+        searchPinyinFreqs(root.allChildTreePathContentsInRange(0, split)),
+        searchPinyinFreqs(root.allChildTreePathContentsInRange(split, depth - split)));
+    if (record && Separator::lengthWithOutComma(record->pinyin()) == letters)
+      collected.push_back(record);
   }
 
   if (!hasSatisfriedPinyin(collected, depth)) {
     // Syllable by syllable: each step halves the weight of what came before.
-    KLPinyinPtr chain = highestFreqOfTwoCombine(searchPinyinFreqs(root.allChildTreePathContentsInRange(0, 1)),
-                                                searchPinyinFreqs(root.allChildTreePathContentsInRange(1, 1)));
+    KLPinyinPtr chain =
+        highestFreqOfTwoCombine(searchPinyinFreqs(root.allChildTreePathContentsInRange(0, 1)),
+                                searchPinyinFreqs(root.allChildTreePathContentsInRange(1, 1)));
     for (std::size_t next = 2; chain && next < depth; ++next) {
-      chain = highestFreqOfTwoCombine(KLPinyinList{chain},
-                                      searchPinyinFreqs(root.allChildTreePathContentsInRange(next, 1)));
+      chain = highestFreqOfTwoCombine(
+          KLPinyinList{chain}, searchPinyinFreqs(root.allChildTreePathContentsInRange(next, 1)));
     }
     if (chain) collected.push_back(chain);
   }
@@ -242,15 +251,21 @@ KLPinyinPtr KLNineKeyPinyinSearch::mostLikelyPinyin(std::string_view digits) {
   KLNineKeyPinyinTreeNode& root = *currentSearchNode_;
   auto byDepth = [&](std::uint64_t depth) -> KLPinyinPtr {
     switch (depth) {
-      case 2: return highestFreqOfTwoDepthNodes(root);
-      case 3: return highestFreqOfTreeDepthNodes(root);
-      case 4: return highestFreqOfFoureDepthNodes(root);
-      case 5: return highestFreqOfFiveDepthNodes(root);
-      default: return nullptr;
+      case 2:
+        return highestFreqOfTwoDepthNodes(root);
+      case 3:
+        return highestFreqOfTreeDepthNodes(root);
+      case 4:
+        return highestFreqOfFoureDepthNodes(root);
+      case 5:
+        return highestFreqOfFiveDepthNodes(root);
+      default:
+        return nullptr;
     }
   };
   const std::uint64_t height = root.depth();
-  if (height == 1) return highestFreqOfPinyinArray(searchPinyinFreqs(root.allChildTreePathContents()));
+  if (height == 1)
+    return highestFreqOfPinyinArray(searchPinyinFreqs(root.allChildTreePathContents()));
   if (height >= 2 && height <= 5) return byDepth(height);
   return byDepth(root.minDepth());
 }
@@ -317,7 +332,8 @@ KLPinyinList KLNineKeyPinyinSearch::searchPinyin(const std::string& digits) {
   return readings;
 }
 
-std::vector<std::string> KLNineKeyPinyinSearch::firstAvailablePinyins(std::string_view digits) const {
+std::vector<std::string> KLNineKeyPinyinSearch::firstAvailablePinyins(
+    std::string_view digits) const {
   std::vector<std::string> syllables;
   if (digits.empty()) return syllables;
   const auto entries = KLNineKeyPinyinTreeNode::filterPossibleLetter(digits[0], digits);

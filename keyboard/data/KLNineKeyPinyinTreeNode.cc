@@ -15,7 +15,8 @@ namespace {
 constexpr std::uint64_t kBranchingHeight = 5;
 
 std::size_t letterCount(std::string_view s) {
-  return static_cast<std::size_t>(std::count_if(s.begin(), s.end(), [](char c) { return c != '\''; }));
+  return static_cast<std::size_t>(
+      std::count_if(s.begin(), s.end(), [](char c) { return c != '\''; }));
 }
 
 int digitValue(char c) { return (c >= '0' && c <= '9') ? c - '0' : -1; }
@@ -43,8 +44,8 @@ std::vector<std::string> KLNineKeyPinyinTreeNode::possibleInitialsForNumber(int 
   return letters == keys.end() ? std::vector<std::string>() : letters->second;
 }
 
-std::vector<KLSyllableDigits> KLNineKeyPinyinTreeNode::filterPossibleLetter(char firstDigit,
-                                                                             std::string_view digits) {
+std::vector<KLSyllableDigits> KLNineKeyPinyinTreeNode::filterPossibleLetter(
+    char firstDigit, std::string_view digits) {
   std::vector<KLSyllableDigits> entries;
   const auto table = KLResourceManager::sharedManager()->pinyinNumbers();
   if (!table) return entries;
@@ -131,8 +132,8 @@ void KLNineKeyPinyinTreeNode::buildChildNodeWithMaxLength() {
     }
     for (const auto& candidate : candidates) {
       if (candidate.syllable.size() == longest) {
-        createChildrenNodeWithParent(candidate.syllable, candidate.digits, 0, candidate.digits.size(),
-                                     remain);
+        createChildrenNodeWithParent(candidate.syllable, candidate.digits, 0,
+                                     candidate.digits.size(), remain);
       }
     }
   }
@@ -145,10 +146,9 @@ void KLNineKeyPinyinTreeNode::buildChildNodeWithMaxLength() {
   }
 }
 
-void KLNineKeyPinyinTreeNode::createChildrenNodeWithParent(const std::string& pinyin,
-                                                           const std::string& number,
-                                                           std::size_t location, std::size_t length,
-                                                           const std::optional<std::string>& remained) {
+void KLNineKeyPinyinTreeNode::createChildrenNodeWithParent(
+    const std::string& pinyin, const std::string& number, std::size_t location, std::size_t length,
+    const std::optional<std::string>& remained) {
   // Below a single letter only the first reading is followed.
   if (word_ && word_->pinyin() && letterCount(*word_->pinyin()) == 1 && hasChildren()) return;
 
@@ -175,7 +175,8 @@ void KLNineKeyPinyinTreeNode::createChildrenNodeWithParent(const std::string& pi
 std::uint64_t KLNineKeyPinyinTreeNode::depthOfNode(const KLNineKeyPinyinTreeNode* node) {
   if (node == nullptr || !node->hasChildren()) return 0;
   std::uint64_t highest = 0;
-  for (const auto& child : *node->childNodes_) highest = std::max(highest, depthOfNode(child.get()));
+  for (const auto& child : *node->childNodes_)
+    highest = std::max(highest, depthOfNode(child.get()));
   return highest + 1;
 }
 
@@ -197,8 +198,10 @@ std::vector<std::string> KLNineKeyPinyinTreeNode::allChildTreePathContents() {
   depth();
   traversNode(*this);
   const std::size_t letters = remainNumberString_ ? remainNumberString_->size() : 0;
-  std::erase_if(*pathContents_, [letters](const std::string& path) { return letterCount(path) != letters; });
-  std::stable_sort(pathContents_->begin(), pathContents_->end(), KLPinyin::pinyinStringComparator());
+  std::erase_if(*pathContents_,
+                [letters](const std::string& path) { return letterCount(path) != letters; });
+  std::stable_sort(pathContents_->begin(), pathContents_->end(),
+                   KLPinyin::pinyinStringComparator());
   return *pathContents_;
 }
 
@@ -212,8 +215,8 @@ std::uint64_t KLNineKeyPinyinTreeNode::minDepth() {
   return fewest;
 }
 
-std::vector<std::string> KLNineKeyPinyinTreeNode::allChildTreePathContentsInRange(std::size_t location,
-                                                                                  std::size_t length) {
+std::vector<std::string> KLNineKeyPinyinTreeNode::allChildTreePathContentsInRange(
+    std::size_t location, std::size_t length) {
   if (!built_) buildChildNode();
   std::vector<std::string> paths = allChildTreePathContents();
   if (location + length > depth()) return paths;

@@ -58,7 +58,8 @@ class KLNineKeyPinyinTreeNode : public std::enable_shared_from_this<KLNineKeyPin
   /// complete segmentations, in segmentation order (a segmentation too short
   /// gives ""); all complete segmentations when the range passes the height.
   /// Builds the tree first when it was never built.
-  std::vector<std::string> allChildTreePathContentsInRange(std::size_t location, std::size_t length);
+  std::vector<std::string> allChildTreePathContentsInRange(std::size_t location,
+                                                           std::size_t length);
 
   /// Height of the tree below this node, in syllables (cached once non-zero).
   std::uint64_t depth();
@@ -81,7 +82,8 @@ class KLNineKeyPinyinTreeNode : public std::enable_shared_from_this<KLNineKeyPin
   /// Syllable-table entries under each letter of the first digit's key, in key
   /// and table order, whose digit string is not longer than `digits`; empty
   /// while the table cannot be read.
-  static std::vector<KLSyllableDigits> filterPossibleLetter(char firstDigit, std::string_view digits);
+  static std::vector<KLSyllableDigits> filterPossibleLetter(char firstDigit,
+                                                            std::string_view digits);
   /// First letter of each digit's key joined by "'"; digits without letters add nothing.
   static std::string letterPerDigitReading(std::string_view digits);
   /// Height of the node: 0 without children, else 1 + the highest child.

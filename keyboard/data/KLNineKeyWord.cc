@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+
 #include <nlohmann/json.hpp>
 
 namespace pavona {
@@ -9,8 +10,9 @@ namespace {
 
 std::optional<std::string> lowerCased(std::optional<std::string> text) {
   if (text)
-    std::transform(text->begin(), text->end(), text->begin(),
-                   [](unsigned char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : char(c); });
+    std::transform(text->begin(), text->end(), text->begin(), [](unsigned char c) {
+      return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : char(c);
+    });
   return text;
 }
 

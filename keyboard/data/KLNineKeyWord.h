@@ -15,12 +15,12 @@ class KLNineKeyAtomicSearch;
 
 /// Word data types, shared with the user word store.
 namespace KLWordDataType {
-inline constexpr int32_t kTyped = 0;         // learned from typing, or any engine candidate
+inline constexpr int32_t kTyped = 0;  // learned from typing, or any engine candidate
 inline constexpr int32_t kContactName = 1;
 inline constexpr int32_t kContactPhone = 2;  // name, a colon, the number
 inline constexpr int32_t kEnglish = 3;
-inline constexpr int32_t kTime = 4;          // made on the fly, never stored
-inline constexpr int32_t kDate = 5;          // made on the fly, never stored
+inline constexpr int32_t kTime = 4;  // made on the fly, never stored
+inline constexpr int32_t kDate = 5;  // made on the fly, never stored
 }  // namespace KLWordDataType
 
 /// A fresh word has every text absent, every number 0 (position too: producers of

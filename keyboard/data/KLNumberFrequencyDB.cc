@@ -1,9 +1,9 @@
 #include "keyboard/data/KLNumberFrequencyDB.h"
 
+#include <exception>
+
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
-
-#include <exception>
 
 #include "platform/Log.h"
 

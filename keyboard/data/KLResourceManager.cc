@@ -4,9 +4,9 @@
 #include <atomic>
 #include <cstdio>
 #include <system_error>
-#include <unistd.h>
 
 #include <minizip/unzip.h>
+#include <unistd.h>
 
 #include "keyboard/data/HanziToPinyin.h"
 #include "platform/Bundle.h"
@@ -29,8 +29,8 @@ constexpr std::string_view kArea = "resources";
 constexpr std::string_view kDataVersionKey = "dat_vison";
 constexpr std::string_view kSystemDictionary = "dict_pinyin.dat";
 // Walked in this order; the paths are assigned by position.
-constexpr std::array<std::string_view, 4> kDataFiles = {"usr_dict.dat", kSystemDictionary,
-                                                        "number_frequency.db", "first_letter_cache"};
+constexpr std::array<std::string_view, 4> kDataFiles = {
+    "usr_dict.dat", kSystemDictionary, "number_frequency.db", "first_letter_cache"};
 
 std::mutex sharedMutex;
 std::shared_ptr<KLResourceManager> sharedInstance;
@@ -57,8 +57,10 @@ void removeQuietly(const fs::path& path) {
 // any other name is looked up as it is, without a type.
 std::optional<fs::path> bundleSourceFor(std::string_view fileName) {
   auto dot = fileName.find('.');
-  bool twoParts = dot != std::string_view::npos && fileName.find('.', dot + 1) == std::string_view::npos;
-  if (twoParts) return Bundle::main()->pathForResource(fileName.substr(0, dot), fileName.substr(dot + 1));
+  bool twoParts =
+      dot != std::string_view::npos && fileName.find('.', dot + 1) == std::string_view::npos;
+  if (twoParts)
+    return Bundle::main()->pathForResource(fileName.substr(0, dot), fileName.substr(dot + 1));
   return Bundle::main()->pathForResource(fileName, "");
 }
 
@@ -91,7 +93,8 @@ bool extractCurrentEntry(unzFile zip, const fs::path& target) {
       int n = unzReadCurrentFile(zip, buffer.data(), static_cast<unsigned>(buffer.size()));
       if (n < 0) ok = false;
       if (n <= 0) break;
-      ok = std::fwrite(buffer.data(), 1, static_cast<size_t>(n), out.get()) == static_cast<size_t>(n);
+      ok = std::fwrite(buffer.data(), 1, static_cast<size_t>(n), out.get()) ==
+           static_cast<size_t>(n);
     }
     if (out && std::fflush(out.get()) != 0) ok = false;
   }
@@ -237,8 +240,8 @@ bool KLResourceManager::extractArchive(const fs::path& archive, const fs::path& 
   while (status == UNZ_OK) {
     std::array<char, 1024> name{};
     unz_file_info64 info;
-    if (unzGetCurrentFileInfo64(zip.get(), &info, name.data(), name.size() - 1, nullptr, 0,
-                                nullptr, 0) != UNZ_OK) {
+    if (unzGetCurrentFileInfo64(zip.get(), &info, name.data(), name.size() - 1, nullptr, 0, nullptr,
+                                0) != UNZ_OK) {
       ok = false;
       break;
     }
@@ -282,8 +285,9 @@ std::shared_ptr<const KLPinyinNumbers> KLResourceManager::pinyinNumbers() {
 
 const KLNumberChars& KLResourceManager::numberChars() {
   static const KLNumberChars table = {
-      {2, {"a", "b", "c"}}, {3, {"d", "e", "f"}},      {4, {"g", "h", "i"}}, {5, {"j", "k", "l"}},
-      {6, {"m", "n", "o"}}, {7, {"p", "q", "r", "s"}}, {8, {"t", "u", "v"}}, {9, {"w", "x", "y", "z"}},
+      {2, {"a", "b", "c"}}, {3, {"d", "e", "f"}},      {4, {"g", "h", "i"}},
+      {5, {"j", "k", "l"}}, {6, {"m", "n", "o"}},      {7, {"p", "q", "r", "s"}},
+      {8, {"t", "u", "v"}}, {9, {"w", "x", "y", "z"}},
   };
   return table;
 }
@@ -332,14 +336,15 @@ platform::EdgeInsets KLResourceManager::capInsets(KLCapInsets kind, double width
 }
 
 platform::ImagePtr KLResourceManager::image(ImageSlot slot, std::string_view file,
-                                                            KLCapInsets kind) {
+                                            KLCapInsets kind) {
   std::lock_guard lock(imagesMutex_);
   auto& cached = images_[static_cast<size_t>(slot)];
   if (cached) return cached;
   auto loaded = platform::Image::named(file);
   if (!loaded) return nullptr;
   if (kind != KLCapInsets::None)
-    loaded = loaded->resizableWithCapInsets(capInsets(kind, loaded->size().width, loaded->size().height));
+    loaded = loaded->resizableWithCapInsets(
+        capInsets(kind, loaded->size().width, loaded->size().height));
   cached = std::move(loaded);
   return cached;
 }
@@ -349,25 +354,27 @@ void KLResourceManager::setImage(ImageSlot slot, platform::ImagePtr image) {
   images_[static_cast<size_t>(slot)] = std::move(image);
 }
 
-#define PAVONA_KL_DEFINE_IMAGE(getter, setter, file, insets)                                 \
-  platform::ImagePtr KLResourceManager::getter() {                          \
-    return image(ImageSlot::getter, file, KLCapInsets::insets);                             \
-  }                                                                                         \
-  void KLResourceManager::setter(platform::ImagePtr image) {                \
-    setImage(ImageSlot::getter, std::move(image));                                          \
+#define PAVONA_KL_DEFINE_IMAGE(getter, setter, file, insets)    \
+  platform::ImagePtr KLResourceManager::getter() {              \
+    return image(ImageSlot::getter, file, KLCapInsets::insets); \
+  }                                                             \
+  void KLResourceManager::setter(platform::ImagePtr image) {    \
+    setImage(ImageSlot::getter, std::move(image));              \
   }
 PAVONA_KL_SKIN_IMAGES(PAVONA_KL_DEFINE_IMAGE)
 #undef PAVONA_KL_DEFINE_IMAGE
 
 std::shared_ptr<const platform::Font> KLResourceManager::bigFont() {
   std::lock_guard lock(imagesMutex_);
-  if (!bigFont_) bigFont_ = std::make_shared<platform::Font>(platform::Font::named("HelveticaNeue-Light", 17));
+  if (!bigFont_)
+    bigFont_ = std::make_shared<platform::Font>(platform::Font::named("HelveticaNeue-Light", 17));
   return bigFont_;
 }
 
 std::shared_ptr<const platform::Font> KLResourceManager::smallFont() {
   std::lock_guard lock(imagesMutex_);
-  if (!smallFont_) smallFont_ = std::make_shared<platform::Font>(platform::Font::named("HelveticaNeue-Light", 16));
+  if (!smallFont_)
+    smallFont_ = std::make_shared<platform::Font>(platform::Font::named("HelveticaNeue-Light", 16));
   return smallFont_;
 }
 

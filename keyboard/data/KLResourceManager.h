@@ -29,45 +29,50 @@ enum class KLCapInsets {
 };
 
 // Every skin image: getter, setter, bundle image name, how it stretches.
-#define PAVONA_KL_SKIN_IMAGES(X)                                                                   \
-  X(candidateBackImage, setCandidateBackImage, "candidate_back", HalfMinusOne)                     \
-  X(candidateSixBackImage, setCandidateSixBackImage, "candidate_six_back", LeftRightOnly)          \
-  X(candidateSixPlusBackImage, setCandidateSixPlusBackImage, "candidate_six_plus_back", LeftRightOnly) \
-  X(candidateiPadSelectBackImage, setCandidateiPadSelectBackImage, "candidate_ipad_select", HalfMinusOne) \
-  X(candidateiPadSelectRightBackImage, setCandidateiPadSelectRightBackImage, "right_candidate_ipad_back", \
-    HalfMinusOne)                                                                                  \
-  X(candidateSingleLineBack, setCandidateSingleLineBack, "candidate_back_single", HalfMinusOne)    \
-  X(candidateBackImageMore, setCandidateBackImageMore, "candidate_push_btn", None)                 \
-  X(candidateBackImageHighlight, setCandidateBackImageHighlight, "candidate_back_press", HalfMinusOne) \
-  X(candidateExpandBack, setCandidateExpandBack, "candidate_expand_back", HalfMinusOne)            \
+#define PAVONA_KL_SKIN_IMAGES(X)                                                                  \
+  X(candidateBackImage, setCandidateBackImage, "candidate_back", HalfMinusOne)                    \
+  X(candidateSixBackImage, setCandidateSixBackImage, "candidate_six_back", LeftRightOnly)         \
+  X(candidateSixPlusBackImage, setCandidateSixPlusBackImage, "candidate_six_plus_back",           \
+    LeftRightOnly)                                                                                \
+  X(candidateiPadSelectBackImage, setCandidateiPadSelectBackImage, "candidate_ipad_select",       \
+    HalfMinusOne)                                                                                 \
+  X(candidateiPadSelectRightBackImage, setCandidateiPadSelectRightBackImage,                      \
+    "right_candidate_ipad_back", HalfMinusOne)                                                    \
+  X(candidateSingleLineBack, setCandidateSingleLineBack, "candidate_back_single", HalfMinusOne)   \
+  X(candidateBackImageMore, setCandidateBackImageMore, "candidate_push_btn", None)                \
+  X(candidateBackImageHighlight, setCandidateBackImageHighlight, "candidate_back_press",          \
+    HalfMinusOne)                                                                                 \
+  X(candidateExpandBack, setCandidateExpandBack, "candidate_expand_back", HalfMinusOne)           \
   X(buttonWhiteBackground, setButtonWhiteBackground, "nine_letter_background", HalfMinusOne)      \
   X(buttonGrayBackground, setButtonGrayBackground, "nine_option_background", HalfMinusOne)        \
-  X(sendImageBack, setSendImageBack, "qwerty_send", HalfMinusOne)                                  \
-  X(verticalCandidateBackImageHighlight, setVerticalCandidateBackImageHighlight,                   \
-    "nine_letter_background_highlighted", HalfMinusOne)                                            \
-  X(firstCandidateBack, setFirstCandidateBack, "first_back", HalfMinusOne)                         \
-  X(firstSixCandidateBack, setFirstSixCandidateBack, "first_six_back", HalfMinusOne)               \
-  X(firstSixPlusCandidateBack, setFirstSixPlusCandidateBack, "first_six_plus_back", HalfMinusOne)  \
-  X(firstLandCandidateBack, setFirstLandCandidateBack, "land_first_back", LandFirst)               \
-  X(iPadLogoCandidateBack, setIPadLogoCandidateBack, "first_candidate_ipad", IPadLogo)             \
-  X(iPadLogoCandidateBackHighlighted, setIPadLogoCandidateBackHighlighted, "first_candidate_ipad_press", \
-    LeftRightOnly)                                                                                 \
-  X(firstCandidateBackHightlight, setFirstCandidateBackHightlight, "first_back_press", HalfMinusOne) \
-  X(candidateExpandImage, setCandidateExpandImage, "candidate_expand", None)                       \
-  X(candidateShrinkImage, setCandidateShrinkImage, "candidate_return", None)                       \
-  X(expandButtonBackground, setExpandButtonBackground, "expand_back", HalfMinusOne)                \
-  X(expandButtonBackgroundPlus, setExpandButtonBackgroundPlus, "expand_back_plus", HalfMinusOne)   \
-  X(expandButtonBackgroundRight, setExpandButtonBackgroundRight, "expand_right_back", HalfMinusOne) \
-  X(deleteNormal, setDeleteNormal, "delete_nine_normal", None)                                     \
-  X(deleteHighlighted, setDeleteHighlighted, "delete_nine_highlighted", None)                      \
-  X(promotionIcon, setPromotionIcon, "promotion", HalfMinusOne)                                    \
-  X(promotionDownIcon, setPromotionDownIcon, "promotion_down", HalfMinusOne)                       \
-  X(emojiAlertViewBg, setEmojiAlertViewBg, "emoji_nonet_bg", Four)                                 \
-  X(promotionLabelImage, setPromotionLabelImage, "promotion_content_backImage", HalfMinusOne)      \
-  X(promotionWordImage, setPromotionWordImage, "promotion_word", HalfMinusOne)                     \
-  X(settingImage, setSettingImage, "setting", None)                                                \
-  X(settingImagePressed, setSettingImagePressed, "setting_press", None)                            \
-  X(dismissKeyboardImage, setDismissKeyboardImage, "close_keyboard", None)                         \
+  X(sendImageBack, setSendImageBack, "qwerty_send", HalfMinusOne)                                 \
+  X(verticalCandidateBackImageHighlight, setVerticalCandidateBackImageHighlight,                  \
+    "nine_letter_background_highlighted", HalfMinusOne)                                           \
+  X(firstCandidateBack, setFirstCandidateBack, "first_back", HalfMinusOne)                        \
+  X(firstSixCandidateBack, setFirstSixCandidateBack, "first_six_back", HalfMinusOne)              \
+  X(firstSixPlusCandidateBack, setFirstSixPlusCandidateBack, "first_six_plus_back", HalfMinusOne) \
+  X(firstLandCandidateBack, setFirstLandCandidateBack, "land_first_back", LandFirst)              \
+  X(iPadLogoCandidateBack, setIPadLogoCandidateBack, "first_candidate_ipad", IPadLogo)            \
+  X(iPadLogoCandidateBackHighlighted, setIPadLogoCandidateBackHighlighted,                        \
+    "first_candidate_ipad_press", LeftRightOnly)                                                  \
+  X(firstCandidateBackHightlight, setFirstCandidateBackHightlight, "first_back_press",            \
+    HalfMinusOne)                                                                                 \
+  X(candidateExpandImage, setCandidateExpandImage, "candidate_expand", None)                      \
+  X(candidateShrinkImage, setCandidateShrinkImage, "candidate_return", None)                      \
+  X(expandButtonBackground, setExpandButtonBackground, "expand_back", HalfMinusOne)               \
+  X(expandButtonBackgroundPlus, setExpandButtonBackgroundPlus, "expand_back_plus", HalfMinusOne)  \
+  X(expandButtonBackgroundRight, setExpandButtonBackgroundRight, "expand_right_back",             \
+    HalfMinusOne)                                                                                 \
+  X(deleteNormal, setDeleteNormal, "delete_nine_normal", None)                                    \
+  X(deleteHighlighted, setDeleteHighlighted, "delete_nine_highlighted", None)                     \
+  X(promotionIcon, setPromotionIcon, "promotion", HalfMinusOne)                                   \
+  X(promotionDownIcon, setPromotionDownIcon, "promotion_down", HalfMinusOne)                      \
+  X(emojiAlertViewBg, setEmojiAlertViewBg, "emoji_nonet_bg", Four)                                \
+  X(promotionLabelImage, setPromotionLabelImage, "promotion_content_backImage", HalfMinusOne)     \
+  X(promotionWordImage, setPromotionWordImage, "promotion_word", HalfMinusOne)                    \
+  X(settingImage, setSettingImage, "setting", None)                                               \
+  X(settingImagePressed, setSettingImagePressed, "setting_press", None)                           \
+  X(dismissKeyboardImage, setDismissKeyboardImage, "close_keyboard", None)                        \
   X(dismissKeyboardImagePressed, setDismissKeyboardImagePressed, "close_keyboard_press", None)
 
 /// One entry of the syllable table: a syllable and the keypad digits of its letters.
@@ -153,7 +158,7 @@ class KLResourceManager {
   // bundle lacks the image (nullptr; the next call tries again). The setters replace the
   // cached image; nullptr makes the next getter load it again.
 #define PAVONA_KL_DECLARE_IMAGE(getter, setter, file, insets) \
-  platform::ImagePtr getter();               \
+  platform::ImagePtr getter();                                \
   void setter(platform::ImagePtr image);
   PAVONA_KL_SKIN_IMAGES(PAVONA_KL_DECLARE_IMAGE)
 #undef PAVONA_KL_DECLARE_IMAGE

@@ -106,9 +106,8 @@ std::optional<std::string> lastTwoPsbString(std::string_view s) {
 std::size_t occuranceOfString(std::string_view s, std::string_view pattern) {
   try {
     std::regex re(pattern.begin(), pattern.end(), std::regex::ECMAScript | std::regex::icase);
-    return static_cast<std::size_t>(
-        std::distance(std::cregex_iterator(s.data(), s.data() + s.size(), re),
-                      std::cregex_iterator()));
+    return static_cast<std::size_t>(std::distance(
+        std::cregex_iterator(s.data(), s.data() + s.size(), re), std::cregex_iterator()));
   } catch (const std::regex_error&) {
     return 0;
   }

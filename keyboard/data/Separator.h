@@ -18,8 +18,8 @@ std::size_t segmentCount(std::string_view s);
 
 /// A missing string has no segments (0); otherwise as above.
 template <class T>
-  requires std::same_as<std::remove_cvref_t<T>, std::optional<std::string>>
-std::size_t segmentCount(const T& s) {
+requires std::same_as<std::remove_cvref_t<T>, std::optional<std::string>> std::size_t segmentCount(
+    const T& s) {
   return s ? segmentCount(std::string_view(*s)) : 0;
 }
 

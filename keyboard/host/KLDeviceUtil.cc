@@ -23,14 +23,18 @@ struct ModelKind {
 // Compared for equality, in this order.
 const std::array<ModelKind, 6>& modelTable() {
   static const std::array<ModelKind, 6> table = {{
-      {1, {"iPhone1,1", "iPhone1,2", "iPhone2,1", "iPhone3,1", "iPhone3,2", "iPhone3,3", "iPhone4,1", "iPod1,1",
-           "iPod2,1", "iPod3,1", "iPod4,1"}},
+      {1,
+       {"iPhone1,1", "iPhone1,2", "iPhone2,1", "iPhone3,1", "iPhone3,2", "iPhone3,3", "iPhone4,1",
+        "iPod1,1", "iPod2,1", "iPod3,1", "iPod4,1"}},
       {2, {"iPhone5,1", "iPhone5,2", "iPhone5,3", "iPhone5,4", "iPod5,1"}},
       {3, {"iPhone6,1", "iPhone6,2"}},
       {4, {"iPhone7,1", "iPhone7,2"}},
-      {101, {"iPad1,1", "iPad2,1", "iPad2,2", "iPad2,3", "iPad2,4", "iPad3,1", "iPad3,2", "iPad3,3", "iPad3,4",
-             "iPad3,5", "iPad4,1", "iPad4,2", "iPad4,3", "iPad5,3", "iPad5,4"}},
-      {102, {"iPad2,5", "iPad2,6", "iPad2,7", "iPad4,4", "iPad4,5", "iPad4,6", "iPad4,7", "iPad4,8", "iPad4,9"}},
+      {101,
+       {"iPad1,1", "iPad2,1", "iPad2,2", "iPad2,3", "iPad2,4", "iPad3,1", "iPad3,2", "iPad3,3",
+        "iPad3,4", "iPad3,5", "iPad4,1", "iPad4,2", "iPad4,3", "iPad5,3", "iPad5,4"}},
+      {102,
+       {"iPad2,5", "iPad2,6", "iPad2,7", "iPad4,4", "iPad4,5", "iPad4,6", "iPad4,7", "iPad4,8",
+        "iPad4,9"}},
   }};
   return table;
 }
@@ -57,7 +61,8 @@ int KLDeviceUtil::deviceTypeFor(std::string_view model, platform::Size screen) {
 int KLDeviceUtil::currentDeviceType() {
   auto& kind = knownKind();
   if (!kind) {
-    kind = deviceTypeFor(platform::Device::current().model(), platform::Screen::main().bounds().size);
+    kind =
+        deviceTypeFor(platform::Device::current().model(), platform::Screen::main().bounds().size);
   }
   return *kind;
 }

@@ -15,7 +15,9 @@ KLSizeUtil::HostState& hostState() {
 }
 
 bool screenHeight(double h) { return platform::nearlyEqual(Screen::main().bounds().height(), h); }
-bool tabletIdiom() { return platform::Device::current().userInterfaceIdiom() == platform::UserInterfaceIdiom::Pad; }
+bool tabletIdiom() {
+  return platform::Device::current().userInterfaceIdiom() == platform::UserInterfaceIdiom::Pad;
+}
 bool portraitPhone() { return !KLSizeUtil::landscape() && !KLSizeUtil::isIphoneAppOnIpad(); }
 
 // R x base / 320, except the fixed values of a portrait phone with a 736- or 667-point screen.

@@ -8,8 +8,8 @@ namespace pavona {
 /// events to).
 class KLUserAnalytics {
  public:
-  static void pavonaEvent(const std::any& /*event*/, const std::any& /*name*/, const std::any& /*start*/,
-                          const std::any& /*end*/) {}
+  static void pavonaEvent(const std::any& /*event*/, const std::any& /*name*/,
+                          const std::any& /*start*/, const std::any& /*end*/) {}
 };
 
 }  // namespace pavona

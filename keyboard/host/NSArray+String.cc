@@ -1,6 +1,6 @@
-#include "keyboard/host/NSArray+String.h"
-
 #include <algorithm>
+
+#include "keyboard/host/NSArray+String.h"
 
 namespace pavona::NSArrayString {
 

@@ -1,12 +1,11 @@
-#include "keyboard/host/NSDate+Additions.h"
-
-#include <unicode/calendar.h>
-#include <unicode/gregocal.h>
-
 #include <cmath>
 #include <cstdlib>
 #include <memory>
 
+#include <unicode/calendar.h>
+#include <unicode/gregocal.h>
+
+#include "keyboard/host/NSDate+Additions.h"
 #include "platform/Clock.h"
 
 namespace pavona::NSDateAdditions {

@@ -1,12 +1,13 @@
 #include "keyboard/host/NSString+Additions.h"
-
 #include "platform/Base64.h"
 #include "platform/Json.h"
 #include "platform/Utf.h"
 
 namespace pavona::NSStringAdditions {
 
-std::optional<platform::PlistValue> toDictionary(std::string_view text) { return platform::Json::parse(text); }
+std::optional<platform::PlistValue> toDictionary(std::string_view text) {
+  return platform::Json::parse(text);
+}
 
 std::optional<platform::PlistValue> toArray(std::string_view text) { return toDictionary(text); }
 

@@ -1,7 +1,7 @@
-#include "keyboard/host/UIButton+EnlargeTouchArea.h"
-
 #include <any>
 #include <array>
+
+#include "keyboard/host/UIButton+EnlargeTouchArea.h"
 
 namespace pavona::UIButtonEnlargeTouchArea {
 
@@ -10,7 +10,8 @@ using platform::Rect;
 
 namespace {
 
-constexpr const char* kKeys[4] = {"enlargeEdge.top", "enlargeEdge.right", "enlargeEdge.bottom", "enlargeEdge.left"};
+constexpr const char* kKeys[4] = {"enlargeEdge.top", "enlargeEdge.right", "enlargeEdge.bottom",
+                                  "enlargeEdge.left"};
 
 std::optional<float> edge(const Button& b, int i) {
   const std::any* v = b.associatedValue(kKeys[i]);
@@ -41,7 +42,8 @@ platform::View* hitTest(Button& button, platform::Point point, const platform::E
   if (rect == button.bounds()) return button.defaultHitTest(point, event);
   // A hidden key (the "@" key in Chinese mode) or a disabled one must not take touches meant
   // for the keys around it.
-  if (button.isHidden() || !button.isUserInteractionEnabled() || !button.isEnabled() || button.alpha() < 0.01)
+  if (button.isHidden() || !button.isUserInteractionEnabled() || !button.isEnabled() ||
+      button.alpha() < 0.01)
     return nullptr;
   return rect.contains(point) ? &button : nullptr;
 }

@@ -14,6 +14,7 @@ platform::Rect enlargedRect(const platform::Button& button);
 /// The button's hit test: the ordinary one while the enlarged rectangle equals the bounds;
 /// otherwise the button itself for a point in the enlarged rectangle, else nothing. A hidden,
 /// disabled, non-interactive or transparent button takes no point at all.
-platform::View* hitTest(platform::Button& button, platform::Point point, const platform::Event* event);
+platform::View* hitTest(platform::Button& button, platform::Point point,
+                        const platform::Event* event);
 
 }  // namespace pavona::UIButtonEnlargeTouchArea

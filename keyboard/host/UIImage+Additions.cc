@@ -9,6 +9,8 @@ platform::ImagePtr resizable(const platform::ImagePtr& image) {
   return image->resizableWithCapInsets({v, h, v, h});
 }
 
-platform::ImagePtr resizableImage(std::string_view name) { return resizable(platform::Image::named(name)); }
+platform::ImagePtr resizableImage(std::string_view name) {
+  return resizable(platform::Image::named(name));
+}
 
 }  // namespace pavona::UIImageAdditions

@@ -1,5 +1,4 @@
 #include "keyboard/host/UILabel+Additions.h"
-
 #include "platform/TextMeasurer.h"
 
 namespace pavona::UILabelAdditions {

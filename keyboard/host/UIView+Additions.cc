@@ -45,12 +45,14 @@ void setOriginX(View& v, double x, double y) {
 
 namespace {
 
-void add(View& receiver, const std::shared_ptr<View>& sub, LayoutAttribute attr, bool toReceiver, double value) {
+void add(View& receiver, const std::shared_ptr<View>& sub, LayoutAttribute attr, bool toReceiver,
+         double value) {
   if (!sub) return;
   sub->setTranslatesAutoresizingMaskIntoConstraints(false);
   std::shared_ptr<View> second = toReceiver ? receiver.shared_from_this() : nullptr;
   receiver.addConstraint(LayoutConstraint::make(sub, attr, LayoutRelation::Equal, second,
-                                                toReceiver ? attr : LayoutAttribute::NotAnAttribute, 1, value));
+                                                toReceiver ? attr : LayoutAttribute::NotAnAttribute,
+                                                1, value));
 }
 
 }  // namespace
@@ -73,24 +75,31 @@ void setRightConstraint(View& r, double value, const std::shared_ptr<View>& sub)
 void setBottomConstraint(View& r, double value, const std::shared_ptr<View>& sub) {
   add(r, sub, LayoutAttribute::Bottom, true, value);
 }
-void setCenterX(View& r, const std::shared_ptr<View>& sub) { add(r, sub, LayoutAttribute::CenterX, true, 0); }
-void setCenterY(View& r, const std::shared_ptr<View>& sub) { add(r, sub, LayoutAttribute::CenterY, true, 0); }
+void setCenterX(View& r, const std::shared_ptr<View>& sub) {
+  add(r, sub, LayoutAttribute::CenterX, true, 0);
+}
+void setCenterY(View& r, const std::shared_ptr<View>& sub) {
+  add(r, sub, LayoutAttribute::CenterY, true, 0);
+}
 
 void setSpacingConstraint(View& r, double value, const std::shared_ptr<View>& leftView,
                           const std::shared_ptr<View>& rightView) {
   if (!leftView || !rightView) return;
   leftView->setTranslatesAutoresizingMaskIntoConstraints(false);
-  r.addConstraint(LayoutConstraint::make(leftView, LayoutAttribute::Right, LayoutRelation::Equal, rightView,
-                                         LayoutAttribute::Left, 1, value));
+  r.addConstraint(LayoutConstraint::make(leftView, LayoutAttribute::Right, LayoutRelation::Equal,
+                                         rightView, LayoutAttribute::Left, 1, value));
 }
 
-void setConstraints(View& r, const std::shared_ptr<View>& sub, double l, double t, double rt, double b) {
+void setConstraints(View& r, const std::shared_ptr<View>& sub, double l, double t, double rt,
+                    double b) {
   setLeftConstraint(r, l, sub);
   setTopConstraint(r, t, sub);
   setRightConstraint(r, rt, sub);
   setBottomConstraint(r, b, sub);
 }
 
-void setSubViewToFill(View& r, const std::shared_ptr<View>& sub) { setConstraints(r, sub, 0, 0, 0, 0); }
+void setSubViewToFill(View& r, const std::shared_ptr<View>& sub) {
+  setConstraints(r, sub, 0, 0, 0, 0);
+}
 
 }  // namespace pavona::UIViewAdditions

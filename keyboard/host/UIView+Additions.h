@@ -42,8 +42,8 @@ void setCenterY(View& receiver, const std::shared_ptr<View>& sub);
 void setSpacingConstraint(View& receiver, double value, const std::shared_ptr<View>& leftView,
                           const std::shared_ptr<View>& rightView);
 /// The four edge constraints, in the order left, top, right, bottom.
-void setConstraints(View& receiver, const std::shared_ptr<View>& sub, double left, double top, double right,
-                    double bottom);
+void setConstraints(View& receiver, const std::shared_ptr<View>& sub, double left, double top,
+                    double right, double bottom);
 void setSubViewToFill(View& receiver, const std::shared_ptr<View>& sub);
 
 }  // namespace pavona::UIViewAdditions

@@ -110,36 +110,46 @@ TEST_F(DictFileTest, EachDamageFailsTheLoadCleanly) {
       {"lower-case spelling", [&](auto& b) { b[l.spl_records] = 'a'; }},
       {"digit in a spelling", [&](auto& b) { b[l.spl_records + l.spl_size + 1] = '1'; }},
       {"unterminated spelling",
-       [&](auto& b) { for (size_t i = 0; i + 1 < l.spl_size; ++i) b[l.spl_records + i] = 'A'; }},
+       [&](auto& b) {
+         for (size_t i = 0; i + 1 < l.spl_size; ++i) b[l.spl_records + i] = 'A';
+       }},
       {"duplicate spelling",
        [&](auto& b) {
-         std::copy(b.begin() + l.spl_records + l.spl_size, b.begin() + l.spl_records + 2 * l.spl_size,
-                   b.begin() + l.spl_records);
+         std::copy(b.begin() + l.spl_records + l.spl_size,
+                   b.begin() + l.spl_records + 2 * l.spl_size, b.begin() + l.spl_records);
        }},
       {"index size huge", set32(l.list, 0xfffffff0)},
       {"index size off by one", set32(l.list, static_cast<uint32_t>(l.scis_num + 1))},
       {"text length huge", set32(l.start_pos + 32, 0x7ffffff0)},
-      {"group not whole lemmas",
-       set32(l.start_pos + 8, get_u32(good_, l.start_pos + 8) + 1)},
+      {"group not whole lemmas", set32(l.start_pos + 8, get_u32(good_, l.start_pos + 8) + 1)},
       {"first id 0", set32(l.start_id, 0)},
       {"ids disagree with positions", set32(l.start_id + 32, get_u32(good_, l.start_id + 32) + 1)},
       {"index unsorted",
-       [&](auto& b) { std::swap(b[l.scis_hz], b[l.scis_hz + 2 * (l.scis_num - 1)]);
-                      std::swap(b[l.scis_hz + 1], b[l.scis_hz + 2 * (l.scis_num - 1) + 1]); }},
+       [&](auto& b) {
+         std::swap(b[l.scis_hz], b[l.scis_hz + 2 * (l.scis_num - 1)]);
+         std::swap(b[l.scis_hz + 1], b[l.scis_hz + 2 * (l.scis_num - 1) + 1]);
+       }},
       {"index reading out of range", set16(l.scis_splid, static_cast<uint16_t>(2047 << 5))},
-      {"index half id mismatch",
-       [&](auto& b) { b[l.scis_splid] ^= 0x01; }},
+      {"index half id mismatch", [&](auto& b) { b[l.scis_splid] ^= 0x01; }},
       {"lemma group unsorted",
-       [&](auto& b) { std::swap(b[l.text], b[l.text + 2]); std::swap(b[l.text + 1], b[l.text + 3]); }},
+       [&](auto& b) {
+         std::swap(b[l.text], b[l.text + 2]);
+         std::swap(b[l.text + 1], b[l.text + 3]);
+       }},
       {"sparse first level", set32(l.trie, static_cast<uint32_t>(l.le0_num - 1))},
       {"deeper node count huge", set32(l.trie + 4, 0x01000000)},
       {"id buffer not whole ids", set32(l.trie + 8, static_cast<uint32_t>(l.id_buf_len - 1))},
-      {"top lemma count not below the id buffer", set32(l.trie + 12, static_cast<uint32_t>(l.id_buf_len))},
+      {"top lemma count not below the id buffer",
+       set32(l.trie + 12, static_cast<uint32_t>(l.id_buf_len))},
       {"root child index", set32(l.le0, 2)},
       {"first-level spelling id", set16(l.le0 + 16 + 8, 31)},
       {"first-level children outside", set32(parent_rec, static_cast<uint32_t>(l.ge1_num))},
       {"first-level lemmas outside", set16(parent_rec + 12, 0xffff)},
-      {"deeper child index 0", [&](auto& b) { put_u16(b, ge1_0, 0); b[ge1_0 + 9] = 0; }},
+      {"deeper child index 0",
+       [&](auto& b) {
+         put_u16(b, ge1_0, 0);
+         b[ge1_0 + 9] = 0;
+       }},
       {"deeper children outside", set16(ge1_0 + 6, 0xffff)},
       {"deeper spelling id is a half id", set16(ge1_0 + 4, 5)},
       {"deeper node reached twice",
@@ -157,8 +167,7 @@ TEST_F(DictFileTest, EachDamageFailsTheLoadCleanly) {
          b[l.ids + 1] = (two >> 8) & 0xff;
          b[l.ids + 2] = (two >> 16) & 0xff;
        }},
-      {"unigram index below the last id",
-       set32(l.ngram, get_u32(good_, l.start_id + 32) - 1)},
+      {"unigram index below the last id", set32(l.ngram, get_u32(good_, l.start_id + 32) - 1)},
       {"unigram index huge", set32(l.ngram, 0xfffffff0)},
   };
   for (const auto& [name, edit] : cases) {
@@ -178,8 +187,8 @@ TEST_F(DictFileTest, NoByteInversionReadsOutOfBounds) {
   std::vector<size_t> positions;
   for (size_t i = 0; i < good_.size(); ++i) {
     const bool header = i < l.spl_records || (i >= l.list && i < l.scis_hz) ||
-                        (i >= l.trie && i < l.le0 + 16 * 48) || (i >= l.ge1 && i < l.ge1 + 12 * 24) ||
-                        (i >= l.ngram && i < l.codes);
+                        (i >= l.trie && i < l.le0 + 16 * 48) ||
+                        (i >= l.ge1 && i < l.ge1 + 12 * 24) || (i >= l.ngram && i < l.codes);
     if (header || i % 13 == 0) positions.push_back(i);
   }
   size_t loaded = 0;

@@ -47,7 +47,8 @@ class DictTrieTest : public ::testing::Test {
   }
   std::vector<std::u16string> lpis(std::vector<uint16_t> splids) {
     LmaPsbItem items[64];
-    const size_t num = dict_.get_lpis(splids.data(), static_cast<uint16_t>(splids.size()), items, 64);
+    const size_t num =
+        dict_.get_lpis(splids.data(), static_cast<uint16_t>(splids.size()), items, 64);
     std::vector<std::u16string> texts;
     for (size_t i = 0; i < num; ++i) texts.push_back(text_of(items[i].id));
     return texts;
@@ -335,7 +336,8 @@ TEST(NGramTest, CompensationAndUnknownIds) {
   EXPECT_EQ(ngram.get_uni_psb(static_cast<LemmaIdType>(ngram.get_idx_num())), 65535.0f);
   EXPECT_EQ(ngram.get_uni_psb(600000), 65535.0f);
   // More frequent lemmas cost less.
-  EXPECT_LT(ngram.get_uni_psb(dict.get_lemma_id(u"你", 1)), ngram.get_uni_psb(dict.get_lemma_id(u"嗯", 1)));
+  EXPECT_LT(ngram.get_uni_psb(dict.get_lemma_id(u"你", 1)),
+            ngram.get_uni_psb(dict.get_lemma_id(u"嗯", 1)));
 }
 
 TEST(Utf16Test, CompareAndCopy) {

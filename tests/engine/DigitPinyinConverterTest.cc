@@ -1,7 +1,3 @@
-#include "engine/digitpinyinconv.h"
-
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <bit>
 #include <cmath>
@@ -14,6 +10,10 @@
 #include <set>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
+
+#include "engine/digitpinyinconv.h"
 
 namespace pavona::engine {
 namespace {
@@ -96,7 +96,8 @@ void load(DigitPinyinConverter& conv, const FreqImage& image) {
 
 std::vector<std::string> records(const DigitPinyinConverter& conv) {
   std::vector<std::string> out;
-  for (size_t i = 0; i < conv.candidate_count(); ++i) out.emplace_back(conv.get_pinyin(i, nullptr, 0));
+  for (size_t i = 0; i < conv.candidate_count(); ++i)
+    out.emplace_back(conv.get_pinyin(i, nullptr, 0));
   return out;
 }
 
@@ -119,7 +120,8 @@ class TempDir {
   std::string write(const std::string& name, const std::vector<uint8_t>& bytes) const {
     std::string file = (path_ / name).string();
     std::ofstream out(file, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
     return file;
   }
   const std::filesystem::path& path() const { return path_; }
@@ -139,7 +141,8 @@ TEST(DigitPinyinConverterTest, TableAndTreeMatchTheKeypad) {
   // 726 is among the most crowded nodes and holds exactly its six syllables.
   const DigitTreeNode* node = conv.root().child('7')->child('2')->child('6');
   ASSERT_NE(node, nullptr);
-  std::vector<std::string> at726(node->syllables.begin(), node->syllables.begin() + node->syllable_count);
+  std::vector<std::string> at726(node->syllables.begin(),
+                                 node->syllables.begin() + node->syllable_count);
   EXPECT_EQ(at726, (std::vector<std::string>{"pan", "pao", "ran", "rao", "san", "sao"}));
   EXPECT_EQ(conv.root().child('1'), nullptr);
   EXPECT_EQ(conv.root().child('0'), nullptr);
@@ -295,8 +298,8 @@ TEST(DigitPinyinConverterTest, ChainFrequency) {
   EXPECT_FLOAT_EQ(conv.get_pinyin_freq("ni"), 0.1f);
   EXPECT_EQ(conv.get_pinyin_freq("zzz"), 0.0f);
   EXPECT_FLOAT_EQ(conv.get_pinyin_freq("ni'hao"), 0.01f);
-  EXPECT_FLOAT_EQ(conv.get_pinyin_freq("ni'xx"), 1e-8f);    // no pair under a head
-  EXPECT_FLOAT_EQ(conv.get_pinyin_freq("xx'ni"), 1e-8f);    // no head for the first
+  EXPECT_FLOAT_EQ(conv.get_pinyin_freq("ni'xx"), 1e-8f);  // no pair under a head
+  EXPECT_FLOAT_EQ(conv.get_pinyin_freq("xx'ni"), 1e-8f);  // no head for the first
   EXPECT_FLOAT_EQ(conv.get_pinyin_freq("ni'hao'ni"), 0.01f * (1e-8f / 0.05f));
   EXPECT_FLOAT_EQ(conv.get_pinyin_freq(chain(11)), 0.1f * std::pow(0.5f, 10.0f));
   EXPECT_FLOAT_EQ(conv.get_pinyin_freq(chain(12)), 1e-8f);
@@ -336,7 +339,8 @@ TEST(DigitPinyinConverterTest, RejectedFrequencyDataLeavesNothingLoaded) {
       {"one byte short", std::vector<uint8_t>(good.begin(), good.end() - 1)},
       {"zero unigram", patched(good, 12, std::bit_cast<uint32_t>(0.0f))},
       {"negative unigram", patched(good, 12, std::bit_cast<uint32_t>(-0.5f))},
-      {"nan unigram", patched(good, 12, std::bit_cast<uint32_t>(std::numeric_limits<float>::quiet_NaN()))},
+      {"nan unigram",
+       patched(good, 12, std::bit_cast<uint32_t>(std::numeric_limits<float>::quiet_NaN()))},
       {"bigram range past the end", patched(good, 20, 4)},
       {"bigram start past the end", patched(good, 16, 4)},
       {"bigram range wraps", patched(patched(good, 16, 0xFFFFFFFFu), 20, 2)},
@@ -356,7 +360,7 @@ TEST(DigitPinyinConverterTest, RejectedFrequencyDataLeavesNothingLoaded) {
     EXPECT_FALSE(fresh.load_file(dir.write("bad.dat", c.bytes).c_str()));
     EXPECT_FALSE(fresh.loaded());
     EXPECT_EQ(fresh.get_pinyin_freq("ni"), 0.0f);
-    EXPECT_GT(fresh.convert("64"), 0u);  // still converts, without frequencies
+    EXPECT_GT(fresh.convert("64"), 0u);               // still converts, without frequencies
     EXPECT_TRUE(fresh.load_file(good_path.c_str()));  // a good file still loads afterwards
     EXPECT_FLOAT_EQ(fresh.get_pinyin_freq("ni"), 0.1f);
   }

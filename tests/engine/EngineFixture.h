@@ -2,14 +2,14 @@
 // A decoder opened through the im_* interface on the small fixture
 // dictionary, with a user dictionary in a fresh temporary folder.
 
-#include <gtest/gtest.h>
-
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <random>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "engine/im.h"
 
@@ -35,8 +35,8 @@ inline std::string to_utf8(const char16_t* s) {
 
 /// Everything a caller can read after a search, for comparing two states.
 struct Snapshot {
-  std::string pinyin;                 // decoded letters
-  std::vector<std::string> cands;     // every candidate, "<null>" when unreadable
+  std::string pinyin;              // decoded letters
+  std::vector<std::string> cands;  // every candidate, "<null>" when unreadable
   std::vector<uint16_t> spl_start;
   size_t fixed = 0;
   bool operator==(const Snapshot&) const = default;
@@ -85,7 +85,9 @@ inline Snapshot snapshot() {
   return s;
 }
 
-inline size_t search(const std::string& letters) { return im_search(letters.data(), letters.size()); }
+inline size_t search(const std::string& letters) {
+  return im_search(letters.data(), letters.size());
+}
 
 inline std::vector<char> read_file(const std::filesystem::path& p) {
   std::ifstream in(p, std::ios::binary);

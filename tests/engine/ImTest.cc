@@ -1,12 +1,12 @@
 // The engine's function interface: the empty answers without a decoder, the
 // nine-key road and the process-wide lock.
-#include <gtest/gtest.h>
-
 #include <atomic>
 #include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "engine/im.h"
 #include "tests/engine/EngineFixture.h"
@@ -225,7 +225,8 @@ TEST_F(ImTest, DigitSearchAndOneKeySearch) {
 // Searches with the reading of all their candidates are units: a choose or
 // reset from another thread never lands between them.
 TEST_F(ImTest, SearchAndReadUnitsStayWholeWhileAnotherThreadChoosesAndResets) {
-  const std::vector<std::string> inputs = {"nihao", "zhongguoren", "shishiren", "women", "xi'an", "zhong"};
+  const std::vector<std::string> inputs = {"nihao", "zhongguoren", "shishiren",
+                                           "women", "xi'an",       "zhong"};
   std::atomic<int> broken{0};
   std::atomic<bool> stop{false};
   auto searcher = [&](size_t seed) {

@@ -1,10 +1,10 @@
 // The decoder through its function interface: lattice, candidates, choices
 // and learning, on the small fixture dictionary.
-#include <gtest/gtest.h>
-
 #include <random>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "engine/im.h"
 #include "tests/engine/EngineFixture.h"
@@ -30,7 +30,8 @@ TEST_F(MatrixSearchTest, IncrementalDecodingEqualsDecodingFromScratch) {
       {"separator", {"xian", "xi'an", "xi'a"}},
       {"refused letter, then fixed", {"nihaoi", "nihaowo"}},
   };
-  for (const char* word : {"zhongguoren", "nihaowomen", "zhonghuarenmingongheguo", "shishishiren"}) {
+  for (const char* word :
+       {"zhongguoren", "nihaowomen", "zhonghuarenmingongheguo", "shishishiren"}) {
     Case c{"letter by letter", {}};
     std::string s = word;
     for (size_t n = 1; n <= s.size(); ++n) c.inputs.push_back(s.substr(0, n));
@@ -57,7 +58,9 @@ TEST_F(MatrixSearchTest, RandomEditsKeepAConsistentState) {
   for (int step = 0; step < 1500; ++step) {
     SCOPED_TRACE(typed);
     switch (rng() % 8) {
-      case 0: case 1: case 2:
+      case 0:
+      case 1:
+      case 2:
         typed += letters[rng() % letters.size()];
         if (typed.size() > 42) typed.erase(0, 10);
         search(typed);

@@ -32,7 +32,8 @@ class SpellingTest : public ::testing::Test {
     return 0;
   }
   uint16_t half_id(char letter) {
-    return static_cast<uint16_t>(std::strchr(SpellingTrie::kHalfId2Sc, letter) - SpellingTrie::kHalfId2Sc);
+    return static_cast<uint16_t>(std::strchr(SpellingTrie::kHalfId2Sc, letter) -
+                                 SpellingTrie::kHalfId2Sc);
   }
 };
 
@@ -112,7 +113,9 @@ TEST_F(SpellingTest, HalfIdsTextsAndCompatibility) {
   EXPECT_STREQ(trie().get_spelling_str(4), "Ch");
   EXPECT_STREQ(trie().get_spelling_str(2), "B");
   EXPECT_STREQ(trie().get_spelling_str(0), "");
-  EXPECT_STREQ(trie().get_spelling_str(static_cast<uint16_t>(kFullSplIdStart + trie().get_spelling_num())), "");
+  EXPECT_STREQ(
+      trie().get_spelling_str(static_cast<uint16_t>(kFullSplIdStart + trie().get_spelling_num())),
+      "");
 
   const uint16_t cha = id_of("ChA");
   const uint16_t ca = id_of("CA");
@@ -139,10 +142,16 @@ TEST_F(SpellingTest, ValidityOfParsedIds) {
     uint16_t id;
     bool valid;
   };
-  const Case cases[] = {{0, false},           {half_id('A'), true}, {half_id('c'), true},
-                        {half_id('B'), true}, {half_id('I'), false}, {half_id('U'), false},
-                        {half_id('V'), false}, {id_of("ZhONG"), true},
-                        {static_cast<uint16_t>(kFullSplIdStart + trie().get_spelling_num()), false}};
+  const Case cases[] = {
+      {0, false},
+      {half_id('A'), true},
+      {half_id('c'), true},
+      {half_id('B'), true},
+      {half_id('I'), false},
+      {half_id('U'), false},
+      {half_id('V'), false},
+      {id_of("ZhONG"), true},
+      {static_cast<uint16_t>(kFullSplIdStart + trie().get_spelling_num()), false}};
   for (const auto& c : cases) {
     uint16_t id = c.id;
     EXPECT_EQ(trie().if_valid_id_update(&id), c.valid) << c.id;
@@ -267,7 +276,8 @@ TEST(ShippedDictionaryTest, LoadsWithTheFrozenSpellings) {
   bool found = false;
   for (size_t i = 0; i < num; ++i) {
     char16_t text[3];
-    found = found || (dict.get_lemma_str(items[i].id, text, 3) == 2 && std::u16string(text) == u"中国");
+    found =
+        found || (dict.get_lemma_str(items[i].id, text, 3) == 2 && std::u16string(text) == u"中国");
   }
   EXPECT_TRUE(found);
 }

@@ -1,7 +1,3 @@
-#include "engine/userdict.h"
-
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -11,7 +7,10 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "engine/spellingtrie.h"
+#include "engine/userdict.h"
 
 namespace pavona::engine {
 namespace {
@@ -20,7 +19,7 @@ namespace fs = std::filesystem;
 
 // A small spelling set, sorted as the trie numbers it: full id = 30 + index.
 // Every final stands alone somewhere (A, BO, BU, LV ...), as the trie needs.
-const char* const kSpellings[] = {"A",  "BA", "BO", "BU",  "ChA", "GUO", "HAO",
+const char* const kSpellings[] = {"A",  "BA", "BO", "BU",  "ChA", "GUO",  "HAO",
                                   "LV", "MA", "NI", "NIN", "ZhE", "ZhONG"};
 
 uint16_t id_of(const char* spelling) {
@@ -46,7 +45,8 @@ std::vector<uint8_t> read_bytes(const fs::path& path) {
 
 void write_bytes(const fs::path& path, const std::vector<uint8_t>& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
 }
 
 std::vector<uint8_t> words(std::initializer_list<uint32_t> list) {
@@ -79,13 +79,19 @@ class UserDictTest : public ::testing::Test {
       record[7] = 10;  // score
       records.insert(records.end(), record, record + 8);
     }
-    ASSERT_TRUE(SpellingTrie::get_instance().construct(records.data(), 8, std::size(kSpellings),
-                                                        1.0f, 10));
-    for (auto [name, id] : {std::pair{"NI", kNI}, {"HAO", kHAO}, {"ZhONG", kZhONG}, {"GUO", kGUO},
-                            {"MA", kMA}, {"NIN", kNIN}, {"BA", kBA}}) {
+    ASSERT_TRUE(
+        SpellingTrie::get_instance().construct(records.data(), 8, std::size(kSpellings), 1.0f, 10));
+    for (auto [name, id] : {std::pair{"NI", kNI},
+                            {"HAO", kHAO},
+                            {"ZhONG", kZhONG},
+                            {"GUO", kGUO},
+                            {"MA", kMA},
+                            {"NIN", kNIN},
+                            {"BA", kBA}}) {
       ASSERT_EQ(id_of(name), id) << name;
     }
-    dir_ = fs::temp_directory_path() / ("pavona-userdict-" + std::to_string(std::random_device{}()));
+    dir_ =
+        fs::temp_directory_path() / ("pavona-userdict-" + std::to_string(std::random_device{}()));
     fs::create_directories(dir_);
     path_ = dir_ / "usr_dict.dat";
   }
@@ -102,13 +108,14 @@ class UserDictTest : public ::testing::Test {
   // The golden image: 你好 and 中国, each put once in week 10.
   static std::vector<uint8_t> two_lemma_file() {
     std::vector<uint8_t> out = words({UserDict::kVersion});
-    const std::vector<uint8_t> area = {0, 2, 39, 0, 36, 0, 0x60, 0x4F, 0x7D, 0x59,   // 你好 ni hao
-                                       0, 2, 42, 0, 35, 0, 0x2D, 0x4E, 0xFD, 0x56};  // 中国 zhong guo
+    const std::vector<uint8_t> area = {
+        0, 2, 39, 0, 36, 0, 0x60, 0x4F, 0x7D, 0x59,   // 你好 ni hao
+        0, 2, 42, 0, 35, 0, 0x2D, 0x4E, 0xFD, 0x56};  // 中国 zhong guo
     out.insert(out.end(), area.begin(), area.end());
-    for (const auto& part : {words({0, 10}),                     // offsets: N.. before Z..
-                             words({10, 0}),                     // predicts: 中 before 你
-                             words({0x000A0001, 0x000A0001}),    // scores: week 10, count 1
-                             words({0, 10}),                     // syncs, in order of puts
+    for (const auto& part : {words({0, 10}),                   // offsets: N.. before Z..
+                             words({10, 0}),                   // predicts: 中 before 你
+                             words({0x000A0001, 0x000A0001}),  // scores: week 10, count 1
+                             words({0, 10}),                   // syncs, in order of puts
                              words({0, 0, 0, 2, 20, 0, 0, 2, 2})}) {
       out.insert(out.end(), part.begin(), part.end());
     }
@@ -159,7 +166,12 @@ TEST_F(UserDictTest, InvalidFilesAreMovedAsideAndReplaced) {
       {"zero bytes", {}},
       {"39 bytes", std::vector<uint8_t>(good.begin(), good.begin() + 39)},
       {"wrong version", patched(good, 0, {0xF1})},
-      {"one byte longer", [&] { auto b = good; b.push_back(0); return b; }()},
+      {"one byte longer",
+       [&] {
+         auto b = good;
+         b.push_back(0);
+         return b;
+       }()},
       {"lemma count wraps", info_of_empty(0x40000000, 0, 0)},
       {"sync count wraps", info_of_empty(0, 0, 0x40000000)},
       {"lemma bytes wrap", info_of_empty(0, 0xFFFFFFFC, 1)},

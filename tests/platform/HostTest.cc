@@ -1,16 +1,16 @@
-#include <gtest/gtest.h>
-
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
+#include "UiFixture.h"
 #include "platform/Alert.h"
 #include "platform/Button.h"
 #include "platform/KeyboardHostHarness.h"
 #include "platform/UrlOpener.h"
 #include "platform/ViewController.h"
 #include "platform/WebView.h"
-#include "UiFixture.h"
 
 namespace pavona::platform {
 namespace {
@@ -31,10 +31,14 @@ class TinyKeyboard : public InputViewController {
       view().addSubview(*key);
       x += 70;
     }
-    a->addTarget(this, ControlEventTouchUpInside, [this](Control&, const Event*) { textDocumentProxy()->insertText("a"); });
-    del->addTarget(this, ControlEventTouchDown, [this](Control&, const Event*) { textDocumentProxy()->deleteBackward(); });
-    globe->addTarget(this, ControlEventTouchUpInside, [this](Control&, const Event*) { advanceToNextInputMode(); });
-    hide->addTarget(this, ControlEventTouchUpInside, [this](Control&, const Event*) { dismissKeyboard(); });
+    a->addTarget(this, ControlEventTouchUpInside,
+                 [this](Control&, const Event*) { textDocumentProxy()->insertText("a"); });
+    del->addTarget(this, ControlEventTouchDown,
+                   [this](Control&, const Event*) { textDocumentProxy()->deleteBackward(); });
+    globe->addTarget(this, ControlEventTouchUpInside,
+                     [this](Control&, const Event*) { advanceToNextInputMode(); });
+    hide->addTarget(this, ControlEventTouchUpInside,
+                    [this](Control&, const Event*) { dismissKeyboard(); });
   }
   void viewWillAppear(bool) override { calls.push_back("willAppear"); }
   void viewDidAppear(bool) override {
@@ -48,8 +52,8 @@ class TinyKeyboard : public InputViewController {
   }
   void setHeight(double h) {
     if (height_) view().removeConstraint(height_.get());
-    height_ = LayoutConstraint::make(viewPtr(), LayoutAttribute::Height, LayoutRelation::Equal, nullptr,
-                                     LayoutAttribute::NotAnAttribute, 0, h);
+    height_ = LayoutConstraint::make(viewPtr(), LayoutAttribute::Height, LayoutRelation::Equal,
+                                     nullptr, LayoutAttribute::NotAnAttribute, 0, h);
     height_->setPriority(999);
     View::animate(0.15, [&] { view().addConstraint(height_); });
   }
@@ -62,7 +66,8 @@ using HostTest = UiFixture;
 
 TEST_F(HostTest, HarnessShowsTheKeyboardAndLogsWhatItTypes) {
   std::shared_ptr<TinyKeyboard> kb;
-  KeyboardHostHarness host([&] { return kb = std::make_shared<TinyKeyboard>(); }, DeviceProfile::iPhone6());
+  KeyboardHostHarness host([&] { return kb = std::make_shared<TinyKeyboard>(); },
+                           DeviceProfile::iPhone6());
   host.textField().setText("你好");
   host.start();
   EXPECT_EQ(kb->calls, (std::vector<std::string>{"load", "willAppear", "didAppear w=375"}));
@@ -99,7 +104,8 @@ TEST_F(HostTest, HarnessShowsTheKeyboardAndLogsWhatItTypes) {
 }
 
 TEST_F(HostTest, PhoneAppOnTabletGetsTheTabletWidthAndDeleteTakesWholeEmoji) {
-  KeyboardHostHarness host([] { return std::make_shared<TinyKeyboard>(); }, DeviceProfile::iPhoneAppOnIpad());
+  KeyboardHostHarness host([] { return std::make_shared<TinyKeyboard>(); },
+                           DeviceProfile::iPhoneAppOnIpad());
   host.start();
   EXPECT_EQ(host.inputView().bounds().width(), 768);
   EXPECT_EQ(Screen::main().bounds().width(), 320);
@@ -114,7 +120,9 @@ TEST_F(HostTest, PhoneAppOnTabletGetsTheTabletWidthAndDeleteTakesWholeEmoji) {
 
 TEST_F(HostTest, NavigationStackPresentationAndAlerts) {
   struct Page : ViewController {
-    explicit Page(std::string name, std::vector<std::string>* log) : log_(log) { setTitle(std::move(name)); }
+    explicit Page(std::string name, std::vector<std::string>* log) : log_(log) {
+      setTitle(std::move(name));
+    }
     void viewDidAppear(bool) override { log_->push_back(title() + " appeared"); }
     void viewDidDisappear(bool) override { log_->push_back(title() + " gone"); }
     std::vector<std::string>* log_;
@@ -135,7 +143,8 @@ TEST_F(HostTest, NavigationStackPresentationAndAlerts) {
   driver.tap(nav->backButton());
   EXPECT_EQ(nav->viewControllers().size(), 1u);
   EXPECT_TRUE(nav->backButton().isHidden());
-  EXPECT_EQ(log, (std::vector<std::string>{"设置 appeared", "设置 gone", "关于 appeared", "关于 gone", "设置 appeared"}));
+  EXPECT_EQ(log, (std::vector<std::string>{"设置 appeared", "设置 gone", "关于 appeared",
+                                           "关于 gone", "设置 appeared"}));
 
   auto sheet = std::make_shared<Page>("分享", &log);
   settings->presentViewController(sheet, true);
@@ -147,8 +156,9 @@ TEST_F(HostTest, NavigationStackPresentationAndAlerts) {
 
   Alert::reset();
   int answer = -1;
-  auto alert = std::make_shared<Alert>("导入联系人", "是否导入?", std::vector<std::string>{"取消", "确定"},
-                                       [&](int i) { answer = i; });
+  auto alert =
+      std::make_shared<Alert>("导入联系人", "是否导入?", std::vector<std::string>{"取消", "确定"},
+                              [&](int i) { answer = i; });
   alert->show();
   ASSERT_EQ(Alert::visibleAlerts().size(), 1u);
   Alert::visibleAlerts()[0]->tapButton(1);
@@ -175,9 +185,10 @@ TEST_F(HostTest, WebViewAsksItsDelegateAndFinishesOnTheRunLoop) {
   web.loadRequest("http://blocked.invalid/");
   web.loadRequest("file:///no/such/agreement.html");
   loop().runPending();
-  EXPECT_EQ(w.log, (std::vector<std::string>{"ask http://example.invalid/v1/feedback/input.do", "start",
-                                             "ask http://blocked.invalid/", "ask file:///no/such/agreement.html",
-                                             "start", "fail"}));
+  EXPECT_EQ(w.log,
+            (std::vector<std::string>{"ask http://example.invalid/v1/feedback/input.do", "start",
+                                      "ask http://blocked.invalid/",
+                                      "ask file:///no/such/agreement.html", "start", "fail"}));
   EXPECT_EQ(web.loadedURLs().size(), 2u);
 }
 

@@ -1,15 +1,15 @@
-#include <gtest/gtest.h>
-
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
+#include "UiFixture.h"
 #include "platform/CollectionView.h"
 #include "platform/Label.h"
 #include "platform/Switch.h"
 #include "platform/TableView.h"
 #include "platform/TextView.h"
 #include "platform/TouchDriver.h"
-#include "UiFixture.h"
 
 namespace pavona::platform {
 namespace {
@@ -56,7 +56,8 @@ class ListTest : public UiFixture {
   }
   std::shared_ptr<View> root_ = std::make_shared<View>(Rect{0, 0, 320, 480});
   std::shared_ptr<CollectionViewFlowLayout> layout_ = std::make_shared<CollectionViewFlowLayout>();
-  std::shared_ptr<CollectionView> strip_ = std::make_shared<CollectionView>(Rect{0, 0, 200, 40}, layout_);
+  std::shared_ptr<CollectionView> strip_ =
+      std::make_shared<CollectionView>(Rect{0, 0, 200, 40}, layout_);
   Words words_;
   TouchDriver driver_{root_};
 };
@@ -121,7 +122,8 @@ TEST_F(ListTest, VerticalFlowWrapsRowsAndCustomLayoutsPlaceItemsThemselves) {
     void prepareLayout() override {
       ++prepared;
       attributes_.clear();
-      for (int i = 0; i < collectionView()->numberOfItems(0); ++i) attributes_.push_back({{0, i}, {0, 30.0 * i, 50, 30}});
+      for (int i = 0; i < collectionView()->numberOfItems(0); ++i)
+        attributes_.push_back({{0, i}, {0, 30.0 * i, 50, 30}});
     }
     Size collectionViewContentSize() const override { return {50, 30.0 * attributes_.size()}; }
   };
@@ -162,8 +164,8 @@ TEST_F(ListTest, TableStacksSectionsAndReportsTappedRows) {
   EXPECT_TRUE(driver_.tapRow(*table, {1, 0}));
   EXPECT_EQ(settings.selected, (std::vector<IndexPath>{{1, 0}}));
   EXPECT_EQ(table->indexPathForSelectedRow(), (IndexPath{1, 0}));
-  std::vector<std::shared_ptr<TableViewCell>> old{table->cellForRow({0, 0}), table->cellForRow({0, 1}),
-                                                  table->cellForRow({1, 0})};
+  std::vector<std::shared_ptr<TableViewCell>> old{
+      table->cellForRow({0, 0}), table->cellForRow({0, 1}), table->cellForRow({1, 0})};
   settings.rows = {{"关于"}};
   table->reloadData();
   // The row came back from the previous load.

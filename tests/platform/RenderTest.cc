@@ -1,13 +1,13 @@
-#include <gtest/gtest.h>
-
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 
+#include <gtest/gtest.h>
+
+#include "UiFixture.h"
 #include "platform/ImageView.h"
 #include "platform/Label.h"
 #include "platform/Renderer.h"
-#include "UiFixture.h"
 
 namespace pavona::platform {
 namespace {
@@ -71,13 +71,13 @@ TEST_F(RenderTest, CornersBordersAndStretchedImagesKeepTheirEdges) {
 
   Bitmap b = Renderer::render(*root, 1, Color::whiteColor());
   const std::uint32_t black = 0xff000000;
-  EXPECT_EQ(b.pixel(11, 30), black);   // left edge: 4 points wide, not stretched
+  EXPECT_EQ(b.pixel(11, 30), black);  // left edge: 4 points wide, not stretched
   EXPECT_EQ(b.pixel(13, 30), black);
   EXPECT_EQ(b.pixel(15, 30), kWhite);  // the stretched middle
   EXPECT_EQ(b.pixel(108, 30), black);  // right edge
   EXPECT_EQ(b.pixel(60, 12), black);   // top edge
   EXPECT_EQ(b.pixel(60, 16), kWhite);
-  EXPECT_EQ(b.pixel(0, 0), kWhite);    // outside the rounded corner
+  EXPECT_EQ(b.pixel(0, 0), kWhite);  // outside the rounded corner
   EXPECT_EQ(b.pixel(10, 10), 0xffff0000u);
 }
 

@@ -1,13 +1,13 @@
-#include <gtest/gtest.h>
-
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
+#include "UiFixture.h"
 #include "platform/Button.h"
 #include "platform/GestureRecognizer.h"
 #include "platform/RunLoop.h"
 #include "platform/TouchDriver.h"
-#include "UiFixture.h"
 
 namespace pavona::platform {
 namespace {
@@ -21,9 +21,11 @@ class TouchTest : public UiFixture {
   std::shared_ptr<Button> button(const std::string& name, Rect frame, View& parent) {
     auto b = Button::create(ButtonType::Custom, frame);
     b->setTitle(name);
-    for (auto [ev, what] : {std::pair{ControlEventTouchDown, "down"}, std::pair{ControlEventTouchDownRepeat, "repeat"},
-                            std::pair{ControlEventTouchUpInside, "up"}, std::pair{ControlEventTouchUpOutside, "out"},
-                            std::pair{ControlEventTouchCancel, "cancel"}}) {
+    for (auto [ev, what] :
+         {std::pair{ControlEventTouchDown, "down"},
+          std::pair{ControlEventTouchDownRepeat, "repeat"},
+          std::pair{ControlEventTouchUpInside, "up"}, std::pair{ControlEventTouchUpOutside, "out"},
+          std::pair{ControlEventTouchCancel, "cancel"}}) {
       std::string label = name + ":" + what;
       b->addTarget(this, ev, [this, label](Control&, const Event*) { log_.push_back(label); });
     }
@@ -66,7 +68,8 @@ TEST_F(TouchTest, QuickTapsCountUpAndSendTouchDownRepeat) {
 TEST_F(TouchTest, LongPressCancelsTheButtonsTouchUp) {
   auto key = button("q", {10, 10, 40, 40}, *root_);
   std::vector<GestureState> states;
-  auto press = std::make_shared<LongPressGestureRecognizer>([&](GestureRecognizer& g) { states.push_back(g.state()); });
+  auto press = std::make_shared<LongPressGestureRecognizer>(
+      [&](GestureRecognizer& g) { states.push_back(g.state()); });
   key->addGestureRecognizer(press);
 
   driver_.hold(*key, 0.3);
@@ -80,7 +83,8 @@ TEST_F(TouchTest, LongPressCancelsTheButtonsTouchUp) {
   driver_.moveTo(id, {35, 30});
   driver_.touchUp(id);
   EXPECT_EQ(log_, (std::vector<std::string>{"q:down", "q:cancel"}));
-  EXPECT_EQ(states, (std::vector<GestureState>{GestureState::Began, GestureState::Changed, GestureState::Ended}));
+  EXPECT_EQ(states, (std::vector<GestureState>{GestureState::Began, GestureState::Changed,
+                                               GestureState::Ended}));
   EXPECT_EQ(press->state(), GestureState::Possible);  // reset for the next press
   EXPECT_FALSE(key->isHighlighted());
 }
@@ -141,7 +145,7 @@ TEST_F(TouchTest, SwipeCancelsTheViewsTouchAndOnlyRecognisesItsDirection) {
   driver_.wait(1);
   EXPECT_EQ(key->deletes, 1);  // the cancel stopped the repeat
 
-  driver_.swipe({110, 125}, {170, 125});  // the other way
+  driver_.swipe({110, 125}, {170, 125});           // the other way
   driver_.swipe({170, 125}, {110, 125}, 1.0, 10);  // too slow: a drag, not a swipe
   EXPECT_EQ(swipes, 1);
   EXPECT_EQ(key->cancels, 1);
@@ -183,7 +187,8 @@ TEST_F(TouchTest, ASingleTapRecogniserAboveLeavesButtonTapsToTheButton) {
   root_->addSubview(panel);
   auto key = button("k", {10, 10, 40, 40}, *panel);
   int taps = 0;
-  panel->addGestureRecognizer(std::make_shared<TapGestureRecognizer>([&](GestureRecognizer&) { ++taps; }));
+  panel->addGestureRecognizer(
+      std::make_shared<TapGestureRecognizer>([&](GestureRecognizer&) { ++taps; }));
   driver_.tap(*key);
   EXPECT_EQ(taps, 0);
   EXPECT_EQ(log_, (std::vector<std::string>{"k:down", "k:up"}));

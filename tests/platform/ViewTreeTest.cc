@@ -1,11 +1,11 @@
-#include <gtest/gtest.h>
-
 #include <fstream>
 
+#include <gtest/gtest.h>
+
+#include "UiFixture.h"
 #include "platform/Bundle.h"
 #include "platform/Button.h"
 #include "platform/Label.h"
-#include "UiFixture.h"
 
 namespace pavona::platform {
 namespace {
@@ -85,7 +85,8 @@ TEST_F(ViewTreeTest, TagsAutoresizingAndLayoutOnTheRunLoop) {
 TEST_F(ViewTreeTest, AnimationsApplyAtOnceAndRecordTheirDuration) {
   auto v = std::make_shared<View>(Rect{0, 0, 10, 10});
   bool done = false;
-  View::animate(0.25, [&] { v->setAlpha(0); }, [&](bool finished) { done = finished; });
+  View::animate(
+      0.25, [&] { v->setAlpha(0); }, [&](bool finished) { done = finished; });
   EXPECT_EQ(v->alpha(), 0);
   EXPECT_TRUE(done);
   ASSERT_EQ(View::recordedAnimations().size(), 1u);

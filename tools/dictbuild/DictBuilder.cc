@@ -146,7 +146,8 @@ std::string DictBuilder::to_spelling_case(const std::string& pinyin) {
   std::string out;
   for (size_t i = 0; i < pinyin.size(); ++i) {
     const char ch = pinyin[i];
-    const bool zh = i == 1 && (ch == 'h' || ch == 'H') && std::strchr("cszCSZ", pinyin[0]) != nullptr;
+    const bool zh =
+        i == 1 && (ch == 'h' || ch == 'H') && std::strchr("cszCSZ", pinyin[0]) != nullptr;
     if (zh) {
       out.push_back('h');
     } else {
@@ -396,7 +397,8 @@ bool DictBuilder::build(std::vector<unsigned char>* out, std::string* error) {
   const auto [lowest, highest] = std::minmax_element(psb.begin(), psb.end());
   std::vector<double> centroids;
   for (size_t c = 0; c < kCodeBookSize; ++c) {
-    centroids.push_back(*lowest + (*highest - *lowest) * static_cast<double>(c) / (kCodeBookSize - 1));
+    centroids.push_back(*lowest +
+                        (*highest - *lowest) * static_cast<double>(c) / (kCodeBookSize - 1));
   }
   uint16_t codes[kCodeBookSize] = {};
   for (size_t c = 0; c < kCodeBookSize; ++c) {
@@ -410,11 +412,12 @@ bool DictBuilder::build(std::vector<unsigned char>* out, std::string* error) {
   // Section 3: the trie over spelling ids.
   struct TrieNode {
     uint16_t splid = 0;
-    std::vector<uint32_t> lemmas;            // positions in kept
-    std::map<uint16_t, uint32_t> sons;       // spelling id -> node
+    std::vector<uint32_t> lemmas;       // positions in kept
+    std::map<uint16_t, uint32_t> sons;  // spelling id -> node
   };
   std::vector<TrieNode> nodes(spl_num + 1);
-  for (size_t i = 0; i < spl_num; ++i) nodes[i + 1].splid = static_cast<uint16_t>(kFullSplIdStart + i);
+  for (size_t i = 0; i < spl_num; ++i)
+    nodes[i + 1].splid = static_cast<uint16_t>(kFullSplIdStart + i);
   for (size_t pos = 0; pos < lemma_num; ++pos) {
     const auto& splids = kept[pos]->splids;
     uint32_t cur = static_cast<uint32_t>(splids[0] - kFullSplIdStart + 1);
@@ -537,7 +540,8 @@ bool DictBuilder::build(std::vector<unsigned char>* out, std::string* error) {
 bool write_file(const std::string& path, const std::vector<unsigned char>& bytes,
                 std::string* error) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
   out.close();
   if (!out) {
     *error = "cannot write " + path;

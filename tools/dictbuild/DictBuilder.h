@@ -18,7 +18,7 @@ struct DictBuildStats {
   size_t over_node_capacity = 0;   // beyond 255 lemmas of one spelling sequence
   size_t over_id_range = 0;        // beyond the system id range
   size_t lemmas = 0;
-  size_t indexed_readings = 0;     // (character, reading) pairs
+  size_t indexed_readings = 0;  // (character, reading) pairs
   size_t spellings = 0;
   size_t le0_nodes = 0;
   size_t ge1_nodes = 0;

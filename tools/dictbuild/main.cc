@@ -27,7 +27,8 @@ int main(int argc, char** argv) {
   CLI11_PARSE(app, argc, argv);
 
   std::string error;
-  if (!seed_out.empty() && !pavona::tools::write_file(seed_out, pavona::tools::user_dict_seed(), &error)) {
+  if (!seed_out.empty() &&
+      !pavona::tools::write_file(seed_out, pavona::tools::user_dict_seed(), &error)) {
     std::fprintf(stderr, "dictbuild: %s\n", error.c_str());
     return 1;
   }

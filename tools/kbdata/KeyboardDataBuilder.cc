@@ -1,12 +1,12 @@
 #include "tools/kbdata/KeyboardDataBuilder.h"
 
-#include <SQLiteCpp/SQLiteCpp.h>
-
 #include <algorithm>
 #include <charconv>
 #include <set>
 #include <sstream>
 #include <unordered_map>
+
+#include <SQLiteCpp/SQLiteCpp.h>
 
 #include "engine/digitpinyinconv.h"
 
@@ -64,7 +64,8 @@ std::vector<LexiconWord> readLexiconWords(std::istream& in, size_t* skipped) {
   for (const std::string& line : dataLines(in)) {
     auto fields = splitOn(line, '\t');
     LexiconWord entry;
-    if (fields.size() != 3 || fields[0].empty() || fields[1].empty() || !parseCount(fields[2], entry.count)) {
+    if (fields.size() != 3 || fields[0].empty() || fields[1].empty() ||
+        !parseCount(fields[2], entry.count)) {
       ++bad;
       continue;
     }
@@ -89,7 +90,9 @@ PlistValue buildPinyinNumbers() {
     std::string syllable(engine::kSyllableTable[i]);
     if (syllable.empty()) continue;
     // The bare initials are entries of the converter, not syllables.
-    if (syllable.size() == 1 && std::string_view("bcdfmn").find(syllable[0]) != std::string_view::npos) continue;
+    if (syllable.size() == 1 &&
+        std::string_view("bcdfmn").find(syllable[0]) != std::string_view::npos)
+      continue;
     PlistValue::Dictionary entry;
     entry.emplace(syllable, PlistValue(keypadDigits(syllable)));
     byInitial[syllable.substr(0, 1)].emplace_back(std::move(entry));
@@ -113,8 +116,9 @@ PlistValue buildEnglishWords(std::istream& in) {
     int64_t frequency = 0;
     if (fields.size() != 2 || fields[0].empty() || !parseCount(fields[1], frequency)) continue;
     const std::string& word = fields[0];
-    bool letters = std::all_of(word.begin(), word.end(),
-                               [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); });
+    bool letters = std::all_of(word.begin(), word.end(), [](char c) {
+      return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+    });
     if (!letters || !seen.insert(word).second) continue;
     std::string lower = word;
     std::transform(lower.begin(), lower.end(), lower.begin(),
@@ -126,14 +130,15 @@ PlistValue buildEnglishWords(std::istream& in) {
     std::stable_sort(words.begin(), words.end(),
                      [](const Word& a, const Word& b) { return a.frequency > b.frequency; });
     PlistValue::Array list;
-    for (const Word& w : words) list.push_back(PlistValue(PlistValue::Dictionary{{w.text, w.frequency}}));
+    for (const Word& w : words)
+      list.push_back(PlistValue(PlistValue::Dictionary{{w.text, w.frequency}}));
     table[digits] = PlistValue(std::move(list));
   }
   return PlistValue(std::move(table));
 }
 
-NumberFrequencyRows buildNumberFrequencyRows(const std::vector<LexiconWord>& lexicon, size_t maxSyllables,
-                                             size_t perKey, int64_t minCount) {
+NumberFrequencyRows buildNumberFrequencyRows(const std::vector<LexiconWord>& lexicon,
+                                             size_t maxSyllables, size_t perKey, int64_t minCount) {
   std::map<std::string, int64_t> weights;  // reading -> weight
   for (const LexiconWord& entry : lexicon) {
     if (entry.count < minCount) continue;
@@ -180,7 +185,8 @@ bool writeNumberFrequencyDb(const std::filesystem::path& path, const NumberFrequ
         insert.bind(2, std::to_string(part));
         for (size_t k = 0; k < kPairsPerRow && first + k < readings.size(); ++k) {
           insert.bind(static_cast<int>(3 + 2 * k), readings[first + k].first);
-          insert.bind(static_cast<int>(4 + 2 * k), static_cast<int64_t>(readings[first + k].second));
+          insert.bind(static_cast<int>(4 + 2 * k),
+                      static_cast<int64_t>(readings[first + k].second));
         }
         insert.exec();
       }
@@ -225,13 +231,15 @@ PlistValue buildFirstLetterCache(const std::vector<LexiconWord>& lexicon, size_t
                                                 : a.second->order < b.second->order;
     });
     PlistValue::Array words;
-    for (size_t i = 0; i < list.size() && i < perDigit; ++i) words.push_back(PlistValue(*list[i].first));
+    for (size_t i = 0; i < list.size() && i < perDigit; ++i)
+      words.push_back(PlistValue(*list[i].first));
     cache[std::string(1, digit)] = PlistValue(std::move(words));
   }
   return PlistValue(std::move(cache));
 }
 
-std::string buildHanziTables(std::istream& customaryIn, std::istream& readingsIn, std::istream& phrasesIn) {
+std::string buildHanziTables(std::istream& customaryIn, std::istream& readingsIn,
+                             std::istream& phrasesIn) {
   std::map<std::string, std::string> customary;
   for (const std::string& line : dataLines(customaryIn)) {
     auto f = splitOn(line, '\t');

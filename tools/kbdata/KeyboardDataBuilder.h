@@ -59,6 +59,7 @@ platform::PlistValue buildFirstLetterCache(const std::vector<LexiconWord>& lexic
 
 /// The converter's table text from customary readings ("char<TAB>reading"), all readings
 /// ("char<TAB>r1 r2 ...") and phrases ("phrase<TAB>syl'syl").
-std::string buildHanziTables(std::istream& customary, std::istream& readings, std::istream& phrases);
+std::string buildHanziTables(std::istream& customary, std::istream& readings,
+                             std::istream& phrases);
 
 }  // namespace pavona::tools

@@ -4,10 +4,10 @@
 //   kbdata number-frequency LEXICON OUT
 //   kbdata first-letter-cache LEXICON OUT
 //   kbdata hanzi-tables CUSTOMARY READINGS PHRASES OUT
-#include <CLI/CLI.hpp>
-
 #include <fstream>
 #include <iostream>
+
+#include <CLI/CLI.hpp>
 
 #include "platform/FileManager.h"
 #include "platform/PropertyList.h"
@@ -25,7 +25,8 @@ std::ifstream openInput(const std::string& path) {
 }
 
 void writePlist(const std::string& path, const PlistValue& value, PropertyList::Format format) {
-  if (!PropertyList::writeFile(path, value, format)) throw std::runtime_error("cannot write " + path);
+  if (!PropertyList::writeFile(path, value, format))
+    throw std::runtime_error("cannot write " + path);
 }
 
 std::vector<pavona::tools::LexiconWord> lexiconAt(const std::string& path) {
@@ -43,15 +44,18 @@ int main(int argc, char** argv) {
   app.require_subcommand(1);
   std::string in1, in2, in3, out;
 
-  auto* pinyinNumber = app.add_subcommand("pinyin-number", "pinyin_number.plist from the syllable table");
+  auto* pinyinNumber =
+      app.add_subcommand("pinyin-number", "pinyin_number.plist from the syllable table");
   pinyinNumber->add_option("out", out)->required();
   auto* enWord = app.add_subcommand("en-word", "en_word.plist from the English word list");
   enWord->add_option("words", in1)->required();
   enWord->add_option("out", out)->required();
-  auto* numberFrequency = app.add_subcommand("number-frequency", "number_frequency.db from the lexicon");
+  auto* numberFrequency =
+      app.add_subcommand("number-frequency", "number_frequency.db from the lexicon");
   numberFrequency->add_option("lexicon", in1)->required();
   numberFrequency->add_option("out", out)->required();
-  auto* firstLetter = app.add_subcommand("first-letter-cache", "first_letter_cache from the lexicon");
+  auto* firstLetter =
+      app.add_subcommand("first-letter-cache", "first_letter_cache from the lexicon");
   firstLetter->add_option("lexicon", in1)->required();
   firstLetter->add_option("out", out)->required();
   auto* hanzi = app.add_subcommand("hanzi-tables", "hanzi_pinyin.txt from the character readings");
@@ -78,7 +82,8 @@ int main(int argc, char** argv) {
       auto customary = openInput(in1);
       auto readings = openInput(in2);
       auto phrases = openInput(in3);
-      if (!pavona::platform::FileManager::writeAtomically(out, buildHanziTables(customary, readings, phrases)))
+      if (!pavona::platform::FileManager::writeAtomically(
+              out, buildHanziTables(customary, readings, phrases)))
         throw std::runtime_error("cannot write " + out);
     }
   } catch (const std::exception& e) {

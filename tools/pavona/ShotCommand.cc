@@ -43,7 +43,10 @@ std::shared_ptr<View> demoTree(double width, double height) {
   for (std::string word : {"你好", "拟好", "你号", "😀👍", "泥"}) {
     auto label = std::make_shared<Label>(Rect{x, 14, 64, 30});
     AttributedString text;
-    text.append({word, {}, word == "你好" ? std::optional(Color::rgb255(253, 116, 106)) : std::nullopt, false});
+    text.append({word,
+                 {},
+                 word == "你好" ? std::optional(Color::rgb255(253, 116, 106)) : std::nullopt,
+                 false});
     label->setAttributedText(text);
     label->setFont(Font::named("HelveticaNeue-Light", 20));
     label->setTextAlignment(TextAlignment::Center);
@@ -58,7 +61,8 @@ std::shared_ptr<View> demoTree(double width, double height) {
     std::string keys = rows[r];
     double rowX = (width - keys.size() * (keyW + 6)) / 2 + 3;
     for (size_t i = 0; i < keys.size(); ++i) {
-      auto key = Button::create(ButtonType::Custom, {rowX + i * (keyW + 6), 45 + 10 + r * (keyH + 10), keyW, keyH});
+      auto key = Button::create(ButtonType::Custom,
+                                {rowX + i * (keyW + 6), 45 + 10 + r * (keyH + 10), keyW, keyH});
       key->setTitle(std::string(1, keys[i]));
       key->setTitleColor(Color::black());
       key->titleLabel().setFont(Font::named("HelveticaNeue-Light", 20));
@@ -98,7 +102,8 @@ std::shared_ptr<View> demoTree(double width, double height) {
 CLI::App* addShotCommand(CLI::App& app) {
   auto* shot = app.add_subcommand("shot", "Paint a demo view tree into a PNG");
   shot->add_option("--out,-o", options.out, "PNG file to write");
-  shot->add_option("--device", options.device, "iphone4s, iphone5, iphone6, iphone6plus, ipad, ipadmini")
+  shot->add_option("--device", options.device,
+                   "iphone4s, iphone5, iphone6, iphone6plus, ipad, ipadmini")
       ->check(CLI::IsMember({"iphone4s", "iphone5", "iphone6", "iphone6plus", "ipad", "ipadmini"}));
   shot->add_flag("--landscape", options.landscape, "Turn the device");
   shot->add_option("--scale", options.scale, "Pixels per point (default: the device's)");

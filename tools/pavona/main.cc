@@ -1,14 +1,14 @@
 // The pavona command-line program: the engine and data layer without a phone.
-#include <CLI/CLI.hpp>
-#include <nlohmann/json.hpp>
-#include <unistd.h>
-
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
 #include <string>
 #include <system_error>
 #include <vector>
+
+#include <CLI/CLI.hpp>
+#include <nlohmann/json.hpp>
+#include <unistd.h>
 
 #include "engine/im.h"
 #include "platform/Bundle.h"
@@ -117,8 +117,9 @@ std::vector<Candidate> read_candidates(size_t count, size_t top, bool nine_key) 
   return out;
 }
 
-void print_result(const std::string& input, const std::string& pinyin, const std::vector<Candidate>& cands,
-                  bool nine_key, bool json, nlohmann::json* all) {
+void print_result(const std::string& input, const std::string& pinyin,
+                  const std::vector<Candidate>& cands, bool nine_key, bool json,
+                  nlohmann::json* all) {
   if (json) {
     nlohmann::json j;
     j["input"] = input;
@@ -149,7 +150,8 @@ int run_decode(const Options& opt, const std::vector<std::string>& inputs, bool 
   for (const std::string& input : inputs) {
     ImLock lock;
     im_reset_search();
-    size_t count = digits ? im_search_by_digit(nullptr, input.c_str()) + 1 : im_search(input.c_str(), input.size());
+    size_t count = digits ? im_search_by_digit(nullptr, input.c_str()) + 1
+                          : im_search(input.c_str(), input.size());
     std::string pinyin = digits ? std::string() : spelled_pinyin();
     print_result(input, pinyin, read_candidates(count, opt.top, digits), digits, opt.json, &all);
   }
@@ -228,7 +230,8 @@ int main(int argc, char** argv) {
   app.set_version_flag("--version", std::string("pavona ") + PAVONA_VERSION);
   Options opt;
   app.add_option("--bundle", opt.bundle, "Folder of the shipped data files");
-  app.add_option("--home", opt.home, "Folder of the user dictionary (default ~/.local/share/pavona)")
+  app.add_option("--home", opt.home,
+                 "Folder of the user dictionary (default ~/.local/share/pavona)")
       ->envname("PAVONA_CLI_HOME");
 
   std::vector<std::string> letters;

@@ -1,11 +1,11 @@
 // skinart OUTDIR: paints the keyboard's skin images as flat PNG artwork, each at
 // @2x and @3x ("candidate_back@2x.png" ...). Sizes are in points and chosen so
 // that every image's cap insets leave a stretchable middle. Same program, same bytes.
-#include <cairo.h>
-
 #include <cmath>
 #include <cstdio>
 #include <string>
+
+#include <cairo.h>
 
 namespace {
 
@@ -24,10 +24,10 @@ constexpr Rgb kInk{0.25, 0.25, 0.28};
 constexpr Rgb kOrange{1.0, 0.58, 0.16};
 
 enum class Style {
-  Bar,        // flat fill with a one-point line at the bottom
-  Key,        // rounded key with a darker bottom edge
-  Bubble,     // rounded fill without edge
-  Icon,       // a glyph on a clear ground
+  Bar,     // flat fill with a one-point line at the bottom
+  Key,     // rounded key with a darker bottom edge
+  Bubble,  // rounded fill without edge
+  Icon,    // a glyph on a clear ground
 };
 
 enum class Glyph { None, Dots, ChevronDown, ChevronUp, Backspace, Gear, KeyboardDown };

@@ -1,13 +1,12 @@
-#include "keyboard/data/KLDataOperate.h"
-
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <future>
 #include <thread>
 
+#include <gtest/gtest.h>
+
+#include "keyboard/data/KLDataOperate.h"
 #include "keyboard/data/KLEngineLock.h"
 #include "platform/LogCapture.h"
 #include "tests/keyboard/data/SearchFixtures.h"
@@ -110,8 +109,9 @@ TEST(KLDataOperateTest, FailedOpenIsRetriedOnceTheDictionaryChanges) {
   SearchHome home(false);
   auto count = [&](std::string_view text) {
     auto lines = log.lines();
-    return std::count_if(lines.begin(), lines.end(),
-                         [&](const std::string& line) { return line.find(text) != std::string::npos; });
+    return std::count_if(lines.begin(), lines.end(), [&](const std::string& line) {
+      return line.find(text) != std::string::npos;
+    });
   };
   auto& op = *KLDataOperate::getDataOperate();
   EXPECT_EQ(count("dict_pinyin load faild! in :"), 1);
@@ -133,7 +133,8 @@ TEST(KLDataOperateTest, NonAsciiLettersNeverReachTheEngine) {
   SearchHome home;
   auto& op = *KLDataOperate::getDataOperate();
   ASSERT_GT(op.search("nihao"), 0);
-  for (std::string letters : {std::string("ni\xC3\xA9"), std::string("\xE4\xBD\xA0"), std::string("\xFF")}) {
+  for (std::string letters :
+       {std::string("ni\xC3\xA9"), std::string("\xE4\xBD\xA0"), std::string("\xFF")}) {
     SCOPED_TRACE(letters);
     EXPECT_EQ(op.search(letters), 0);
     // The earlier search is gone too, so its candidates cannot pass for these letters'.

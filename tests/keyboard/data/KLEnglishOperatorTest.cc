@@ -1,9 +1,8 @@
-#include "keyboard/data/KLEnglishOperator.h"
+#include <fstream>
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-
+#include "keyboard/data/KLEnglishOperator.h"
 #include "platform/PlistValue.h"
 #include "platform/PropertyList.h"
 #include "tests/keyboard/data/SearchFixtures.h"
@@ -15,8 +14,9 @@ using platform::PlistValue;
 using test::SearchHome;
 using test::texts;
 
-void writeWordList(const std::filesystem::path& bundle,
-                   const std::vector<std::pair<std::string, std::vector<std::pair<std::string, int>>>>& keys) {
+void writeWordList(
+    const std::filesystem::path& bundle,
+    const std::vector<std::pair<std::string, std::vector<std::pair<std::string, int>>>>& keys) {
   PlistValue::Dictionary root;
   for (const auto& [digits, entries] : keys) {
     PlistValue::Array array;
@@ -24,7 +24,8 @@ void writeWordList(const std::filesystem::path& bundle,
       array.emplace_back(PlistValue::Dictionary{{word, PlistValue(frequency)}});
     root.emplace(digits, std::move(array));
   }
-  ASSERT_TRUE(platform::PropertyList::writeFile(bundle / "en_word.plist", PlistValue(std::move(root)),
+  ASSERT_TRUE(platform::PropertyList::writeFile(bundle / "en_word.plist",
+                                                PlistValue(std::move(root)),
                                                 platform::PropertyList::Format::Binary));
 }
 
@@ -69,7 +70,10 @@ TEST(KLEnglishOperatorTest, NineKeyWordsGoBehindTheFullCandidates) {
   SearchHome home;
   writeStandardList(home.bundle());
   const std::vector<NineKeyCase> cases = {
-      {"three full", {true, true, true, false, false}, "64", {"c0", "c1", "c2", "of", "me", "c3", "c4"}},
+      {"three full",
+       {true, true, true, false, false},
+       "64",
+       {"c0", "c1", "c2", "of", "me", "c3", "c4"}},
       {"all full", {true, true, true}, "64", {"c0", "c1", "of", "me", "c2"}},
       {"one only", {true}, "64", {"of", "me", "c0"}},
       {"none full", {false, true}, "64", {"of", "me", "c0", "c1"}},
@@ -108,10 +112,18 @@ TEST(KLEnglishOperatorTest, LetterWordsGoBehindTheLongestCandidates) {
   SearchHome home;
   writeStandardList(home.bundle());
   const std::vector<LetterCase> cases = {
-      {"HELLO finds 43556, keeps the capitals", {"合理了吗", "黑", "还"}, "HELLO",
+      {"HELLO finds 43556, keeps the capitals",
+       {"合理了吗", "黑", "还"},
+       "HELLO",
        {"合理了吗", "hello", "HELLO", "Hello", "黑", "还"}},
-      {"run of equal lengths", {"何苦", "和", "喝了"}, "hello", {"何苦", "hello", "HELLO", "Hello", "和", "喝了"}},
-      {"run over the whole list", {"你好", "拟好"}, "hello", {"你好", "hello", "HELLO", "Hello", "拟好"}},
+      {"run of equal lengths",
+       {"何苦", "和", "喝了"},
+       "hello",
+       {"何苦", "hello", "HELLO", "Hello", "和", "喝了"}},
+      {"run over the whole list",
+       {"你好", "拟好"},
+       "hello",
+       {"你好", "hello", "HELLO", "Hello", "拟好"}},
       {"a single candidate", {"你"}, "Hello", {"hello", "HELLO", "Hello", "你"}},
       {"no word equals the letters", {"你", "好"}, "gekkp", {"你", "好"}},
       {"no entry", {"你", "好"}, "zzz", {"你", "好"}},

@@ -1,16 +1,15 @@
-#include "keyboard/data/KLNineKeyAtomicSearch.h"
-
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <fstream>
 
+#include <gtest/gtest.h>
+
+#include "keyboard/data/KLNineKeyAtomicSearch.h"
 #include "keyboard/data/KLNineKeySearchPool.h"
 #include "keyboard/data/Separator.h"
 #include "platform/LogCapture.h"
 #include "platform/Utf.h"
-#include "tools/dictbuild/DictBuilder.h"
 #include "tests/keyboard/data/SearchFixtures.h"
+#include "tools/dictbuild/DictBuilder.h"
 
 namespace pavona {
 namespace {
@@ -28,14 +27,14 @@ struct FullPinyinCase {
 
 TEST(KLNineKeyAtomicSearchTest, FullPinyinRule) {
   const std::vector<FullPinyinCase> cases = {
-      {0, "n", {"64"}, true},                     // the whole-input candidate always is
-      {1, "ni", {"64"}, true},                    // 2 letters for 2 digits, 1 segment each
-      {1, "n", {"64"}, false},                    // fewer letters than digits
-      {1, "ni'hao'gao", {"ni'hao426"}, true},     // after a fixed pinyin
+      {0, "n", {"64"}, true},                  // the whole-input candidate always is
+      {1, "ni", {"64"}, true},                 // 2 letters for 2 digits, 1 segment each
+      {1, "n", {"64"}, false},                 // fewer letters than digits
+      {1, "ni'hao'gao", {"ni'hao426"}, true},  // after a fixed pinyin
       {1, "ni'hao'ga", {"ni'hao426"}, false},
-      {1, "nihao", {"ni'hao"}, false},            // as long, but fewer syllables
+      {1, "nihao", {"ni'hao"}, false},  // as long, but fewer syllables
       {1, "ni'hao", {"ni'hao"}, true},
-      {3, "nihao", {"wo", "ni'hao"}, true},       // several references: letters decide
+      {3, "nihao", {"wo", "ni'hao"}, true},  // several references: letters decide
       {3, "ni", {"wo", "ni'hao"}, false},
   };
   for (const auto& c : cases) {
@@ -55,7 +54,8 @@ TEST(KLNineKeyAtomicSearchTest, CurrentPinyinListings) {
   EXPECT_EQ(listing->size(), 12u);
   EXPECT_EQ(listing->front(), "pi");
   EXPECT_EQ(listing->back(), "shao");
-  EXPECT_TRUE(std::none_of(listing->begin(), listing->end(), [](const auto& s) { return s.empty(); }));
+  EXPECT_TRUE(
+      std::none_of(listing->begin(), listing->end(), [](const auto& s) { return s.empty(); }));
   EXPECT_EQ(search->getCurrentPinyin(std::string("4\xC3\xA9")), std::vector<std::string>{});
 }
 
@@ -77,7 +77,8 @@ TEST(KLNineKeyAtomicSearchTest, DigitSearchGivesWordsWithTheirOwnPinyin) {
     EXPECT_FALSE(found[i]->english());
     EXPECT_EQ(found[i]->datatype(), 0);
     // A word is full exactly when its letters cover all five digits.
-    EXPECT_EQ(found[i]->fullPinyin(), i == 0 || Separator::lengthWithOutComma(*found[i]->pinyin()) >= 5);
+    EXPECT_EQ(found[i]->fullPinyin(),
+              i == 0 || Separator::lengthWithOutComma(*found[i]->pinyin()) >= 5);
   }
   const auto all = texts(list);
   EXPECT_NE(std::find(all.begin(), all.end(), "你"), all.end());
@@ -156,7 +157,8 @@ TEST(KLNineKeyAtomicSearchTest, MultiplePinyinSearchHandsOutAtMostTwoHundredWord
   ASSERT_TRUE(builder.build(&bytes, &error)) << error;
   ASSERT_TRUE(tools::write_file(home.installedDictionary().string(), bytes, &error)) << error;
 
-  auto list = KLNineKeySearchPool::defaultPool()->mainSearch()->searchMultipleObjectPinyin({"ji"}, {});
+  auto list =
+      KLNineKeySearchPool::defaultPool()->mainSearch()->searchMultipleObjectPinyin({"ji"}, {});
   EXPECT_EQ(list->size(), KLNineKeyAtomicSearch::kMaxMultipleResults);
 }
 
@@ -170,7 +172,9 @@ TEST(KLNineKeyAtomicSearchTest, MainSearchIsMadeOnceAndLoadsTheFrequencies) {
   EXPECT_TRUE(log.contains("digit load data"));
   auto lines = log.lines();
   EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
-                          [](const std::string& l) { return l.find("digit load data") != std::string::npos; }),
+                          [](const std::string& l) {
+                            return l.find("digit load data") != std::string::npos;
+                          }),
             1);
 }
 

@@ -1,7 +1,6 @@
-#include "keyboard/data/KLNineKeyPinyinSearch.h"
-
 #include <gtest/gtest.h>
 
+#include "keyboard/data/KLNineKeyPinyinSearch.h"
 #include "tests/keyboard/data/NineKeyFixtures.h"
 
 namespace pavona {
@@ -48,7 +47,7 @@ TEST_F(KLNineKeyPinyinSearchTest, MergesRanksAndNormalises) {
       {"9426", {{"xian", 30}, {"xi'an", 12}}},                // same letters, same sign: one record
       {"6426", {{"nian", 30}, {"nian", -12}, {"nia'n", 5}}},  // signs differ: kept apart
       {"5464", {{"jing", 30}, {"ling", -10}, {"ling", 10}}},
-      {"94", {{"xi", 30}, {"w'g", 10}, {"yi", 10}}},          // two keys: multi-syllable dropped
+      {"94", {{"xi", 30}, {"w'g", 10}, {"yi", 10}}},  // two keys: multi-syllable dropped
   });
   KLNineKeyPinyinSearch search(databasePath());
 
@@ -108,9 +107,9 @@ TEST_F(KLNineKeyPinyinSearchTest, FallbackOrderWithoutDatabase) {
     const char* reading;
   };
   const Case cases[] = {
-      {"9426", "xian"},          // the tree's first complete segmentation
-      {"94264", "xian'g"},       // nothing to score with: still the first segmentation
-      {"8888", "t't't't"},       // no complete segmentation: a letter per digit
+      {"9426", "xian"},     // the tree's first complete segmentation
+      {"94264", "xian'g"},  // nothing to score with: still the first segmentation
+      {"8888", "t't't't"},  // no complete segmentation: a letter per digit
       {"", ""},
   };
   for (const auto& c : cases) {
@@ -130,7 +129,8 @@ TEST_F(KLNineKeyPinyinSearchTest, LongStringsUsePrefixOrTheirOwnLetters) {
   EXPECT_EQ(joined[0]->frequencyValue(), 30);
   EXPECT_EQ(joined[0]->possibility(), 0.0f);
   EXPECT_EQ(joined[0]->pinyin().substr(0, 5), "xian'");
-  EXPECT_EQ(search.currentSearchNode()->remainNumberString(), std::string(8, '6') + std::string(8, '4'));
+  EXPECT_EQ(search.currentSearchNode()->remainNumberString(),
+            std::string(8, '6') + std::string(8, '4'));
 
   // The tree left by that search spells other digits: it must not answer here.
   const std::string twenty(20, '8');
@@ -146,7 +146,8 @@ TEST_F(KLNineKeyPinyinSearchTest, FirstAvailablePinyins) {
   EXPECT_TRUE(search.firstAvailablePinyins("").empty());
   EXPECT_EQ(search.firstAvailablePinyins("2"), (Strings{"a"}));  // one key press: one-key syllables
   EXPECT_TRUE(search.firstAvailablePinyins("9").empty());
-  EXPECT_EQ(search.firstAvailablePinyins("9426"), (Strings{"xian", "zhan", "xia", "xi", "yi", "zi"}));
+  EXPECT_EQ(search.firstAvailablePinyins("9426"),
+            (Strings{"xian", "zhan", "xia", "xi", "yi", "zi"}));
   EXPECT_EQ(search.firstAvailablePinyins("26"), (Strings{"an"}));  // never the one-key "a"
 }
 

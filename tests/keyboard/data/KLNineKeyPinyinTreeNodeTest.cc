@@ -1,7 +1,6 @@
-#include "keyboard/data/KLNineKeyPinyinTreeNode.h"
-
 #include <gtest/gtest.h>
 
+#include "keyboard/data/KLNineKeyPinyinTreeNode.h"
 #include "keyboard/data/KLNineKeyWord.h"
 #include "tests/keyboard/data/NineKeyFixtures.h"
 
@@ -20,7 +19,8 @@ class KLNineKeyPinyinTreeNodeTest : public ::testing::Test {
   }
   static Strings childSyllables(const KLNineKeyPinyinTreeNode& node) {
     Strings syllables;
-    for (const auto& child : node.childNodes()) syllables.push_back(child->word()->pinyin().value_or("?"));
+    for (const auto& child : node.childNodes())
+      syllables.push_back(child->word()->pinyin().value_or("?"));
     return syllables;
   }
 
@@ -109,8 +109,8 @@ TEST_F(KLNineKeyPinyinTreeNodeTest, ClassOperations) {
     const char* reading;
     bool full;
   };
-  for (const Case& c : {Case{"ni'hao", true}, Case{"ni'h", false}, Case{"hao", true}, Case{"", false},
-                        Case{"ni'", false}, Case{"xi'an", true}}) {
+  for (const Case& c : {Case{"ni'hao", true}, Case{"ni'h", false}, Case{"hao", true},
+                        Case{"", false}, Case{"ni'", false}, Case{"xi'an", true}}) {
     SCOPED_TRACE(c.reading);
     EXPECT_EQ(KLNineKeyPinyinTreeNode::isLastFullPinyin(c.reading), c.full);
   }

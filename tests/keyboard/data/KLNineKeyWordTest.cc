@@ -1,8 +1,7 @@
-#include "keyboard/data/KLNineKeyWord.h"
-
 #include <gtest/gtest.h>
 
 #include "keyboard/data/KLCandidateList.h"
+#include "keyboard/data/KLNineKeyWord.h"
 
 namespace pavona {
 namespace {

@@ -1,9 +1,8 @@
-#include "keyboard/data/KLNumberFrequencyDB.h"
+#include <fstream>
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-
+#include "keyboard/data/KLNumberFrequencyDB.h"
 #include "tests/keyboard/data/NineKeyFixtures.h"
 
 namespace pavona {
@@ -19,12 +18,12 @@ class KLNumberFrequencyDBTest : public ::testing::Test {
 
 TEST_F(KLNumberFrequencyDBTest, ReadsPairsUpToTheFirstEmptyOne) {
   test::writeFrequencyDB(file(), {
-      {"9426", {{"xian", 50}, {"xi'an", -20}, {std::nullopt, 7}}},
-      {"64", {{"ni", 30}, {"mi", 0}, {"oh", 9}}},
-      {"94", {{"xi", 40}, {"yi", 35}}},
-      {"94", {{"zi", 3}, {"xi", 2}}},
-      {"24", {{std::nullopt, 5}}},
-  });
+                                     {"9426", {{"xian", 50}, {"xi'an", -20}, {std::nullopt, 7}}},
+                                     {"64", {{"ni", 30}, {"mi", 0}, {"oh", 9}}},
+                                     {"94", {{"xi", 40}, {"yi", 35}}},
+                                     {"94", {{"zi", 3}, {"xi", 2}}},
+                                     {"24", {{std::nullopt, 5}}},
+                                 });
   KLNumberFrequencyDB db(file().string());
   ASSERT_TRUE(db.isOpen());
   struct Case {
@@ -32,12 +31,12 @@ TEST_F(KLNumberFrequencyDBTest, ReadsPairsUpToTheFirstEmptyOne) {
     Pairs expected;
   };
   const Case cases[] = {
-      {"9426", {{"xian", 50}, {"xi'an", -20}}},  // third reading NULL
-      {"94'26", {{"xian", 50}, {"xi'an", -20}}},  // apostrophes ignored
-      {"64", {{"ni", 30}}},                       // second weight 0 ends the row
+      {"9426", {{"xian", 50}, {"xi'an", -20}}},                // third reading NULL
+      {"94'26", {{"xian", 50}, {"xi'an", -20}}},               // apostrophes ignored
+      {"64", {{"ni", 30}}},                                    // second weight 0 ends the row
       {"94", {{"xi", 40}, {"yi", 35}, {"zi", 3}, {"xi", 2}}},  // rows in order
-      {"24", {}},                                 // first pair empty
-      {"2222", {}},                               // unknown digits
+      {"24", {}},                                              // first pair empty
+      {"2222", {}},                                            // unknown digits
       {"", {}},
   };
   for (const auto& c : cases) {

@@ -1,10 +1,10 @@
-#include "keyboard/data/KLPinyin.h"
-
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
+
+#include "keyboard/data/KLPinyin.h"
 
 namespace pavona {
 namespace {

@@ -1,16 +1,14 @@
-#include "keyboard/data/KLResourceManager.h"
-
-#include <gtest/gtest.h>
-
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include <gtest/gtest.h>
 #include <minizip/zip.h>
 
 #include "keyboard/data/HanziToPinyin.h"
+#include "keyboard/data/KLResourceManager.h"
 #include "keyboard/data/Separator.h"
 #include "platform/Bundle.h"
 #include "platform/FileManager.h"
@@ -38,7 +36,8 @@ void writeFile(const fs::path& path, const std::string& bytes) {
 }
 
 // A zip archive with the given (name, content) entries, names stored as given.
-void writeZip(const fs::path& path, const std::vector<std::pair<std::string, std::string>>& entries) {
+void writeZip(const fs::path& path,
+              const std::vector<std::pair<std::string, std::string>>& entries) {
   zipFile zip = zipOpen64(path.c_str(), APPEND_STATUS_CREATE);
   ASSERT_NE(zip, nullptr);
   for (const auto& [name, content] : entries) {
@@ -46,7 +45,8 @@ void writeZip(const fs::path& path, const std::vector<std::pair<std::string, std
     ASSERT_EQ(zipOpenNewFileInZip64(zip, name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr,
                                     Z_DEFLATED, Z_DEFAULT_COMPRESSION, 0),
               ZIP_OK);
-    ASSERT_EQ(zipWriteInFileInZip(zip, content.data(), static_cast<unsigned>(content.size())), ZIP_OK);
+    ASSERT_EQ(zipWriteInFileInZip(zip, content.data(), static_cast<unsigned>(content.size())),
+              ZIP_OK);
     ASSERT_EQ(zipCloseFileInZip(zip), ZIP_OK);
   }
   ASSERT_EQ(zipClose(zip, nullptr), ZIP_OK);
@@ -108,8 +108,8 @@ TEST_F(KLResourceManagerInstallTest, FirstStartInstallsEverything) {
   EXPECT_EQ(SettingsStore::standard()->stringForKey("dat_vison"), "1.0");
   // No temporary files are left behind.
   EXPECT_EQ(FileManager::contentsOfDirectory(documents()),
-            (std::vector<std::string>{"dict_pinyin.dat", "first_letter_cache", "number_frequency.db",
-                                      "usr_dict.dat"}));
+            (std::vector<std::string>{"dict_pinyin.dat", "first_letter_cache",
+                                      "number_frequency.db", "usr_dict.dat"}));
 }
 
 TEST_F(KLResourceManagerInstallTest, VersionChangeReextractsOnlyTheDictionary) {
@@ -195,7 +195,8 @@ TEST_F(KLResourceManagerInstallTest, DamagedEntryLeavesTheOldDictionary) {
   std::string content(4096, 'x');
   zipFile zip = zipOpen64((bundleDir_ / "datfile.zip").c_str(), APPEND_STATUS_CREATE);
   zip_fileinfo info{};
-  ASSERT_EQ(zipOpenNewFileInZip64(zip, "dict_pinyin.dat", &info, nullptr, 0, nullptr, 0, nullptr, 0, 0, 0),
+  ASSERT_EQ(zipOpenNewFileInZip64(zip, "dict_pinyin.dat", &info, nullptr, 0, nullptr, 0, nullptr, 0,
+                                  0, 0),
             ZIP_OK);
   zipWriteInFileInZip(zip, content.data(), static_cast<unsigned>(content.size()));
   zipCloseFileInZip(zip);
@@ -255,7 +256,8 @@ TEST_F(KLResourceManagerTablesTest, SyllableTableFromTheBundle) {
   PlistValue::Array n{PlistValue(PlistValue::Dictionary{{"na", "62"}}),
                       PlistValue(PlistValue::Dictionary{{"nai", "624"}})};
   PlistValue::Dictionary table{{"n", n}};
-  ASSERT_TRUE(platform::PropertyList::writeFile(bundleDir_ / "pinyin_number.plist", PlistValue(table)));
+  ASSERT_TRUE(
+      platform::PropertyList::writeFile(bundleDir_ / "pinyin_number.plist", PlistValue(table)));
   auto numbers = manager.pinyinNumbers();
   ASSERT_TRUE(numbers);
   EXPECT_EQ(numbers->at("n"), (std::vector<KLSyllableDigits>{{"na", "62"}, {"nai", "624"}}));
@@ -271,15 +273,17 @@ TEST(KLResourceManagerPinyinTest, KeypadTables) {
   EXPECT_EQ(keys.at(9), (std::vector<std::string>{"w", "x", "y", "z"}));
   // The letter-to-digit conversion is the inverse of the keypad table.
   for (const auto& [digit, letters] : keys)
-    for (const auto& letter : letters) EXPECT_EQ(KLResourceManager::numberOfPinyin(letter), std::to_string(digit));
+    for (const auto& letter : letters)
+      EXPECT_EQ(KLResourceManager::numberOfPinyin(letter), std::to_string(digit));
 
   struct Case {
     const char* letters;
     const char* digits;
   };
   const Case cases[] = {{"nihao", "64426"}, {"ni'hao", "64426"}, {"NiHao", "426"},
-                        {"", ""},          {"a b9", "22"},      {"你好", ""}};
-  for (const auto& c : cases) EXPECT_EQ(KLResourceManager::numberOfPinyin(c.letters), c.digits) << c.letters;
+                        {"", ""},           {"a b9", "22"},      {"你好", ""}};
+  for (const auto& c : cases)
+    EXPECT_EQ(KLResourceManager::numberOfPinyin(c.letters), c.digits) << c.letters;
   EXPECT_FALSE(KLResourceManager::isAPinyin("ni"));
 }
 
@@ -294,12 +298,19 @@ TEST(KLResourceManagerPinyinTest, PolyphoneListShape) {
     EXPECT_EQ(pinyin.find_first_not_of("abcdefghijklmnopqrstuvwxyz'"), std::string::npos) << word;
   }
   EXPECT_EQ(byLength, (std::map<std::size_t, int>{{2, 175}, {3, 29}, {4, 12}}));
-  const std::pair<const char*, const char*> given[] = {
-      {"睡着", "shui'zhao"},    {"着急", "zhao'ji"},   {"着重", "zhuo'zhong"},
-      {"了解", "liao'jie"},     {"一目了然", "yi'mu'liao'ran"}, {"成都", "cheng'du"},
-      {"会计", "kuai'ji"},      {"大夫", "dai'fu"},    {"重温", "chong'wen"},
-      {"行情", "hang'qing"},    {"薄荷糖", "bo'he'tang"}, {"朝九晚五", "zhao'jiu'wan'wu"},
-      {"柏拉图", "bo'la'tu"}};
+  const std::pair<const char*, const char*> given[] = {{"睡着", "shui'zhao"},
+                                                       {"着急", "zhao'ji"},
+                                                       {"着重", "zhuo'zhong"},
+                                                       {"了解", "liao'jie"},
+                                                       {"一目了然", "yi'mu'liao'ran"},
+                                                       {"成都", "cheng'du"},
+                                                       {"会计", "kuai'ji"},
+                                                       {"大夫", "dai'fu"},
+                                                       {"重温", "chong'wen"},
+                                                       {"行情", "hang'qing"},
+                                                       {"薄荷糖", "bo'he'tang"},
+                                                       {"朝九晚五", "zhao'jiu'wan'wu"},
+                                                       {"柏拉图", "bo'la'tu"}};
   for (const auto& [word, pinyin] : given) EXPECT_EQ(list.at(word), pinyin) << word;
 }
 
@@ -321,11 +332,11 @@ class KLResourceManagerHanziTest : public ::testing::Test {
 };
 
 TEST_F(KLResourceManagerHanziTest, PinyinOfHanzi) {
-  EXPECT_EQ(manager_.pinyinOfHanzi("睡着"), "shui'zhao");     // from the list
+  EXPECT_EQ(manager_.pinyinOfHanzi("睡着"), "shui'zhao");       // from the list
   EXPECT_EQ(manager_.pinyinOfHanzi("睡着觉"), "shui'zhe'jue");  // not a key: converter
-  EXPECT_EQ(manager_.pinyinOfHanzi("你好"), "ni'hao");        // trailing "'" cut
-  EXPECT_EQ(manager_.pinyinOfHanzi("银行"), "yin'hang");      // phrase table
-  EXPECT_EQ(manager_.pinyinOfHanzi("你A"), "ni'A");           // no reading: passed through
+  EXPECT_EQ(manager_.pinyinOfHanzi("你好"), "ni'hao");          // trailing "'" cut
+  EXPECT_EQ(manager_.pinyinOfHanzi("银行"), "yin'hang");        // phrase table
+  EXPECT_EQ(manager_.pinyinOfHanzi("你A"), "ni'A");             // no reading: passed through
   EXPECT_EQ(manager_.pinyinOfHanzi(""), "");
 }
 
@@ -397,9 +408,9 @@ void writePngHeader(const std::filesystem::path& path, uint32_t width, uint32_t 
 using KLResourceManagerImagesTest = ResourceFixture;
 
 TEST_F(KLResourceManagerImagesTest, CapInsetsFromTheImageSize) {
-  writePngHeader(bundleDir_ / "candidate_back@2x.png", 40, 60);       // 20 x 30 points
-  writePngHeader(bundleDir_ / "candidate_six_back@3x.png", 60, 90);   // 20 x 30 at 3x only
-  writePngHeader(bundleDir_ / "land_first_back@2x.png", 80, 160);     // 40 x 80
+  writePngHeader(bundleDir_ / "candidate_back@2x.png", 40, 60);      // 20 x 30 points
+  writePngHeader(bundleDir_ / "candidate_six_back@3x.png", 60, 90);  // 20 x 30 at 3x only
+  writePngHeader(bundleDir_ / "land_first_back@2x.png", 80, 160);    // 40 x 80
   writePngHeader(bundleDir_ / "first_candidate_ipad@2x.png", 40, 120);
   writePngHeader(bundleDir_ / "emoji_nonet_bg@2x.png", 40, 40);
   writePngHeader(bundleDir_ / "setting@2x.png", 48, 48);
@@ -461,7 +472,8 @@ TEST(KLResourceManagerShippedTest, InstallFromTheBundle) {
   manager.transferResources();
   EXPECT_TRUE(manager.isDateNew());
   fs::path bundle(PAVONA_BUNDLE_DIR);
-  for (const char* name : {"dict_pinyin.dat", "usr_dict.dat", "number_frequency.db", "first_letter_cache"})
+  for (const char* name :
+       {"dict_pinyin.dat", "usr_dict.dat", "number_frequency.db", "first_letter_cache"})
     EXPECT_EQ(readFile(FileManager::documentsDirectory() / name), readFile(bundle / name)) << name;
   platform::Bundle::setMain(nullptr);
 }
@@ -476,18 +488,18 @@ TEST(KLResourceManagerShippedTest, SkinImages) {
     platform::Image::clearCache();
     KLResourceManager manager;
     int count = 0;
-#define PAVONA_CHECK_IMAGE(getter, setter, file, insets)                                   \
-    {                                                                                      \
-      SCOPED_TRACE(file);                                                                  \
-      auto image = manager.getter();                                                       \
-      ASSERT_TRUE(image);                                                                  \
-      EXPECT_EQ(image->scale(), scale);                                                    \
-      EXPECT_EQ(image->resizable(), KLCapInsets::insets != KLCapInsets::None);             \
-      platform::EdgeInsets in = image->capInsets();                                        \
-      EXPECT_LT(in.left + in.right, image->size().width);                                  \
-      EXPECT_LE(in.top + in.bottom, image->size().height + 0.5);                           \
-      ++count;                                                                             \
-    }
+#define PAVONA_CHECK_IMAGE(getter, setter, file, insets)                     \
+  {                                                                          \
+    SCOPED_TRACE(file);                                                      \
+    auto image = manager.getter();                                           \
+    ASSERT_TRUE(image);                                                      \
+    EXPECT_EQ(image->scale(), scale);                                        \
+    EXPECT_EQ(image->resizable(), KLCapInsets::insets != KLCapInsets::None); \
+    platform::EdgeInsets in = image->capInsets();                            \
+    EXPECT_LT(in.left + in.right, image->size().width);                      \
+    EXPECT_LE(in.top + in.bottom, image->size().height + 0.5);               \
+    ++count;                                                                 \
+  }
     PAVONA_KL_SKIN_IMAGES(PAVONA_CHECK_IMAGE)
 #undef PAVONA_CHECK_IMAGE
     EXPECT_EQ(count, 36);

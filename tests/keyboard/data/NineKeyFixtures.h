@@ -1,14 +1,14 @@
 #pragma once
 
-#include <SQLiteCpp/Database.h>
-#include <SQLiteCpp/Statement.h>
-
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Statement.h>
 
 #include "keyboard/data/KLResourceManager.h"
 #include "platform/Bundle.h"
@@ -22,7 +22,8 @@ namespace pavona::test {
 class TempFolder {
  public:
   TempFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "pavona-ninekey-XXXXXX").string();
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "pavona-ninekey-XXXXXX").string();
     if (mkdtemp(pattern.data()) != nullptr) path_ = pattern;
   }
   ~TempFolder() {
@@ -45,7 +46,8 @@ struct FrequencyRow {
 };
 
 /// Writes a nine-key frequency database with three pair columns.
-inline void writeFrequencyDB(const std::filesystem::path& file, const std::vector<FrequencyRow>& rows) {
+inline void writeFrequencyDB(const std::filesystem::path& file,
+                             const std::vector<FrequencyRow>& rows) {
   SQLite::Database db(file.string(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
   db.exec(
       "CREATE TABLE py_number_freq (py_number TEXT, note TEXT, py1 TEXT, freq1 INTEGER,"
@@ -77,18 +79,19 @@ class SyllableTableFixture {
  public:
   SyllableTableFixture() {
     using platform::PlistValue;
-    const std::vector<std::pair<std::string, std::vector<std::pair<std::string, std::string>>>> table = {
-        {"a", {{"a", "2"}, {"an", "26"}}},
-        {"h", {{"hao", "426"}}},
-        {"j", {{"jing", "5464"}}},
-        {"l", {{"ling", "5464"}}},
-        {"m", {{"mi", "64"}}},
-        {"n", {{"ni", "64"}, {"nian", "6426"}}},
-        {"t", {{"ta", "82"}}},
-        {"x", {{"xi", "94"}, {"xia", "942"}, {"xian", "9426"}}},
-        {"y", {{"yi", "94"}}},
-        {"z", {{"zi", "94"}, {"zhan", "9426"}}},
-    };
+    const std::vector<std::pair<std::string, std::vector<std::pair<std::string, std::string>>>>
+        table = {
+            {"a", {{"a", "2"}, {"an", "26"}}},
+            {"h", {{"hao", "426"}}},
+            {"j", {{"jing", "5464"}}},
+            {"l", {{"ling", "5464"}}},
+            {"m", {{"mi", "64"}}},
+            {"n", {{"ni", "64"}, {"nian", "6426"}}},
+            {"t", {{"ta", "82"}}},
+            {"x", {{"xi", "94"}, {"xia", "942"}, {"xian", "9426"}}},
+            {"y", {{"yi", "94"}}},
+            {"z", {{"zi", "94"}, {"zhan", "9426"}}},
+        };
     PlistValue::Dictionary root;
     for (const auto& [letter, syllables] : table) {
       PlistValue::Array entries;

@@ -2,12 +2,12 @@
 // A fresh home whose documents directory can hold the fixture system dictionary, a
 // bundle folder of its own, and clean shared search objects and decoder afterwards.
 
-#include <gtest/gtest.h>
-
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "keyboard/data/KLCandidateList.h"
 #include "keyboard/data/KLDataOperate.h"
@@ -28,7 +28,8 @@ class SearchHome {
     std::filesystem::create_directories(bundle_);
     // The syllable frequencies come from the build's bundle when it has them.
     const std::filesystem::path freq = std::filesystem::path(PAVONA_BUNDLE_DIR) / "pinyin_freq.dat";
-    if (std::filesystem::exists(freq)) std::filesystem::copy_file(freq, bundle_ / "pinyin_freq.dat");
+    if (std::filesystem::exists(freq))
+      std::filesystem::copy_file(freq, bundle_ / "pinyin_freq.dat");
     previousBundle_ = platform::Bundle::setMain(std::make_shared<platform::Bundle>(bundle_));
     KLResourceManager::setSharedManager(std::make_shared<KLResourceManager>());
     KLEnglishOperator::reloadWordList();

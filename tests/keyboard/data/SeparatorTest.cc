@@ -1,10 +1,10 @@
-#include "keyboard/data/Separator.h"
-
-#include <gtest/gtest.h>
-
 #include <optional>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
+
+#include "keyboard/data/Separator.h"
 
 namespace pavona {
 namespace {
@@ -16,12 +16,8 @@ TEST(SeparatorTest, SegmentsAndCounts) {
     std::vector<std::string> segments;
   };
   const Case cases[] = {
-      {"ni'hao", 2, {"ni", "hao"}},
-      {"ni", 1, {"ni"}},
-      {"", 1, {""}},
-      {"ni'", 2, {"ni", ""}},
-      {"'ni", 2, {"", "ni"}},
-      {"a''b", 3, {"a", "", "b"}},
+      {"ni'hao", 2, {"ni", "hao"}}, {"ni", 1, {"ni"}},      {"", 1, {""}},
+      {"ni'", 2, {"ni", ""}},       {"'ni", 2, {"", "ni"}}, {"a''b", 3, {"a", "", "b"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
@@ -49,10 +45,8 @@ TEST(SeparatorTest, FirstAndLastParts) {
     std::optional<std::string> first;
   };
   const Case cases[] = {
-      {"ni'hao'ma", 0, "ni'hao'ma", ""},
-      {"ni'hao'ma", 1, "hao'ma", "ni"},
-      {"ni'hao'ma", 3, "", "ni'hao'ma"},
-      {"ni'hao'ma", 4, std::nullopt, std::nullopt},
+      {"ni'hao'ma", 0, "ni'hao'ma", ""},   {"ni'hao'ma", 1, "hao'ma", "ni"},
+      {"ni'hao'ma", 3, "", "ni'hao'ma"},   {"ni'hao'ma", 4, std::nullopt, std::nullopt},
       {"ni'hao'ma", -1, std::nullopt, ""},
   };
   for (const auto& c : cases) {

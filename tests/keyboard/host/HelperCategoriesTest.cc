@@ -1,9 +1,9 @@
-#include <gtest/gtest.h>
-
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "keyboard/host/CALayer+Additions.h"
 #include "keyboard/host/NSArray+String.h"
@@ -68,9 +68,10 @@ TEST(UIViewAdditionsTest, ConstraintHelpersRecordOneEqualityEach) {
   ASSERT_EQ(c.size(), 7u);
   std::vector<LayoutAttribute> attrs;
   for (auto& k : c) attrs.push_back(k->firstAttribute());
-  EXPECT_EQ(attrs, (std::vector<LayoutAttribute>{LayoutAttribute::Left, LayoutAttribute::Top, LayoutAttribute::Right,
-                                                  LayoutAttribute::Bottom, LayoutAttribute::Width,
-                                                  LayoutAttribute::CenterY, LayoutAttribute::Right}));
+  EXPECT_EQ(attrs, (std::vector<LayoutAttribute>{LayoutAttribute::Left, LayoutAttribute::Top,
+                                                 LayoutAttribute::Right, LayoutAttribute::Bottom,
+                                                 LayoutAttribute::Width, LayoutAttribute::CenterY,
+                                                 LayoutAttribute::Right}));
   EXPECT_EQ(c[2]->constant(), -3);  // added, not subtracted
   EXPECT_EQ(c[2]->secondItem(), parent);
   EXPECT_EQ(c[4]->secondItem(), nullptr);
@@ -88,7 +89,8 @@ class EnlargeTouchAreaTest : public ::testing::Test {
     panel_->addSubview(key_);
     for (auto* b : {&left_, &key_}) {
       std::string name = *b == key_ ? "key" : "left";
-      (*b)->addTarget(this, ControlEventTouchUpInside, [this, name](Control&, const Event*) { taps_.push_back(name); });
+      (*b)->addTarget(this, ControlEventTouchUpInside,
+                      [this, name](Control&, const Event*) { taps_.push_back(name); });
     }
     UIButtonEnlargeTouchArea::setEnlargeEdge(*key_, 7, 2, 6, 2);
   }
@@ -129,14 +131,17 @@ TEST_F(EnlargeTouchAreaTest, HiddenDisabledOrInertKeysTakeNoTouches) {
     const char* what;
     std::function<void(Button&)> make, undo;
   };
-  for (const Case& c : {Case{"hidden", [](Button& b) { b.setHidden(true); }, [](Button& b) { b.setHidden(false); }},
-                        Case{"disabled", [](Button& b) { b.setEnabled(false); }, [](Button& b) { b.setEnabled(true); }},
-                        Case{"no interaction", [](Button& b) { b.setUserInteractionEnabled(false); },
-                             [](Button& b) { b.setUserInteractionEnabled(true); }},
-                        Case{"transparent", [](Button& b) { b.setAlpha(0); }, [](Button& b) { b.setAlpha(1); }}}) {
+  for (const Case& c :
+       {Case{"hidden", [](Button& b) { b.setHidden(true); }, [](Button& b) { b.setHidden(false); }},
+        Case{"disabled", [](Button& b) { b.setEnabled(false); },
+             [](Button& b) { b.setEnabled(true); }},
+        Case{"no interaction", [](Button& b) { b.setUserInteractionEnabled(false); },
+             [](Button& b) { b.setUserInteractionEnabled(true); }},
+        Case{"transparent", [](Button& b) { b.setAlpha(0); }, [](Button& b) { b.setAlpha(1); }}}) {
     SCOPED_TRACE(c.what);
     c.make(*key_);
-    EXPECT_EQ(panel_->hitTest({39.5, 70}, nullptr), left_.get());  // the neighbour gets its own edge
+    EXPECT_EQ(panel_->hitTest({39.5, 70}, nullptr),
+              left_.get());  // the neighbour gets its own edge
     EXPECT_EQ(panel_->hitTest({56, 70}, nullptr), panel_.get());
     c.undo(*key_);
   }
@@ -157,10 +162,11 @@ TEST(UILabelAdditionsTest, AdjustedFontSizeStepsDownInSinglePrecision) {
     double minimumScale;
     double size;
   };
-  for (const Case& c : {Case{"ABCDEFGH", 0, 20},            // 80 < 90: fits
-                        Case{"ABCDEFGHIJ", 0, 20 * (1.0f - 0.05f - 0.05f)},  // 100: fits at 0.9 (float)
-                        Case{"ABCDEFGHIJKLMNOPQRST", 0.5, 20},  // never fits down to 0.5
-                        Case{"ABCDEFGHIJKLMNOPQRST", 1.5, 20}}) {
+  for (const Case& c :
+       {Case{"ABCDEFGH", 0, 20},                             // 80 < 90: fits
+        Case{"ABCDEFGHIJ", 0, 20 * (1.0f - 0.05f - 0.05f)},  // 100: fits at 0.9 (float)
+        Case{"ABCDEFGHIJKLMNOPQRST", 0.5, 20},               // never fits down to 0.5
+        Case{"ABCDEFGHIJKLMNOPQRST", 1.5, 20}}) {
     SCOPED_TRACE(c.text);
     label.setText(c.text);
     label.setMinimumScaleFactor(c.minimumScale);
@@ -180,7 +186,9 @@ TEST(NSAdditionsTest, ArrayMembershipJsonAndBase64) {
   ASSERT_TRUE(arr);
   ASSERT_TRUE(arr->array());
   EXPECT_EQ((*arr)[1].asString(), "二");
-  EXPECT_EQ(NSStringAdditions::toDictionary(R"({"status":"delete"})")->operator[]("status").asString(), "delete");
+  EXPECT_EQ(
+      NSStringAdditions::toDictionary(R"({"status":"delete"})")->operator[]("status").asString(),
+      "delete");
   EXPECT_EQ(NSStringAdditions::toDictionary("{nope"), std::nullopt);
   EXPECT_EQ(NSStringAdditions::toArray("[]")->size(), 0u);
 
@@ -198,7 +206,8 @@ TEST(NSAdditionsTest, DaysToNowCountsWholeDaysEitherWay) {
     double offsetHours;
     int days;
   };
-  for (Case c : {Case{0, 0}, Case{-36, 1}, Case{36, 1}, Case{-23, 0}, Case{-72.5, 3}, Case{-24 * 40, 40}}) {
+  for (Case c :
+       {Case{0, 0}, Case{-36, 1}, Case{36, 1}, Case{-23, 0}, Case{-72.5, 3}, Case{-24 * 40, 40}}) {
     SCOPED_TRACE(c.offsetHours);
     EXPECT_EQ(NSDateAdditions::daysToNow(now + c.offsetHours * 3600), c.days);
   }
@@ -255,7 +264,9 @@ TEST(NSCodingTest, ArchivesTheClassesOwnPropertiesByName) {
     std::optional<std::string> note;
   };
   KLPropertyTable<Item> table;
-  table.property("title", &Item::title).property("count", &Item::count).property("note", &Item::note);
+  table.property("title", &Item::title)
+      .property("count", &Item::count)
+      .property("note", &Item::note);
 
   Item item;
   item.title = "晚安";

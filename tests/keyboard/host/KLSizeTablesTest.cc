@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include <string>
+
+#include <gtest/gtest.h>
 
 #include "keyboard/host/KLConfig.h"
 #include "keyboard/host/KLDeviceUtil.h"
@@ -82,9 +82,10 @@ const HostSetup kPlusLand{"414x736 landscape", DeviceProfile::iPhone6Plus(), tru
 const HostSetup kPad{"iPad", DeviceProfile::iPad(), false, false};
 const HostSetup kMini{"iPad mini", DeviceProfile::iPadMini(), false, false};
 // A phone application on a tablet whose model string reads as a phone.
-const HostSetup kApp{"app on tablet", DeviceProfile::simulator(DeviceProfile::iPhoneAppOnIpad()), false, true};
-const HostSetup kAppLand{"app on tablet, landscape", DeviceProfile::simulator(DeviceProfile::iPhoneAppOnIpad()), true,
-                     true};
+const HostSetup kApp{"app on tablet", DeviceProfile::simulator(DeviceProfile::iPhoneAppOnIpad()),
+                     false, true};
+const HostSetup kAppLand{"app on tablet, landscape",
+                         DeviceProfile::simulator(DeviceProfile::iPhoneAppOnIpad()), true, true};
 
 TEST_F(KLSizeUtilTest, WidthsScaleFromTheReferenceWidthExceptOnPortraitBigPhones) {
   struct Case {

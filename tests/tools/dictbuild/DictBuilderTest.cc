@@ -1,5 +1,3 @@
-#include "tools/dictbuild/DictBuilder.h"
-
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -13,6 +11,7 @@
 
 #include "engine/dicttrie.h"
 #include "engine/spellingtrie.h"
+#include "tools/dictbuild/DictBuilder.h"
 
 namespace pavona::tools {
 namespace {
@@ -76,9 +75,8 @@ const char kLexicon[] =
 
 TEST_F(DictBuilderTest, SyllablesAreNormalised) {
   const std::pair<const char*, const char*> cases[] = {
-      {"zhong", "zhong"}, {"ZHONG", "zhong"}, {"lü", "lv"},  {"lu:", "lv"},
-      {"lve", "lue"},     {"nve", "nue"},     {"jv", "ju"},  {"xvan", "xuan"},
-      {"lue", "lue"},     {"nv", "nv"},
+      {"zhong", "zhong"}, {"ZHONG", "zhong"}, {"lü", "lv"},     {"lu:", "lv"},  {"lve", "lue"},
+      {"nve", "nue"},     {"jv", "ju"},       {"xvan", "xuan"}, {"lue", "lue"}, {"nv", "nv"},
   };
   for (const auto& [in, out] : cases) EXPECT_EQ(DictBuilder::normalise_syllable(in), out) << in;
   EXPECT_EQ(DictBuilder::to_spelling_case("zhong"), "ZhONG");
@@ -134,7 +132,7 @@ TEST_F(DictBuilderTest, NodeCapacityDropsTheLeastProbableBeforeNumbering) {
   engine::DictTrie dict;
   ASSERT_TRUE(dict.load_dict(write_dict(bytes).c_str(), 1, 500000));
   EXPECT_EQ(dict.get_lemma_num(), 255u);
-  const char16_t rare[] = {0x4e00, 0x5000, 0};      // count 1: dropped
+  const char16_t rare[] = {0x4e00, 0x5000, 0};  // count 1: dropped
   const char16_t common[] = {0x4e00 + 299, 0x5000 + 299, 0};
   EXPECT_EQ(dict.get_lemma_id(rare, 2), 0u);
   const engine::LemmaIdType kept = dict.get_lemma_id(common, 2);
@@ -150,7 +148,7 @@ TEST_F(DictBuilderTest, NodeCapacityDropsTheLeastProbableBeforeNumbering) {
 
 TEST_F(DictBuilderTest, ReadingBudgetDropsLemmasWithTooManyReadingsToTry) {
   // One character with 20 readings: alone it fits, twice it does not.
-  const char* readings[] = {"a", "ba", "ca", "da", "fa", "ga", "ha", "ka", "la", "ma",
+  const char* readings[] = {"a",  "ba", "ca", "da", "fa", "ga", "ha",  "ka",  "la",  "ma",
                             "na", "pa", "sa", "ta", "wa", "za", "cha", "sha", "zha", "ya"};
   std::string lexicon;
   for (const char* reading : readings) lexicon += std::string("阿\t") + reading + "\t5\n";

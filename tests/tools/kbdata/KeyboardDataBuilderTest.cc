@@ -1,12 +1,11 @@
-#include "tools/kbdata/KeyboardDataBuilder.h"
-
-#include <gtest/gtest.h>
-#include <SQLiteCpp/SQLiteCpp.h>
-
 #include <sstream>
+
+#include <SQLiteCpp/SQLiteCpp.h>
+#include <gtest/gtest.h>
 
 #include "keyboard/data/HanziToPinyin.h"
 #include "platform/TemporaryHome.h"
+#include "tools/kbdata/KeyboardDataBuilder.h"
 
 namespace pavona::tools {
 namespace {
@@ -21,7 +20,8 @@ TEST(KeyboardDataBuilderTest, SyllableTableByInitial) {
       const auto& [syllable, digits] = *entry.dictionary()->begin();
       EXPECT_EQ(syllable.substr(0, 1), letter);
       EXPECT_EQ(digits.asString(), keypadDigits(syllable));
-      EXPECT_NE(syllable.size() == 1 && std::string("bcdfmn").find(syllable) != std::string::npos, true)
+      EXPECT_NE(syllable.size() == 1 && std::string("bcdfmn").find(syllable) != std::string::npos,
+                true)
           << "bare initial " << syllable;
       ++entries;
     }

@@ -1,7 +1,3 @@
-#include "tools/pinyinfreq/PinyinFreqBuilder.h"
-
-#include <gtest/gtest.h>
-
 #include <bit>
 #include <cstring>
 #include <set>
@@ -9,7 +5,10 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "engine/digitpinyinconv.h"
+#include "tools/pinyinfreq/PinyinFreqBuilder.h"
 
 namespace pavona::tools {
 namespace {
@@ -27,7 +26,8 @@ uint32_t u32(const std::vector<uint8_t>& b, size_t at) {
 }
 float f32(const std::vector<uint8_t>& b, size_t at) { return std::bit_cast<float>(u32(b, at)); }
 std::string name(const std::vector<uint8_t>& b, size_t at) {
-  return std::string(reinterpret_cast<const char*>(&b[at]), strnlen(reinterpret_cast<const char*>(&b[at]), 8));
+  return std::string(reinterpret_cast<const char*>(&b[at]),
+                     strnlen(reinterpret_cast<const char*>(&b[at]), 8));
 }
 
 struct Parsed {
@@ -113,7 +113,8 @@ TEST(PinyinFreqBuilderTest, PairsInsideAndAcrossWords) {
   // ni'hao: 10 inside 你好, plus 5 word-final ni times 3 word-initial hao over
   // 18 words at the cross-word weight; ni's pairs scaled to its 15 tokens.
   const double w = kCrossWordWeight;
-  EXPECT_FLOAT_EQ(conv.get_pinyin_freq("ni'hao"), (10 + w * 5.0 * 3 / 18) * 15 / (10 + w * 5.0) / total);
+  EXPECT_FLOAT_EQ(conv.get_pinyin_freq("ni'hao"),
+                  (10 + w * 5.0 * 3 / 18) * 15 / (10 + w * 5.0) / total);
   EXPECT_FLOAT_EQ(conv.get_pinyin_freq("ni'ni"), (w * 5.0 * 15 / 18) * 15 / (10 + w * 5.0) / total);
   // hao'ni only across words: 13 word-final hao times 15 word-initial ni,
   // which after scaling is the unweighted share.
