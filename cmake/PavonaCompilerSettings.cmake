@@ -24,3 +24,10 @@ endif()
 
 # Everything includes by project-rooted path: "engine/im.h", "platform/Log.h".
 include_directories(${PROJECT_SOURCE_DIR})
+
+# Reuse objects across build trees and checkouts when ccache is there (it is optional).
+find_program(PAVONA_CCACHE ccache)
+if(PAVONA_CCACHE)
+  set(CMAKE_C_COMPILER_LAUNCHER ${PAVONA_CCACHE})
+  set(CMAKE_CXX_COMPILER_LAUNCHER ${PAVONA_CCACHE})
+endif()

@@ -1,4 +1,4 @@
-#include "keyboard/host/UILabel+Additions.h"
+#include "keyboard/ui/UILabel+Additions.h"
 #include "platform/TextMeasurer.h"
 
 namespace pavona::UILabelAdditions {

@@ -1,7 +1,7 @@
 #include <any>
 #include <array>
 
-#include "keyboard/host/UIButton+EnlargeTouchArea.h"
+#include "keyboard/ui/UIButton+EnlargeTouchArea.h"
 
 namespace pavona::UIButtonEnlargeTouchArea {
 

@@ -1,4 +1,4 @@
-#include "keyboard/host/KLConfig.h"
+#include "keyboard/ui/KLConfig.h"
 
 namespace pavona {
 

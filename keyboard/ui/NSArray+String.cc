@@ -1,6 +1,6 @@
 #include <algorithm>
 
-#include "keyboard/host/NSArray+String.h"
+#include "keyboard/ui/NSArray+String.h"
 
 namespace pavona::NSArrayString {
 

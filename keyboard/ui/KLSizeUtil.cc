@@ -1,6 +1,6 @@
-#include "keyboard/host/KLSizeUtil.h"
+#include "keyboard/ui/KLSizeUtil.h"
 
-#include "keyboard/host/KLDeviceUtil.h"
+#include "keyboard/ui/KLDeviceUtil.h"
 #include "platform/Geometry.h"
 #include "platform/Screen.h"
 

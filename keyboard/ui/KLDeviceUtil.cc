@@ -1,4 +1,4 @@
-#include "keyboard/host/KLDeviceUtil.h"
+#include "keyboard/ui/KLDeviceUtil.h"
 
 #include <array>
 #include <optional>

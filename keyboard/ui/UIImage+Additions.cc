@@ -1,4 +1,4 @@
-#include "keyboard/host/UIImage+Additions.h"
+#include "keyboard/ui/UIImage+Additions.h"
 
 namespace pavona::UIImageAdditions {
 

@@ -5,7 +5,7 @@
 #include <unicode/calendar.h>
 #include <unicode/gregocal.h>
 
-#include "keyboard/host/NSDate+Additions.h"
+#include "keyboard/ui/NSDate+Additions.h"
 #include "platform/Clock.h"
 
 namespace pavona::NSDateAdditions {

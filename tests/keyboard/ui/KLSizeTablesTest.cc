@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "keyboard/host/KLConfig.h"
-#include "keyboard/host/KLDeviceUtil.h"
-#include "keyboard/host/KLSizeUtil.h"
+#include "keyboard/ui/KLConfig.h"
+#include "keyboard/ui/KLDeviceUtil.h"
+#include "keyboard/ui/KLSizeUtil.h"
 #include "platform/Screen.h"
 
 namespace pavona {

@@ -1,4 +1,4 @@
-#include "keyboard/host/UIView+Additions.h"
+#include "keyboard/ui/UIView+Additions.h"
 
 namespace pavona::UIViewAdditions {
 

@@ -1,4 +1,4 @@
-#include "keyboard/host/NSString+Additions.h"
+#include "keyboard/ui/NSString+Additions.h"
 #include "platform/Base64.h"
 #include "platform/Json.h"
 #include "platform/Utf.h"
