@@ -4,7 +4,7 @@
 
 namespace pavona::tools {
 
-/// Adds `shot`: paints a demo view tree of the platform kit into a PNG.
+/// Adds `shot`: paints a named scene (any layer's) into a PNG, or lists the scenes.
 CLI::App* addShotCommand(CLI::App& app);
 /// Runs it once the command line has been parsed; the process exit code.
 int runShotCommand();

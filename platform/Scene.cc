@@ -1,0 +1,68 @@
+#include "platform/Scene.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace pavona::platform {
+namespace {
+
+const std::vector<std::pair<std::string, DeviceProfile>>& profiles() {
+  static const std::vector<std::pair<std::string, DeviceProfile>> list = {
+      {"iphone4s", DeviceProfile::iPhone4s()},
+      {"iphone5", DeviceProfile::iPhone5()},
+      {"iphone6", DeviceProfile::iPhone6()},
+      {"iphone6plus", DeviceProfile::iPhone6Plus()},
+      {"ipad", DeviceProfile::iPad()},
+      {"ipadmini", DeviceProfile::iPadMini()},
+      {"iphoneapponipad", DeviceProfile::iPhoneAppOnIpad()}};
+  return list;
+}
+
+}  // namespace
+
+const DeviceProfile* deviceProfileNamed(std::string_view name) {
+  for (const auto& [key, profile] : profiles()) {
+    if (key == name) return &profile;
+  }
+  return nullptr;
+}
+
+const std::vector<std::string>& deviceProfileNames() {
+  static const std::vector<std::string> names = [] {
+    std::vector<std::string> out;
+    for (const auto& entry : profiles()) out.push_back(entry.first);
+    return out;
+  }();
+  return names;
+}
+
+SceneRegistry& SceneRegistry::shared() {
+  static SceneRegistry registry;
+  return registry;
+}
+
+void SceneRegistry::add(Scene scene) {
+  for (auto& existing : scenes_) {
+    if (existing.name == scene.name) {
+      existing = std::move(scene);
+      return;
+    }
+  }
+  scenes_.push_back(std::move(scene));
+}
+
+const Scene* SceneRegistry::find(std::string_view name) const {
+  for (const auto& scene : scenes_) {
+    if (scene.name == name) return &scene;
+  }
+  return nullptr;
+}
+
+std::vector<const Scene*> SceneRegistry::all() const {
+  std::vector<const Scene*> out;
+  for (const auto& scene : scenes_) out.push_back(&scene);
+  std::sort(out.begin(), out.end(), [](auto* a, auto* b) { return a->name < b->name; });
+  return out;
+}
+
+}  // namespace pavona::platform

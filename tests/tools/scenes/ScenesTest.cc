@@ -1,0 +1,63 @@
+#include <functional>
+#include <set>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "platform/Label.h"
+#include "platform/Renderer.h"
+#include "platform/Scene.h"
+#include "tools/pavona/scenes/Scenes.h"
+
+namespace pavona::scenes {
+namespace {
+
+using namespace pavona::platform;
+
+// Every visible label with text below `view`.
+void visibleLabels(const View& view, const std::function<void(const Label&)>& visit) {
+  if (view.isHidden() || view.alpha() <= 0.01) return;
+  if (const auto* label = dynamic_cast<const Label*>(&view); label != nullptr) {
+    if (!label->text().empty()) visit(*label);
+  }
+  for (const auto& sub : view.subviews()) visibleLabels(*sub, visit);
+}
+
+TEST(ScenesTest, EverySceneOnItsDevicePaintsSomethingWithItsLabelsOnScreen) {
+  registerAllScenes();
+  auto scenes = SceneRegistry::shared().all();
+  ASSERT_FALSE(scenes.empty());
+  for (const auto* scene : scenes) {
+    SCOPED_TRACE(scene->name);
+    bool ran = withScene(*scene, {}, [&](const ScenePicture& picture) {
+      const View& root = *picture.root;
+      ASSERT_GT(root.frame().width(), 0);
+      ASSERT_GT(root.frame().height(), 0);
+      Bitmap bitmap = Renderer::render(root, 1, Color::whiteColor());
+      std::set<std::uint32_t> colours(bitmap.pixels.begin(), bitmap.pixels.end());
+      EXPECT_GT(colours.size(), 2u) << "the scene paints (almost) one colour";
+      const Rect bounds = root.bounds();
+      visibleLabels(root, [&](const Label& label) {
+        SCOPED_TRACE(label.text());
+        const Rect frame = label.convertRectToView(label.bounds(), &root);
+        EXPECT_GT(frame.width(), 0);
+        EXPECT_GT(frame.height(), 0);
+        EXPECT_TRUE(frame.intersects(bounds)) << "label off the picture";
+      });
+    });
+    EXPECT_TRUE(ran);
+  }
+}
+
+TEST(ScenesTest, UnknownDeviceBuildsNothing) {
+  registerAllScenes();
+  const Scene* scene = SceneRegistry::shared().find("demo/keyboard");
+  ASSERT_NE(scene, nullptr);
+  bool used = false;
+  EXPECT_FALSE(withScene(*scene, PaintOptions{"nokia", std::nullopt, 0},
+                         [&](const ScenePicture&) { used = true; }));
+  EXPECT_FALSE(used);
+}
+
+}  // namespace
+}  // namespace pavona::scenes

@@ -1,0 +1,7 @@
+#include "tools/pavona/scenes/Scenes.h"
+
+namespace pavona::scenes {
+
+void registerCandidateScenes(platform::SceneRegistry& /*registry*/) {}
+
+}  // namespace pavona::scenes

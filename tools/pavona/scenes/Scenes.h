@@ -1,0 +1,39 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "platform/Renderer.h"
+#include "platform/Scene.h"
+
+namespace pavona::scenes {
+
+/// Adds every layer's scenes to the shared registry (once).
+void registerAllScenes();
+
+// Each layer's scenes, one file each.
+void registerDemoScenes(platform::SceneRegistry& registry);
+void registerCandidateScenes(platform::SceneRegistry& registry);
+void registerExpressionScenes(platform::SceneRegistry& registry);
+void registerHostScenes(platform::SceneRegistry& registry);
+void registerAppScenes(platform::SceneRegistry& registry);
+
+/// Where and how to paint a scene; empty device means the scene's own.
+struct PaintOptions {
+  std::string device;
+  std::optional<bool> landscape;
+  double scale = 0;
+};
+
+/// Builds `scene` on a fresh main loop, home folder and device environment, runs `use` on the
+/// picture while it is alive, then puts the environment back. False when the device is
+/// unknown or the scene built nothing.
+bool withScene(const platform::Scene& scene, const PaintOptions& options,
+               const std::function<void(const platform::ScenePicture&)>& use);
+
+/// Paints `scene` into a PNG file.
+bool paintScene(const platform::Scene& scene, const PaintOptions& options,
+                const std::filesystem::path& out);
+
+}  // namespace pavona::scenes
