@@ -3,83 +3,12 @@
 // that every image's cap insets leave a stretchable middle. Same program, same bytes.
 #include <cmath>
 #include <cstdio>
+#include <set>
 #include <string>
 
-#include <cairo.h>
+#include "tools/skinart/Art.h"
 
-namespace {
-
-struct Rgb {
-  double r, g, b;
-};
-
-constexpr Rgb kWhite{1, 1, 1};
-constexpr Rgb kBar{0.96, 0.96, 0.97};
-constexpr Rgb kLine{0.80, 0.80, 0.82};
-constexpr Rgb kPressed{0.86, 0.87, 0.90};
-constexpr Rgb kKeyShadow{0.53, 0.54, 0.56};
-constexpr Rgb kGreyKey{0.68, 0.70, 0.74};
-constexpr Rgb kBlue{0.16, 0.47, 0.96};
-constexpr Rgb kInk{0.25, 0.25, 0.28};
-constexpr Rgb kOrange{1.0, 0.58, 0.16};
-
-enum class Style {
-  Bar,     // flat fill with a one-point line at the bottom
-  Key,     // rounded key with a darker bottom edge
-  Bubble,  // rounded fill without edge
-  Icon,    // a glyph on a clear ground
-};
-
-enum class Glyph { None, Dots, ChevronDown, ChevronUp, Backspace, Gear, KeyboardDown };
-
-struct Art {
-  const char* name;
-  double width, height;  // points
-  Style style;
-  Rgb fill;
-  Glyph glyph = Glyph::None;
-};
-
-// Every image the resource manager hands out.
-constexpr Art kArt[] = {
-    {"candidate_back", 20, 30, Style::Bar, kWhite},
-    {"candidate_six_back", 20, 30, Style::Bar, kWhite},
-    {"candidate_six_plus_back", 20, 30, Style::Bar, kWhite},
-    {"candidate_ipad_select", 20, 30, Style::Bar, kBar},
-    {"right_candidate_ipad_back", 20, 30, Style::Bar, kBar},
-    {"candidate_back_single", 20, 30, Style::Bar, kWhite},
-    {"candidate_push_btn", 30, 30, Style::Icon, kInk, Glyph::Dots},
-    {"candidate_back_press", 20, 30, Style::Bar, kPressed},
-    {"candidate_expand_back", 20, 30, Style::Bar, kBar},
-    {"nine_letter_background", 20, 20, Style::Key, kWhite},
-    {"nine_option_background", 20, 20, Style::Key, kGreyKey},
-    {"qwerty_send", 20, 20, Style::Key, kBlue},
-    {"nine_letter_background_highlighted", 20, 20, Style::Key, kPressed},
-    {"first_back", 20, 30, Style::Bar, kWhite},
-    {"first_six_back", 20, 30, Style::Bar, kWhite},
-    {"first_six_plus_back", 20, 30, Style::Bar, kWhite},
-    {"land_first_back", 40, 80, Style::Bar, kWhite},
-    {"first_candidate_ipad", 20, 60, Style::Bar, kWhite},
-    {"first_candidate_ipad_press", 20, 60, Style::Bar, kPressed},
-    {"first_back_press", 20, 30, Style::Bar, kPressed},
-    {"candidate_expand", 24, 24, Style::Icon, kInk, Glyph::ChevronDown},
-    {"candidate_return", 24, 24, Style::Icon, kInk, Glyph::ChevronUp},
-    {"expand_back", 20, 30, Style::Bar, kBar},
-    {"expand_back_plus", 20, 30, Style::Bar, kBar},
-    {"expand_right_back", 20, 30, Style::Bar, kBar},
-    {"delete_nine_normal", 30, 22, Style::Icon, kInk, Glyph::Backspace},
-    {"delete_nine_highlighted", 30, 22, Style::Icon, kBlue, Glyph::Backspace},
-    {"promotion", 20, 20, Style::Bubble, kOrange},
-    {"promotion_down", 20, 20, Style::Bubble, kPressed},
-    {"emoji_nonet_bg", 20, 20, Style::Bubble, kBar},
-    {"promotion_content_backImage", 20, 30, Style::Bubble, kWhite},
-    {"promotion_word", 20, 30, Style::Bubble, kOrange},
-    {"setting", 24, 24, Style::Icon, kInk, Glyph::Gear},
-    {"setting_press", 24, 24, Style::Icon, kBlue, Glyph::Gear},
-    {"close_keyboard", 24, 24, Style::Icon, kInk, Glyph::KeyboardDown},
-    {"close_keyboard_press", 24, 24, Style::Icon, kBlue, Glyph::KeyboardDown},
-};
-static_assert(sizeof(kArt) / sizeof(kArt[0]) == 36);
+namespace pavona::skinart {
 
 void setColour(cairo_t* cr, Rgb c) { cairo_set_source_rgb(cr, c.r, c.g, c.b); }
 
@@ -91,6 +20,8 @@ void roundedRect(cairo_t* cr, double x, double y, double w, double h, double r) 
   cairo_arc(cr, x + r, y + r, r, M_PI, 3 * M_PI / 2);
   cairo_close_path(cr);
 }
+
+namespace {
 
 void drawGlyph(cairo_t* cr, const Art& art) {
   const double w = art.width, h = art.height, cx = w / 2, cy = h / 2;
@@ -183,7 +114,10 @@ void paint(cairo_t* cr, const Art& art) {
     case Style::Icon:
       drawGlyph(cr, art);
       break;
+    case Style::Custom:
+      break;
   }
+  if (art.draw != nullptr) art.draw(cr, art);
 }
 
 bool write(const Art& art, int scale, const std::string& folder) {
@@ -201,14 +135,24 @@ bool write(const Art& art, int scale, const std::string& folder) {
 }
 
 }  // namespace
+}  // namespace pavona::skinart
 
 int main(int argc, char** argv) {
   if (argc != 2) {
     std::fprintf(stderr, "usage: skinart OUTDIR\n");
     return 2;
   }
-  for (const Art& art : kArt)
-    for (int scale : {2, 3})
-      if (!write(art, scale, argv[1])) return 1;
+  using namespace pavona::skinart;
+  std::set<std::string> seen;
+  for (auto list : {dataArt(), candidateArt(), hostArt(), expressionArt(), appArt()}) {
+    for (const Art& art : list) {
+      if (!seen.insert(art.name).second) {
+        std::fprintf(stderr, "skinart: %s is listed twice\n", art.name);
+        return 1;
+      }
+      for (int scale : {2, 3})
+        if (!write(art, scale, argv[1])) return 1;
+    }
+  }
   return 0;
 }

@@ -1,0 +1,59 @@
+#pragma once
+
+// Skin artwork: every image the keyboard and the app name, painted with cairo as flat art.
+// Each layer lists its own images in a file of its own (DataArt.cc, CandidateArt.cc, ...).
+#include <span>
+
+#include <cairo.h>
+
+namespace pavona::skinart {
+
+struct Rgb {
+  double r, g, b;
+};
+
+constexpr Rgb kWhite{1, 1, 1};
+constexpr Rgb kBar{0.96, 0.96, 0.97};
+constexpr Rgb kLine{0.80, 0.80, 0.82};
+constexpr Rgb kPressed{0.86, 0.87, 0.90};
+constexpr Rgb kKeyShadow{0.53, 0.54, 0.56};
+constexpr Rgb kGreyKey{0.68, 0.70, 0.74};
+constexpr Rgb kBlue{0.16, 0.47, 0.96};
+constexpr Rgb kInk{0.25, 0.25, 0.28};
+constexpr Rgb kOrange{1.0, 0.58, 0.16};
+
+enum class Style {
+  Bar,     // flat fill with a one-point line at the bottom
+  Key,     // rounded key with a darker bottom edge
+  Bubble,  // rounded fill without edge
+  Icon,    // a glyph on a clear ground
+  Custom,  // painted wholly by the art's own `draw`
+};
+
+enum class Glyph { None, Dots, ChevronDown, ChevronUp, Backspace, Gear, KeyboardDown };
+
+struct Art;
+/// Paints over the style (or, for Style::Custom, instead of it), in points.
+using DrawFn = void (*)(cairo_t* cr, const Art& art);
+
+struct Art {
+  const char* name;
+  double width, height;  // points
+  Style style;
+  Rgb fill;
+  Glyph glyph = Glyph::None;
+  DrawFn draw = nullptr;
+};
+
+// Helpers for the layers' own drawing.
+void setColour(cairo_t* cr, Rgb c);
+void roundedRect(cairo_t* cr, double x, double y, double w, double h, double r);
+
+// Each layer's images.
+std::span<const Art> dataArt();
+std::span<const Art> candidateArt();
+std::span<const Art> hostArt();
+std::span<const Art> expressionArt();
+std::span<const Art> appArt();
+
+}  // namespace pavona::skinart

@@ -1,0 +1,50 @@
+#include "tools/skinart/Art.h"
+
+namespace pavona::skinart {
+namespace {
+
+// Every image the resource manager hands out.
+constexpr Art kArt[] = {
+    {"candidate_back", 20, 30, Style::Bar, kWhite},
+    {"candidate_six_back", 20, 30, Style::Bar, kWhite},
+    {"candidate_six_plus_back", 20, 30, Style::Bar, kWhite},
+    {"candidate_ipad_select", 20, 30, Style::Bar, kBar},
+    {"right_candidate_ipad_back", 20, 30, Style::Bar, kBar},
+    {"candidate_back_single", 20, 30, Style::Bar, kWhite},
+    {"candidate_push_btn", 30, 30, Style::Icon, kInk, Glyph::Dots},
+    {"candidate_back_press", 20, 30, Style::Bar, kPressed},
+    {"candidate_expand_back", 20, 30, Style::Bar, kBar},
+    {"nine_letter_background", 20, 20, Style::Key, kWhite},
+    {"nine_option_background", 20, 20, Style::Key, kGreyKey},
+    {"qwerty_send", 20, 20, Style::Key, kBlue},
+    {"nine_letter_background_highlighted", 20, 20, Style::Key, kPressed},
+    {"first_back", 20, 30, Style::Bar, kWhite},
+    {"first_six_back", 20, 30, Style::Bar, kWhite},
+    {"first_six_plus_back", 20, 30, Style::Bar, kWhite},
+    {"land_first_back", 40, 80, Style::Bar, kWhite},
+    {"first_candidate_ipad", 20, 60, Style::Bar, kWhite},
+    {"first_candidate_ipad_press", 20, 60, Style::Bar, kPressed},
+    {"first_back_press", 20, 30, Style::Bar, kPressed},
+    {"candidate_expand", 24, 24, Style::Icon, kInk, Glyph::ChevronDown},
+    {"candidate_return", 24, 24, Style::Icon, kInk, Glyph::ChevronUp},
+    {"expand_back", 20, 30, Style::Bar, kBar},
+    {"expand_back_plus", 20, 30, Style::Bar, kBar},
+    {"expand_right_back", 20, 30, Style::Bar, kBar},
+    {"delete_nine_normal", 30, 22, Style::Icon, kInk, Glyph::Backspace},
+    {"delete_nine_highlighted", 30, 22, Style::Icon, kBlue, Glyph::Backspace},
+    {"promotion", 20, 20, Style::Bubble, kOrange},
+    {"promotion_down", 20, 20, Style::Bubble, kPressed},
+    {"emoji_nonet_bg", 20, 20, Style::Bubble, kBar},
+    {"promotion_content_backImage", 20, 30, Style::Bubble, kWhite},
+    {"promotion_word", 20, 30, Style::Bubble, kOrange},
+    {"setting", 24, 24, Style::Icon, kInk, Glyph::Gear},
+    {"setting_press", 24, 24, Style::Icon, kBlue, Glyph::Gear},
+    {"close_keyboard", 24, 24, Style::Icon, kInk, Glyph::KeyboardDown},
+    {"close_keyboard_press", 24, 24, Style::Icon, kBlue, Glyph::KeyboardDown},
+};
+
+}  // namespace
+
+std::span<const Art> dataArt() { return kArt; }
+
+}  // namespace pavona::skinart
