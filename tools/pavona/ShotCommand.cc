@@ -16,6 +16,7 @@ struct ShotOptions {
   bool landscape = false;
   bool portrait = false;
   bool list = false;
+  std::string all;
   double scale = 0;
 } options;
 
@@ -25,6 +26,9 @@ CLI::App* addShotCommand(CLI::App& app) {
   auto* shot = app.add_subcommand("shot", "Paint a named scene into a PNG");
   shot->add_option("--scene,-s", options.scene, "Scene to paint (--list names them)");
   shot->add_flag("--list", options.list, "List the scenes and stop");
+  shot->add_option("--all", options.all,
+                   "Paint every scene on every device and orientation into this folder, with an "
+                   "index.html");
   shot->add_option("--out,-o", options.out, "PNG file to write");
   shot->add_option("--device", options.device, "Device profile (default: the scene's own)")
       ->check(CLI::IsMember(platform::deviceProfileNames()));
@@ -42,6 +46,15 @@ int runShotCommand() {
       std::cout << scene->name << "\t" << scene->description << "\n";
     }
     return 0;
+  }
+  if (!options.all.empty()) {
+    auto entries = scenes::paintGallery(options.all, options.scale);
+    int failed = 0;
+    for (const auto& entry : entries) failed += entry.file.empty() ? 1 : 0;
+    std::cout << options.all << "/index.html: " << entries.size() - failed << " pictures";
+    if (failed > 0) std::cout << ", " << failed << " failed";
+    std::cout << "\n";
+    return failed > 0 ? 1 : 0;
   }
   const platform::Scene* scene = registry.find(options.scene);
   if (scene == nullptr) {

@@ -1,5 +1,8 @@
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <set>
+#include <sstream>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -7,6 +10,7 @@
 #include "platform/Label.h"
 #include "platform/Renderer.h"
 #include "platform/Scene.h"
+#include "platform/TemporaryHome.h"
 #include "tools/pavona/scenes/Scenes.h"
 
 namespace pavona::scenes {
@@ -57,6 +61,22 @@ TEST(ScenesTest, UnknownDeviceBuildsNothing) {
   EXPECT_FALSE(withScene(*scene, PaintOptions{"nokia", std::nullopt, 0},
                          [&](const ScenePicture&) { used = true; }));
   EXPECT_FALSE(used);
+}
+
+TEST(ScenesTest, GalleryPaintsEverySceneOnEveryDeviceWithAnIndex) {
+  TemporaryHome scratch;
+  const auto dir = scratch.path() / "gallery";
+  auto entries = paintGallery(dir, 1);
+  ASSERT_EQ(entries.size(), SceneRegistry::shared().all().size() * deviceProfileNames().size() * 2);
+  std::ifstream index(dir / "index.html");
+  std::stringstream html;
+  html << index.rdbuf();
+  for (const auto& entry : entries) {
+    SCOPED_TRACE(entry.scene + " " + entry.device + (entry.landscape ? " landscape" : ""));
+    ASSERT_FALSE(entry.file.empty());
+    EXPECT_GT(std::filesystem::file_size(dir / entry.file), 100u);
+    EXPECT_NE(html.str().find(entry.file), std::string::npos);
+  }
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "tools/pavona/scenes/Scenes.h"
 
+#include <fstream>
+
 #include "platform/Image.h"
 #include "platform/Log.h"
 #include "platform/RunLoop.h"
@@ -65,6 +67,85 @@ bool paintScene(const Scene& scene, const PaintOptions& options, const std::file
     written = Renderer::writePng(*picture.root, out, options.scale);
   });
   return built && written;
+}
+
+namespace {
+
+std::string htmlEscape(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    switch (c) {
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '&':
+        out += "&amp;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
+      default:
+        out += c;
+    }
+  }
+  return out;
+}
+
+std::string fileName(const std::string& scene, const std::string& device, bool landscape) {
+  std::string name = scene;
+  for (char& c : name) {
+    if (c == '/') c = '_';
+  }
+  return name + "--" + device + (landscape ? "-landscape" : "-portrait") + ".png";
+}
+
+}  // namespace
+
+std::vector<GalleryEntry> paintGallery(const std::filesystem::path& dir, double scale) {
+  registerAllScenes();
+  std::error_code ec;
+  std::filesystem::create_directories(dir, ec);
+  std::vector<GalleryEntry> entries;
+  for (const Scene* scene : SceneRegistry::shared().all()) {
+    for (const std::string& device : deviceProfileNames()) {
+      for (bool landscape : {false, true}) {
+        GalleryEntry entry{scene->name, device, landscape,
+                           fileName(scene->name, device, landscape)};
+        if (!paintScene(*scene, {device, landscape, scale}, dir / entry.file)) entry.file.clear();
+        entries.push_back(std::move(entry));
+      }
+    }
+  }
+  std::ofstream html(dir / "index.html");
+  html << "<!doctype html>\n<meta charset=\"utf-8\">\n<title>Pavona scenes</title>\n"
+          "<style>body{font:14px sans-serif;margin:16px}section{margin-bottom:32px}"
+          "div.grid{display:flex;flex-wrap:wrap;gap:12px;align-items:flex-start}"
+          "figure{margin:0}img{max-width:480px;border:1px solid #ccc}"
+          "figcaption{color:#555}</style>\n";
+  std::string current;
+  for (const auto& entry : entries) {
+    if (entry.scene != current) {
+      if (!current.empty()) html << "</div></section>\n";
+      current = entry.scene;
+      const Scene* scene = SceneRegistry::shared().find(entry.scene);
+      html << "<section><h2>" << htmlEscape(entry.scene) << "</h2><p>"
+           << htmlEscape(scene != nullptr ? scene->description : "") << "</p><div class=grid>\n";
+    }
+    std::string caption = entry.device + (entry.landscape ? " landscape" : " portrait");
+    html << "<figure>";
+    if (entry.file.empty()) {
+      html << "<p>(not painted)</p>";
+    } else {
+      html << "<a href=\"" << entry.file << "\"><img src=\"" << entry.file << "\" alt=\""
+           << htmlEscape(entry.scene + " " + caption) << "\"></a>";
+    }
+    html << "<figcaption>" << htmlEscape(caption) << "</figcaption></figure>\n";
+  }
+  if (!current.empty()) html << "</div></section>\n";
+  return entries;
 }
 
 }  // namespace pavona::scenes

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/Renderer.h"
 #include "platform/Scene.h"
@@ -35,5 +36,17 @@ bool withScene(const platform::Scene& scene, const PaintOptions& options,
 /// Paints `scene` into a PNG file.
 bool paintScene(const platform::Scene& scene, const PaintOptions& options,
                 const std::filesystem::path& out);
+
+/// One picture of the gallery.
+struct GalleryEntry {
+  std::string scene;
+  std::string device;
+  bool landscape = false;
+  std::string file;  // relative to the gallery folder; empty when painting failed
+};
+
+/// Paints every scene on every device profile in both orientations into `dir` and writes
+/// `index.html` there: a grid of the pictures under their names. Returns what it painted.
+std::vector<GalleryEntry> paintGallery(const std::filesystem::path& dir, double scale = 0);
 
 }  // namespace pavona::scenes
