@@ -105,7 +105,7 @@ void CollectionView::setCollectionViewLayout(std::shared_ptr<CollectionViewLayou
   if (loaded_) updateVisibleCells(false);
 }
 
-void CollectionView::setCollectionDelegate(CollectionViewDelegate* d) {
+void CollectionView::setCollectionDelegate(TrackedRef<CollectionViewDelegate> d) {
   collectionDelegate_ = d;
   setDelegate(d);
   if (layout_) layout_->valid_ = false;

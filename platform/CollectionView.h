@@ -16,7 +16,7 @@ namespace pavona::platform {
 class CollectionView;
 class CollectionViewCell;
 
-class CollectionViewDataSource {
+class CollectionViewDataSource : public virtual Trackable {
  public:
   virtual ~CollectionViewDataSource() = default;
   virtual int numberOfSections(CollectionView&) { return 1; }
@@ -94,12 +94,13 @@ class CollectionViewCell : public View {
   bool selected_ = false;
   std::string reuseIdentifier_;
   std::optional<IndexPath> indexPath_;
-  CollectionView* owner_ = nullptr;
+  TrackedRef<CollectionView> owner_;
 };
 
 /// A scrolling list of cells placed by a layout. Cells are registered by identifier, handed
 /// out again once they scroll away (reuse), and made for the visible items only. reloadData
-/// asks the data source again at once. Data source and delegate are not owned.
+/// asks the data source again at once. Data source and delegate are not
+/// owned: each reads as null once it has gone.
 class CollectionView : public ScrollView {
  public:
   using CellFactory = std::function<std::shared_ptr<CollectionViewCell>()>;
@@ -110,11 +111,11 @@ class CollectionView : public ScrollView {
   CollectionViewLayout& collectionViewLayout() { return *layout_; }
   std::shared_ptr<CollectionViewLayout> layoutPtr() const { return layout_; }
   void setCollectionViewLayout(std::shared_ptr<CollectionViewLayout> layout, bool animated = false);
-  CollectionViewDataSource* dataSource() const { return dataSource_; }
-  void setDataSource(CollectionViewDataSource* d) { dataSource_ = d; }
-  CollectionViewDelegate* collectionDelegate() const { return collectionDelegate_; }
+  CollectionViewDataSource* dataSource() const { return dataSource_.get(); }
+  void setDataSource(TrackedRef<CollectionViewDataSource> d) { dataSource_ = std::move(d); }
+  CollectionViewDelegate* collectionDelegate() const { return collectionDelegate_.get(); }
   /// Also the scroll delegate.
-  void setCollectionDelegate(CollectionViewDelegate* d);
+  void setCollectionDelegate(TrackedRef<CollectionViewDelegate> d);
   std::shared_ptr<View> backgroundView() const { return backgroundView_; }
   /// Stays put behind the cells while they scroll.
   void setBackgroundView(std::shared_ptr<View> v);
@@ -168,8 +169,8 @@ class CollectionView : public ScrollView {
   void cellTouchCancelled(CollectionViewCell& cell);
 
   std::shared_ptr<CollectionViewLayout> layout_;
-  CollectionViewDataSource* dataSource_ = nullptr;
-  CollectionViewDelegate* collectionDelegate_ = nullptr;
+  TrackedRef<CollectionViewDataSource> dataSource_;
+  TrackedRef<CollectionViewDelegate> collectionDelegate_;
   std::shared_ptr<View> backgroundView_;
   bool allowsSelection_ = true;
   std::map<std::string, CellFactory> factories_;

@@ -32,28 +32,31 @@ unsigned Control::state() const {
   return s;
 }
 
-void Control::addTarget(const void* target, unsigned events, Action action) {
-  if (action && events) actions_.push_back({target, events, std::move(action)});
+void Control::addTarget(Owner owner, unsigned events, Action action) {
+  if (action && events && owner.alive())
+    actions_.push_back({std::move(owner), events, std::move(action)});
 }
 
-void Control::removeTarget(const void* target, unsigned events) {
+void Control::removeTarget(Owner owner, unsigned events) {
   for (auto& e : actions_) {
-    if (target == nullptr || e.target == target) e.events &= ~events;
+    if (owner.isNull() || e.owner.sameAs(owner)) e.events &= ~events;
   }
-  std::erase_if(actions_, [](const Entry& e) { return e.events == 0; });
+  std::erase_if(actions_, [](const Entry& e) { return e.events == 0 || !e.owner.alive(); });
 }
 
 std::size_t Control::actionCount(unsigned events) const {
   std::size_t n = 0;
-  for (auto& e : actions_) n += (e.events & events) ? 1 : 0;
+  for (auto& e : actions_) n += ((e.events & events) && e.owner.alive()) ? 1 : 0;
   return n;
 }
 
 void Control::sendActionsForControlEvents(unsigned events, const Event* event) {
   auto keep = weak_from_this().lock();
+  std::erase_if(actions_, [](const Entry& e) { return !e.owner.alive(); });
   auto actions = actions_;  // an action may add or remove targets
   for (auto& e : actions) {
-    if (e.events & events) e.action(*this, event);
+    // An earlier action may have destroyed a later one's owner.
+    if ((e.events & events) && e.owner.alive()) e.action(*this, event);
   }
 }
 

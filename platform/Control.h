@@ -3,6 +3,7 @@
 #include <functional>
 #include <vector>
 
+#include "platform/Tracked.h"
 #include "platform/View.h"
 
 namespace pavona::platform {
@@ -50,12 +51,13 @@ class Control : public View {
   /// The state flags now.
   unsigned state() const;
 
-  /// Adds `action` for `events`. `target` names who added it (may be null), so that
-  /// removeTarget can take it away again.
-  void addTarget(const void* target, unsigned events, Action action);
-  /// Removes the actions of `target` (all targets when null) for any of `events`.
-  void removeTarget(const void* target, unsigned events);
-  /// Number of actions registered for any of `events`.
+  /// Adds `action` for `events`, belonging to `owner` (usually `this` of the view or
+  /// controller whose members the action uses). Once the owner has gone its actions are
+  /// skipped and dropped. removeTarget with the same owner takes them away again.
+  void addTarget(Owner owner, unsigned events, Action action);
+  /// Removes the actions of `owner` (all actions when nullptr) for any of `events`.
+  void removeTarget(Owner owner, unsigned events);
+  /// Number of actions of live owners registered for any of `events`.
   std::size_t actionCount(unsigned events) const;
   /// Calls the actions registered for any of `events`, in the order they were added.
   void sendActionsForControlEvents(unsigned events, const Event* event = nullptr);
@@ -77,7 +79,7 @@ class Control : public View {
 
  private:
   struct Entry {
-    const void* target;
+    Owner owner;
     unsigned events;
     Action action;
   };

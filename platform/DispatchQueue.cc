@@ -82,8 +82,8 @@ std::shared_ptr<DispatchQueue> DispatchQueue::setGlobal(std::shared_ptr<Dispatch
   return queue;
 }
 
-void DispatchQueue::mainAsync(std::function<void()> task) {
-  RunLoop::main()->post(std::move(task));
+void DispatchQueue::mainAsync(std::function<void()> task, Owner owner) {
+  RunLoop::main()->post(std::move(task), std::move(owner));
 }
 
 void DispatchQueue::State::startThreadsLocked(const std::shared_ptr<State>& self) {

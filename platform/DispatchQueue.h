@@ -6,11 +6,13 @@
 #include <mutex>
 #include <string>
 
+#include "platform/Tracked.h"
+
 namespace pavona::platform {
 
 /// A queue of background work on real threads. A serial queue (one thread) runs its tasks one
 /// at a time in order; the global queue runs several at once. Results go back to the main
-/// thread with mainAsync (RunLoop::main()->post).
+/// thread with mainAsync (RunLoop::main()->post with an owner).
 ///
 /// Manual mode (for tests): tasks are only stored; the test runs them with runNext/runAt/runAll
 /// on its own thread, in whatever order it wants to check. Threads start on first use.
@@ -30,8 +32,9 @@ class DispatchQueue {
   static std::shared_ptr<DispatchQueue> global();
   /// Installs a replacement (e.g. a manual one); null restores a fresh default.
   static std::shared_ptr<DispatchQueue> setGlobal(std::shared_ptr<DispatchQueue> queue);
-  /// Hands `task` to the main run loop.
-  static void mainAsync(std::function<void()> task);
+  /// Hands `task` to the main run loop; skipped there if `owner` has gone by then. Build the
+  /// owner on the main thread, before the work is queued.
+  static void mainAsync(std::function<void()> task, Owner owner);
 
   const std::string& label() const;
 

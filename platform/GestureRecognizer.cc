@@ -14,12 +14,12 @@ double distance(Point a, Point b) { return std::hypot(a.x - b.x, a.y - b.y); }
 
 }  // namespace
 
-GestureRecognizer::GestureRecognizer(Action action) {
-  if (action) actions_.push_back(std::move(action));
+GestureRecognizer::GestureRecognizer(Owner owner, Action action) {
+  addTarget(std::move(owner), std::move(action));
 }
 
-void GestureRecognizer::addTarget(Action action) {
-  if (action) actions_.push_back(std::move(action));
+void GestureRecognizer::addTarget(Owner owner, Action action) {
+  if (action && owner.alive()) actions_.push_back({std::move(owner), std::move(action)});
 }
 
 Point GestureRecognizer::locationInView(const View* view) const {
@@ -76,8 +76,11 @@ void GestureRecognizer::setState(GestureState state) {
     if (auto d = dispatcher_.lock()) d->recognizerRecognized(*this);
   }
   if (state == GestureState::Failed || state == GestureState::Possible) return;
-  auto actions = actions_;
-  for (auto& a : actions) a(*this);
+  std::erase_if(actions_, [](const Target& t) { return !t.owner.alive(); });
+  auto actions = actions_;  // an action may add targets or destroy owners
+  for (auto& t : actions) {
+    if (t.owner.alive()) t.action(*this);
+  }
 }
 
 // Tap ------------------------------------------------------------------------------------

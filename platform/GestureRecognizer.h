@@ -7,6 +7,7 @@
 
 #include "platform/Geometry.h"
 #include "platform/Touch.h"
+#include "platform/Tracked.h"
 
 namespace pavona::platform {
 
@@ -21,13 +22,16 @@ enum class GestureState { Possible, Began, Changed, Ended, Cancelled, Failed };
 /// Watches the touches of the view it is attached to (and of that view's subviews). When it
 /// recognises, it calls its actions and, by default, takes the touches away from the view
 /// (the view gets touchesCancelled). Times come from the main run loop's virtual clock.
+/// Each action belongs to an owner; the actions of an owner that has gone are dropped.
 class GestureRecognizer : public std::enable_shared_from_this<GestureRecognizer> {
  public:
   using Action = std::function<void(GestureRecognizer&)>;
-  explicit GestureRecognizer(Action action = {});
+  GestureRecognizer() = default;
+  /// With one action belonging to `owner` (usually `this` of the view or controller).
+  GestureRecognizer(Owner owner, Action action);
   virtual ~GestureRecognizer() = default;
 
-  void addTarget(Action action);
+  void addTarget(Owner owner, Action action);
   GestureState state() const { return state_; }
   /// The view it is attached to; null when detached.
   View* view() const { return view_; }
@@ -66,7 +70,11 @@ class GestureRecognizer : public std::enable_shared_from_this<GestureRecognizer>
   friend class TouchDispatcher;
   View* view_ = nullptr;
   std::weak_ptr<TouchDispatcher> dispatcher_;
-  std::vector<Action> actions_;
+  struct Target {
+    Owner owner;
+    Action action;
+  };
+  std::vector<Target> actions_;
   GestureState state_ = GestureState::Possible;
   bool enabled_ = true;
   bool cancelsTouchesInView_ = true;

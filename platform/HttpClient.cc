@@ -200,39 +200,41 @@ std::string HttpClient::urlEncode(std::string_view text) {
   return out;
 }
 
-void HttpClient::post(std::string_view path, const HttpParams& params, Completion completion) {
+void HttpClient::post(std::string_view path, const HttpParams& params, Completion completion,
+                      Owner owner) {
   HttpRequest request;
   request.url = baseURL() + std::string(path);
   request.params = params;
   request.timeoutSeconds = timeout_;
-  sendAsync(std::move(request), std::move(completion));
+  sendAsync(std::move(request), std::move(completion), std::move(owner));
 }
 
 void HttpClient::upload(std::string_view path, const HttpParams& params, HttpFilePart file,
-                        Completion completion) {
+                        Completion completion, Owner owner) {
   HttpRequest request;
   request.url = baseURL() + std::string(path);
   request.params = params;
   request.file = std::move(file);
   request.timeoutSeconds = timeout_;
-  sendAsync(std::move(request), std::move(completion));
+  sendAsync(std::move(request), std::move(completion), std::move(owner));
 }
 
-void HttpClient::sendAsync(HttpRequest request, Completion completion) {
+void HttpClient::sendAsync(HttpRequest request, Completion completion, Owner owner) {
   // The task keeps the client alive until the exchange is over.
   std::shared_ptr<HttpClient> self = weak_from_this().lock();
-  requestQueue()->async(
-      [this, self, request = std::move(request), completion = std::move(completion)]() mutable {
-        HttpResponse response = send(request);
-        if (!response.error.empty()) {
-          // The URL may carry an identifier; name only the failure.
-          Log::warning("http", "request failed: " + response.error);
-        }
-        if (completion) {
-          RunLoop::main()->post([completion = std::move(completion),
-                                 response = std::move(response)] { completion(response); });
-        }
-      });
+  requestQueue()->async([this, self, request = std::move(request),
+                         completion = std::move(completion), owner = std::move(owner)]() mutable {
+    HttpResponse response = send(request);
+    if (!response.error.empty()) {
+      // The URL may carry an identifier; name only the failure.
+      Log::warning("http", "request failed: " + response.error);
+    }
+    if (completion) {
+      RunLoop::main()->post([completion = std::move(completion),
+                             response = std::move(response)] { completion(response); },
+                            std::move(owner));
+    }
+  });
 }
 
 }  // namespace pavona::platform

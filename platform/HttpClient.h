@@ -8,6 +8,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/Tracked.h"
+
 namespace pavona::platform {
 
 /// Form fields in the order they are sent.
@@ -66,13 +68,15 @@ class HttpClient : public std::enable_shared_from_this<HttpClient> {
   virtual HttpResponse send(const HttpRequest& request) = 0;
 
   /// Form POST of `params` to baseURL() followed directly by `path`.
-  void post(std::string_view path, const HttpParams& params, Completion completion);
+  void post(std::string_view path, const HttpParams& params, Completion completion,
+            Owner owner = nullptr);
   /// Multipart POST of `params` and one file to baseURL() followed directly by `path`.
   void upload(std::string_view path, const HttpParams& params, HttpFilePart file,
-              Completion completion);
-  /// Runs send() in the background and hands the response to the main run loop. A client made
-  /// with make_shared stays alive until its exchanges are over.
-  void sendAsync(HttpRequest request, Completion completion);
+              Completion completion, Owner owner = nullptr);
+  /// Runs send() in the background and hands the response to the main run loop, where the
+  /// completion is skipped if `owner` has gone (a view or controller passes itself). A client
+  /// made with make_shared stays alive until its exchanges are over.
+  void sendAsync(HttpRequest request, Completion completion, Owner owner = nullptr);
 
   /// Time-out for requests made by post and upload (default 30 s).
   void setTimeout(double seconds) { timeout_ = seconds; }

@@ -56,15 +56,17 @@ void RunLoop::schedule(double due, Task task) {
 
 void RunLoop::post(Task task) { schedule(now(), std::move(task)); }
 
-void RunLoop::post(Task task, std::weak_ptr<const void> owner) {
-  if (!task) return;
-  schedule(now(), [task = std::move(task), owner = std::move(owner)] {
-    if (owner.lock()) task();
-  });
-}
+void RunLoop::post(Task task, Owner owner) { postAfter(0, std::move(task), std::move(owner)); }
 
 void RunLoop::postAfter(double seconds, Task task) {
   schedule(now() + std::max(0.0, seconds), std::move(task));
+}
+
+void RunLoop::postAfter(double seconds, Task task, Owner owner) {
+  if (!task) return;
+  postAfter(seconds, [task = std::move(task), owner = std::move(owner)] {
+    if (owner.alive()) task();
+  });
 }
 
 bool RunLoop::runOne(double limit) {
@@ -189,18 +191,20 @@ std::size_t RunLoop::pendingCount() const {
   return items_.size();
 }
 
-Timer::Timer(double interval, bool repeats, Callback callback)
-    : interval_(std::max(interval, repeats ? 1e-4 : 0.0)),
+Timer::Timer(Owner owner, double interval, bool repeats, Callback callback)
+    : owner_(std::move(owner)),
+      interval_(std::max(interval, repeats ? 1e-4 : 0.0)),
       repeats_(repeats),
       callback_(std::move(callback)) {}
 
-std::shared_ptr<Timer> Timer::scheduledTimer(double interval, bool repeats, Callback callback) {
-  return scheduledTimer(*RunLoop::main(), interval, repeats, std::move(callback));
+std::shared_ptr<Timer> Timer::scheduledTimer(Owner owner, double interval, bool repeats,
+                                             Callback callback) {
+  return scheduledTimer(*RunLoop::main(), std::move(owner), interval, repeats, std::move(callback));
 }
 
-std::shared_ptr<Timer> Timer::scheduledTimer(RunLoop& loop, double interval, bool repeats,
-                                             Callback callback) {
-  auto timer = std::make_shared<Timer>(interval, repeats, std::move(callback));
+std::shared_ptr<Timer> Timer::scheduledTimer(RunLoop& loop, Owner owner, double interval,
+                                             bool repeats, Callback callback) {
+  auto timer = std::make_shared<Timer>(std::move(owner), interval, repeats, std::move(callback));
   timer->arm(loop, loop.now() + timer->interval_);
   return timer;
 }
@@ -211,6 +215,10 @@ void Timer::arm(RunLoop& loop, double due) {
   std::uint64_t generation = generation_;
   loop.schedule(due, [self, generation, due, &loop] {
     if (!self->valid_ || self->generation_ != generation) return;
+    if (!self->owner_.alive()) {
+      self->invalidate();  // drops the callback and what it captured
+      return;
+    }
     if (self->repeats_) {
       // Next firing keeps the original rhythm even if this one ran late.
       self->arm(loop, due + self->interval_);
@@ -230,6 +238,10 @@ void Timer::invalidate() {
 
 void Timer::fire() {
   if (!valid_) return;
+  if (!owner_.alive()) {
+    invalidate();
+    return;
+  }
   auto callback = callback_;
   if (!repeats_) invalidate();
   if (callback) callback(*this);

@@ -9,6 +9,8 @@
 #include <queue>
 #include <vector>
 
+#include "platform/Tracked.h"
+
 namespace pavona::platform {
 
 class Timer;
@@ -44,9 +46,13 @@ class RunLoop {
   /// Runs `task` on the loop as soon as it next runs.
   void post(Task task);
   /// Same, but skipped when `owner` has gone by the time it would run (a dead view's update).
-  void post(Task task, std::weak_ptr<const void> owner);
+  /// This is how a background result reaches a view or controller: build the Owner on the
+  /// main thread before the work leaves it, and post from the background with it.
+  void post(Task task, Owner owner);
   /// Runs `task` once `seconds` have passed (negative counts as 0).
   void postAfter(double seconds, Task task);
+  /// Same, but skipped when `owner` has gone by then.
+  void postAfter(double seconds, Task task, Owner owner);
 
   /// Virtual loops: moves time forward by `seconds`, running everything due on the way,
   /// including work that the work itself schedules inside the window. Returns the count run.
@@ -93,17 +99,20 @@ class RunLoop {
 };
 
 /// A repeating or one-shot timer on a run loop. The loop keeps a scheduled timer alive until it
-/// is invalidated (a one-shot timer invalidates itself after firing), so dropping the returned
-/// pointer does not stop it: call invalidate(). Main-thread use only.
+/// is invalidated (a one-shot timer invalidates itself after firing) or its owner goes, so
+/// dropping the returned pointer does not stop it: call invalidate(), or let the owner go.
+/// Main-thread use only.
 class Timer : public std::enable_shared_from_this<Timer> {
  public:
   using Callback = std::function<void(Timer&)>;
 
   /// Schedules on the main run loop: first fire after `interval` seconds, then every
-  /// `interval` seconds while `repeats` (intervals below 0.1 ms count as 0.1 ms).
-  static std::shared_ptr<Timer> scheduledTimer(double interval, bool repeats, Callback callback);
-  static std::shared_ptr<Timer> scheduledTimer(RunLoop& loop, double interval, bool repeats,
+  /// `interval` seconds while `repeats` (intervals below 0.1 ms count as 0.1 ms). Once
+  /// `owner` has gone the timer invalidates itself instead of firing.
+  static std::shared_ptr<Timer> scheduledTimer(Owner owner, double interval, bool repeats,
                                                Callback callback);
+  static std::shared_ptr<Timer> scheduledTimer(RunLoop& loop, Owner owner, double interval,
+                                               bool repeats, Callback callback);
 
   /// Stops the timer for good; safe to call from its own callback and more than once.
   void invalidate();
@@ -113,11 +122,12 @@ class Timer : public std::enable_shared_from_this<Timer> {
   /// Fires now, out of schedule; a one-shot timer is invalidated by it.
   void fire();
 
-  Timer(double interval, bool repeats, Callback callback);
+  Timer(Owner owner, double interval, bool repeats, Callback callback);
 
  private:
   void arm(RunLoop& loop, double due);
 
+  Owner owner_;
   double interval_;
   bool repeats_;
   Callback callback_;

@@ -8,7 +8,7 @@ namespace pavona::platform {
 ScrollView::ScrollView(Rect frame) : View(frame) {
   setClipsToBounds(true);
   pan_ = std::make_shared<PanGestureRecognizer>(
-      [this](GestureRecognizer& g) { handlePan(static_cast<PanGestureRecognizer&>(g)); });
+      this, [this](GestureRecognizer& g) { handlePan(static_cast<PanGestureRecognizer&>(g)); });
   addGestureRecognizer(pan_);
 }
 

@@ -10,7 +10,7 @@ namespace pavona::platform {
 class ScrollView;
 
 /// Told when the content moves; every method is optional.
-class ScrollViewDelegate {
+class ScrollViewDelegate : public virtual Trackable {
  public:
   virtual ~ScrollViewDelegate() = default;
   virtual void scrollViewDidScroll(ScrollView&) {}
@@ -48,9 +48,9 @@ class ScrollView : public View {
   void setShowsHorizontalScrollIndicator(bool s) { showsH_ = s; }
   bool showsVerticalScrollIndicator() const { return showsV_; }
   void setShowsVerticalScrollIndicator(bool s) { showsV_ = s; }
-  ScrollViewDelegate* delegate() const { return delegate_; }
-  /// Not owned; clear it before the delegate goes away.
-  void setDelegate(ScrollViewDelegate* d) { delegate_ = d; }
+  ScrollViewDelegate* delegate() const { return delegate_.get(); }
+  /// Not owned: reads as null once the delegate has gone.
+  void setDelegate(TrackedRef<ScrollViewDelegate> d) { delegate_ = std::move(d); }
 
   /// The nearest offset within the content size and insets.
   Point clampedOffset(Point offset) const;
@@ -74,7 +74,7 @@ class ScrollView : public View {
   bool alwaysBounceHorizontal_ = false;
   bool showsH_ = true;
   bool showsV_ = true;
-  ScrollViewDelegate* delegate_ = nullptr;
+  TrackedRef<ScrollViewDelegate> delegate_;
   std::shared_ptr<PanGestureRecognizer> pan_;
   Point panStartOffset_;
 };

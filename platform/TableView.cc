@@ -109,7 +109,7 @@ TableView::TableView(Rect frame, TableViewStyle style) : ScrollView(frame), styl
   setAlwaysBounceVertical(true);
 }
 
-void TableView::setTableDelegate(TableViewDelegate* d) {
+void TableView::setTableDelegate(TrackedRef<TableViewDelegate> d) {
   tableDelegate_ = d;
   setDelegate(d);
 }

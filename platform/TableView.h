@@ -68,10 +68,10 @@ class TableViewCell : public View {
   bool highlighted_ = false;
   bool selected_ = false;
   std::optional<IndexPath> indexPath_;
-  TableView* owner_ = nullptr;
+  TrackedRef<TableView> owner_;
 };
 
-class TableViewDataSource {
+class TableViewDataSource : public virtual Trackable {
  public:
   virtual ~TableViewDataSource() = default;
   virtual int numberOfSections(TableView&) { return 1; }
@@ -92,16 +92,17 @@ class TableViewDelegate : public ScrollViewDelegate {
 
 /// Sections of rows stacked vertically. reloadData asks the data source for every row at
 /// once (the tables of the product are short); dequeueReusableCell hands back rows of the
-/// previous load. Data source and delegate are not owned.
+/// previous load. Data source and delegate are not
+/// owned: each reads as null once it has gone.
 class TableView : public ScrollView {
  public:
   explicit TableView(Rect frame = {}, TableViewStyle style = TableViewStyle::Plain);
 
   TableViewStyle style() const { return style_; }
-  TableViewDataSource* dataSource() const { return dataSource_; }
-  void setDataSource(TableViewDataSource* d) { dataSource_ = d; }
-  TableViewDelegate* tableDelegate() const { return tableDelegate_; }
-  void setTableDelegate(TableViewDelegate* d);
+  TableViewDataSource* dataSource() const { return dataSource_.get(); }
+  void setDataSource(TrackedRef<TableViewDataSource> d) { dataSource_ = std::move(d); }
+  TableViewDelegate* tableDelegate() const { return tableDelegate_.get(); }
+  void setTableDelegate(TrackedRef<TableViewDelegate> d);
   double rowHeight() const { return rowHeight_; }
   void setRowHeight(double h) { rowHeight_ = h; }
   Color separatorColor() const { return separatorColor_; }
@@ -132,8 +133,8 @@ class TableView : public ScrollView {
   void cellTapped(TableViewCell& cell);
 
   TableViewStyle style_;
-  TableViewDataSource* dataSource_ = nullptr;
-  TableViewDelegate* tableDelegate_ = nullptr;
+  TrackedRef<TableViewDataSource> dataSource_;
+  TrackedRef<TableViewDelegate> tableDelegate_;
   double rowHeight_ = 44;
   Color separatorColor_ = Color::rgb255(200, 199, 204);
   std::shared_ptr<View> headerView_;

@@ -10,7 +10,7 @@ namespace pavona::platform {
 
 class TextView;
 
-class TextViewDelegate {
+class TextViewDelegate : public virtual Trackable {
  public:
   virtual ~TextViewDelegate() = default;
   virtual void textViewDidChange(TextView&) {}
@@ -30,8 +30,8 @@ class TextView : public ScrollView, public TextDocumentProxy {
   void setTextColor(Color c) { textColor_ = c; }
   bool isEditable() const { return editable_; }
   void setEditable(bool e) { editable_ = e; }
-  TextViewDelegate* textDelegate() const { return textDelegate_; }
-  void setTextDelegate(TextViewDelegate* d) { textDelegate_ = d; }
+  TextViewDelegate* textDelegate() const { return textDelegate_.get(); }
+  void setTextDelegate(TrackedRef<TextViewDelegate> d) { textDelegate_ = std::move(d); }
 
   // Typing (ignored while not editable).
   void insertText(const std::string& text) override;
@@ -49,7 +49,7 @@ class TextView : public ScrollView, public TextDocumentProxy {
   Font font_ = Font::systemFont(12);
   Color textColor_ = Color::black();
   bool editable_ = true;
-  TextViewDelegate* textDelegate_ = nullptr;
+  TrackedRef<TextViewDelegate> textDelegate_;
   HostTextField editor_;
 };
 

@@ -12,6 +12,7 @@
 #include "platform/Layer.h"
 #include "platform/LayoutConstraint.h"
 #include "platform/Touch.h"
+#include "platform/Tracked.h"
 
 namespace pavona::platform {
 
@@ -49,7 +50,7 @@ struct AnimationRecord {
 /// A rectangle of the view tree. Views are made with std::make_shared and owned by their
 /// superview; the superview link does not own. Every visual property is a readable value.
 /// Main thread only.
-class View : public std::enable_shared_from_this<View> {
+class View : public std::enable_shared_from_this<View>, public virtual Trackable {
  public:
   explicit View(Rect frame = {});
   virtual ~View();

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/Button.h"
+#include "platform/Tracked.h"
 #include "platform/View.h"
 
 namespace pavona::platform {
@@ -24,7 +25,8 @@ struct NavigationItem {
 /// A page: owns its view (made on first use by loadView, then viewDidLoad), hears when it
 /// appears and disappears, and can present another page over itself. Orientation masks are
 /// the phone's: 2 portrait, 4 upside down, 8 and 16 the landscapes, 30 all. Main thread only.
-class ViewController : public std::enable_shared_from_this<ViewController> {
+class ViewController : public std::enable_shared_from_this<ViewController>,
+                       public virtual Trackable {
  public:
   ViewController() = default;
   virtual ~ViewController() = default;

@@ -61,15 +61,17 @@ void WebView::start(const std::string& url, NavigationType type) {
     if (!ok) error = "file not found: " + path;
   }
   std::weak_ptr<int> alive = alive_;
-  RunLoop::main()->post([this, alive, ok, error] {
-    if (alive.expired() || !loading_) return;
-    loading_ = false;
-    if (!delegate_) return;
-    if (ok)
-      delegate_->didFinishLoad(*this);
-    else
-      delegate_->didFailLoad(*this, error);
-  });
+  RunLoop::main()->post(
+      [this, alive, ok, error] {
+        if (alive.expired() || !loading_) return;
+        loading_ = false;
+        if (!delegate_) return;
+        if (ok)
+          delegate_->didFinishLoad(*this);
+        else
+          delegate_->didFailLoad(*this, error);
+      },
+      this);
 }
 
 }  // namespace pavona::platform

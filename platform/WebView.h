@@ -20,7 +20,7 @@ enum class NavigationType {
 };
 
 /// Every method optional.
-class WebViewDelegate {
+class WebViewDelegate : public virtual Trackable {
  public:
   virtual ~WebViewDelegate() = default;
   virtual bool shouldStartLoad(WebView&, const std::string& /*url*/, NavigationType) {
@@ -34,14 +34,15 @@ class WebViewDelegate {
 /// A web page in a view. Headless: nothing is fetched or drawn. Loads are recorded; http(s)
 /// and about: loads finish on the next run of the main loop (a newer load stops an older one),
 /// file: loads finish when the file exists and fail otherwise, and any other scheme is handed to
-/// the system (UrlOpener), which opens the application that answers it. The delegate is not owned.
+/// the system (UrlOpener), which opens the application that answers it. The delegate is not owned
+/// (null once it has gone).
 class WebView : public View {
  public:
   explicit WebView(Rect frame = {});
   ~WebView() override;
 
-  WebViewDelegate* delegate() const { return delegate_; }
-  void setDelegate(WebViewDelegate* d) { delegate_ = d; }
+  WebViewDelegate* delegate() const { return delegate_.get(); }
+  void setDelegate(TrackedRef<WebViewDelegate> d) { delegate_ = std::move(d); }
   bool scalesPageToFit() const { return scalesPageToFit_; }
   void setScalesPageToFit(bool s) { scalesPageToFit_ = s; }
 
@@ -59,7 +60,7 @@ class WebView : public View {
  private:
   void start(const std::string& url, NavigationType type);
 
-  WebViewDelegate* delegate_ = nullptr;
+  TrackedRef<WebViewDelegate> delegate_;
   bool scalesPageToFit_ = false;
   bool loading_ = false;
   std::string current_;

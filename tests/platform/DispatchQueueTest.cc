@@ -44,7 +44,7 @@ TEST(DispatchQueueTest, GlobalQueueRunsConcurrentlyAndHandsBackToMain) {
     DispatchQueue::global()->async([&, i] {
       int r = i * i;
       ++done;
-      DispatchQueue::mainAsync([&, r] { results.push_back(r); });  // main thread only
+      DispatchQueue::mainAsync([&, r] { results.push_back(r); }, nullptr);  // main thread only
     });
   }
   EXPECT_TRUE(loop->runUntil([&] { return results.size() == 8; }, 30));

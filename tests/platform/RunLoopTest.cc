@@ -49,8 +49,8 @@ TEST_F(RunLoopTest, RepeatingTimerKeepsRhythmAndStopsWhenInvalidated) {
   // Like a held delete key: first after 0.5 s, then every 0.05 s.
   int fired = 0;
   std::shared_ptr<Timer> repeat;
-  auto hold = Timer::scheduledTimer(loop_, 0.5, false, [&](Timer&) {
-    repeat = Timer::scheduledTimer(loop_, 0.05, true, [&](Timer&) { ++fired; });
+  auto hold = Timer::scheduledTimer(loop_, nullptr, 0.5, false, [&](Timer&) {
+    repeat = Timer::scheduledTimer(loop_, nullptr, 0.05, true, [&](Timer&) { ++fired; });
   });
   loop_.advance(0.49);
   EXPECT_EQ(fired, 0);
@@ -68,13 +68,13 @@ TEST_F(RunLoopTest, RepeatingTimerKeepsRhythmAndStopsWhenInvalidated) {
 
 TEST_F(RunLoopTest, TimerCanInvalidateItselfAndLivesWithoutOwner) {
   int fired = 0;
-  Timer::scheduledTimer(loop_, 0.1, true, [&](Timer& t) {
+  Timer::scheduledTimer(loop_, nullptr, 0.1, true, [&](Timer& t) {
     if (++fired == 3) t.invalidate();
   });  // pointer dropped: the loop keeps the timer until it is invalidated
   loop_.advance(1.0);
   EXPECT_EQ(fired, 3);
 
-  auto once = Timer::scheduledTimer(loop_, 5, false, [&](Timer&) { fired += 10; });
+  auto once = Timer::scheduledTimer(loop_, nullptr, 5, false, [&](Timer&) { fired += 10; });
   once->fire();  // fired early: a one-shot timer is done
   EXPECT_EQ(fired, 13);
   EXPECT_FALSE(once->isValid());
@@ -128,8 +128,8 @@ TEST(VirtualTimeTest, MovesMainLoopAndWallClockTogetherThenRestores) {
   {
     VirtualTime time(1000);
     int fired = 0;
-    auto timer =
-        Timer::scheduledTimer(1.5, false, [&](Timer&) { fired = static_cast<int>(Clock::now()); });
+    auto timer = Timer::scheduledTimer(nullptr, 1.5, false,
+                                       [&](Timer&) { fired = static_cast<int>(Clock::now()); });
     time.advance(2);
     EXPECT_EQ(fired, 1001);  // the wall clock read at the timer's own due time
     EXPECT_EQ(Clock::now(), 1002.0);

@@ -69,7 +69,7 @@ TEST_F(TouchTest, LongPressCancelsTheButtonsTouchUp) {
   auto key = button("q", {10, 10, 40, 40}, *root_);
   std::vector<GestureState> states;
   auto press = std::make_shared<LongPressGestureRecognizer>(
-      [&](GestureRecognizer& g) { states.push_back(g.state()); });
+      this, [&](GestureRecognizer& g) { states.push_back(g.state()); });
   key->addGestureRecognizer(press);
 
   driver_.hold(*key, 0.3);
@@ -97,9 +97,9 @@ struct RepeatKey : View {
   std::shared_ptr<Timer> first, repeat;
   void touchesBegan(const TouchSet&, const Event&) override {
     ++deletes;
-    first = Timer::scheduledTimer(0.5, false, [this](Timer&) {
+    first = Timer::scheduledTimer(this, 0.5, false, [this](Timer&) {
       ++deletes;
-      repeat = Timer::scheduledTimer(0.05, true, [this](Timer&) { ++deletes; });
+      repeat = Timer::scheduledTimer(this, 0.05, true, [this](Timer&) { ++deletes; });
     });
   }
   void stop() {
@@ -134,7 +134,8 @@ TEST_F(TouchTest, SwipeCancelsTheViewsTouchAndOnlyRecognisesItsDirection) {
   auto key = std::make_shared<RepeatKey>(Rect{100, 100, 80, 50});
   root_->addSubview(key);
   int swipes = 0;
-  auto swipe = std::make_shared<SwipeGestureRecognizer>([&](GestureRecognizer&) { ++swipes; });
+  auto swipe =
+      std::make_shared<SwipeGestureRecognizer>(this, [&](GestureRecognizer&) { ++swipes; });
   swipe->setDirection(SwipeLeft);
   key->addGestureRecognizer(swipe);
 
@@ -188,7 +189,7 @@ TEST_F(TouchTest, ASingleTapRecogniserAboveLeavesButtonTapsToTheButton) {
   auto key = button("k", {10, 10, 40, 40}, *panel);
   int taps = 0;
   panel->addGestureRecognizer(
-      std::make_shared<TapGestureRecognizer>([&](GestureRecognizer&) { ++taps; }));
+      std::make_shared<TapGestureRecognizer>(this, [&](GestureRecognizer&) { ++taps; }));
   driver_.tap(*key);
   EXPECT_EQ(taps, 0);
   EXPECT_EQ(log_, (std::vector<std::string>{"k:down", "k:up"}));

@@ -7,13 +7,14 @@
 #include "platform/Screen.h"
 #include "platform/TemporaryHome.h"
 #include "platform/TextMeasurer.h"
+#include "platform/Tracked.h"
 #include "platform/View.h"
 
 namespace pavona::platform {
 
 /// A fresh virtual main loop, home folder, device (iPhone 5, portrait) and animation record
-/// for each test.
-class UiFixture : public ::testing::Test {
+/// for each test. The fixture is trackable, so a test can own targets and timers as `this`.
+class UiFixture : public ::testing::Test, public Trackable {
  protected:
   UiFixture() {
     RunLoop::setMain(nullptr);

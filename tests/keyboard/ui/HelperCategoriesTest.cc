@@ -81,7 +81,7 @@ TEST(UIViewAdditionsTest, ConstraintHelpersRecordOneEqualityEach) {
   EXPECT_EQ(c[6]->multiplier(), 1);
 }
 
-class EnlargeTouchAreaTest : public ::testing::Test {
+class EnlargeTouchAreaTest : public ::testing::Test, public Trackable {
  protected:
   EnlargeTouchAreaTest() {
     RunLoop::setMain(nullptr);
