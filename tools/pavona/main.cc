@@ -15,6 +15,7 @@
 #include "platform/Log.h"
 #include "platform/Utf.h"
 #include "tools/pavona/ShotCommand.h"
+#include "tools/pavona/SimCommand.h"
 
 namespace {
 
@@ -247,9 +248,11 @@ int main(int argc, char** argv) {
   digits->add_flag("--json", opt.json, "Print JSON");
 
   auto* shot = pavona::tools::addShotCommand(app);
+  auto* sim = pavona::tools::addSimCommand(app);
 
   CLI11_PARSE(app, argc, argv);
   if (shot->parsed()) return pavona::tools::runShotCommand();
+  if (sim->parsed()) return pavona::tools::runSimCommand();
   if (decode->parsed()) return run_decode(opt, letters, false);
   if (digits->parsed()) return run_decode(opt, digit_inputs, true);
   return run_interactive(opt);

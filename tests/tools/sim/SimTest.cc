@@ -1,0 +1,116 @@
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/Button.h"
+#include "platform/KeyboardHostHarness.h"
+#include "tests/platform/UiFixture.h"
+#include "tools/pavona/sim/SimKeyboard.h"
+#include "tools/pavona/sim/SimScript.h"
+
+namespace pavona::sim {
+namespace {
+
+using namespace pavona::platform;
+
+TEST(SimScriptTest, ParsesEachKindOfStep) {
+  auto parsed = parseSimScript(
+      "nihao  pick:0 pick:=你好 tap:space tap:#10026 tap::\n"
+      "hold:a hold:e:0.6 swipe:#3:left rotate rotate:portrait "
+      "wait:0.5 shot:end.png");
+  ASSERT_FALSE(parsed.error) << *parsed.error;
+  using K = SimStep::Kind;
+  std::vector<std::pair<K, std::string>> want = {
+      {K::Type, "nihao"},  {K::Pick, ""},   {K::PickText, "你好"},   {K::Tap, "space"},
+      {K::Tap, "#10026"},  {K::Tap, ":"},   {K::Hold, "a"},          {K::Hold, "e"},
+      {K::Swipe, "#3"},    {K::Rotate, ""}, {K::Rotate, "portrait"}, {K::Wait, ""},
+      {K::Shot, "end.png"}};
+  ASSERT_EQ(parsed.steps.size(), want.size());
+  for (std::size_t i = 0; i < want.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(parsed.steps[i].kind, want[i].first);
+    if (!want[i].second.empty()) {
+      EXPECT_EQ(parsed.steps[i].text, want[i].second);
+    }
+  }
+  EXPECT_EQ(parsed.steps[0].position, 0u);
+  EXPECT_EQ(parsed.steps[1].position, 7u);
+  EXPECT_DOUBLE_EQ(parsed.steps[6].seconds, 1);
+  EXPECT_DOUBLE_EQ(parsed.steps[7].seconds, 0.6);
+  EXPECT_EQ(parsed.steps[8].direction, "left");
+  EXPECT_DOUBLE_EQ(parsed.steps[11].seconds, 0.5);
+}
+
+TEST(SimScriptTest, ErrorsNameTheStepAndItsPosition) {
+  struct Case {
+    const char* script;
+    const char* token;
+    std::size_t position;
+  };
+  for (const Case& c : std::vector<Case>{{"ab pick:x", "pick:x", 3},
+                                         {"wait:-1", "wait:-1", 0},
+                                         {"a b swipe:a:sideways", "swipe:a:sideways", 4},
+                                         {"hold:a:forever", "hold:a:forever", 0},
+                                         {"a rotate:upside", "rotate:upside", 2},
+                                         {"jump:1", "jump:1", 0},
+                                         {"tap:", "tap:", 0}}) {
+    SCOPED_TRACE(c.script);
+    auto parsed = parseSimScript(c.script);
+    ASSERT_TRUE(parsed.error);
+    EXPECT_NE(parsed.error->find(std::string("\"") + c.token + "\""), std::string::npos)
+        << *parsed.error;
+    EXPECT_NE(parsed.error->find("position " + std::to_string(c.position)), std::string::npos)
+        << *parsed.error;
+  }
+}
+
+// Keys "A", "B", a tagged "7" and "space"; each types what it shows.
+class LetterKeyboard : public InputViewController {
+ public:
+  std::vector<std::shared_ptr<Button>> keys;
+  void viewDidLoad() override {
+    double x = 0;
+    for (std::string title : {"A", "B", "7", "space", "hidden"}) {
+      auto key = Button::create(ButtonType::Custom, {x, 10, 50, 40});
+      key->setTitle(title);
+      if (title == "7") key->setTag(42);
+      if (title == "hidden") key->setHidden(true);
+      std::string typed = title == "space" ? " " : title == "A" ? "a" : title == "B" ? "b" : title;
+      key->addTarget(this, ControlEventTouchUpInside, [this, typed](Control&, const Event*) {
+        textDocumentProxy()->insertText(typed);
+      });
+      view().addSubview(key);
+      keys.push_back(key);
+      x += 60;
+    }
+  }
+};
+
+using SimKeyboardTest = UiFixture;
+
+TEST_F(SimKeyboardTest, ScriptTapsKeysByTitleAndTagAndStopsAtTheFirstMissingKey) {
+  SimKeyboard keyboard([] { return std::make_shared<LetterKeyboard>(); }, DeviceProfile::iPhone6(),
+                       false);
+  EXPECT_FALSE(keyboard.runScript("ab tap:space tap:#42 wait:0.2"));
+  EXPECT_EQ(keyboard.hostText(), "ab 7");
+
+  auto error = keyboard.runScript("a tap:hidden b");
+  ASSERT_TRUE(error);
+  EXPECT_NE(error->find("position 2"), std::string::npos) << *error;
+  EXPECT_NE(error->find("hidden"), std::string::npos) << *error;
+  EXPECT_EQ(keyboard.hostText(), "ab 7a");
+}
+
+TEST_F(SimKeyboardTest, RotateTurnsTheKeyboardAndBack) {
+  SimKeyboard keyboard([] { return std::make_shared<LetterKeyboard>(); }, DeviceProfile::iPhone6(),
+                       false);
+  EXPECT_FALSE(keyboard.runScript("rotate"));
+  EXPECT_DOUBLE_EQ(keyboard.harness().inputView().frame().width(), 667);
+  EXPECT_FALSE(keyboard.runScript("rotate:portrait"));
+  EXPECT_DOUBLE_EQ(keyboard.harness().inputView().frame().width(), 375);
+}
+
+}  // namespace
+}  // namespace pavona::sim

@@ -1,0 +1,85 @@
+#include "tools/pavona/SimCommand.h"
+
+#include <iostream>
+#include <string>
+
+#include "platform/FileManager.h"
+#include "platform/Scene.h"
+#include "platform/Screen.h"
+#include "tools/pavona/sim/KeyboardFactory.h"
+#include "tools/pavona/sim/SimKeyboard.h"
+#include "tools/pavona/sim/SimWindow.h"
+
+namespace pavona::tools {
+namespace {
+
+struct SimOptions {
+  std::string device = "iphone6";
+  bool landscape = false;
+  bool noFullAccess = false;
+  std::string script;
+  bool haveScript = false;
+  std::string shot;
+  std::string home;
+  double scale = 0;
+} options;
+
+}  // namespace
+
+CLI::App* addSimCommand(CLI::App& app) {
+  auto* sim = app.add_subcommand("sim", "Type with the keyboard: a window, or a script headless");
+  sim->add_option("--device", options.device, "Device profile")
+      ->check(CLI::IsMember(platform::deviceProfileNames()));
+  sim->add_flag("--landscape", options.landscape, "Start turned");
+  sim->add_flag("--no-full-access", options.noFullAccess, "Run without full access");
+  sim->add_option("--script", options.script, "Run these steps headless (see --help-script)");
+  sim->add_option("--shot", options.shot, "With --script: paint the end state into this PNG");
+  sim->add_option("--home", options.home, "Home folder (default: $PAVONA_HOME or ~/.pavona)");
+  sim->add_option("--scale", options.scale, "Window pixels per point (default 2, tablets 1)");
+  sim->add_flag_callback(
+      "--help-script",
+      [] {
+        std::cout << sim::simScriptHelp();
+        std::exit(0);
+      },
+      "Explain the script language");
+  sim->callback([sim] { options.haveScript = sim->count("--script") > 0; });
+  return sim;
+}
+
+int runSimCommand() {
+  const platform::DeviceProfile* profile = platform::deviceProfileNamed(options.device);
+  auto factory = sim::keyboardControllerFactory();
+  if (!factory) {
+    std::cerr << "pavona sim: this build has no keyboard controller yet\n";
+    return 1;
+  }
+  if (!options.home.empty()) platform::FileManager::setHomeDirectory(options.home);
+  std::string why;
+  if (!options.haveScript && !sim::SimWindow::available(&why)) {
+    std::cerr << "pavona sim: cannot open a window here: " << why
+              << "; run a script instead, e.g.\n  pavona sim --script \"nihao pick:0\"\n\n"
+              << sim::simScriptHelp();
+    return 2;
+  }
+  platform::Environment::apply(*profile);
+  platform::Environment::setFullAccess(!options.noFullAccess);
+  sim::SimKeyboard keyboard(factory, *profile, options.landscape);
+  if (options.haveScript) {
+    auto error = keyboard.runScript(options.script);
+    std::cout << keyboard.hostText() << "\n";
+    for (const auto& url : keyboard.harness().openedURLs()) std::cout << "opened " << url << "\n";
+    if (!options.shot.empty() && !keyboard.harness().writePng(options.shot)) return 1;
+    if (error) {
+      std::cerr << "pavona sim: " << *error << "\n";
+      return 2;
+    }
+    return 0;
+  }
+  double scale = options.scale > 0 ? options.scale
+                                   : (profile->idiom == platform::UserInterfaceIdiom::Pad ? 1 : 2);
+  sim::SimWindow window(keyboard, scale);
+  return window.run();
+}
+
+}  // namespace pavona::tools

@@ -1,0 +1,7 @@
+#include "tools/pavona/sim/KeyboardFactory.h"
+
+namespace pavona::sim {
+
+platform::KeyboardHostHarness::Factory keyboardControllerFactory() { return {}; }
+
+}  // namespace pavona::sim

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/KeyboardHostHarness.h"
+#include "platform/View.h"
+#include "tools/pavona/sim/SimScript.h"
+
+namespace pavona::sim {
+
+/// The keyboard as a person at a phone sees it: the keyboard controller in the host harness,
+/// found by what its keys show. Runs scripts headless and serves the desktop window.
+/// Main thread only.
+class SimKeyboard {
+ public:
+  SimKeyboard(platform::KeyboardHostHarness::Factory factory, platform::DeviceProfile device,
+              bool landscape);
+
+  platform::KeyboardHostHarness& harness() { return harness_; }
+  /// What the host text field holds.
+  std::string hostText() const;
+
+  /// The visible, touchable key whose title (or label) is `key`, or the view tagged "#TAG".
+  platform::View* findKey(const std::string& key);
+  /// Runs one step; an error message when it could not be done.
+  std::optional<std::string> run(const SimStep& step);
+  /// Runs a whole script; the first error, naming the step and its position.
+  std::optional<std::string> runScript(std::string_view script);
+
+ private:
+  std::optional<std::string> tapKey(const std::string& key);
+  std::optional<std::string> pick(const SimStep& step);
+
+  platform::KeyboardHostHarness harness_;
+};
+
+}  // namespace pavona::sim

@@ -1,0 +1,157 @@
+#include "tools/pavona/sim/SimScript.h"
+
+#include <charconv>
+#include <cmath>
+
+namespace pavona::sim {
+namespace {
+
+std::vector<std::string_view> splitColon(std::string_view token, std::size_t maxParts) {
+  std::vector<std::string_view> parts;
+  while (parts.size() + 1 < maxParts) {
+    auto colon = token.find(':');
+    if (colon == std::string_view::npos) break;
+    parts.push_back(token.substr(0, colon));
+    token.remove_prefix(colon + 1);
+  }
+  parts.push_back(token);
+  return parts;
+}
+
+std::optional<double> parseSeconds(std::string_view text) {
+  double value = 0;
+  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (ec != std::errc() || end != text.data() + text.size() || !std::isfinite(value) || value < 0 ||
+      value > 3600) {
+    return std::nullopt;
+  }
+  return value;
+}
+
+std::optional<int> parseIndex(std::string_view text) {
+  int value = 0;
+  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (ec != std::errc() || end != text.data() + text.size() || value < 0) return std::nullopt;
+  return value;
+}
+
+}  // namespace
+
+SimScriptResult parseSimScript(std::string_view script) {
+  SimScriptResult result;
+  std::size_t pos = 0;
+  while (pos < script.size()) {
+    if (script[pos] == ' ' || script[pos] == '\t' || script[pos] == '\n') {
+      ++pos;
+      continue;
+    }
+    std::size_t end = script.find_first_of(" \t\n", pos);
+    if (end == std::string_view::npos) end = script.size();
+    const std::string_view token = script.substr(pos, end - pos);
+    auto fail = [&](const std::string& why) {
+      result.error =
+          "step \"" + std::string(token) + "\" at position " + std::to_string(pos) + ": " + why;
+    };
+    SimStep step;
+    step.position = pos;
+    const auto parts = splitColon(token, 3);
+    const std::string_view verb = parts[0];
+    const std::string_view arg = parts.size() > 1 ? parts[1] : std::string_view{};
+    if (parts.size() == 1 && verb != "rotate") {
+      step.kind = SimStep::Kind::Type;
+      step.text = verb;
+    } else if (verb == "tap" || verb == "type" || verb == "shot") {
+      if (arg.empty() || parts.size() > 2) {
+        // A colon inside the argument belongs to it ("tap::" taps the colon key).
+        step.text = std::string(token.substr(verb.size() + 1));
+      } else {
+        step.text = std::string(arg);
+      }
+      if (step.text.empty()) {
+        fail("needs an argument");
+        return result;
+      }
+      step.kind = verb == "tap"    ? SimStep::Kind::Tap
+                  : verb == "type" ? SimStep::Kind::Type
+                                   : SimStep::Kind::Shot;
+    } else if (verb == "pick") {
+      const std::string_view rest = token.substr(verb.size() + 1);
+      if (!rest.empty() && rest[0] == '=') {
+        step.kind = SimStep::Kind::PickText;
+        step.text = std::string(rest.substr(1));
+        if (step.text.empty()) {
+          fail("needs the candidate's text after '='");
+          return result;
+        }
+      } else if (auto index = parseIndex(rest)) {
+        step.kind = SimStep::Kind::Pick;
+        step.index = *index;
+      } else {
+        fail("needs a candidate number (0 is the first) or =TEXT");
+        return result;
+      }
+    } else if (verb == "hold") {
+      step.kind = SimStep::Kind::Hold;
+      step.text = std::string(arg);
+      step.seconds = 1;
+      if (parts.size() == 3) {
+        auto seconds = parseSeconds(parts[2]);
+        if (!seconds) {
+          fail("the hold time must be seconds between 0 and 3600");
+          return result;
+        }
+        step.seconds = *seconds;
+      }
+      if (step.text.empty()) {
+        fail("needs a key");
+        return result;
+      }
+    } else if (verb == "swipe") {
+      step.kind = SimStep::Kind::Swipe;
+      step.text = std::string(arg);
+      step.direction = parts.size() == 3 ? std::string(parts[2]) : "";
+      if (step.text.empty() || (step.direction != "left" && step.direction != "right" &&
+                                step.direction != "up" && step.direction != "down")) {
+        fail("needs a key and a direction: swipe:KEY:left|right|up|down");
+        return result;
+      }
+    } else if (verb == "rotate") {
+      step.kind = SimStep::Kind::Rotate;
+      step.text = std::string(arg);
+      if (!step.text.empty() && step.text != "landscape" && step.text != "portrait") {
+        fail("turns to landscape or portrait");
+        return result;
+      }
+    } else if (verb == "wait") {
+      step.kind = SimStep::Kind::Wait;
+      auto seconds = parseSeconds(arg);
+      if (!seconds) {
+        fail("needs seconds between 0 and 3600");
+        return result;
+      }
+      step.seconds = *seconds;
+    } else {
+      fail("unknown step (known: tap type pick hold swipe rotate wait shot)");
+      return result;
+    }
+    result.steps.push_back(std::move(step));
+    pos = end;
+  }
+  return result;
+}
+
+std::string simScriptHelp() {
+  return "A script is steps separated by spaces:\n"
+         "  tap:KEY            tap a key by its title (a, space, 确定) or #TAG\n"
+         "  type:LETTERS       tap the key of each letter or digit (a bare word does the same)\n"
+         "  pick:N             tap candidate N of the candidate bar (0 is the first)\n"
+         "  pick:=TEXT         tap the candidate showing TEXT\n"
+         "  hold:KEY[:SECONDS] hold a key (1 s by default)\n"
+         "  swipe:KEY:DIR      swipe from a key left, right, up or down\n"
+         "  rotate[:landscape|portrait]  turn the device\n"
+         "  wait:SECONDS       let time pass\n"
+         "  shot:FILE          paint the keyboard now\n"
+         "Example: pavona sim --script \"nihao pick:0 tap:space\"\n";
+}
+
+}  // namespace pavona::sim

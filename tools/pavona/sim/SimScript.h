@@ -1,0 +1,47 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace pavona::sim {
+
+/// One step of a simulator script.
+struct SimStep {
+  enum class Kind {
+    Tap,       // tap the key with this title, or "#TAG"
+    Type,      // tap the key of each letter or digit in turn
+    Pick,      // tap candidate number N of the visible candidate list (0 = the first)
+    PickText,  // tap the visible candidate showing this text
+    Hold,      // hold a key for `seconds`
+    Swipe,     // swipe from a key in `direction`
+    Rotate,    // turn the device: "landscape", "portrait", or empty to flip
+    Wait,      // let `seconds` pass on the main loop
+    Shot,      // paint the keyboard now into `text` (a PNG path)
+  };
+  Kind kind = Kind::Tap;
+  std::string text;  // key title or "#TAG", letters to type, candidate text, rotation, path
+  int index = 0;
+  double seconds = 0;
+  std::string direction;     // "left", "right", "up", "down"
+  std::size_t position = 0;  // byte offset of the token in the script, for messages
+};
+
+/// The outcome of parsing: the steps, or the first error naming its token and position.
+struct SimScriptResult {
+  std::vector<SimStep> steps;
+  std::optional<std::string> error;
+};
+
+/// Parses a script of space-separated steps:
+///   tap:KEY  type:LETTERS  pick:N  pick:=TEXT  hold:KEY[:SECONDS]  swipe:KEY:DIRECTION
+///   rotate[:landscape|portrait]  wait:SECONDS  shot:FILE
+/// KEY is a key's title ("a", "space", "确定") or "#TAG" (a view tag). A bare word is
+/// short for type:WORD.
+SimScriptResult parseSimScript(std::string_view script);
+
+/// The script language in a few lines, for --help and error messages.
+std::string simScriptHelp();
+
+}  // namespace pavona::sim

@@ -1,0 +1,196 @@
+#include "tools/pavona/sim/SimWindow.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <iostream>
+#include <memory>
+#include <optional>
+
+#include "platform/Label.h"
+#include "platform/Renderer.h"
+#include "platform/RunLoop.h"
+#include "platform/Screen.h"
+
+#if PAVONA_HAVE_SDL2
+#include <SDL.h>
+#endif
+
+namespace pavona::sim {
+
+using namespace pavona::platform;
+
+namespace {
+constexpr double kFieldHeight = 88;  // points above the keyboard for the host text field
+}
+
+#if PAVONA_HAVE_SDL2
+
+bool SimWindow::available(std::string* why) {
+  const char* display = std::getenv("DISPLAY");
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  if ((display == nullptr || *display == '\0') && (wayland == nullptr || *wayland == '\0')) {
+    if (why != nullptr) *why = "no display (DISPLAY is not set)";
+    return false;
+  }
+  return true;
+}
+
+SimWindow::SimWindow(SimKeyboard& keyboard, double scale) : keyboard_(keyboard), scale_(scale) {}
+
+int SimWindow::run() {
+  if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+    std::cerr << "pavona sim: cannot open a window: " << SDL_GetError() << "\n";
+    return 1;
+  }
+  struct Quit {
+    ~Quit() { SDL_Quit(); }
+  } quit;
+  auto& harness = keyboard_.harness();
+  auto field = std::make_shared<View>(Rect{0, 0, 320, kFieldHeight});
+  field->setBackgroundColor(Color::whiteColor());
+  auto text = std::make_shared<Label>(Rect{12, 10, 296, kFieldHeight - 20});
+  text->setNumberOfLines(0);
+  text->setFont(Font::systemFont(17));
+  field->addSubview(text);
+
+  SDL_Window* window = nullptr;
+  SDL_Renderer* renderer = nullptr;
+  SDL_Texture* texture = nullptr;
+  int texW = 0, texH = 0;
+  std::optional<int> finger;
+  auto last = std::chrono::steady_clock::now();
+  bool running = true;
+  std::size_t shownUrls = 0;
+  while (running) {
+    // Layout of the window follows the keyboard (rotation, height changes).
+    View& input = harness.inputView();
+    const double width = input.frame().width();
+    const double height = kFieldHeight + input.frame().height();
+    const int pw = static_cast<int>(width * scale_), ph = static_cast<int>(height * scale_);
+    if (window == nullptr) {
+      window =
+          SDL_CreateWindow("Pavona", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, pw, ph, 0);
+      renderer = window != nullptr ? SDL_CreateRenderer(window, -1, 0) : nullptr;
+      if (renderer == nullptr) {
+        std::cerr << "pavona sim: cannot open a window: " << SDL_GetError() << "\n";
+        return 1;
+      }
+    }
+    if (pw != texW || ph != texH) {
+      SDL_SetWindowSize(window, pw, ph);
+      if (texture != nullptr) SDL_DestroyTexture(texture);
+      texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+                                  pw, ph);
+      texW = pw;
+      texH = ph;
+    }
+    field->setFrame({0, 0, width, kFieldHeight});
+    text->setFrame({12, 10, width - 24, kFieldHeight - 20});
+    text->setText(keyboard_.hostText() + "|");
+
+    SDL_Event event;
+    while (SDL_PollEvent(&event)) {
+      auto toKeyboard = [&](int x, int y) { return Point{x / scale_, y / scale_ - kFieldHeight}; };
+      switch (event.type) {
+        case SDL_QUIT:
+          running = false;
+          break;
+        case SDL_MOUSEBUTTONDOWN:
+          if (event.button.button == SDL_BUTTON_LEFT) {
+            Point p = toKeyboard(event.button.x, event.button.y);
+            if (p.y >= 0) finger = harness.driver().touchDown(p);
+          }
+          break;
+        case SDL_MOUSEMOTION:
+          if (finger) harness.driver().moveTo(*finger, toKeyboard(event.motion.x, event.motion.y));
+          break;
+        case SDL_MOUSEBUTTONUP:
+          if (finger && event.button.button == SDL_BUTTON_LEFT) {
+            harness.driver().moveTo(*finger, toKeyboard(event.button.x, event.button.y));
+            harness.driver().touchUp(*finger);
+            finger.reset();
+          }
+          break;
+        case SDL_KEYDOWN: {
+          SDL_Keycode key = event.key.keysym.sym;
+          auto tap = [](std::string title) {
+            SimStep step;
+            step.kind = SimStep::Kind::Tap;
+            step.text = std::move(title);
+            return step;
+          };
+          std::optional<std::string> error;
+          if (key == SDLK_ESCAPE) {
+            running = false;
+          } else if (key == SDLK_F2) {
+            SimStep rotate;
+            rotate.kind = SimStep::Kind::Rotate;
+            error = keyboard_.run(rotate);
+          } else if ((key >= SDLK_a && key <= SDLK_z) || (key >= SDLK_0 && key <= SDLK_9)) {
+            error = keyboard_.run(tap(std::string(1, static_cast<char>(key))));
+          } else if (key == SDLK_SPACE) {
+            error = keyboard_.run(tap("space"));
+          } else if (key == SDLK_RETURN) {
+            error = keyboard_.run(tap("return"));
+          } else if (key == SDLK_BACKSPACE) {
+            error = keyboard_.run(tap("backspace"));
+          }
+          if (error) std::cerr << *error << "\n";
+          break;
+        }
+        default:
+          break;
+      }
+    }
+    auto now = std::chrono::steady_clock::now();
+    double dt = std::chrono::duration<double>(now - last).count();
+    last = now;
+    RunLoop::main()->advance(std::min(dt, 0.25));
+    harness.settle();
+    const auto urls = harness.openedURLs();
+    for (; shownUrls < urls.size(); ++shownUrls) std::cout << "opened " << urls[shownUrls] << "\n";
+
+    Bitmap top = Renderer::render(*field, scale_, Color::whiteColor());
+    Bitmap bottom = Renderer::render(input, scale_, Color::rgb255(210, 213, 219));
+    void* pixels = nullptr;
+    int pitch = 0;
+    if (SDL_LockTexture(texture, nullptr, &pixels, &pitch) == 0) {
+      auto* rows = static_cast<unsigned char*>(pixels);
+      auto blit = [&](const Bitmap& bitmap, int y0) {
+        for (int y = 0; y < bitmap.height && y0 + y < texH; ++y) {
+          int n = std::min(bitmap.width, texW);
+          std::copy_n(bitmap.pixels.data() + static_cast<size_t>(y) * bitmap.width, n,
+                      reinterpret_cast<std::uint32_t*>(rows + static_cast<size_t>(y0 + y) * pitch));
+        }
+      };
+      blit(top, 0);
+      blit(bottom, static_cast<int>(kFieldHeight * scale_));
+      SDL_UnlockTexture(texture);
+    }
+    SDL_RenderClear(renderer);
+    SDL_RenderCopy(renderer, texture, nullptr, nullptr);
+    SDL_RenderPresent(renderer);
+    SDL_Delay(16);
+  }
+  if (texture != nullptr) SDL_DestroyTexture(texture);
+  if (renderer != nullptr) SDL_DestroyRenderer(renderer);
+  if (window != nullptr) SDL_DestroyWindow(window);
+  std::cout << keyboard_.hostText() << "\n";
+  return 0;
+}
+
+#else
+
+bool SimWindow::available(std::string* why) {
+  if (why != nullptr) *why = "this build has no window support (SDL2 was not found)";
+  return false;
+}
+
+SimWindow::SimWindow(SimKeyboard& keyboard, double scale) : keyboard_(keyboard), scale_(scale) {}
+
+int SimWindow::run() { return 1; }
+
+#endif
+
+}  // namespace pavona::sim
