@@ -2,6 +2,8 @@
 
 #include <memory>
 
+#include "platform/Tracked.h"
+
 namespace pavona::platform {
 
 class View;
@@ -19,9 +21,11 @@ enum class LayoutAttribute {
 };
 enum class LayoutRelation { LessThanOrEqual, Equal, GreaterThanOrEqual };
 
-/// A recorded layout constraint: item1.attr1 (relation) multiplier * item2.attr2 + constant.
-/// There is no solver; layouts place views with frames, tests read the constraints, and the
-/// keyboard host applies the height constraint of the keyboard's root view.
+/// A layout constraint: item1.attr1 (relation) multiplier * item2.attr2 + constant. The view
+/// it is added to applies its equalities when it lays out (ConstraintSolver); changing the
+/// constant, priority or activity asks that view for layout again. Constraints about a view
+/// alone (the keyboard's height) are left to whoever sizes that view: the keyboard host
+/// applies the height constraint of the keyboard's root view.
 class LayoutConstraint {
  public:
   LayoutConstraint(std::shared_ptr<View> firstItem, LayoutAttribute firstAttribute,
@@ -52,14 +56,18 @@ class LayoutConstraint {
   LayoutRelation relation() const { return relation_; }
   double multiplier() const { return multiplier_; }
   double constant() const { return constant_; }
-  void setConstant(double c) { constant_ = c; }
+  void setConstant(double c);
   /// 1000 is required; the keyboard's height constraint uses 999.
   double priority() const { return priority_; }
-  void setPriority(double p) { priority_ = p; }
+  void setPriority(double p);
   bool isActive() const { return active_; }
-  void setActive(bool a) { active_ = a; }
+  void setActive(bool a);
 
  private:
+  friend class View;
+  void changed();
+
+  TrackedRef<View> installedOn_;
   std::weak_ptr<View> first_;
   LayoutAttribute firstAttribute_;
   LayoutRelation relation_;

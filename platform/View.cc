@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/ConstraintSolver.h"
 #include "platform/GestureRecognizer.h"
 #include "platform/RunLoop.h"
 
@@ -23,11 +24,17 @@ std::vector<AnimationRecord>& animations() {
   return a;
 }
 
+View::TreeCheck& treeCheck() {
+  static View::TreeCheck check;
+  return check;
+}
+
 }  // namespace
 
 View::View(Rect frame) : frame_(frame), layer_(std::make_shared<Layer>()) {}
 
 View::~View() {
+  if (!superview_ && !subviews_.empty() && treeCheck()) treeCheck()(*this);
   for (auto& v : subviews_) v->superview_ = nullptr;
   for (auto& r : recognizers_) r->view_ = nullptr;
 }
@@ -258,6 +265,8 @@ void View::layoutIfNeeded() {
   auto keep = weak_from_this().lock();
   if (needsLayout_) {
     needsLayout_ = false;
+    // Constraints first, so that a view's own layoutSubviews can still adjust what they placed.
+    ConstraintSolver::apply(*this);
     layoutSubviews();
   }
   auto subs = subviews_;
@@ -304,11 +313,19 @@ void View::applyAutoresizing(Size old) {
 }
 
 void View::addConstraint(LayoutConstraintPtr constraint) {
-  if (constraint) constraints_.push_back(std::move(constraint));
+  if (!constraint) return;
+  constraint->installedOn_ = this;
+  constraints_.push_back(std::move(constraint));
+  setNeedsLayout();
 }
 
 void View::removeConstraint(const LayoutConstraint* constraint) {
-  std::erase_if(constraints_, [&](const auto& c) { return c.get() == constraint; });
+  auto removed = std::erase_if(constraints_, [&](const auto& c) {
+    if (c.get() != constraint) return false;
+    c->installedOn_.reset();
+    return true;
+  });
+  if (removed) setNeedsLayout();
 }
 
 const std::any* View::associatedValue(const std::string& key) const {
@@ -326,5 +343,10 @@ void View::animate(double duration, const std::function<void()>& changes,
 const std::vector<AnimationRecord>& View::recordedAnimations() { return animations(); }
 
 void View::clearRecordedAnimations() { animations().clear(); }
+
+View::TreeCheck View::setTreeTeardownCheck(TreeCheck check) {
+  std::swap(treeCheck(), check);
+  return check;
+}
 
 }  // namespace pavona::platform

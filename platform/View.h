@@ -158,6 +158,8 @@ class View : public std::enable_shared_from_this<View>, public virtual Trackable
   void setAutoresizingMask(unsigned mask) { autoresizingMask_ = mask; }
   bool translatesAutoresizingMaskIntoConstraints() const { return translatesMask_; }
   void setTranslatesAutoresizingMaskIntoConstraints(bool t) { translatesMask_ = t; }
+  /// Adds a constraint and asks for layout; the view applies its constraints' equalities at
+  /// each layout, before layoutSubviews (see ConstraintSolver).
   void addConstraint(LayoutConstraintPtr constraint);
   void removeConstraint(const LayoutConstraint* constraint);
   const std::vector<LayoutConstraintPtr>& constraints() const { return constraints_; }
@@ -175,6 +177,10 @@ class View : public std::enable_shared_from_this<View>, public virtual Trackable
   static void clearRecordedAnimations();
   /// Runs the pending layout of every view that asked for it (the run loop does this).
   static void layoutPendingViews();
+  /// For tests: called with the root of each view tree as the root is destroyed, with its
+  /// subtree still whole (the UI test fixture checks sizes there). Returns the previous one.
+  using TreeCheck = std::function<void(const View& root)>;
+  static TreeCheck setTreeTeardownCheck(TreeCheck check);
 
  private:
   void attach(std::shared_ptr<View> view, size_t index);

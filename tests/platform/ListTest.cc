@@ -17,6 +17,7 @@ namespace {
 struct WordCell : CollectionViewCell {
   WordCell() {
     label = std::make_shared<Label>();
+    label->setAutoresizingMask(AutoresizingFlexibleWidth | AutoresizingFlexibleHeight);
     contentView().addSubview(label);
   }
   void prepareForReuse() override { ++reuses; }

@@ -1,5 +1,6 @@
 #include <fstream>
 
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include "UiFixture.h"
@@ -80,6 +81,43 @@ TEST_F(ViewTreeTest, TagsAutoresizingAndLayoutOnTheRunLoop) {
   EXPECT_EQ(root->layouts, 1);
   loop().runPending();
   EXPECT_EQ(root->layouts, 1);
+}
+
+TEST_F(ViewTreeTest, AViewThatShowsSomethingAtZeroSizeIsFound) {
+  auto root = std::make_shared<View>(Rect{0, 0, 320, 216});
+  auto bar = std::make_shared<View>(Rect{0, 0, 320, 0});  // holds a label: reported alone
+  auto word = std::make_shared<Label>();
+  word->setText("词");
+  bar->addSubview(word);
+  auto spacer = std::make_shared<View>();  // shows nothing
+  auto hidden = std::make_shared<Label>();
+  hidden->setText("藏");
+  hidden->setHidden(true);
+  auto fine = std::make_shared<Label>(Rect{0, 50, 40, 20});
+  fine->setText("好");
+  for (auto& v :
+       {bar, spacer, std::static_pointer_cast<View>(hidden), std::static_pointer_cast<View>(fine)})
+    root->addSubview(v);
+  auto found = zeroSizedViews(*root);
+  ASSERT_EQ(found.size(), 1u);
+  EXPECT_EQ(found[0].rfind("view has size 320", 0), 0u) << found[0];
+  root->setFrame({});  // a tree without size is not on screen
+  EXPECT_TRUE(zeroSizedViews(*root).empty());
+  root->setFrame({0, 0, 320, 216});
+  bar->setFrame({0, 0, 320, 30});
+  EXPECT_EQ(zeroSizedViews(*root).size(), 1u);  // now the label inside it
+  word->setFrame(bar->bounds());
+  EXPECT_TRUE(zeroSizedViews(*root).empty());
+
+  // The fixture looks when a tree goes.
+  EXPECT_NONFATAL_FAILURE(
+      {
+        auto tree = std::make_shared<View>(Rect{0, 0, 100, 100});
+        auto label = std::make_shared<Label>();
+        label->setText("零");
+        tree->addSubview(label);
+      },
+      "label \"零\" has size 0");
 }
 
 TEST_F(ViewTreeTest, AnimationsApplyAtOnceAndRecordTheirDuration) {

@@ -1,5 +1,6 @@
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,8 @@
 #include "keyboard/ui/UIView+Additions.h"
 #include "platform/Bundle.h"
 #include "platform/Clock.h"
+#include "platform/Label.h"
+#include "platform/LogCapture.h"
 #include "platform/RunLoop.h"
 #include "platform/TemporaryHome.h"
 #include "platform/TextMeasurer.h"
@@ -79,6 +82,107 @@ TEST(UIViewAdditionsTest, ConstraintHelpersRecordOneEqualityEach) {
   EXPECT_EQ(c[6]->secondItem(), other);
   EXPECT_EQ(c[6]->secondAttribute(), LayoutAttribute::Left);
   EXPECT_EQ(c[6]->multiplier(), 1);
+}
+
+TEST(UIViewAdditionsTest, ConstraintHelpersPlaceTheSubviewAtLayout) {
+  using Pin = std::function<void(View & panel, const ViewPtr& sub, const ViewPtr& fixed)>;
+  struct Case {
+    const char* name;
+    Pin pin;
+    Rect expected;  // in a 320 x 216 panel; the fixed sibling sits at 200,0 50 x 40
+    bool applies = true;
+  };
+  const Case cases[] = {
+      {"fill",
+       [](View& p, const ViewPtr& s, const ViewPtr&) { V::setSubViewToFill(p, s); },
+       {0, 0, 320, 216}},
+      {"insets, right and bottom negative",
+       [](View& p, const ViewPtr& s, const ViewPtr&) { V::setConstraints(p, s, 8, 4, -8, -4); },
+       {8, 4, 304, 208}},
+      {"size and centre",
+       [](View& p, const ViewPtr& s, const ViewPtr&) {
+         V::setWidthConstraint(p, 100, s);
+         V::setHeightConstraint(p, 40, s);
+         V::setCenterX(p, s);
+         V::setCenterY(p, s);
+       },
+       {110, 88, 100, 40}},
+      {"from the bottom right",
+       [](View& p, const ViewPtr& s, const ViewPtr&) {
+         V::setRightConstraint(p, -10, s);
+         V::setBottomConstraint(p, -5, s);
+         V::setWidthConstraint(p, 50, s);
+         V::setHeightConstraint(p, 30, s);
+       },
+       {260, 181, 50, 30}},
+      {"spacing to a framed sibling",
+       [](View& p, const ViewPtr& s, const ViewPtr& f) {
+         V::setSpacingConstraint(p, -10, s, f);
+         V::setTopConstraint(p, 0, s);
+         V::setWidthConstraint(p, 100, s);
+         V::setHeightConstraint(p, 40, s);
+       },
+       {90, 0, 100, 40}},
+      {"an optional height gives way to a required one",
+       [](View& p, const ViewPtr& s, const ViewPtr&) {
+         V::setConstraints(p, s, 0, 0, 0, 0);
+         V::setHeightConstraint(p, 50, s);
+         p.constraints().back()->setPriority(999);
+       },
+       {0, 0, 320, 216}},
+      {"incomplete: no size",
+       [](View& p, const ViewPtr& s, const ViewPtr&) {
+         V::setLeftConstraint(p, 10, s);
+         V::setTopConstraint(p, 10, s);
+       },
+       {1, 2, 3, 4},
+       false},
+      {"conflicting: a width that both edges contradict",
+       [](View& p, const ViewPtr& s, const ViewPtr&) {
+         V::setConstraints(p, s, 0, 0, 0, 0);
+         V::setWidthConstraint(p, 100, s);
+       },
+       {1, 2, 3, 4},
+       false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    RunLoop::setMain(nullptr);
+    LogCapture log;
+    auto panel = std::make_shared<View>(Rect{0, 0, 320, 216});
+    auto sub = std::make_shared<View>(Rect{1, 2, 3, 4});
+    auto fixed = std::make_shared<View>(Rect{200, 0, 50, 40});
+    panel->addSubview(sub);
+    panel->addSubview(fixed);
+    c.pin(*panel, sub, fixed);
+    RunLoop::main()->runPending();  // adding constraints asked for layout
+    EXPECT_EQ(sub->frame(), c.expected);
+    EXPECT_EQ(fixed->frame(), (Rect{200, 0, 50, 40}));
+    EXPECT_EQ(log.lines().size(), c.applies ? 0u : 1u);
+  }
+}
+
+TEST(UIViewAdditionsTest, NestedPinnedViewsFollowTheirParentsSize) {
+  RunLoop::setMain(nullptr);
+  auto panel = std::make_shared<View>(Rect{0, 0, 320, 216});
+  auto bar = std::make_shared<View>();
+  auto label = std::make_shared<Label>();
+  panel->addSubview(bar);
+  bar->addSubview(label);
+  V::setConstraints(*panel, bar, 0, 0, 0, 0);
+  V::setHeightConstraint(*panel, 40, bar);
+  panel->constraints()[3]->setActive(false);  // the bottom edge gives way to the height
+  V::setConstraints(*bar, label, 10, 5, -10, -5);
+  panel->layoutIfNeeded();
+  EXPECT_EQ(bar->frame(), (Rect{0, 0, 320, 40}));
+  EXPECT_EQ(label->frame(), (Rect{10, 5, 300, 30}));
+
+  panel->setFrame({0, 0, 480, 162});  // rotated
+  RunLoop::main()->runPending();
+  EXPECT_EQ(label->frame(), (Rect{10, 5, 460, 30}));
+  panel->constraints()[4]->setConstant(60);  // a new constant lays out again
+  RunLoop::main()->runPending();
+  EXPECT_EQ(label->frame(), (Rect{10, 5, 460, 50}));
 }
 
 class EnlargeTouchAreaTest : public ::testing::Test, public Trackable {
