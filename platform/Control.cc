@@ -1,24 +1,28 @@
 #include "platform/Control.h"
 
 #include "platform/GestureRecognizer.h"
+#include "platform/MainThread.h"
 
 namespace pavona::platform {
 
 Control::Control(Rect frame) : View(frame) {}
 
 void Control::setEnabled(bool e) {
+  expectMainThread("Control::setEnabled");
   if (enabled_ == e) return;
   enabled_ = e;
   stateDidChange();
 }
 
 void Control::setSelected(bool s) {
+  expectMainThread("Control::setSelected");
   if (selected_ == s) return;
   selected_ = s;
   stateDidChange();
 }
 
 void Control::setHighlighted(bool h) {
+  expectMainThread("Control::setHighlighted");
   if (highlighted_ == h) return;
   highlighted_ = h;
   stateDidChange();
@@ -33,11 +37,13 @@ unsigned Control::state() const {
 }
 
 void Control::addTarget(Owner owner, unsigned events, Action action) {
+  expectMainThread("Control::addTarget");
   if (action && events && owner.alive())
     actions_.push_back({std::move(owner), events, std::move(action)});
 }
 
 void Control::removeTarget(Owner owner, unsigned events) {
+  expectMainThread("Control::removeTarget");
   for (auto& e : actions_) {
     if (owner.isNull() || e.owner.sameAs(owner)) e.events &= ~events;
   }
@@ -51,6 +57,7 @@ std::size_t Control::actionCount(unsigned events) const {
 }
 
 void Control::sendActionsForControlEvents(unsigned events, const Event* event) {
+  expectMainThread("Control::sendActionsForControlEvents");
   auto keep = weak_from_this().lock();
   std::erase_if(actions_, [](const Entry& e) { return !e.owner.alive(); });
   auto actions = actions_;  // an action may add or remove targets

@@ -6,6 +6,7 @@
 #include "platform/Color.h"
 #include "platform/Geometry.h"
 #include "platform/Image.h"
+#include "platform/MainThread.h"
 
 namespace pavona::platform {
 
@@ -33,12 +34,14 @@ class Layer : public std::enable_shared_from_this<Layer> {
   const std::vector<std::shared_ptr<Layer>>& sublayers() const { return sublayers_; }
   Layer* superlayer() const { return superlayer_; }
   void addSublayer(std::shared_ptr<Layer> layer) {
+    expectMainThread("Layer::addSublayer");
     if (!layer || layer.get() == this) return;
     layer->removeFromSuperlayer();
     layer->superlayer_ = this;
     sublayers_.push_back(std::move(layer));
   }
   void removeFromSuperlayer() {
+    expectMainThread("Layer::removeFromSuperlayer");
     if (!superlayer_) return;
     auto& v = superlayer_->sublayers_;
     Layer* self = this;

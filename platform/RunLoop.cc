@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/Clock.h"
+#include "platform/MainThread.h"
 
 namespace pavona::platform {
 namespace {
@@ -14,6 +15,13 @@ std::mutex& mainMutex() {
 std::shared_ptr<RunLoop>& mainSlot() {
   static std::shared_ptr<RunLoop> loop;
   return loop;
+}
+
+// The main loop runs, and its timers change, on the main thread only (debug builds check).
+void expectMainLoopThread([[maybe_unused]] const RunLoop* loop, [[maybe_unused]] const char* what) {
+#ifndef NDEBUG
+  if (loop && !isMainThread() && loop == RunLoop::main().get()) mainThreadViolation(what);
+#endif
 }
 
 }  // namespace
@@ -70,6 +78,7 @@ void RunLoop::postAfter(double seconds, Task task, Owner owner) {
 }
 
 bool RunLoop::runOne(double limit) {
+  expectMainLoopThread(this, "running the main run loop");
   Task task;
   double previous = 0;
   {
@@ -204,7 +213,9 @@ std::shared_ptr<Timer> Timer::scheduledTimer(Owner owner, double interval, bool 
 
 std::shared_ptr<Timer> Timer::scheduledTimer(RunLoop& loop, Owner owner, double interval,
                                              bool repeats, Callback callback) {
+  expectMainLoopThread(&loop, "Timer::scheduledTimer");
   auto timer = std::make_shared<Timer>(std::move(owner), interval, repeats, std::move(callback));
+  timer->loop_ = &loop;
   timer->arm(loop, loop.now() + timer->interval_);
   return timer;
 }
@@ -231,12 +242,14 @@ void Timer::arm(RunLoop& loop, double due) {
 }
 
 void Timer::invalidate() {
+  expectMainLoopThread(loop_, "Timer::invalidate");
   valid_ = false;
   ++generation_;
   callback_ = nullptr;
 }
 
 void Timer::fire() {
+  expectMainLoopThread(loop_, "Timer::fire");
   if (!valid_) return;
   if (!owner_.alive()) {
     invalidate();

@@ -23,7 +23,8 @@ class Timer;
 /// time. If the shared Clock is a ManualClock it is moved along, so wall time follows.
 /// A Real loop runs on the steady clock: run()/runFor()/runUntil() wait for and run due work.
 ///
-/// post and postAfter may be called from any thread; running the loop is for one thread only.
+/// post and postAfter may be called from any thread; running the loop is for one thread only
+/// (for the main loop, the main thread: debug builds check).
 class RunLoop {
  public:
   using Task = std::function<void()>;
@@ -101,7 +102,7 @@ class RunLoop {
 /// A repeating or one-shot timer on a run loop. The loop keeps a scheduled timer alive until it
 /// is invalidated (a one-shot timer invalidates itself after firing) or its owner goes, so
 /// dropping the returned pointer does not stop it: call invalidate(), or let the owner go.
-/// Main-thread use only.
+/// Main-thread use only (debug builds check, for timers of the main loop).
 class Timer : public std::enable_shared_from_this<Timer> {
  public:
   using Callback = std::function<void(Timer&)>;
@@ -128,6 +129,7 @@ class Timer : public std::enable_shared_from_this<Timer> {
   void arm(RunLoop& loop, double due);
 
   Owner owner_;
+  const RunLoop* loop_ = nullptr;  // where it was scheduled; only compared, never followed
   double interval_;
   bool repeats_;
   Callback callback_;

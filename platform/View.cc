@@ -4,6 +4,7 @@
 
 #include "platform/ConstraintSolver.h"
 #include "platform/GestureRecognizer.h"
+#include "platform/MainThread.h"
 #include "platform/RunLoop.h"
 
 namespace pavona::platform {
@@ -40,6 +41,7 @@ View::~View() {
 }
 
 void View::setFrame(const Rect& frame) {
+  expectMainThread("View::setFrame");
   Size old = frame_.size;
   frame_ = frame;
   if (old != frame.size) {
@@ -49,6 +51,7 @@ void View::setFrame(const Rect& frame) {
 }
 
 void View::setBounds(const Rect& bounds) {
+  expectMainThread("View::setBounds");
   boundsOrigin_ = bounds.origin;
   if (bounds.size != frame_.size) {
     Point c = frame_.center();
@@ -71,6 +74,7 @@ View* View::viewWithTag(int tag) {
 }
 
 void View::attach(std::shared_ptr<View> view, size_t index) {
+  expectMainThread("View: adding a subview");
   if (!view || view.get() == this || isDescendantOf(view.get())) return;
   if (view->superview_ == this) {
     // Moving within the same superview: take it out first so the index counts without it.
@@ -116,6 +120,7 @@ void View::insertSubviewAbove(std::shared_ptr<View> view, const View* sibling) {
 }
 
 void View::removeFromSuperview() {
+  expectMainThread("View::removeFromSuperview");
   View* parent = superview_;
   if (!parent) return;
   auto keep = shared_from_this();  // the superview may hold the last reference
@@ -125,6 +130,7 @@ void View::removeFromSuperview() {
 }
 
 void View::bringSubviewToFront(const View* view) {
+  expectMainThread("View::bringSubviewToFront");
   auto it =
       std::find_if(subviews_.begin(), subviews_.end(), [&](auto& v) { return v.get() == view; });
   if (it == subviews_.end()) return;
@@ -134,6 +140,7 @@ void View::bringSubviewToFront(const View* view) {
 }
 
 void View::sendSubviewToBack(const View* view) {
+  expectMainThread("View::sendSubviewToBack");
   auto it =
       std::find_if(subviews_.begin(), subviews_.end(), [&](auto& v) { return v.get() == view; });
   if (it == subviews_.end()) return;
@@ -190,6 +197,7 @@ void View::touchesCancelled(const TouchSet& t, const Event& e) {
 }
 
 void View::addGestureRecognizer(std::shared_ptr<GestureRecognizer> recognizer) {
+  expectMainThread("View::addGestureRecognizer");
   if (!recognizer) return;
   if (recognizer->view_ && recognizer->view_ != this)
     recognizer->view_->removeGestureRecognizer(recognizer.get());
@@ -233,6 +241,7 @@ Rect View::convertRectFromView(const Rect& r, const View* view) const {
 }
 
 void View::setNeedsLayout() {
+  expectMainThread("View::setNeedsLayout");
   needsLayout_ = true;
   if (layoutQueued_) return;
   auto self = weak_from_this();
@@ -262,6 +271,7 @@ void View::layoutPendingViews() {
 }
 
 void View::layoutIfNeeded() {
+  expectMainThread("View::layoutIfNeeded");
   auto keep = weak_from_this().lock();
   if (needsLayout_) {
     needsLayout_ = false;
@@ -313,6 +323,7 @@ void View::applyAutoresizing(Size old) {
 }
 
 void View::addConstraint(LayoutConstraintPtr constraint) {
+  expectMainThread("View::addConstraint");
   if (!constraint) return;
   constraint->installedOn_ = this;
   constraints_.push_back(std::move(constraint));

@@ -11,6 +11,7 @@
 #include "platform/Geometry.h"
 #include "platform/Layer.h"
 #include "platform/LayoutConstraint.h"
+#include "platform/MainThread.h"
 #include "platform/Touch.h"
 #include "platform/Tracked.h"
 
@@ -49,7 +50,7 @@ struct AnimationRecord {
 
 /// A rectangle of the view tree. Views are made with std::make_shared and owned by their
 /// superview; the superview link does not own. Every visual property is a readable value.
-/// Main thread only.
+/// Main thread only: debug builds stop the program when a mutator runs on another thread.
 class View : public std::enable_shared_from_this<View>, public virtual Trackable {
  public:
   explicit View(Rect frame = {});
@@ -91,11 +92,20 @@ class View : public std::enable_shared_from_this<View>, public virtual Trackable
 
   // Look.
   bool isHidden() const { return hidden_; }
-  virtual void setHidden(bool hidden) { hidden_ = hidden; }
+  virtual void setHidden(bool hidden) {
+    expectMainThread("View::setHidden");
+    hidden_ = hidden;
+  }
   double alpha() const { return alpha_; }
-  void setAlpha(double a) { alpha_ = a; }
+  void setAlpha(double a) {
+    expectMainThread("View::setAlpha");
+    alpha_ = a;
+  }
   Color backgroundColor() const { return layer_->backgroundColor; }
-  virtual void setBackgroundColor(const Color& c) { layer_->backgroundColor = c; }
+  virtual void setBackgroundColor(const Color& c) {
+    expectMainThread("View::setBackgroundColor");
+    layer_->backgroundColor = c;
+  }
   bool clipsToBounds() const { return layer_->masksToBounds; }
   void setClipsToBounds(bool c) { layer_->masksToBounds = c; }
   bool isOpaque() const { return opaque_; }
