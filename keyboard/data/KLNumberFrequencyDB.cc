@@ -5,6 +5,7 @@
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
 
+#include "keyboard/data/KLSQLiteDatabase.h"
 #include "platform/Log.h"
 
 namespace pavona {
@@ -17,6 +18,8 @@ constexpr std::string_view kLogArea = "ninekey";
 KLNumberFrequencyDB::KLNumberFrequencyDB(const std::string& path) {
   try {
     db_ = std::make_unique<SQLite::Database>(path, SQLite::OPEN_READONLY);
+    // A writer elsewhere may hold the file for a moment: wait rather than read nothing.
+    db_->setBusyTimeout(KLSQLiteDatabase::kBusyTimeoutMs);
   } catch (const std::exception& e) {
     platform::Log::warning(kLogArea, "cannot open number_frequency.db: " + std::string(e.what()));
   }

@@ -109,6 +109,9 @@ std::unique_ptr<KLSQLiteDatabase> KLSQLiteDatabase::open(const std::string& path
   std::unique_ptr<KLSQLiteDatabase> database(new KLSQLiteDatabase(path));
   try {
     database->db_ = std::make_unique<SQLite::Database>(path, SQLite::OPEN_READWRITE);
+    // Another connection (the containing application, a second keyboard process) may hold
+    // the file for a moment: wait for it rather than fail the statement at once.
+    database->db_->setBusyTimeout(kBusyTimeoutMs);
     // Reading the schema proves the file is a database, not just a file.
     database->db_->exec("select count(*) from sqlite_master");
   } catch (const SQLite::Exception& e) {

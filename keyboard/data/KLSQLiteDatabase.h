@@ -57,6 +57,9 @@ class KLSqlRow {
 /// Not thread-safe: each owner serialises its own use.
 class KLSQLiteDatabase {
  public:
+  /// How long a statement waits for a lock held by another connection before it fails.
+  static constexpr int kBusyTimeoutMs = 2000;
+
   /// Opens an existing database file for reading and writing; nullptr (logged) on failure.
   /// `damaged`, when given, is set to whether the file itself is broken (not a database,
   /// or corrupt) rather than, say, unreachable.

@@ -16,7 +16,8 @@ class KLStoreDatabase {
   static std::filesystem::path pathFor(std::string_view fileName);
   /// Copies the bundle resource `resource` of type "sqlite" to pathFor(fileName) when that file
   /// is missing, then opens it. A file that is not a database is kept aside as
-  /// "<fileName>.corrupt" and replaced by a fresh seed. nullptr (logged) when there is no
+  /// "<fileName>.corrupt" (later ones as "<fileName>.corrupt.2", ".3", ...) and replaced by a
+  /// fresh seed. nullptr (logged) when there is no
   /// seed to copy or the database cannot be opened.
   static std::unique_ptr<KLSQLiteDatabase> openSeeded(std::string_view fileName,
                                                       std::string_view resource);

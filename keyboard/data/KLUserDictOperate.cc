@@ -56,7 +56,11 @@ Store& store() {
   return *instance;
 }
 
+bool ensureColumns(KLSQLiteDatabase& db);
+
 // On the queue: the open connection for the current home, opened (and seeded) on demand.
+// Every look-up names the newer columns, so an older table gets them before its first use,
+// not at the first learning.
 KLSQLiteDatabase* connection() {
   Store& s = store();
   const std::string path = KLStoreDatabase::pathFor(kFileName).string();
@@ -64,6 +68,7 @@ KLSQLiteDatabase* connection() {
     s.db = KLStoreDatabase::openSeeded(kFileName, "user_word");
     s.columnsChecked = false;
   }
+  if (s.db) ensureColumns(*s.db);
   return s.db.get();
 }
 
@@ -196,7 +201,6 @@ struct UploadFile {
 // On the queue: writes the typed words learned after the threshold into the caches
 // directory; nothing when there are none.
 std::optional<UploadFile> writeUploadFile(KLSQLiteDatabase& db, double threshold) {
-  ensureColumns(db);
   auto rows = db.query("select * from word where time > ? and datatype = ?",
                        {threshold, std::int64_t{KLWordDataType::kTyped}});
   if (!rows) return std::nullopt;
@@ -238,7 +242,6 @@ std::shared_ptr<DispatchQueue> KLUserDictOperate::dataBase() {
 
 bool KLUserDictOperate::insertDataToWordList(const KLUserWordRow& row, int boardType) {
   return onStore(false, [&](KLSQLiteDatabase& db) {
-    ensureColumns(db);
     auto found = db.query("select * from word where hanzi = ? and boardtype = ?",
                           {row.hanzi, std::int64_t{boardType}});
     if (found && !found->empty()) {

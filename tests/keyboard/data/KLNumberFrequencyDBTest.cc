@@ -1,8 +1,10 @@
+#include <chrono>
 #include <fstream>
 
 #include <gtest/gtest.h>
 
 #include "keyboard/data/KLNumberFrequencyDB.h"
+#include "tests/keyboard/data/LockedDatabase.h"
 #include "tests/keyboard/data/NineKeyFixtures.h"
 
 namespace pavona {
@@ -43,6 +45,16 @@ TEST_F(KLNumberFrequencyDBTest, ReadsPairsUpToTheFirstEmptyOne) {
     SCOPED_TRACE(c.digits);
     EXPECT_EQ(db.pairsForNumber(c.digits), c.expected);
   }
+}
+
+// A writer elsewhere holding the file for a moment makes the read wait, not come back empty.
+TEST_F(KLNumberFrequencyDBTest, AReadWaitsForAnotherConnection) {
+  test::writeFrequencyDB(file(), {{"9426", {{"xian", 50}}}});
+  KLNumberFrequencyDB db(file().string());
+  ASSERT_TRUE(db.isOpen());
+  test::LockedDatabase other(file(), std::chrono::milliseconds(300));
+  ASSERT_TRUE(other.locked());
+  EXPECT_EQ(db.pairsForNumber("9426"), (Pairs{{"xian", 50}}));
 }
 
 TEST_F(KLNumberFrequencyDBTest, TableWithoutPairColumnsGivesNothing) {

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -16,6 +17,7 @@
 #include "platform/FileManager.h"
 #include "platform/SettingsStore.h"
 #include "platform/TemporaryHome.h"
+#include "tests/keyboard/data/LockedDatabase.h"
 
 namespace pavona {
 namespace {
@@ -192,6 +194,43 @@ TEST_F(KLUserDictOperateTest, FirstLearningMigratesAnOlderTable) {
     EXPECT_EQ(words[0]->pinyin(), "xin'ci");
     EXPECT_EQ(words[0]->datatype(), 0);
   }
+}
+
+// An older store is read as it is found, before any learning: the look-ups name the
+// newer columns, which the store adds when it opens the file.
+TEST_F(KLUserDictOperateTest, AnOlderTableIsReadableBeforeTheFirstLearning) {
+  {
+    SQLite::Database db(dbPath().string(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+    db.exec(
+        "create table word (hanzi text, count integer, pingyin text, "
+        "position integer, boardtype integer, time real)");
+    db.exec(
+        "insert into word (hanzi, count, pingyin, position, boardtype, time) values "
+        "('旧词', 3, 'jiu''ci', -1, 0, 10), ('旧词', 2, '5424', 0, 1, 10)");
+  }
+  auto board0 = KLUserDictOperate::getWordArrayByPingyin("jiu'ci", 0);
+  ASSERT_EQ(hanziOf(board0), std::vector<std::string>{"旧词"});
+  EXPECT_EQ(board0[0]->datatype(), 0);
+  EXPECT_EQ(
+      texts(KLUserDictOperate::insertUserDictionaryWord(listOf({"就此", "旧词"}), "jiu'ci", 0)),
+      (std::vector<std::string>{"旧词", "就此"}));
+  EXPECT_EQ(texts(KLUserDictOperate::insertUserDictionaryWordToKLWord(listOf({"就此", "旧词"}),
+                                                                      "5424", std::nullopt)),
+            (std::vector<std::string>{"旧词", "就此"}));
+  EXPECT_FALSE(KLUserDictOperate::getHanziByPingyin("jiuci", 1, 0));
+}
+
+// Another connection holding a write lock for a moment makes learning wait, not fail.
+TEST_F(KLUserDictOperateTest, LearningWaitsForAnotherConnection) {
+  ASSERT_TRUE(KLUserDictOperate::insertDataToWordList(typed("你好", "ni'hao"), 0));
+  {
+    test::LockedDatabase other(dbPath(), std::chrono::milliseconds(300));
+    ASSERT_TRUE(other.locked());
+    EXPECT_TRUE(KLUserDictOperate::insertDataToWordList(typed("你好", "ni'hao"), 0));
+    EXPECT_TRUE(KLUserDictOperate::insertDataToWordList(typed("再见", "zai'jian"), 0));
+  }
+  EXPECT_EQ(countAndTime("你好", 0).first, 2);
+  EXPECT_EQ(countAndTime("再见", 0).first, 1);
 }
 
 TEST_F(KLUserDictOperateTest, TwentySixKeyMergeWithTimeAndDate) {

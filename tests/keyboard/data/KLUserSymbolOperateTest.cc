@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -12,6 +13,7 @@
 #include "platform/Bundle.h"
 #include "platform/FileManager.h"
 #include "platform/TemporaryHome.h"
+#include "tests/keyboard/data/LockedDatabase.h"
 
 namespace pavona {
 namespace {
@@ -175,6 +177,32 @@ TEST_F(KLUserSymbolOperateTest, ABrokenFileIsKeptAsideAndReseeded) {
     EXPECT_TRUE(KLUserSymbolOperate::insertChineseSymbolWithFeq("，", 1));
     EXPECT_EQ(FileManager::contentsAtPath(dbPath().string() + ".corrupt"), c.bytes);
   }
+}
+
+// Each damaged-store event keeps its own copy: a later one never overwrites an earlier one.
+TEST_F(KLUserSymbolOperateTest, EveryBrokenFileIsKeptUnderItsOwnNumber) {
+  const std::string aside = dbPath().string() + ".corrupt";
+  const std::vector<std::string> names = {aside, aside + ".2", aside + ".3"};
+  for (size_t i = 0; i < names.size(); ++i) {
+    const std::string bytes = "damaged store, event " + std::to_string(i + 1);
+    ASSERT_TRUE(FileManager::writeAtomically(dbPath(), bytes));
+    ASSERT_TRUE(KLStoreDatabase::openSeeded("user_symbol.sqlite", "user_symbol"));
+    for (size_t k = 0; k <= i; ++k) {
+      EXPECT_EQ(FileManager::contentsAtPath(names[k]),
+                "damaged store, event " + std::to_string(k + 1))
+          << names[k];
+    }
+  }
+}
+
+// Another connection (the containing application, a second keyboard process) holding a
+// write lock for a moment makes the store wait instead of failing at once.
+TEST_F(KLUserSymbolOperateTest, AWriteWaitsForAnotherConnection) {
+  ASSERT_TRUE(KLUserSymbolOperate::getChineseSymbolArray());  // seeded
+  test::LockedDatabase other(dbPath(), std::chrono::milliseconds(300));
+  ASSERT_TRUE(other.locked());
+  EXPECT_TRUE(KLUserSymbolOperate::insertChineseSymbolWithFeq("，", 1));
+  EXPECT_TRUE(KLUserSymbolOperate::getEnglishSymbolArray());
 }
 
 }  // namespace
