@@ -10,6 +10,9 @@
 #include <set>
 #include <utility>
 
+#include <unicode/uchar.h>
+#include <unicode/utf8.h>
+
 #include "keyboard/data/KLResourceManager.h"
 #include "keyboard/data/KLSQLiteDatabase.h"
 #include "keyboard/data/KLStoreDatabase.h"
@@ -173,8 +176,25 @@ KLCandidateListRef nineKeyMerge(KLCandidateListRef list, const std::string& digi
   return list;
 }
 
-// One line per word: the word, its pinyin letters and its keypad digits.
-std::string uploadLine(const KLSqlRow& row) {
+// A field of an upload line: not empty, well-formed UTF-8, and free of anything a reader of
+// blank-separated lines could take for a separator (blanks of any kind, line breaks, other
+// controls). Otherwise a stored word could shift the fields or forge a line of its own.
+bool isSafeUploadField(std::string_view text) {
+  if (text.empty()) return false;
+  const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
+  const auto length = static_cast<int32_t>(text.size());
+  for (int32_t i = 0; i < length;) {
+    UChar32 c = 0;
+    U8_NEXT(bytes, i, length, c);
+    // u_iscntrl also covers the line and paragraph separators.
+    if (c < 0 || u_isUWhiteSpace(c) || u_iscntrl(c)) return false;
+  }
+  return true;
+}
+
+// One line per word: the word, its pinyin letters and its keypad digits; nothing when a
+// field is not safe to send.
+std::optional<std::string> uploadLine(const KLSqlRow& row) {
   std::string pinyin;
   std::string digits;
   if (row.integer("boardtype") == kBoardNine) {
@@ -184,7 +204,11 @@ std::string uploadLine(const KLSqlRow& row) {
     pinyin = row.text("pingyin");
     digits = KLResourceManager::numberOfPinyin(withoutApostrophes(pinyin));
   }
-  return row.text("hanzi") + " " + pinyin + " " + digits + "\n";
+  const std::string hanzi = row.text("hanzi");
+  if (!isSafeUploadField(hanzi) || !isSafeUploadField(pinyin) || !isSafeUploadField(digits)) {
+    return std::nullopt;
+  }
+  return hanzi + " " + pinyin + " " + digits + "\n";
 }
 
 bool isUploadFileName(const std::string& name) {
@@ -206,10 +230,17 @@ std::optional<UploadFile> writeUploadFile(KLSQLiteDatabase& db, double threshold
   if (!rows) return std::nullopt;
   std::string text;
   std::set<std::string> lines;
+  int unsafe = 0;
   for (const KLSqlRow& row : *rows) {
-    std::string line = uploadLine(row);
-    if (lines.insert(line).second) text += line;
+    std::optional<std::string> line = uploadLine(row);
+    if (!line) {
+      ++unsafe;
+    } else if (lines.insert(*line).second) {
+      text += *line;
+    }
   }
+  // Only a count: the words themselves stay out of the log.
+  if (unsafe > 0) Log::debug(kArea, std::to_string(unsafe) + " words not sent: unsafe text");
   if (text.empty()) return std::nullopt;
 
   const double now = Clock::now();

@@ -188,6 +188,45 @@ TEST_F(KLUserDictUploadTest, AFailedUploadKeepsOneFileAndTheOldDate) {
   EXPECT_EQ(text, "你好 ni'hao 64426\n");
 }
 
+// One line per word, three fields split by blanks: a word or key holding a line break, a
+// blank or another control could forge a record or shift the fields, so it is never sent.
+TEST_F(KLUserDictUploadTest, WordsThatCouldForgeOrShiftALineAreNotSent) {
+  const std::string forged = "伪造 wei'zao 934926";
+  const struct {
+    const char* name;
+    KLUserWordRow row;
+    int board;
+  } unsafe[] = {
+      {"line feed in the word", row("坏\n" + forged, "huai", 100), 0},
+      {"carriage return in the word", row("坏\r" + forged, "huai", 100), 0},
+      {"line separator in the word", row("坏\u2028" + forged, "huai", 100), 0},
+      {"next line in the word", row("坏\u0085" + forged, "huai", 100), 0},
+      {"blank in the word", row("两 个", "liang'ge", 100), 0},
+      {"ideographic blank in the word", row("两\u3000个", "liang'ge", 100), 0},
+      {"tab in the word", row("两\t个", "liang'ge", 100), 0},
+      {"control in the word", row("两\x01个", "liang'ge", 100), 0},
+      {"not UTF-8", row("两\xff个", "liang'ge", 100), 0},
+      {"line feed in the key", row("坏键", "huai\n" + forged, 100), 0},
+      {"blank in the key", row("空键", "kong jian", 100), 0},
+      {"line feed in the shown pinyin", row("坏拼", "4824", 100, "huai\n" + forged), 1},
+      {"line feed in the digits", row("坏数", "4824\n" + forged, 100, "huai'pin"), 1},
+      {"empty word", row("", "kong", 100), 0},
+  };
+  for (const auto& c : unsafe) {
+    ASSERT_TRUE(KLUserDictOperate::insertDataToWordList(c.row, c.board)) << c.name;
+  }
+  KLUserDictOperate::insertDataToWordList(row("你好", "ni'hao", 100), 0);
+  KLUserDictOperate::insertDataToWordList(row("西安", "9426", 130, "xi'an"), 1);
+
+  LogCapture debug(LogLevel::Debug);
+  ASSERT_TRUE(upload(std::nullopt));
+  auto received = server_.received();
+  ASSERT_EQ(received.size(), 1u);
+  EXPECT_EQ(received[0].content, "你好 ni'hao 64426\n西安 xi'an 9426\n");
+  EXPECT_EQ(received[0].content.find(forged), std::string::npos);
+  EXPECT_TRUE(debug.contains("14 words not sent"));
+}
+
 TEST_F(KLUserDictUploadTest, TypedWordsAndContactsStayOutOfInfoLogs) {
   auto useStore = [this] {
     KLUserDictOperate::insertDataToWordList(row("秘密", "mi'mi", 100), 0);
