@@ -42,9 +42,12 @@ bool SpellingTable::init_table(size_t pure_spl_size, size_t spl_max_num, bool ne
   return true;
 }
 
+size_t SpellingTable::stored_length() const { return spelling_size_ - 1 - (need_score_ ? 1 : 0); }
+
 size_t SpellingTable::get_hash_pos(const char* spelling_str) const {
+  // Over the characters that are stored: texts that are the same once cut share a slot.
   size_t hash = 0;
-  for (size_t pos = 0; pos < spelling_size_ && spelling_str[pos] != '\0'; ++pos) {
+  for (size_t pos = 0; pos < stored_length() && spelling_str[pos] != '\0'; ++pos) {
     hash += static_cast<unsigned char>(spelling_str[pos]);
   }
   return hash % spelling_max_num_;
@@ -55,7 +58,7 @@ size_t SpellingTable::hash_pos_next(size_t hash_pos) const {
 }
 
 bool SpellingTable::str_equal(const char* stored, const char* spelling_str) const {
-  return std::strncmp(stored, spelling_str, kMaxPureSplSize + 1) == 0;
+  return std::strncmp(stored, spelling_str, stored_length()) == 0;
 }
 
 bool SpellingTable::put_spelling(const char* spelling_str, double freq) {
@@ -63,8 +66,10 @@ bool SpellingTable::put_spelling(const char* spelling_str, double freq) {
   for (const char* banned : {"HM", "HNG", "NG"}) {
     if (std::strcmp(spelling_str, banned) == 0) return false;
   }
-  const size_t len = std::strlen(spelling_str);
-  if (len == 0 || len + 1 + (need_score_ ? 1 : 0) > spelling_size_) return false;
+  // A text longer than a record holds is cut to fit; with scores the record's last byte
+  // is the score, so the text keeps its terminator.
+  const size_t len = std::min(std::strlen(spelling_str), stored_length());
+  if (len == 0) return false;
 
   total_freq_ += freq;
   const size_t first = get_hash_pos(spelling_str);

@@ -25,8 +25,9 @@ class SpellingTable {
   /// score byte after each text when arranging.
   bool init_table(size_t pure_spl_size, size_t spl_max_num, bool need_score);
 
-  /// Adds freq to the text's total. Refused when frozen, full, null, too
-  /// long for the record, and for "HM", "HNG" and "NG".
+  /// Adds freq to the text's total; a text longer than a record holds is cut
+  /// to fit (and then counts as its cut form). Refused when frozen, full,
+  /// null or empty, and for "HM", "HNG" and "NG".
   bool put_spelling(const char* spelling_str, double spl_count);
 
   /// Whether the text is stored.
@@ -46,6 +47,8 @@ class SpellingTable {
     double freq;
   };
 
+  /// Characters of a text that a record keeps (before its terminator).
+  size_t stored_length() const;
   size_t get_hash_pos(const char* spelling_str) const;
   size_t hash_pos_next(size_t hash_pos) const;
   bool str_equal(const char* stored, const char* spelling_str) const;

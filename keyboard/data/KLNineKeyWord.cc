@@ -4,16 +4,34 @@
 #include <cstdio>
 
 #include <nlohmann/json.hpp>
+#include <unicode/uchar.h>
+#include <unicode/utf8.h>
 
 namespace pavona {
 namespace {
 
+// The lower-case form, character by character (Ü -> ü, full-width Ａ -> ａ). Bytes that
+// are not UTF-8 are kept as they are rather than replaced.
 std::optional<std::string> lowerCased(std::optional<std::string> text) {
-  if (text)
-    std::transform(text->begin(), text->end(), text->begin(), [](unsigned char c) {
-      return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : char(c);
-    });
-  return text;
+  if (!text) return text;
+  const auto* bytes = reinterpret_cast<const uint8_t*>(text->data());
+  const auto length = static_cast<int32_t>(text->size());
+  std::string lower;
+  lower.reserve(text->size());
+  for (int32_t i = 0; i < length;) {
+    const int32_t start = i;
+    UChar32 c = 0;
+    U8_NEXT(bytes, i, length, c);
+    if (c < 0) {
+      lower.append(text->data() + start, static_cast<size_t>(i - start));
+      continue;
+    }
+    uint8_t units[U8_MAX_LENGTH];
+    int32_t used = 0;
+    U8_APPEND_UNSAFE(units, used, u_tolower(c));  // room for any code point
+    lower.append(reinterpret_cast<const char*>(units), static_cast<size_t>(used));
+  }
+  return lower;
 }
 
 std::optional<std::string> textAt(const nlohmann::json& json, const char* key) {

@@ -82,6 +82,35 @@ TEST(SpellingTableTest, HashesSumsSortsAndRefuses) {
   EXPECT_FALSE(full.put_spelling("BI", 1));
 }
 
+// A text longer than a record is cut to fit, not refused; its cut form is the stored text.
+TEST(SpellingTableTest, TooLongTextIsCutToTheRecord) {
+  SpellingTable plain;
+  ASSERT_TRUE(plain.init_table(3, 10, false));  // records of 4 bytes: 3 characters
+  EXPECT_TRUE(plain.put_spelling("ZhUANG", 2));
+  EXPECT_TRUE(plain.put_spelling("ZhUO", 3));  // the same first 3 characters: summed
+  EXPECT_TRUE(plain.put_spelling("BA", 1));
+  EXPECT_TRUE(plain.contain("ZhU"));
+  size_t item_size = 0;
+  size_t num = 0;
+  const char* records = plain.arrange(&item_size, &num);
+  ASSERT_NE(records, nullptr);
+  ASSERT_EQ(num, 2u);
+  EXPECT_EQ(item_size, 4u);
+  EXPECT_STREQ(records, "BA");
+  EXPECT_STREQ(records + item_size, "ZhU");
+
+  // With scores the last byte of a record holds the score: the text keeps its terminator.
+  SpellingTable scored;
+  ASSERT_TRUE(scored.init_table(3, 10, true));
+  EXPECT_TRUE(scored.put_spelling("ZhUANG", 1));
+  EXPECT_TRUE(scored.put_spelling("BA", 3));
+  records = scored.arrange(&item_size, &num);
+  ASSERT_NE(records, nullptr);
+  ASSERT_EQ(num, 2u);
+  EXPECT_EQ(item_size, 5u);
+  EXPECT_EQ(std::string(records + item_size, 4), std::string("ZhU\0", 4));
+}
+
 TEST_F(SpellingTest, FrozenListIsWhatTheBuilderNumbers) {
   const auto list = frozen_list();
   ASSERT_EQ(list.size(), trie().get_spelling_num());

@@ -161,6 +161,13 @@ int run_decode(const Options& opt, const std::vector<std::string>& inputs, bool 
   return 0;
 }
 
+// The engine writes its user dictionary back when the decoder closes: closing and opening
+// it again saves what it has learned so far.
+bool save_learning(const Options& opt) {
+  im_close_decoder();
+  return open_engine(opt);
+}
+
 bool all_digits(const std::string& s) {
   return !s.empty() && s.find_first_not_of("0123456789") == std::string::npos;
 }
@@ -179,6 +186,7 @@ int run_interactive(const Options& opt) {
     for (const Candidate& c : read_candidates(count, opt.top, false)) {
       std::cout << "  " << c.index << "  " << c.text << "\n";
     }
+    std::cout << std::flush;  // a reader on a pipe sees each answer as it comes
   };
   std::string line;
   while (true) {
@@ -206,10 +214,14 @@ int run_interactive(const Options& opt) {
       count = im_choose(choice);
       if (count <= 1) {
         utf16_unit buf[kCandBufUnits];
-        std::cout << "= " << to_utf8(im_get_candidate_iOS(0, buf, kCandBufUnits)) << "\n";
+        const std::string sentence = to_utf8(im_get_candidate_iOS(0, buf, kCandBufUnits));
         im_reset_search();
         composing.clear();
         count = 0;
+        // Written before the sentence is shown: closing the terminal (a hang-up, not ':q')
+        // ends the program at once and must not lose what it learned.
+        if (!save_learning(opt)) return 1;
+        std::cout << "= " << sentence << "\n" << std::flush;
       } else {
         show();
       }

@@ -1,3 +1,5 @@
+#include <utility>
+
 #include <gtest/gtest.h>
 
 #include "keyboard/data/KLCandidateList.h"
@@ -23,6 +25,28 @@ TEST(KLNineKeyWordTest, FreshWordAndConstructors) {
   EXPECT_EQ(word->pinyin(), "xi'an");
   word->setPinyin(std::nullopt);
   EXPECT_FALSE(word->pinyin());
+}
+
+// The pinyin is kept in lower case beyond ASCII too: ü and full-width letters come from
+// pinyin typed or pasted with capitals.
+TEST(KLNineKeyWordTest, PinyinIsLowerCasedBeyondAscii) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"LÜ'Nü", "lü'nü"},
+      {"ＮＩ'ＨＡＯ", "ｎｉ'ｈａｏ"},
+      {"Ǘ'Ě", "ǘ'ě"},
+      {"你好'NI", "你好'ni"},
+      {"A\xff\xfe"
+       "B",
+       "a\xff\xfe"
+       "b"},  // bytes that are not UTF-8 stay as they are
+      {"", ""},
+  };
+  for (const auto& [given, expected] : cases) {
+    EXPECT_EQ(KLNineKeyWord::wordWithPinyin(given)->pinyin(), expected) << given;
+    KLNineKeyWord word;
+    word.setPinyin(given);
+    EXPECT_EQ(word.pinyin(), expected) << given;
+  }
 }
 
 TEST(KLNineKeyWordTest, ArchiveKeepsSevenKeysAndDropsFlags) {
