@@ -52,6 +52,16 @@ std::optional<bool> KLEngineDecoder::retryOpen() {
   return open();
 }
 
+bool KLEngineDecoder::checkSystemDictionary(const std::string& path) {
+  engine::ImLock lock;
+  // The engine has one decoder: the check borrows it. An empty user dictionary name opens
+  // none, so nothing the user learned is read or written by the trial.
+  const bool loads = im_open_decoder(path.c_str(), "");
+  im_close_decoder();
+  if (decoderReady) open();
+  return loads;
+}
+
 void KLEngineDecoder::close() {
   engine::ImLock lock;
   im_close_decoder();

@@ -23,6 +23,10 @@ class KLEngineDecoder {
   /// after the first open; a damaged file is not reloaded at every keystroke). The
   /// result of that open, or nothing when none was tried.
   static std::optional<bool> retryOpen();
+  /// Whether the engine's own loader accepts `path` as a system dictionary. A ready decoder
+  /// is closed for the check and opened again on the working files, so it stays as it was;
+  /// no user dictionary takes part in the check.
+  static bool checkSystemDictionary(const std::string& path);
   /// Closes the decoder (its user dictionary is written back).
   static void close();
   static bool isReady();

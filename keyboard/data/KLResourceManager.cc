@@ -1,14 +1,17 @@
 #include "keyboard/data/KLResourceManager.h"
 
+#include <algorithm>
 #include <array>
-#include <atomic>
 #include <cstdio>
 #include <system_error>
 
+#include <fcntl.h>
 #include <minizip/unzip.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include "keyboard/data/HanziToPinyin.h"
+#include "keyboard/data/KLEngineDecoder.h"
 #include "platform/Bundle.h"
 #include "platform/FileManager.h"
 #include "platform/Log.h"
@@ -35,23 +38,58 @@ constexpr std::array<std::string_view, 4> kDataFiles = {
 std::mutex sharedMutex;
 std::shared_ptr<KLResourceManager> sharedInstance;
 
-// A name beside the final one, unique within the process and across processes, so
-// that two installs running at once never write the same temporary file.
+constexpr std::string_view kTemporarySuffix = ".installing";
+
+// The one temporary of a target, beside it. A killed install leaves at most this file,
+// and the next install clears it; one name per target keeps kills from piling up copies.
 fs::path temporaryPathFor(const fs::path& target) {
-  static std::atomic<unsigned> counter{0};
-  std::string name = ".";
-  name.append(target.filename().string())
-      .append(".tmp-")
-      .append(std::to_string(::getpid()))
-      .append("-")
-      .append(std::to_string(counter++));
-  return target.parent_path() / name;
+  return target.parent_path() / ("." + target.filename().string() + std::string(kTemporarySuffix));
 }
 
 void removeQuietly(const fs::path& path) {
   std::error_code ec;
   fs::remove(path, ec);
 }
+
+// Clears what killed installs left in the documents directory: the temporaries of the data
+// files, under their fixed names and under the per-process names of earlier versions
+// ("." name ".tmp-" pid "-" counter). Run under the install lock, so none is in use.
+void removeLeftovers(const fs::path& documents) {
+  for (const std::string& entry : FileManager::contentsOfDirectory(documents)) {
+    for (std::string_view name : kDataFiles) {
+      const std::string hidden = "." + std::string(name);
+      if (entry == hidden + std::string(kTemporarySuffix) || entry.starts_with(hidden + ".tmp-")) {
+        removeQuietly(documents / entry);
+        Log::info(kArea, "removed the leftover " + entry);
+      }
+    }
+  }
+}
+
+// One install at a time, since every target has one temporary name: within the process
+// (the controller may start an install while another runs) and across processes (an
+// advisory lock on the documents directory; closing it releases the lock).
+class InstallLock {
+ public:
+  explicit InstallLock(const fs::path& folder) : inProcess_(mutex()) {
+    fd_ = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd_ < 0 || ::flock(fd_, LOCK_EX) != 0)
+      Log::warning(kArea, "cannot lock the documents directory; installing unlocked");
+  }
+  ~InstallLock() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  InstallLock(const InstallLock&) = delete;
+  InstallLock& operator=(const InstallLock&) = delete;
+
+ private:
+  static std::mutex& mutex() {
+    static std::mutex installs;
+    return installs;
+  }
+  std::unique_lock<std::mutex> inProcess_;
+  int fd_ = -1;
+};
 
 // The bundle source of a data file: "name.type" is the resource "name" of type "type";
 // any other name is looked up as it is, without a type.
@@ -64,11 +102,13 @@ std::optional<fs::path> bundleSourceFor(std::string_view fileName) {
   return Bundle::main()->pathForResource(fileName, "");
 }
 
-// An archive entry is extracted only under a plain file name.
-bool isPlainFileName(std::string_view name) {
-  return !name.empty() && name != "." && name != ".." && name.find('/') == std::string_view::npos &&
-         name.find('\\') == std::string_view::npos && name.find("..") == std::string_view::npos &&
-         name.find(':') == std::string_view::npos;
+// An entry name as it may go into the log: it comes from the archive, so no control
+// character of it reaches a log line.
+std::string printable(std::string_view name) {
+  std::string out(name);
+  for (char& c : out)
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = '?';
+  return out;
 }
 
 struct UnzipCloser {
@@ -80,19 +120,26 @@ struct FileCloser {
   void operator()(std::FILE* file) const { std::fclose(file); }
 };
 
-// Writes the current entry to a temporary file and renames it over `target`.
-bool extractCurrentEntry(unzFile zip, const fs::path& target) {
+// Writes the current entry to `file`, at most `limit` bytes; `written` gets the size.
+bool extractCurrentEntry(unzFile zip, const fs::path& file, std::uintmax_t limit,
+                         std::uintmax_t* written) {
+  *written = 0;
   if (unzOpenCurrentFile(zip) != UNZ_OK) return false;
-  fs::path temporary = temporaryPathFor(target);
   bool ok = true;
   {
-    std::unique_ptr<std::FILE, FileCloser> out(std::fopen(temporary.c_str(), "wb"));
+    std::unique_ptr<std::FILE, FileCloser> out(std::fopen(file.c_str(), "wb"));
     ok = out != nullptr;
     std::array<char, 64 * 1024> buffer;
     while (ok) {
       int n = unzReadCurrentFile(zip, buffer.data(), static_cast<unsigned>(buffer.size()));
       if (n < 0) ok = false;
       if (n <= 0) break;
+      *written += static_cast<std::uintmax_t>(n);
+      // The declared size was checked already; this holds even when it lies.
+      if (*written > limit) {
+        ok = false;
+        break;
+      }
       ok = std::fwrite(buffer.data(), 1, static_cast<size_t>(n), out.get()) ==
            static_cast<size_t>(n);
     }
@@ -100,12 +147,14 @@ bool extractCurrentEntry(unzFile zip, const fs::path& target) {
   }
   // Also checks the entry's CRC once it was read to the end.
   if (unzCloseCurrentFile(zip) != UNZ_OK) ok = false;
-  std::error_code ec;
-  if (ok) fs::rename(temporary, target, ec);
-  if (!ok || ec) {
-    removeQuietly(temporary);
-    return false;
-  }
+  return ok;
+}
+
+// An extracted entry is accepted when the caller's check passes; by default a system
+// dictionary must load in the engine.
+bool accepted(const KLExtractOptions& options, std::string_view name, const fs::path& file) {
+  if (options.check) return options.check(name, file);
+  if (name == kSystemDictionary) return KLEngineDecoder::checkSystemDictionary(file.string());
   return true;
 }
 
@@ -181,6 +230,8 @@ bool KLResourceManager::isDateNew() const {
 
 void KLResourceManager::transferResources() {
   fs::path documents = FileManager::documentsDirectory();
+  InstallLock lock(documents);
+  removeLeftovers(documents);
   std::array<void (KLResourceManager::*)(std::string), 4> setters = {
       &KLResourceManager::setUserDictPath, &KLResourceManager::setPinyinDictPath,
       &KLResourceManager::setNumberPinyinDBPath, &KLResourceManager::setFirstKeyCachePath};
@@ -229,32 +280,103 @@ bool KLResourceManager::copyFile(const fs::path& from, const fs::path& to) {
   return true;
 }
 
-bool KLResourceManager::extractArchive(const fs::path& archive, const fs::path& folder) {
+bool KLResourceManager::extractArchive(const fs::path& archive, const fs::path& folder,
+                                       const KLExtractOptions& options) {
   UnzipHandle zip(unzOpen64(archive.c_str()));
   if (!zip) {
     Log::warning(kArea, "cannot open archive " + archive.filename().string());
     return false;
   }
+  // First the plan: which entries, at which place, and whether they fit.
+  struct Entry {
+    std::string name;
+    unz64_file_pos position;
+    std::uintmax_t size;
+  };
+  std::vector<Entry> entries;
+  std::uintmax_t total = 0;
   int status = unzGoToFirstFile(zip.get());
-  bool ok = true;
-  while (status == UNZ_OK) {
+  for (; status == UNZ_OK; status = unzGoToNextFile(zip.get())) {
     std::array<char, 1024> name{};
     unz_file_info64 info;
     if (unzGetCurrentFileInfo64(zip.get(), &info, name.data(), name.size() - 1, nullptr, 0, nullptr,
                                 0) != UNZ_OK) {
-      ok = false;
-      break;
+      Log::warning(kArea, "unreadable archive directory");
+      return false;
     }
-    std::string_view entry(name.data());
-    if (!isPlainFileName(entry)) {
-      Log::warning(kArea, "archive entry with a path skipped: " + std::string(entry));
-    } else if (!extractCurrentEntry(zip.get(), folder / std::string(entry))) {
-      Log::warning(kArea, "archive entry failed: " + std::string(entry));
-      ok = false;
+    const std::string entry(name.data());
+    const bool wanted =
+        std::find(options.names.begin(), options.names.end(), entry) != options.names.end();
+    const bool repeated = std::any_of(entries.begin(), entries.end(),
+                                      [&](const Entry& e) { return e.name == entry; });
+    if (!wanted || repeated) {
+      Log::warning(kArea, "archive entry skipped: " + printable(entry));
+      continue;
     }
-    status = unzGoToNextFile(zip.get());
+    if (info.uncompressed_size > options.maxEntryBytes) {
+      Log::warning(kArea, "archive entry too big: " + entry + " (" +
+                              std::to_string(info.uncompressed_size) + " bytes)");
+      return false;
+    }
+    Entry planned{entry, {}, info.uncompressed_size};
+    if (unzGetFilePos64(zip.get(), &planned.position) != UNZ_OK) return false;
+    total += planned.size;
+    entries.push_back(std::move(planned));
   }
-  return ok && (status == UNZ_END_OF_LIST_OF_FILE || status == UNZ_OK);
+  if (status != UNZ_END_OF_LIST_OF_FILE) {
+    Log::warning(kArea, "unreadable archive directory");
+    return false;
+  }
+  if (entries.size() != options.names.size()) {
+    Log::warning(kArea, "the archive lacks a file of the install");
+    return false;
+  }
+  if (total > options.maxTotalBytes) {
+    Log::warning(kArea, "the archive unpacks to " + std::to_string(total) + " bytes: too much");
+    return false;
+  }
+  std::error_code ec;
+  const std::uintmax_t free =
+      options.freeSpace ? options.freeSpace(folder) : fs::space(folder, ec).available;
+  if (!ec && free < total) {
+    Log::warning(kArea, "not enough free space to unpack the archive");
+    return false;
+  }
+
+  // Then every entry into its temporary, checked; nothing is replaced until all are there.
+  std::vector<fs::path> temporaries;
+  auto discard = [&temporaries] {
+    for (const fs::path& temporary : temporaries) removeQuietly(temporary);
+  };
+  std::uintmax_t written = 0;
+  for (const Entry& entry : entries) {
+    const fs::path temporary = temporaryPathFor(folder / entry.name);
+    temporaries.push_back(temporary);
+    std::uintmax_t size = 0;
+    const std::uintmax_t limit = std::min(
+        options.maxEntryBytes, options.maxTotalBytes - std::min(written, options.maxTotalBytes));
+    if (unzGoToFilePos64(zip.get(), &entry.position) != UNZ_OK ||
+        !extractCurrentEntry(zip.get(), temporary, limit, &size)) {
+      Log::warning(kArea, "archive entry failed: " + entry.name);
+      discard();
+      return false;
+    }
+    written += size;
+    if (!accepted(options, entry.name, temporary)) {
+      Log::warning(kArea, "archive entry not accepted: " + entry.name);
+      discard();
+      return false;
+    }
+  }
+  for (size_t i = 0; i < entries.size(); ++i) {
+    fs::rename(temporaries[i], folder / entries[i].name, ec);
+    if (ec) {
+      Log::warning(kArea, "cannot put " + entries[i].name + " in place: " + ec.message());
+      discard();
+      return false;
+    }
+  }
+  return true;
 }
 
 // ---- Pinyin tables ---------------------------------------------------------------------

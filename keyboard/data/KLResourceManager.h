@@ -3,7 +3,9 @@
 // keyboard's own documents directory: data-file paths and the install of the
 // shipped data, the pinyin tables and conversions, and the full-access test.
 
+#include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -87,6 +89,20 @@ using KLPinyinNumbers = std::map<std::string, std::vector<KLSyllableDigits>, std
 /// Keypad digit 2 ... 9 -> the letters of that key, one-letter strings in key order.
 using KLNumberChars = std::map<int, std::vector<std::string>>;
 
+/// What one extraction of the data archive may do. The archive ships one system
+/// dictionary of a few megabytes: an entry far bigger is damaged or hostile.
+struct KLExtractOptions {
+  /// The entries installed; any other entry is skipped and logged.
+  std::vector<std::string> names = {"dict_pinyin.dat"};
+  std::uintmax_t maxEntryBytes = std::uintmax_t{64} << 20;
+  std::uintmax_t maxTotalBytes = std::uintmax_t{128} << 20;
+  /// Free bytes in a folder; the file system's own figure when not set.
+  std::function<std::uintmax_t(const std::filesystem::path&)> freeSpace;
+  /// Checks an extracted entry (its name, the file holding it) before anything is replaced;
+  /// when not set, "dict_pinyin.dat" must load in the engine.
+  std::function<bool(std::string_view name, const std::filesystem::path& file)> check;
+};
+
 class KLResourceManager {
  public:
   /// The one instance, created on the first call (safe from several threads at once).
@@ -121,16 +137,21 @@ class KLResourceManager {
   bool isDateNew() const;
   /// The install: copies the missing seed files from the bundle and extracts the archive
   /// when the system dictionary is missing or the version changed. Blocking; run it off
-  /// the main thread. Failures are logged; the next isDateNew tells the caller.
+  /// the main thread. One install runs at a time (across processes too); it first clears
+  /// the temporaries of installs that were killed. Failures are logged; the next isDateNew
+  /// tells the caller.
   void transferResources();
-  /// Copies a bundle file atomically (temporary name beside `to`, then rename): `to`
+  /// Copies a bundle file through its one temporary beside `to`, then renames it: `to`
   /// either appears complete or not at all. A missing source logs "originURL is NULL".
   static bool copyFile(const std::filesystem::path& from, const std::filesystem::path& to);
-  /// Extracts every plain-named entry of a zip archive into `folder`, each through a
-  /// temporary file renamed on success; entries with a path ("/", "\\", "..", absolute)
-  /// are skipped and logged. False when the archive cannot be read or an entry fails.
+  /// Installs the entries `options.names` of a zip archive into `folder`, all or nothing:
+  /// each is bounded in size, written to its temporary and checked; only when every one
+  /// succeeded are they renamed into place. Any other entry is skipped and logged. False,
+  /// with nothing changed, when the archive cannot be read, lacks a listed entry, unpacks
+  /// beyond the bounds or the free space, or an entry fails or is not accepted.
   static bool extractArchive(const std::filesystem::path& archive,
-                             const std::filesystem::path& folder);
+                             const std::filesystem::path& folder,
+                             const KLExtractOptions& options = {});
 
   // ---- Pinyin tables and conversions ---------------------------------------------------
 

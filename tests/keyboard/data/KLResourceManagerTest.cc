@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -7,12 +8,15 @@
 #include <gtest/gtest.h>
 #include <minizip/zip.h>
 
+#include "engine/im.h"
 #include "keyboard/data/HanziToPinyin.h"
+#include "keyboard/data/KLEngineDecoder.h"
 #include "keyboard/data/KLResourceManager.h"
 #include "keyboard/data/Separator.h"
 #include "platform/Bundle.h"
 #include "platform/FileManager.h"
 #include "platform/Image.h"
+#include "platform/LogCapture.h"
 #include "platform/PropertyList.h"
 #include "platform/Screen.h"
 #include "platform/SettingsStore.h"
@@ -52,6 +56,16 @@ void writeZip(const fs::path& path,
   ASSERT_EQ(zipClose(zip, nullptr), ZIP_OK);
 }
 
+// Two small system dictionaries that the engine loads: the shipped one and the next version.
+const std::string& dictV1() {
+  static const std::string bytes = readFile(PAVONA_INSTALL_DICT_V1);
+  return bytes;
+}
+const std::string& dictV2() {
+  static const std::string bytes = readFile(PAVONA_INSTALL_DICT_V2);
+  return bytes;
+}
+
 // A fresh home and a small bundle of seed files, installed as the main bundle.
 class ResourceFixture : public ::testing::Test {
  protected:
@@ -61,7 +75,7 @@ class ResourceFixture : public ::testing::Test {
     writeFile(bundleDir_ / "usr_dict.dat", "seed-user-dictionary");
     writeFile(bundleDir_ / "number_frequency.db", "nine-key-db");
     writeFile(bundleDir_ / "first_letter_cache", "cache");
-    writeZip(bundleDir_ / "datfile.zip", {{"dict_pinyin.dat", "system-dictionary-v1"}});
+    writeZip(bundleDir_ / "datfile.zip", {{"dict_pinyin.dat", dictV1()}});
     setBundleVersion("1.0");
     KLResourceManager::setSharedManager(nullptr);
     platform::Image::clearCache();
@@ -99,7 +113,7 @@ TEST_F(KLResourceManagerInstallTest, FirstStartInstallsEverything) {
 
   EXPECT_TRUE(manager->isDateNew());
   EXPECT_EQ(readFile(documents() / "usr_dict.dat"), "seed-user-dictionary");
-  EXPECT_EQ(readFile(documents() / "dict_pinyin.dat"), "system-dictionary-v1");
+  EXPECT_EQ(readFile(documents() / "dict_pinyin.dat"), dictV1());
   EXPECT_EQ(readFile(documents() / "number_frequency.db"), "nine-key-db");
   EXPECT_EQ(readFile(documents() / "first_letter_cache"), "cache");
   EXPECT_EQ(SettingsStore::standard()->stringForKey("dat_vison"), "1.0");
@@ -117,14 +131,14 @@ TEST_F(KLResourceManagerInstallTest, VersionChangeReextractsOnlyTheDictionary) {
   manager.transferResources();
   writeFile(documents() / "usr_dict.dat", "learned-words");
   writeFile(documents() / "number_frequency.db", "kept");
-  writeZip(bundleDir_ / "datfile.zip", {{"dict_pinyin.dat", "system-dictionary-v2"}});
+  writeZip(bundleDir_ / "datfile.zip", {{"dict_pinyin.dat", dictV2()}});
   setBundleVersion("2.0");
   EXPECT_FALSE(manager.isDateNew());
 
   manager.transferResources();
 
   EXPECT_TRUE(manager.isDateNew());
-  EXPECT_EQ(readFile(documents() / "dict_pinyin.dat"), "system-dictionary-v2");
+  EXPECT_EQ(readFile(documents() / "dict_pinyin.dat"), dictV2());
   EXPECT_EQ(readFile(documents() / "usr_dict.dat"), "learned-words");
   EXPECT_EQ(readFile(documents() / "number_frequency.db"), "kept");
   EXPECT_EQ(SettingsStore::standard()->stringForKey("dat_vison"), "2.0");
@@ -147,7 +161,7 @@ TEST_F(KLResourceManagerInstallTest, DeletedFilesAreReinstalled) {
   EXPECT_FALSE(manager.isDateNew());
   manager.transferResources();
   EXPECT_TRUE(manager.isDateNew());
-  EXPECT_EQ(readFile(documents() / "dict_pinyin.dat"), "system-dictionary-v1");
+  EXPECT_EQ(readFile(documents() / "dict_pinyin.dat"), dictV1());
 }
 
 TEST_F(KLResourceManagerInstallTest, MissingArchiveKeepsTheOldVersion) {
@@ -160,7 +174,7 @@ TEST_F(KLResourceManagerInstallTest, MissingArchiveKeepsTheOldVersion) {
 
   EXPECT_FALSE(manager.isDateNew());
   EXPECT_EQ(SettingsStore::standard()->stringForKey("dat_vison"), "1.0");
-  EXPECT_EQ(readFile(documents() / "dict_pinyin.dat"), "system-dictionary-v1");
+  EXPECT_EQ(readFile(documents() / "dict_pinyin.dat"), dictV1());
 }
 
 TEST_F(KLResourceManagerInstallTest, MissingSeedIsLoggedAndStaysMissing) {
@@ -177,12 +191,12 @@ TEST_F(KLResourceManagerInstallTest, ArchiveEntriesWithPathsAreSkipped) {
                                         {"/tmp/absolute-evil", "outside"},
                                         {"sub/dir.dat", "nested"},
                                         {"back\\slash", "nested"},
-                                        {"dict_pinyin.dat", "system-dictionary-v1"}});
+                                        {"dict_pinyin.dat", dictV1()}});
   KLResourceManager manager;
   manager.transferResources();
 
   EXPECT_TRUE(manager.isDateNew());
-  EXPECT_EQ(readFile(documents() / "dict_pinyin.dat"), "system-dictionary-v1");
+  EXPECT_EQ(readFile(documents() / "dict_pinyin.dat"), dictV1());
   EXPECT_FALSE(fs::exists(documents().parent_path() / "evil"));
   EXPECT_FALSE(fs::exists(documents() / "sub"));
   EXPECT_FALSE(fs::exists(documents() / "back\\slash"));
@@ -208,7 +222,7 @@ TEST_F(KLResourceManagerInstallTest, DamagedEntryLeavesTheOldDictionary) {
 
   manager.transferResources();
 
-  EXPECT_EQ(readFile(documents() / "dict_pinyin.dat"), "system-dictionary-v1");
+  EXPECT_EQ(readFile(documents() / "dict_pinyin.dat"), dictV1());
   EXPECT_EQ(SettingsStore::standard()->stringForKey("dat_vison"), "1.0");
   EXPECT_EQ(FileManager::contentsOfDirectory(documents()).size(), 4u);  // no temporary left
 }
@@ -235,6 +249,184 @@ TEST_F(KLResourceManagerInstallTest, CorruptArchiveFailsWithoutPartialFile) {
   EXPECT_FALSE(manager.isDateNew());
   EXPECT_FALSE(SettingsStore::standard()->stringForKey("dat_vison"));
   EXPECT_FALSE(FileManager::fileExists(documents() / "dict_pinyin.dat"));
+}
+
+// A zip archive whose entries are stored as they are; the bytes of `damaged` no longer
+// match its checksum.
+void writeZipWithDamagedEntry(const fs::path& path,
+                              const std::vector<std::pair<std::string, std::string>>& entries,
+                              const std::string& damaged) {
+  zipFile zip = zipOpen64(path.c_str(), APPEND_STATUS_CREATE);
+  ASSERT_NE(zip, nullptr);
+  for (const auto& [name, content] : entries) {
+    zip_fileinfo info{};
+    ASSERT_EQ(
+        zipOpenNewFileInZip64(zip, name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, 0, 0, 0),
+        ZIP_OK);
+    zipWriteInFileInZip(zip, content.data(), static_cast<unsigned>(content.size()));
+    zipCloseFileInZip(zip);
+  }
+  zipClose(zip, nullptr);
+  std::string bytes = readFile(path);
+  const auto at = bytes.find(damaged);
+  ASSERT_NE(at, std::string::npos);
+  bytes[at + damaged.size() / 2] ^= 0x55;
+  writeFile(path, bytes);
+}
+
+// The data files and whatever else lies in the documents directory, hidden files too.
+std::vector<std::string> folderContents(const fs::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+const std::vector<std::string> kInstalled = {"dict_pinyin.dat", "first_letter_cache",
+                                             "number_frequency.db", "usr_dict.dat"};
+
+// A killed install leaves its temporary behind; the next install clears what earlier ones
+// left (under the old per-process names too), so kills cannot pile up copies.
+TEST_F(KLResourceManagerInstallTest, LeftoversOfKilledInstallsDoNotPileUp) {
+  const std::string big(1 << 20, 'd');
+  for (const char* name :
+       {".dict_pinyin.dat.tmp-4242-0", ".dict_pinyin.dat.tmp-4243-0", ".dict_pinyin.dat.tmp-4244-1",
+        ".number_frequency.db.tmp-4242-1", ".usr_dict.dat.tmp-17-0", ".dict_pinyin.dat.installing",
+        ".number_frequency.db.installing"}) {
+    writeFile(documents() / name, big);
+  }
+  writeFile(documents() / ".not-ours", "kept");
+  KLResourceManager manager;
+  manager.transferResources();
+  EXPECT_TRUE(manager.isDateNew());
+  std::vector<std::string> expected = kInstalled;
+  expected.insert(expected.begin(), ".not-ours");
+  EXPECT_EQ(folderContents(documents()), expected);
+
+  // A leftover beside a current install is cleared by the next install as well.
+  writeFile(documents() / ".dict_pinyin.dat.installing", big);
+  fs::remove(documents() / "usr_dict.dat");
+  manager.transferResources();
+  EXPECT_EQ(folderContents(documents()), expected);
+}
+
+// All or nothing: when one entry fails, none replaces its file.
+TEST_F(KLResourceManagerInstallTest, AFailedEntryReplacesNothing) {
+  writeFile(documents() / "dict_pinyin.dat", "working dictionary");
+  const std::string damaged(4096, 'x');
+  writeZipWithDamagedEntry(bundleDir_ / "two.zip",
+                           {{"dict_pinyin.dat", "new dictionary"}, {"second.dat", damaged}},
+                           damaged);
+  KLExtractOptions options;
+  options.names = {"dict_pinyin.dat", "second.dat"};
+  options.check = [](std::string_view, const fs::path&) { return true; };
+
+  EXPECT_FALSE(KLResourceManager::extractArchive(bundleDir_ / "two.zip", documents(), options));
+  EXPECT_EQ(readFile(documents() / "dict_pinyin.dat"), "working dictionary");
+  EXPECT_EQ(folderContents(documents()), std::vector<std::string>{"dict_pinyin.dat"});
+
+  // The same archive without the damage installs both.
+  writeZip(bundleDir_ / "two.zip", {{"dict_pinyin.dat", "new dictionary"}, {"second.dat", "b"}});
+  EXPECT_TRUE(KLResourceManager::extractArchive(bundleDir_ / "two.zip", documents(), options));
+  EXPECT_EQ(readFile(documents() / "dict_pinyin.dat"), "new dictionary");
+  EXPECT_EQ(readFile(documents() / "second.dat"), "b");
+}
+
+// A small archive can unpack to a huge file: the install stops at a size that fits the
+// shipped data, before writing, and records no version.
+TEST_F(KLResourceManagerInstallTest, AnArchiveThatUnpacksTooBigInstallsNothing) {
+  writeZip(bundleDir_ / "datfile.zip", {{"dict_pinyin.dat", std::string((65u << 20), '\0')}});
+  ASSERT_LT(fs::file_size(bundleDir_ / "datfile.zip"), 1u << 20);
+  KLResourceManager manager;
+  manager.transferResources();
+  EXPECT_FALSE(manager.isDateNew());
+  EXPECT_FALSE(SettingsStore::standard()->stringForKey("dat_vison"));
+  EXPECT_EQ(
+      folderContents(documents()),
+      (std::vector<std::string>{"first_letter_cache", "number_frequency.db", "usr_dict.dat"}));
+}
+
+TEST_F(KLResourceManagerInstallTest, ExtractionBounds) {
+  writeZip(bundleDir_ / "a.zip", {{"a", std::string(100, 'a')}, {"b", std::string(100, 'b')}});
+  const fs::path into = home_.path() / "into";
+  fs::create_directories(into);
+  const struct {
+    const char* name;
+    std::uintmax_t maxEntry;
+    std::uintmax_t maxTotal;
+    std::uintmax_t free;
+    bool ok;
+  } cases[] = {
+      {"within every bound", 100, 200, 200, true},
+      {"one entry too big", 99, 1000, 1000, false},
+      {"all entries together too big", 100, 199, 1000, false},
+      {"not enough free space", 100, 200, 199, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(into);
+    fs::create_directories(into);
+    KLExtractOptions options;
+    options.names = {"a", "b"};
+    options.maxEntryBytes = c.maxEntry;
+    options.maxTotalBytes = c.maxTotal;
+    options.freeSpace = [&c](const fs::path&) { return c.free; };
+    options.check = [](std::string_view, const fs::path&) { return true; };
+    EXPECT_EQ(KLResourceManager::extractArchive(bundleDir_ / "a.zip", into, options), c.ok);
+    const std::vector<std::string> written =
+        c.ok ? std::vector<std::string>{"a", "b"} : std::vector<std::string>{};
+    EXPECT_EQ(folderContents(into), written);
+  }
+}
+
+// The archive installs the system dictionary and nothing else: an entry named like the
+// user's own files cannot replace them.
+TEST_F(KLResourceManagerInstallTest, OnlyTheSystemDictionaryIsInstalled) {
+  writeFile(documents() / "usr_dict.dat", "learned-words");
+  writeZip(bundleDir_ / "datfile.zip", {{"usr_dict.dat", "replaced"},
+                                        {"number_frequency.db", "replaced"},
+                                        {"user_word.sqlite", "replaced"},
+                                        {"dict_pinyin.dat", dictV1()},
+                                        {"readme.txt", "extra"}});
+  platform::LogCapture log;
+  KLResourceManager manager;
+  manager.transferResources();
+  EXPECT_TRUE(manager.isDateNew());
+  EXPECT_EQ(readFile(documents() / "usr_dict.dat"), "learned-words");
+  EXPECT_EQ(readFile(documents() / "number_frequency.db"), "nine-key-db");
+  EXPECT_EQ(readFile(documents() / "dict_pinyin.dat"), dictV1());
+  EXPECT_EQ(folderContents(documents()), kInstalled);
+  EXPECT_TRUE(log.contains("skipped: usr_dict.dat"));
+  EXPECT_TRUE(log.contains("skipped: readme.txt"));
+}
+
+// A new dictionary must load in the engine before it replaces the working one; the
+// check leaves a running decoder as it was.
+TEST_F(KLResourceManagerInstallTest, ADictionaryTheEngineCannotLoadIsNotInstalled) {
+  KLResourceManager::sharedManager()->transferResources();
+  writeFile(documents() / "usr_dict.dat", "");  // the fixture's seed is no user dictionary
+  ASSERT_TRUE(KLEngineDecoder::open());
+  setBundleVersion("2.0");
+  std::string truncated = dictV2().substr(0, dictV2().size() / 2);
+  for (const std::string& bad : {std::string("not a dictionary at all"), truncated}) {
+    writeZip(bundleDir_ / "datfile.zip", {{"dict_pinyin.dat", bad}});
+    KLResourceManager::sharedManager()->transferResources();
+    EXPECT_FALSE(KLResourceManager::sharedManager()->isDateNew());
+    EXPECT_EQ(SettingsStore::standard()->stringForKey("dat_vison"), "1.0");
+    EXPECT_EQ(readFile(documents() / "dict_pinyin.dat"), dictV1());
+    EXPECT_EQ(folderContents(documents()), kInstalled);
+  }
+  {
+    engine::ImLock lock;
+    EXPECT_TRUE(KLEngineDecoder::isReady());
+    EXPECT_GT(im_search("nihao", 5), 0u);
+  }
+  writeZip(bundleDir_ / "datfile.zip", {{"dict_pinyin.dat", dictV2()}});
+  KLResourceManager::sharedManager()->transferResources();
+  EXPECT_TRUE(KLResourceManager::sharedManager()->isDateNew());
+  EXPECT_EQ(readFile(documents() / "dict_pinyin.dat"), dictV2());
+  EXPECT_TRUE(KLEngineDecoder::isReady());
+  KLEngineDecoder::close();
 }
 
 TEST_F(KLResourceManagerInstallTest, FullAccessFollowsTheContainer) {
