@@ -1,7 +1,203 @@
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "keyboard/candidates/KLCandidateCollectionView.h"
+#include "keyboard/candidates/KLCandidateMetrics.h"
+#include "keyboard/candidates/KLExpandButton.h"
+#include "keyboard/candidates/KLExpandedDeleteButton.h"
+#include "keyboard/candidates/KLFirstCandidateButton.h"
+#include "keyboard/data/KLNineKeyWord.h"
+#include "keyboard/ui/KLDeviceUtil.h"
+#include "keyboard/ui/KLSizeUtil.h"
+#include "platform/Screen.h"
 #include "tools/pavona/scenes/Scenes.h"
 
 namespace pavona::scenes {
+namespace {
 
-void registerCandidateScenes(platform::SceneRegistry& /*registry*/) {}
+using namespace pavona::platform;
+
+std::shared_ptr<KLNineKeyWord> word(const std::string& hanzi, int datatype = 0,
+                                    bool english = false) {
+  auto w = std::make_shared<KLNineKeyWord>();
+  w->setHanzi(hanzi);
+  w->setDatatype(datatype);
+  w->setEnglish(english);
+  w->setPosition(datatype == 0 && !english ? 0 : -1);
+  return w;
+}
+
+// The scenes run with the device applied; the kept device kind must follow it.
+double prepare() {
+  KLDeviceUtil::resetForTesting();
+  return Screen::main().bounds().width();
+}
+
+std::shared_ptr<View> panelBackground(double width, double height) {
+  auto root = std::make_shared<View>(Rect{0, 0, width, height});
+  root->setBackgroundColor(Color::rgb255(227, 229, 232));
+  return root;
+}
+
+KLCandidateListRef mixedWords() {
+  return std::make_shared<KLCandidateList>(KLCandidateList{
+      word("你好"), word("拟好"), word("hello", 3, true), word("张三", 1),
+      word("李四:13800138000", 2), word("12:30", 4), word("你"), word("泥嚎"), word("妮")});
+}
+
+// A one-row strip of mixed candidates (the first is shown large by the owner, so the strip
+// starts at the second) above a second strip of symbols in their mode.
+ScenePicture stripMixed() {
+  const double width = prepare();
+  const double row = KLCandidateMetrics::rowHeight();
+  auto root = panelBackground(width, 2 * row + 10);
+  auto strip = KLCandidateCollectionView::create({0, 0, width, row}, 1);
+  strip->setFunctionType(2);
+  strip->setContentInset({0, 0, 0, 40});
+  strip->setCandidates(mixedWords());
+  root->addSubview(strip);
+  auto expand = KLExpandButton::create();
+  expand->setQwertyExpandButton(true);
+  expand->expandFrameStateInWidth(width);
+  root->addSubview(expand);
+  auto symbols = KLCandidateCollectionView::create({0, row + 10, width, row}, 1);
+  symbols->setFunctionType(2);
+  symbols->setIsSymbolCandidate(true);
+  symbols->setCandidates(std::make_shared<KLCandidateList>(
+      KLCandidateList{std::string("，"), std::string("。"), std::string("？"), std::string("！"),
+                      std::string("、"), std::string("……"), std::string("“”")}));
+  root->addSubview(symbols);
+  return {root, nullptr};
+}
+
+// The expanded grid of the nine-key panel: the pinyin row with the pull-back key, the grid
+// of quarter columns, and the delete key beside it.
+ScenePicture expandedGrid() {
+  const double width = prepare();
+  const double row = KLCandidateMetrics::rowHeight();
+  const double quarter = KLCandidateMetrics::barWidth() / 4;
+  auto root = panelBackground(width, 5 * row);
+  auto head = KLFirstCandidateButton::create({0, 0, 10, 10});
+  head->setFullPinyin("ni'hao", "你好", 5, "ni", std::nullopt);
+  head->setState(1, width - quarter);
+  root->addSubview(head);
+  auto expand = KLExpandButton::create();
+  expand->shrinkFrameStateInWidth(width);
+  root->addSubview(expand);
+  auto grid = KLCandidateCollectionView::create({0, 0, width - quarter, row}, 1);
+  grid->setFunctionType(2);
+  grid->setType(5);
+  grid->setFrame({0, row, width - quarter, 4 * row});
+  auto words = mixedWords();
+  for (const char* w :
+       {"你好吗", "你好世界", "逆号", "你浩", "拟好的文件", "你好你好你好你好你好", "泥", "尼"})
+    words->push_back(word(w));
+  grid->setCandidates(words);
+  root->addSubview(grid);
+  auto del = KLExpandedDeleteButton::create({width - quarter, 3 * row, quarter, 2 * row});
+  root->addSubview(del);
+  return {root, nullptr};
+}
+
+// The first-candidate button in each showing state, one above the other.
+ScenePicture firstCandidateStates() {
+  const double width = prepare();
+  auto root = panelBackground(width, 0);
+  double y = 6;
+  auto add = [&](int state, bool content, double w) {
+    auto button = KLFirstCandidateButton::create({6, y, 10, 10});
+    button->setState(state, w);
+    // The owners size the one-row states and the tablet card themselves.
+    if (state != 0) {
+      Rect f = button->frame();
+      f.size = state == 1   ? Size{w, KLCandidateMetrics::rowHeight()}
+               : state == 2 ? Size{w, 50}
+                            : Size{w, 180};
+      button->setFrame(f);
+      button->setState(state, w);
+    }
+    if (content)
+      button->setFullPinyin("ni'hao'shi'jie", "你好世界", 14, "ni'hao", "你好");
+    else
+      button->setFullPinyin(std::nullopt, std::nullopt, 0, std::nullopt, std::nullopt);
+    root->addSubview(button);
+    y += button->frame().height() + 6;
+  };
+  add(0, true, 0);
+  add(0, false, 0);
+  add(1, true, width - 12 - KLCandidateMetrics::barWidth() / 4);
+  add(2, true, width - 12);
+  add(3, true, std::min(width - 12, 260.0));
+  add(3, false, std::min(width - 12, 260.0));
+  root->setFrame({0, 0, width, y});
+  return {root, nullptr};
+}
+
+// The function row of an empty strip, with and without full access (the emoji button then
+// shows its reminder badge).
+ScenePicture functionRow() {
+  const double width = prepare();
+  const double row = KLCandidateMetrics::rowHeight();
+  auto root = panelBackground(width, 2 * row + 10);
+  Environment::setFullAccess(true);
+  auto granted = KLCandidateCollectionView::create({0, 0, width, row}, 1);
+  granted->setFunctionType(2);
+  granted->setCandidates(std::make_shared<KLCandidateList>());
+  root->addSubview(granted);
+  Environment::setFullAccess(false);
+  auto reminded = KLCandidateCollectionView::create({0, row + 10, width, row}, 1);
+  reminded->setFunctionType(2);
+  reminded->setCandidates(std::make_shared<KLCandidateList>());
+  root->addSubview(reminded);
+  return {root, nullptr};
+}
+
+// The tablet selection strip's parts: the top strip in its side image, the expand key of
+// the tablet kind and the collapsed first-candidate card below.
+ScenePicture tabletStrip() {
+  const double width = prepare();
+  auto root = panelBackground(width, 50 + 150);
+  auto strip = KLCandidateCollectionView::create({0, 0, width, 50}, 1);
+  strip->setFunctionType(4);
+  strip->setIPadHideFunctionButton(true);
+  strip->setContentInset({0, 0, 0, 40});
+  strip->setCandidates(mixedWords());
+  root->addSubview(strip);
+  auto expand = KLExpandButton::create();
+  expand->setIPadSelectButton(true);
+  expand->expandFrameStateInWidth(width);
+  root->addSubview(expand);
+  auto card = KLFirstCandidateButton::create({0, 50, 10, 10});
+  card->setState(3, 0);
+  card->setFrame({0, 50, 180, 140});
+  card->setState(3, 0);
+  card->setFullPinyin(std::nullopt, "你好", 5, std::nullopt, std::nullopt);
+  root->addSubview(card);
+  return {root, nullptr};
+}
+
+void addOnDevices(SceneRegistry& registry, const std::string& name, const std::string& what,
+                  ScenePicture (*build)()) {
+  registry.add({name, what + " (375 x 667)", build, "iphone6"});
+  registry.add({name + "-6plus", what + " (414 x 736)", build, "iphone6plus"});
+  registry.add({name + "-ipad", what + " (tablet)", build, "ipad"});
+}
+
+}  // namespace
+
+void registerCandidateScenes(SceneRegistry& registry) {
+  addOnDevices(registry, "candidates/strip-mixed",
+               "One-row strip of words, an English word, contacts and a time; a symbol strip",
+               stripMixed);
+  addOnDevices(registry, "candidates/grid",
+               "Expanded candidate grid with pinyin row and delete key", expandedGrid);
+  addOnDevices(registry, "candidates/first-candidate",
+               "First-candidate button: states 0 (word, logo), 1, 2 and 3 (word, logo)",
+               firstCandidateStates);
+  addOnDevices(registry, "candidates/function-row",
+               "Function buttons of an empty strip, with and without full access", functionRow);
+  registry.add({"candidates/tablet-strip", "Tablet selection strip parts", tabletStrip, "ipad"});
+}
 
 }  // namespace pavona::scenes

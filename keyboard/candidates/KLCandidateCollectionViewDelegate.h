@@ -1,0 +1,47 @@
+#pragma once
+// What a candidate strip, column or grid tells its owner. Every operation is optional: the
+// defaults do nothing, so an owner overrides only what it answers.
+
+#include <any>
+
+namespace pavona::platform {
+class Button;
+class GestureRecognizer;
+}  // namespace pavona::platform
+
+namespace pavona {
+
+class KLCandidateCollectionView;
+
+class KLCandidateCollectionViewDelegate {
+ public:
+  virtual ~KLCandidateCollectionViewDelegate() = default;
+
+  /// An item was tapped. `index` counts in the view's `candidates()`: when the strip leaves
+  /// the first candidate out, the first visible item reports 1.
+  virtual void candidateView(KLCandidateCollectionView& /*view*/, int /*index*/) {}
+  /// The strip's settings button was tapped.
+  virtual void settingBtnClicked(platform::Button& /*button*/) {}
+  /// A long press on the strip's settings button changed state; the owner decides by the
+  /// recogniser's state.
+  virtual void settingButtonLongPress(platform::GestureRecognizer& /*recognizer*/) {}
+  /// The hide-keyboard button was tapped while the list was empty.
+  virtual void dismissKeyboard() {}
+  /// The emoji button was tapped.
+  virtual void showEmojiView() {}
+  /// The promotion button was tapped.
+  virtual void promotionView() {}
+  /// Not sent by the candidate views; kept for owners that share one delegate object.
+  virtual void pushCandidateView(bool /*expanded*/) {}
+  /// Not sent by the candidate views; kept for owners that share one delegate object.
+  virtual void selectWordClicked(const std::any& /*word*/, int /*index*/, int /*type*/) {}
+  /// Declared for owners; nothing sends it.
+  virtual std::any firstCandidateContent(const std::any& /*content*/) { return {}; }
+
+ protected:
+  KLCandidateCollectionViewDelegate() = default;
+  KLCandidateCollectionViewDelegate(const KLCandidateCollectionViewDelegate&) = default;
+  KLCandidateCollectionViewDelegate& operator=(const KLCandidateCollectionViewDelegate&) = default;
+};
+
+}  // namespace pavona

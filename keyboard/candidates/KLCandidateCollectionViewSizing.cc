@@ -1,0 +1,114 @@
+// Item sizes of the candidate views: one-row strips hug their words (a fixed width per
+// Chinese character, a narrower one per English letter, measured widths for contacts and
+// dates), columns are as wide as the view, and the grid uses quarter-width columns that
+// longer words span two, three or four of.
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "keyboard/candidates/KLCandidateCollectionView.h"
+#include "keyboard/candidates/KLCandidateMetrics.h"
+#include "platform/Screen.h"
+#include "platform/TextMeasurer.h"
+#include "platform/Utf.h"
+
+namespace pavona {
+
+using platform::Size;
+
+namespace {
+
+// The font words are measured in: the system font at 20 points, made once.
+const platform::Font& measuringFont() {
+  static const platform::Font font = platform::Font::systemFont(20);
+  return font;
+}
+
+double measuredWidth(const std::string& text, double bound) {
+  double w = platform::TextMeasurer::shared()->measure(text, measuringFont()).width;
+  return std::min(w, bound);
+}
+
+struct ElementFacts {
+  std::string text;
+  size_t units = 0;  // UTF-16 units
+  int datatype = 0;
+  bool english = false;
+};
+
+ElementFacts factsOf(const KLCandidateItem* element) {
+  ElementFacts facts;
+  if (!element) return facts;
+  facts.text = candidateText(*element).value_or("");
+  facts.units = platform::Utf::utf16Length(facts.text);
+  if (auto word = candidateWord(*element)) {
+    facts.datatype = word->datatype();
+    facts.english = word->english();
+  } else if (const auto* dict = std::get_if<KLCandidateDict>(element)) {
+    facts.datatype = dict->datatype.value_or(0);
+  }
+  return facts;
+}
+
+}  // namespace
+
+Size KLCandidateCollectionView::itemSize(int index) const {
+  using namespace KLCandidateLayoutType;
+  const double h = KLCandidateMetrics::rowHeight();
+  const double viewWidth = bounds().width();
+  if (isNumberCandidate_) return {viewWidth / 10, h};
+  if (isMailCandidate_) {
+    size_t units = 0;
+    if (candidates_ && index >= 0 && static_cast<size_t>(index) < candidates_->size())
+      units = platform::Utf::utf16Length(candidateText((*candidates_)[index]).value_or(""));
+    return {12.0 * static_cast<double>(units) + 12, h};
+  }
+  if (type_ == kColumn || type_ == kTabletColumn) return {viewWidth, 35};
+  if (type_ != kStrip && type_ != kGrid) return {h, h};
+
+  const ElementFacts facts = factsOf(elementForItem(index));
+  const double units = static_cast<double>(facts.units);
+  // Quarter-width columns, or the tablet strip's fixed ones.
+  double column = viewWidth / 4;
+  if (iPadHideFunctionButton_) column = viewWidth >= 632 ? 79 : 75;
+  const double appWidth = platform::Screen::main().applicationFrame().width();
+
+  if (isEmotionCandidate_) {
+    if (facts.units >= 1 && facts.units <= 3) return {column, h};
+    const double t = std::ceil(measuredWidth(facts.text, std::numeric_limits<double>::max())) + 20;
+    if (t <= column) return {column, h};
+    if (t <= 2 * column) return {2 * column, h};
+    if (t <= 3 * column) return {3 * column, h};
+    return {viewWidth, h};
+  }
+
+  if (type_ == kStrip) {
+    double width;
+    if (facts.english)
+      width = (units + 1) * 12.5;
+    else if (facts.datatype != 0)
+      width = facts.datatype == 2 ? 130 : measuredWidth(facts.text, appWidth) + 25;
+    else
+      width = 20 * units + 20;
+    width = std::max(width, h);
+    // One very long word must not reach past the strip: cap it at the view's width.
+    if (viewWidth >= h) width = std::min(width, viewWidth);
+    return {width, h};
+  }
+
+  // The grid. Measured texts compare strictly, typed words by their length.
+  if (facts.datatype != 0) {
+    const double t = measuredWidth(facts.text, appWidth);
+    if (t < column) return {column, h};
+    if (t < 2 * column) return {2 * column, h};
+    if (t < 3 * column) return {3 * column, h};
+    return {viewWidth, h};
+  }
+  if (facts.units <= 4) return {column, h};
+  if (facts.units <= 8) return {2 * column, h};
+  if (facts.units <= 12) return {3 * column, h};
+  return {viewWidth, h};
+}
+
+}  // namespace pavona
