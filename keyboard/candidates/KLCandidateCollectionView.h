@@ -103,10 +103,10 @@ class KLCandidateCollectionView : public platform::CollectionView,
   bool inNineKeyPanel() const { return inNineKeyPanel_; }
   void setInNineKeyPanel(bool inPanel) { inNineKeyPanel_ = inPanel; }
 
-  /// Not owned; the owner clears it before it goes away.
-  KLCandidateCollectionViewDelegate* candidateDelegate() const { return candidateDelegate_; }
-  void setCandidateDelegate(KLCandidateCollectionViewDelegate* delegate) {
-    candidateDelegate_ = delegate;
+  /// Not owned: reads null once the delegate has gone.
+  KLCandidateCollectionViewDelegate* candidateDelegate() const { return candidateDelegate_.get(); }
+  void setCandidateDelegate(platform::TrackedRef<KLCandidateCollectionViewDelegate> delegate) {
+    candidateDelegate_ = std::move(delegate);
   }
 
   /// Last orientation a one-row strip heard.
@@ -198,7 +198,7 @@ class KLCandidateCollectionView : public platform::CollectionView,
   bool iPadIgnoreCandidateUpdate_ = false;
   bool inNineKeyPanel_ = false;
   bool landscape_ = false;
-  KLCandidateCollectionViewDelegate* candidateDelegate_ = nullptr;
+  platform::TrackedRef<KLCandidateCollectionViewDelegate> candidateDelegate_;
   std::shared_ptr<platform::Layer> topLayer_;
 
   std::shared_ptr<platform::Button> promotionBtn_;

@@ -65,7 +65,7 @@ void KLCandidateCollectionView::buildFunctionButtons() {
   settingBtn_->addTarget(this, platform::ControlEventTouchUpInside,
                          [this](platform::Control&, const platform::Event*) { setBtnClicked(); });
   settingBtn_->addGestureRecognizer(std::make_shared<platform::LongPressGestureRecognizer>(
-      [this](platform::GestureRecognizer& r) { settingButtonLongPress(r); }));
+      this, [this](platform::GestureRecognizer& r) { settingButtonLongPress(r); }));
   addSubview(settingBtn_);
 
   keyboardBtn_ = functionButton();
@@ -115,7 +115,7 @@ void KLCandidateCollectionView::resetFunctionButtonFrame() {
 }
 
 void KLCandidateCollectionView::promotionBtnClicked() {
-  if (candidateDelegate_) candidateDelegate_->promotionView();
+  if (auto* d = candidateDelegate_.get()) d->promotionView();
 }
 
 void KLCandidateCollectionView::btnEmojiClicked() {
@@ -125,20 +125,20 @@ void KLCandidateCollectionView::btnEmojiClicked() {
     store->synchronize();
   }
   applyEmojiImages(true);
-  if (candidateDelegate_) candidateDelegate_->showEmojiView();
+  if (auto* d = candidateDelegate_.get()) d->showEmojiView();
 }
 
 void KLCandidateCollectionView::setBtnClicked() {
-  if (candidateDelegate_ && settingBtn_) candidateDelegate_->settingBtnClicked(*settingBtn_);
+  if (auto* d = candidateDelegate_.get(); d && settingBtn_) d->settingBtnClicked(*settingBtn_);
 }
 
 void KLCandidateCollectionView::settingButtonLongPress(platform::GestureRecognizer& recognizer) {
-  if (candidateDelegate_) candidateDelegate_->settingButtonLongPress(recognizer);
+  if (auto* d = candidateDelegate_.get()) d->settingButtonLongPress(recognizer);
 }
 
 void KLCandidateCollectionView::keyBtnClicked() {
   if (candidateCount() != 0) return;
-  if (candidateDelegate_) candidateDelegate_->dismissKeyboard();
+  if (auto* d = candidateDelegate_.get()) d->dismissKeyboard();
 }
 
 }  // namespace pavona

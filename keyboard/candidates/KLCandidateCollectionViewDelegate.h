@@ -4,6 +4,8 @@
 
 #include <any>
 
+#include "platform/Tracked.h"
+
 namespace pavona::platform {
 class Button;
 class GestureRecognizer;
@@ -13,7 +15,7 @@ namespace pavona {
 
 class KLCandidateCollectionView;
 
-class KLCandidateCollectionViewDelegate {
+class KLCandidateCollectionViewDelegate : public virtual platform::Trackable {
  public:
   virtual ~KLCandidateCollectionViewDelegate() = default;
 

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "keyboard/data/KLCandidateList.h"
+#include "platform/Tracked.h"
 
 namespace pavona::platform {
 class Button;
@@ -14,7 +15,7 @@ namespace pavona {
 
 class KLNineKeyWord;
 
-class KLCandidateDelegate {
+class KLCandidateDelegate : public virtual platform::Trackable {
  public:
   virtual ~KLCandidateDelegate() = default;
 
