@@ -1,11 +1,25 @@
-// Top-1 and top-5 accuracy of the decoder on the development sets, typed as
-// the panels type them, with per-keystroke and per-digit latency.
+// Accuracy of the decoder on the development sets, measured as the keyboard
+// types: the 26-key panel searches the whole composition after every letter
+// and, when the engine decoded less than the whole input (it keeps at most nine
+// syllables), takes candidate 0 and goes on with the undecoded letters as a new
+// composition; the nine-key panel searches through the data layer's nine-key
+// bridge after every digit. Also prints per-keystroke latency and the decoder
+// open time with the resident memory after it.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "bench/BenchData.h"
+#include "keyboard/data/KLEngineDecoder.h"
+#include "keyboard/data/KLNineKeyAtomicSearch.h"
+#include "keyboard/data/KLNineKeySearchPool.h"
+#include "keyboard/data/KLResourceManager.h"
+#include "platform/Bundle.h"
+#include "platform/TemporaryHome.h"
+#include "platform/Utf.h"
 
 namespace {
 
@@ -14,101 +28,220 @@ using pavona::engine::ImLock;
 
 // With --dump FILE every miss is written as one line: set, keys, expected
 // hanzi, its syllables, the expected rank (-1 when not in the list), the
-// decoded letter count, then the first candidates as text:psb (nine-key:
-// text:pinyin).
+// decoded letter count of the last composition, the committed text, then the
+// first candidates as text:psb (nine-key: text:pinyin).
 FILE* g_dump = nullptr;
 
-void dump_miss(const char* set, const DevLine& d, long rank, bool digits) {
-  if (g_dump == nullptr) return;
-  char16_t buf[500];
-  char py[500];
-  size_t decoded = 0;
-  im_get_sps_str(&decoded);
-  std::fprintf(g_dump, "%s\t%s\t%s\t%s\t%ld\t%zu", set, d.keys.c_str(), d.hanzi.c_str(),
-               d.syllables.c_str(), rank, decoded);
-  for (size_t i = 0; i < 8; ++i) {
-    if (digits) {
-      // The nine-key psb numbering differs from the text's; show the pinyin.
-      if (im_get_candidate_with_pinyin(i, buf, 500, py, 500) == nullptr) break;
-      std::fprintf(g_dump, "\t%s:%s", utf16_to_utf8(buf).c_str(), py);
-    } else {
-      if (im_get_candidate_iOS(i, buf, 500) == nullptr) break;
-      const uint16_t psb = im_get_candidate_with_psb(i, buf, 500);
-      std::fprintf(g_dump, "\t%s:%u", utf16_to_utf8(buf).c_str(), psb);
-    }
+std::u32string to_u32(const std::string& utf8) {
+  std::u32string out;
+  for (size_t i = 0; i < utf8.size();) {
+    const unsigned char c = static_cast<unsigned char>(utf8[i]);
+    const size_t n = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+    char32_t cp = n == 1 ? c : c & (0x3F >> (n - 1));
+    for (size_t k = 1; k < n && i + k < utf8.size(); ++k) cp = (cp << 6) | (utf8[i + k] & 0x3F);
+    out.push_back(cp);
+    i += n;
   }
-  std::fprintf(g_dump, "\n");
+  return out;
 }
 
-// Rank of the expected text among the first `limit` candidates, or -1.
-long find_rank(const DevLine& d, size_t count, size_t limit, bool digits) {
-  char16_t buf[500];
-  char py[500];
-  for (size_t i = 0; i < count && i < limit; ++i) {
-    const char16_t* got = digits ? im_get_candidate_with_pinyin(i, buf, 500, py, 500)
-                                 : im_get_candidate_iOS(i, buf, 500);
-    if (got != nullptr && utf16_to_utf8(buf) == d.hanzi) return static_cast<long>(i);
+size_t edit_distance(const std::u32string& a, const std::u32string& b) {
+  std::vector<size_t> row(b.size() + 1);
+  for (size_t j = 0; j <= b.size(); ++j) row[j] = j;
+  for (size_t i = 1; i <= a.size(); ++i) {
+    size_t diag = row[0];
+    row[0] = i;
+    for (size_t j = 1; j <= b.size(); ++j) {
+      const size_t up = row[j];
+      row[j] = std::min({row[j] + 1, row[j - 1] + 1, diag + (a[i - 1] == b[j - 1] ? 0 : 1)});
+      diag = up;
+    }
   }
-  return -1;
+  return row[b.size()];
 }
 
 struct Score {
   size_t total = 0;
   size_t top1 = 0;
   size_t top5 = 0;
+  size_t chars = 0;      // expected characters
+  size_t char_errs = 0;  // edit distance of the committed text from them
+  void add(long rank, const std::string& expected, const std::string& got) {
+    ++total;
+    if (rank == 0) ++top1;
+    if (rank >= 0 && rank < 5) ++top5;
+    const std::u32string want = to_u32(expected);
+    chars += want.size();
+    char_errs += std::min(want.size(), edit_distance(want, to_u32(got)));
+  }
   void print(const char* name) const {
-    double n = total == 0 ? 1 : static_cast<double>(total);
-    std::printf("%-22s n=%-5zu top-1 %5.1f %%  top-5 %5.1f %%\n", name, total, 100.0 * top1 / n,
-                100.0 * top5 / n);
+    const double n = total == 0 ? 1 : static_cast<double>(total);
+    const double c = chars == 0 ? 1 : static_cast<double>(chars);
+    std::printf("%-26s n=%-5zu top-1 %5.1f %%  top-5 %5.1f %%  chars %5.1f %%\n", name, total,
+                100.0 * top1 / n, 100.0 * top5 / n, 100.0 * (1.0 - char_errs / c));
   }
 };
 
-// Letters typed one by one; candidate 0 and the first five of the list.
-void run_letters(const char* set, const std::vector<DevLine>& lines, Score& score,
-                 std::vector<double>& latency) {
-  for (const DevLine& d : lines) {
-    im_reset_search();
-    size_t count = 0;
-    char16_t buf[250];
-    for (size_t n = 1; n <= d.keys.size(); ++n) {
-      ImLock lock;
-      auto t0 = Clock::now();
-      count = im_search(d.keys.data(), n);
-      for (size_t i = 0; i < count; ++i) im_get_candidate_iOS(i, buf, 250);
-      latency.push_back(micros_since(t0));
-    }
+size_t syllable_count(const DevLine& d) {
+  return static_cast<size_t>(std::count(d.syllables.begin(), d.syllables.end(), '\'')) + 1;
+}
+
+std::string candidate_text(size_t i) {
+  char16_t buf[500];
+  return im_get_candidate_iOS(i, buf, 500) == nullptr ? std::string() : utf16_to_utf8(buf);
+}
+
+void dump_letters(const char* set, const DevLine& d, long rank, const std::string& committed,
+                  size_t count) {
+  if (g_dump == nullptr) return;
+  char16_t buf[500];
+  size_t decoded = 0;
+  im_get_sps_str(&decoded);
+  std::fprintf(g_dump, "%s\t%s\t%s\t%s\t%ld\t%zu\t%s", set, d.keys.c_str(), d.hanzi.c_str(),
+               d.syllables.c_str(), rank, decoded, committed.c_str());
+  for (size_t i = 0; i < 8 && i < count; ++i) {
+    if (im_get_candidate_iOS(i, buf, 500) == nullptr) break;
+    const uint16_t psb = im_get_candidate_with_psb(i, buf, 500);
+    std::fprintf(g_dump, "\t%s:%u", utf16_to_utf8(buf).c_str(), psb);
+  }
+  std::fprintf(g_dump, "\n");
+}
+
+struct Typed {
+  std::string committed;  // texts taken as candidate 0 of earlier compositions
+  size_t count = 0;       // candidates of the last composition
+};
+
+// Types `keys` letter by letter as the 26-key panel does and leaves the last
+// composition's candidates in the engine. A letter the engine refuses stays in
+// the composition; what it could not decode becomes the next composition once
+// every letter is typed.
+Typed type_letters(const std::string& keys, std::vector<double>* latency) {
+  Typed t;
+  std::string composition;
+  char16_t buf[250];
+  im_reset_search();
+  for (char letter : keys) {
+    composition.push_back(letter);
     ImLock lock;
-    ++score.total;
-    const long rank = find_rank(d, count, g_dump != nullptr ? count : 5, false);
-    if (rank == 0) ++score.top1;
-    if (rank >= 0 && rank < 5) ++score.top5;
-    if (rank != 0) dump_miss(set, d, rank, false);
+    auto t0 = Clock::now();
+    t.count = im_search(composition.data(), composition.size());
+    for (size_t i = 0; i < t.count; ++i) im_get_candidate_iOS(i, buf, 250);
+    if (latency != nullptr) latency->push_back(micros_since(t0));
+  }
+  for (;;) {
+    ImLock lock;
+    size_t decoded = 0;
+    im_get_sps_str(&decoded);
+    if (decoded >= composition.size() || decoded == 0 || t.count == 0) break;
+    t.committed += candidate_text(0);
+    im_choose(0);
+    composition.erase(0, decoded);
+    im_reset_search();
+    t.count = im_search(composition.data(), composition.size());
+  }
+  return t;
+}
+
+// Rank of the expected text among the first `limit` whole answers (the
+// committed text followed by a candidate of the last composition), or -1.
+long letters_rank(const DevLine& d, const Typed& t, size_t limit) {
+  if (d.hanzi.compare(0, t.committed.size(), t.committed) != 0) return -1;
+  for (size_t i = 0; i < t.count && i < limit; ++i)
+    if (t.committed + candidate_text(i) == d.hanzi) return static_cast<long>(i);
+  return -1;
+}
+
+void run_letters(const char* set, const std::vector<DevLine>& lines, Score& all, Score* short_s,
+                 Score* long_s, std::vector<double>& latency) {
+  for (const DevLine& d : lines) {
+    const Typed t = type_letters(d.keys, &latency);
+    ImLock lock;
+    const long rank = letters_rank(d, t, g_dump != nullptr ? t.count : 5);
+    const std::string got = t.committed + candidate_text(0);
+    all.add(rank, d.hanzi, got);
+    Score* split = syllable_count(d) <= 9 ? short_s : long_s;
+    if (split != nullptr) split->add(rank, d.hanzi, got);
+    if (rank != 0) dump_letters(set, d, rank, t.committed, t.count);
   }
 }
 
-// Digits typed one by one through the digit search; every candidate read
-// with its pinyin, as the nine-key panel does.
-void run_digits(const char* set, const std::vector<DevLine>& lines, Score& score,
-                std::vector<double>& latency) {
-  char16_t buf[500];
-  char py[500];
+// Digits typed one by one through the nine-key bridge, as the nine-key panel
+// searches; every candidate is read with its pinyin there. Digit strings that
+// several words share count the expected word wherever it ranks.
+void run_digits(const std::vector<DevLine>& lines, Score& score, std::vector<double>& latency) {
+  auto search = pavona::KLNineKeySearchPool::defaultPool()->mainSearch();
   for (const DevLine& d : lines) {
-    size_t count = 0;
+    pavona::KLCandidateListRef list;
+    search->resetSearch();
     for (size_t n = 1; n <= d.keys.size(); ++n) {
-      ImLock lock;
-      std::string prefix = d.keys.substr(0, n);
+      const std::string digits = d.keys.substr(0, n);
       auto t0 = Clock::now();
-      count = im_search_by_digit(nullptr, prefix.c_str()) + 1;
-      for (size_t i = 0; i < count; ++i) im_get_candidate_with_pinyin(i, buf, 500, py, 500);
+      search->getCurrentPinyin(digits);
+      list = search->searchNineKey(digits, std::nullopt);
       latency.push_back(micros_since(t0));
     }
-    ImLock lock;
-    ++score.total;
-    const long rank = find_rank(d, count, g_dump != nullptr ? count : 5, true);
-    if (rank == 0) ++score.top1;
-    if (rank >= 0 && rank < 5) ++score.top5;
-    if (rank != 0) dump_miss(set, d, rank, true);
+    long rank = -1;
+    std::string first;
+    for (size_t i = 0; list && i < list->size(); ++i) {
+      const std::string text = pavona::candidateText((*list)[i]).value_or("");
+      if (i == 0) first = text;
+      if (text == d.hanzi) {
+        rank = static_cast<long>(i);
+        break;
+      }
+    }
+    score.add(rank, d.hanzi, first);
+    if (rank != 0 && g_dump != nullptr) {
+      std::fprintf(g_dump, "digits\t%s\t%s\t%s\t%ld\t%zu\t", d.keys.c_str(), d.hanzi.c_str(),
+                   d.syllables.c_str(), rank, d.keys.size());
+      for (size_t i = 0; list && i < 8 && i < list->size(); ++i) {
+        auto word = pavona::candidateWord((*list)[i]);
+        std::fprintf(g_dump, "\t%s:%s", pavona::candidateText((*list)[i]).value_or("").c_str(),
+                     word && word->pinyin() ? word->pinyin()->c_str() : "");
+      }
+      std::fprintf(g_dump, "\n");
+    }
   }
+}
+
+// A phrase of more than nine syllables whose typing passes letters the engine
+// refuses mid-way; it must come out whole.
+void check_long_phrase() {
+  const char* keys = "bixumashangcaiquxingdong";
+  const Typed t = type_letters(keys, nullptr);
+  ImLock lock;
+  const std::string got = t.committed + candidate_text(0);
+  std::printf("%-26s %s -> %s (%s)\n", "long phrase check", keys, got.c_str(),
+              got == "必须马上采取行动" ? "ok" : "WRONG");
+}
+
+long resident_kib() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind("VmRSS:", 0) == 0) return std::atol(line.c_str() + 6);
+  return -1;
+}
+
+// Opens the decoder on the bundle's dictionary a few times: the time of each
+// open, and the resident memory after the first (with nothing else loaded).
+bool measure_open(const std::filesystem::path& scratch) {
+  const long before = resident_kib();
+  std::vector<double> times;
+  for (int i = 0; i < 20; ++i) {
+    auto t0 = Clock::now();
+    if (!open_bundle_decoder(scratch)) return false;
+    times.push_back(micros_since(t0) / 1000.0);
+    if (i == 0)
+      std::printf("%-26s %.1f MB after open (%.1f MB before)\n", "resident memory",
+                  resident_kib() / 1024.0, before / 1024.0);
+    im_close_decoder();
+  }
+  std::sort(times.begin(), times.end());
+  std::printf("%-26s first %.1f ms  median %.1f ms  max %.1f ms\n", "decoder open", times.front(),
+              times[times.size() / 2], times.back());
+  return true;
 }
 
 }  // namespace
@@ -122,27 +255,42 @@ int main(int argc, char** argv) {
     }
     argc -= 2;
   }
+  pavona::platform::TemporaryHome home;  // the resource manager must not touch the real home
+  const std::filesystem::path scratch = home.path() / "scratch";
   std::filesystem::path dir = dev_dir(argc, argv);
   std::vector<DevLine> sentences = load_dev(dir / "dev-sentences.tsv");
   std::vector<DevLine> words = load_dev(dir / "dev-words.tsv");
   std::vector<DevLine> digits = load_dev(dir / "dev-digits.tsv");
-  if (sentences.empty() || words.empty() || digits.empty() ||
-      !open_bundle_decoder(std::filesystem::temp_directory_path() / "pavona-bench-accuracy")) {
+  if (sentences.empty() || words.empty() || digits.empty() || !measure_open(scratch) ||
+      !open_bundle_decoder(scratch)) {
     std::fprintf(stderr, "needs the bundle's dict_pinyin.dat and the dev-*.tsv files\n");
     return 1;
   }
-  Score s_sent, s_words, s_digits;
-  std::vector<double> key_lat, word_lat, digit_lat;
-  run_letters("sentences", sentences, s_sent, key_lat);
-  run_letters("words", words, s_words, word_lat);
-  run_digits("digits", digits, s_digits, digit_lat);
+  check_long_phrase();
+  Score s_sent, s_short, s_long, s_words, s_digits;
+  std::vector<double> key_lat, digit_lat;
+  run_letters("sentences", sentences, s_sent, &s_short, &s_long, key_lat);
+  run_letters("words", words, s_words, nullptr, nullptr, key_lat);
   im_close_decoder();
+
+  // The nine-key bridge opens the decoder itself, on the paths the resource
+  // manager gives: point them at the bundle's dictionary and a scratch user one.
+  const std::filesystem::path bundle(PAVONA_BUNDLE_DIR);
+  pavona::platform::Bundle::setMain(std::make_shared<pavona::platform::Bundle>(bundle));
+  auto manager = std::make_shared<pavona::KLResourceManager>();
+  manager->setPinyinDictPath((bundle / "dict_pinyin.dat").string());
+  manager->setUserDictPath((scratch / "usr_dict_ninekey.dat").string());
+  pavona::KLResourceManager::setSharedManager(manager);
+  run_digits(digits, s_digits, digit_lat);
+  pavona::KLNineKeySearchPool::setDefaultPool(nullptr);
+  pavona::KLEngineDecoder::close();
   if (g_dump != nullptr) std::fclose(g_dump);
 
-  s_sent.print("sentences (26-key)");
+  s_sent.print("phrases (26-key)");
+  s_short.print("  up to 9 syllables");
+  s_long.print("  10 syllables or more");
   s_words.print("words (26-key)");
   s_digits.print("words (nine-key)");
-  key_lat.insert(key_lat.end(), word_lat.begin(), word_lat.end());
   print_percentiles("per keystroke", key_lat);
   print_percentiles("per nine-key digit", digit_lat);
   return 0;
