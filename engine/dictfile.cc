@@ -4,43 +4,52 @@
 
 namespace pavona::engine {
 
-DictFileReader::DictFileReader(FILE* fp) : fp_(fp) {
-  if (fp_ == nullptr) return;
-  const long pos = std::ftell(fp_);
-  if (pos < 0 || std::fseek(fp_, 0, SEEK_END) != 0) return;
-  const long end = std::ftell(fp_);
-  if (end < pos || std::fseek(fp_, pos, SEEK_SET) != 0) return;
-  remaining_ = static_cast<size_t>(end - pos);
-  ok_ = true;
+std::shared_ptr<const DictFileData> DictFileData::read(FILE* fp, size_t aligned_at) {
+  if (fp == nullptr) return nullptr;
+  const long pos = std::ftell(fp);
+  if (pos < 0 || std::fseek(fp, 0, SEEK_END) != 0) return nullptr;
+  const long end = std::ftell(fp);
+  if (end < pos || std::fseek(fp, pos, SEEK_SET) != 0) return nullptr;
+  auto file = std::make_shared<DictFileData>();
+  file->size_ = static_cast<size_t>(end - pos);
+  file->shift_ = (8 - aligned_at % 8) % 8;
+  // Left uninitialised: every byte is read over at once.
+  file->bytes_.reset(new (std::nothrow) unsigned char[file->size_ + file->shift_ + 1]);
+  if (file->bytes_ == nullptr) return nullptr;
+  if (std::fread(file->bytes_.get() + file->shift_, 1, file->size_, fp) != file->size_) {
+    return nullptr;
+  }
+  return file;
+}
+
+DictFileReader::DictFileReader(std::shared_ptr<const DictFileData> file) : file_(std::move(file)) {
+  ok_ = file_ != nullptr;
 }
 
 bool DictFileReader::has(size_t count, size_t item_size) const {
   if (!ok_) return false;
-  if (item_size != 0 && count > remaining_ / item_size) return false;
+  if (item_size != 0 && count > remaining() / item_size) return false;
   return true;
+}
+
+const unsigned char* DictFileReader::take(size_t count, size_t item_size) {
+  if (!has(count, item_size)) {
+    ok_ = false;
+    return nullptr;
+  }
+  const unsigned char* at = file_->data() + pos_;
+  pos_ += count * item_size;
+  return at;
 }
 
 bool DictFileReader::read_bytes(void* dst, size_t size) {
-  if (!ok_ || size > remaining_) {
-    ok_ = false;
-    return false;
-  }
-  if (size != 0 && std::fread(dst, 1, size, fp_) != size) {
-    ok_ = false;
-    return false;
-  }
-  remaining_ -= size;
+  const unsigned char* at = take(size, 1);
+  if (at == nullptr) return false;
+  if (size != 0) std::memcpy(dst, at, size);
   return true;
 }
 
-bool DictFileReader::skip(size_t size) {
-  if (!ok_ || size > remaining_ || std::fseek(fp_, static_cast<long>(size), SEEK_CUR) != 0) {
-    ok_ = false;
-    return false;
-  }
-  remaining_ -= size;
-  return true;
-}
+bool DictFileReader::skip(size_t size) { return take(size, 1) != nullptr; }
 
 bool DictFileReader::read_u8(uint8_t* value) { return read_bytes(value, 1); }
 
@@ -67,15 +76,11 @@ bool DictFileReader::read_f32(float* value) {
 }
 
 bool DictFileReader::read_u16_array(std::vector<uint16_t>* values, size_t count) {
-  if (!has(count, 2)) {
-    ok_ = false;
-    return false;
-  }
-  std::vector<unsigned char> bytes(count * 2);
-  if (!read_bytes(bytes.data(), bytes.size())) return false;
+  const unsigned char* at = take(count, 2);
+  if (at == nullptr) return false;
   values->resize(count);
   for (size_t i = 0; i < count; ++i) {
-    (*values)[i] = static_cast<uint16_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8));
+    (*values)[i] = static_cast<uint16_t>(at[2 * i] | (at[2 * i + 1] << 8));
   }
   return true;
 }

@@ -33,8 +33,11 @@ void DictList::free_resource() {
 }
 
 bool DictList::load_list(FILE* fp) {
+  return load_from_file(fp, [this](DictFileReader& reader) { return load_list(reader); });
+}
+
+bool DictList::load_list(DictFileReader& reader) {
   free_resource();
-  DictFileReader reader(fp);
   uint32_t scis_num = 0;
   if (!reader.read_u32(&scis_num)) return false;
   for (auto& pos : start_pos_) {
@@ -43,23 +46,19 @@ bool DictList::load_list(FILE* fp) {
   for (auto& id : start_id_) {
     if (!reader.read_u32(&id)) return false;
   }
-  std::vector<uint16_t> hz;
   std::vector<uint16_t> splids;
-  std::vector<uint16_t> text;
-  if (!reader.has(scis_num, 4) || !reader.read_u16_array(&hz, scis_num) ||
+  if (!reader.has(scis_num, 4) || !reader.read_array(scis_num, &scis_hz_) ||
       !reader.read_u16_array(&splids, scis_num) ||
-      !reader.read_u16_array(&text, start_pos_[kMaxLemmaSize])) {
+      !reader.read_array(start_pos_[kMaxLemmaSize], &buf_)) {
     free_resource();
     return false;
   }
   scis_num_ = scis_num;
-  scis_hz_.assign(hz.begin(), hz.end());
   scis_splid_.resize(scis_num);
   for (size_t i = 0; i < scis_num; ++i) {
     scis_splid_[i].half_splid = splids[i] & 0x1f;
     scis_splid_[i].full_splid = splids[i] >> 5;
   }
-  buf_.assign(text.begin(), text.end());
   if (!validate()) {
     free_resource();
     return false;

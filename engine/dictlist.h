@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/dictdef.h"
+#include "engine/dictfile.h"
 #include "engine/sortsearch.h"
 #include "engine/spellingtrie.h"
 
@@ -30,6 +31,7 @@ class DictList {
   /// Reads the lemma list section at the file's position. Every count and
   /// offset is checked against the file and the spelling trie.
   bool load_list(FILE* fp);
+  bool load_list(DictFileReader& reader);
 
   /// Copies the lemma's text and a terminator; returns its length, 0 when the
   /// id is unknown or the buffer has no room for the text and terminator.
@@ -60,9 +62,9 @@ class DictList {
   bool initialized_ = false;
   const SpellingTrie* spl_trie_;
   size_t scis_num_ = 0;
-  std::vector<char16_t> scis_hz_;
+  DictArray<char16_t> scis_hz_;
   std::vector<SpellingId> scis_splid_;
-  std::vector<char16_t> buf_;
+  DictArray<char16_t> buf_;  // the lemma texts, used where they lie in the file
   uint32_t start_pos_[kMaxLemmaSize + 1] = {};
   uint32_t start_id_[kMaxLemmaSize + 1] = {};
   CompareFn cmp_func_[kMaxLemmaSize];

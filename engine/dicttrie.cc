@@ -1,6 +1,7 @@
 #include "engine/dicttrie.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdio>
 
 #include "engine/dictfile.h"
@@ -11,11 +12,16 @@ namespace pavona::engine {
 
 namespace {
 
+// The node records are laid out on file as the structs are in memory.
 constexpr size_t kLe0RecordSize = 16;
 constexpr size_t kGe1RecordSize = 12;
+static_assert(sizeof(LmaNodeLE0) == kLe0RecordSize && offsetof(LmaNodeLE0, homo_idx_buf_off) == 4 &&
+              offsetof(LmaNodeLE0, spl_idx) == 8 && offsetof(LmaNodeLE0, num_of_homo) == 12);
+static_assert(sizeof(LmaNodeGE1) == kGe1RecordSize && offsetof(LmaNodeGE1, spl_idx) == 4 &&
+              offsetof(LmaNodeGE1, num_of_homo) == 8 &&
+              offsetof(LmaNodeGE1, homo_idx_buf_off_h) == 10);
 constexpr uint32_t kMaxGe1Offset = 0xffffff;
 
-uint16_t le16(const unsigned char* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
 uint32_t le32(const unsigned char* p) {
   return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
          (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
@@ -54,15 +60,25 @@ bool DictTrie::load_dict(const char* filename, LemmaIdType start_id, LemmaIdType
   if (filename == nullptr || end_id <= start_id) return false;
   FILE* fp = std::fopen(filename, "rb");
   if (fp == nullptr) return false;
+  // The spelling table's header (13 bytes) and records come first; the
+  // sections behind them hold 16- and 32-bit arrays, used where they lie.
+  unsigned char head[8];
+  const bool have_head = std::fread(head, 1, sizeof(head), fp) == sizeof(head);
+  const uint64_t spelling_bytes = uint64_t{le32(head)} * le32(head + 4);
+  const size_t lists_at = have_head && spelling_bytes < (1u << 20) ? 13 + spelling_bytes : 0;
+  std::shared_ptr<const DictFileData> file;
+  if (std::fseek(fp, 0, SEEK_SET) == 0) file = DictFileData::read(fp, lists_at);
+  std::fclose(fp);
+  if (file == nullptr) return false;
 
   free_resource(true);
   dict_list_ = std::make_unique<DictList>();
   SpellingTrie& spl_trie = SpellingTrie::get_instance();
   NGram& ngram = NGram::get_instance();
 
-  bool ok = spl_trie.load_spl_trie(fp) && dict_list_->load_list(fp) && load_dict(fp) &&
-            ngram.load_ngram(fp);
-  std::fclose(fp);
+  DictFileReader reader(file);
+  bool ok = spl_trie.load_spl_trie(reader) && dict_list_->load_list(reader) && load_dict(reader) &&
+            ngram.load_ngram(reader);
   // Every lemma must have a unigram class and an id inside the given range.
   ok = ok && ngram.get_idx_num() >= dict_list_->get_start_id(kMaxLemmaSize) &&
        total_lma_num_ <= size_t{end_id} - start_id + 1;
@@ -75,8 +91,7 @@ bool DictTrie::load_dict(const char* filename, LemmaIdType start_id, LemmaIdType
   return true;
 }
 
-bool DictTrie::load_dict(FILE* fp) {
-  DictFileReader reader(fp);
+bool DictTrie::load_dict(DictFileReader& reader) {
   uint32_t le0_num = 0;
   uint32_t ge1_num = 0;
   uint32_t idx_buf_len = 0;
@@ -95,36 +110,10 @@ bool DictTrie::load_dict(FILE* fp) {
       uint64_t{le0_num} * kLe0RecordSize + uint64_t{ge1_num} * kGe1RecordSize + idx_buf_len;
   if (needed > reader.remaining()) return false;
 
-  std::vector<unsigned char> bytes(size_t{le0_num} * kLe0RecordSize);
-  if (!reader.read_bytes(bytes.data(), bytes.size())) return false;
-  root_.resize(le0_num);
-  for (size_t i = 0; i < le0_num; ++i) {
-    const unsigned char* p = &bytes[i * kLe0RecordSize];
-    LmaNodeLE0& node = root_[i];
-    node.son_1st_off = le32(p);
-    node.homo_idx_buf_off = le32(p + 4);
-    node.spl_idx = le16(p + 8);
-    node.num_of_son = le16(p + 10);
-    node.num_of_homo = le16(p + 12);
+  if (!reader.read_array(le0_num, &root_) || !reader.read_array(ge1_num, &nodes_ge1_) ||
+      !reader.read_array(idx_buf_len, &lma_idx_buf_)) {
+    return false;
   }
-
-  bytes.assign(size_t{ge1_num} * kGe1RecordSize, 0);
-  if (!reader.read_bytes(bytes.data(), bytes.size())) return false;
-  nodes_ge1_.resize(ge1_num);
-  for (size_t i = 0; i < ge1_num; ++i) {
-    const unsigned char* p = &bytes[i * kGe1RecordSize];
-    LmaNodeGE1& node = nodes_ge1_[i];
-    node.son_1st_off_l = le16(p);
-    node.homo_idx_buf_off_l = le16(p + 2);
-    node.spl_idx = le16(p + 4);
-    node.num_of_son = le16(p + 6);
-    node.num_of_homo = p[8];
-    node.son_1st_off_h = p[9];
-    node.homo_idx_buf_off_h = p[10];
-  }
-
-  lma_idx_buf_.resize(idx_buf_len);
-  if (!reader.read_bytes(lma_idx_buf_.data(), idx_buf_len)) return false;
 
   lma_node_num_le0_ = le0_num;
   lma_node_num_ge1_ = ge1_num;

@@ -11,6 +11,7 @@
 
 #include "engine/atomdictbase.h"
 #include "engine/dictdef.h"
+#include "engine/dictfile.h"
 #include "engine/dictlist.h"
 #include "engine/spellingtrie.h"
 
@@ -59,7 +60,7 @@ class DictTrie : public AtomDictBase {
 
  private:
   void free_resource(bool free_dict_list);
-  bool load_dict(FILE* fp);
+  bool load_dict(DictFileReader& reader);
   bool validate_trie() const;
   bool full_id_range_known(uint16_t id_start, uint16_t id_num) const;
 
@@ -81,12 +82,13 @@ class DictTrie : public AtomDictBase {
   std::unique_ptr<DictList> dict_list_;
   const SpellingTrie* spl_trie_;
 
-  std::vector<LmaNodeLE0> root_;  // the root, then one node per full spelling id
-  std::vector<LmaNodeGE1> nodes_ge1_;
+  // The nodes and lemma ids are used where they lie in the file.
+  DictArray<LmaNodeLE0> root_;  // the root, then one node per full spelling id
+  DictArray<LmaNodeGE1> nodes_ge1_;
   std::vector<uint16_t> splid_le0_index_;  // first-level node of every full id, plus one
   size_t lma_node_num_le0_ = 0;
   size_t lma_node_num_ge1_ = 0;
-  std::vector<unsigned char> lma_idx_buf_;
+  DictArray<unsigned char> lma_idx_buf_;
   size_t lma_idx_buf_len_ = 0;
   size_t total_lma_num_ = 0;
   size_t top_lmas_num_ = 0;

@@ -14,16 +14,18 @@ NGram& NGram::get_instance() {
 }
 
 bool NGram::load_ngram(FILE* fp) {
-  DictFileReader reader(fp);
+  return load_from_file(fp, [this](DictFileReader& reader) { return load_ngram(reader); });
+}
+
+bool NGram::load_ngram(DictFileReader& reader) {
   uint32_t idx_num = 0;
   if (!reader.read_u32(&idx_num)) return false;
   uint16_t codes[kCodeBookSize];
   for (auto& code : codes) {
     if (!reader.read_u16(&code)) return false;
   }
-  if (!reader.has(idx_num, 1)) return false;
-  std::vector<uint8_t> freq_idx(idx_num);
-  if (!reader.read_bytes(freq_idx.data(), freq_idx.size())) return false;
+  DictArray<uint8_t> freq_idx;
+  if (!reader.read_array(idx_num, &freq_idx)) return false;
 
   idx_num_ = idx_num;
   std::copy(std::begin(codes), std::end(codes), std::begin(freq_codes_));

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/dictdef.h"
+#include "engine/dictfile.h"
 
 namespace pavona::engine {
 
@@ -23,6 +24,7 @@ class NGram {
   /// Reads the unigram section at the file's position; a short or malformed
   /// section leaves the previous tables alone.
   bool load_ngram(FILE* fp);
+  bool load_ngram(DictFileReader& reader);
 
   /// Class psb of a system lemma plus the compensation; 65535 for an id the
   /// model does not know.
@@ -43,7 +45,7 @@ class NGram {
   size_t total_freq_none_sys_ = 0;
   float sys_score_compensation_ = 0;
   uint16_t freq_codes_[kCodeBookSize] = {};
-  std::vector<uint8_t> lma_freq_idx_;
+  DictArray<uint8_t> lma_freq_idx_;
 };
 
 }  // namespace pavona::engine

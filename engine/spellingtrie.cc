@@ -136,7 +136,10 @@ void SpellingTrie::free_son_trie() {
 }
 
 bool SpellingTrie::load_spl_trie(FILE* fp) {
-  DictFileReader reader(fp);
+  return load_from_file(fp, [this](DictFileReader& reader) { return load_spl_trie(reader); });
+}
+
+bool SpellingTrie::load_spl_trie(DictFileReader& reader) {
   uint32_t item_size = 0;
   uint32_t item_num = 0;
   float amplifier = 0;

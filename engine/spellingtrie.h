@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/dictdef.h"
+#include "engine/dictfile.h"
 
 namespace pavona::engine {
 
@@ -43,6 +44,7 @@ class SpellingTrie {
   /// Reads the spelling section at the file's position and builds the trie.
   /// A short, oversized or malformed section leaves the previous trie alone.
   bool load_spl_trie(FILE* fp);
+  bool load_spl_trie(DictFileReader& reader);
 
   /// Builds the trie from item_num records of item_size bytes (text, zero
   /// padding, score in the last byte). The records are copied.
