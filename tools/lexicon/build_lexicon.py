@@ -14,6 +14,7 @@ The output is sorted and holds no timestamps, so the same inputs give the same b
 """
 
 import argparse
+import math
 import os
 import sys
 
@@ -27,6 +28,8 @@ MIN_COUNT = 2
 # Share of a character's count that goes to its readings other than the default one
 # when Unihan has no reading frequencies for it.
 OTHER_READINGS_SHARE = 0.1
+# Share of the document-frequency estimate in a word's logarithmic count (IdfCounts).
+IDF_WEIGHT = 0.5
 
 
 def word_wanted(word, count, tag, min_count, idiom_min_count):
@@ -42,15 +45,20 @@ def word_wanted(word, count, tag, min_count, idiom_min_count):
 
 def read_overrides(path):
     """overrides.tsv: `key<TAB>syllables[<TAB>whole]`. A key marked `whole` replaces the
-    reading of exactly that word; any other key replaces the reading of its characters
-    wherever it occurs inside a word (leftmost, longest key first). A one-character key
-    also becomes that character's default reading, unless it is marked `words`: then it
-    only corrects the character inside words; marked `default`, it only sets the default
-    reading. Answers (whole, parts, words-only parts, defaults)."""
+    reading of exactly that word; any other key replaces the reading of its characters in
+    the words where it is one of the words they are made of (leftmost, longest key first).
+    A one-character key also becomes that character's default reading, unless it is marked
+    `words`: then it only corrects the character inside words. Marked `default`, it sets the
+    default reading and corrects the words where pinyin-pro read the character as it reads
+    it alone; marked `alone`, it only sets the default reading (了 le, whose words pinyin-pro
+    reads by their sense); marked `share=P`, that reading of the character gets P percent
+    of its count. Answers (whole, parts, words-only parts, defaults, alone, shares)."""
     whole = {}
     parts_table = {}
     in_words = {}
     defaults = {}
+    alone = {}
+    shares = {}
     with lexdata.open_text(path) as f:
         for number, line in enumerate(f, 1):
             line = line.split("#", 1)[0].rstrip()
@@ -63,23 +71,81 @@ def read_overrides(path):
             scope = fields[2].strip() if len(fields) > 2 else ""
             if len(reading) != len(key) or not all(lexdata.is_syllable(s) for s in reading):
                 raise ValueError(f"{path}:{number}: bad reading for {key}")
-            if scope not in ("", "whole", "words", "default") or (
-                    scope in ("words", "default") and len(key) != 1):
+            share = scope[len("share="):] if scope.startswith("share=") else None
+            if share is not None:
+                if len(key) != 1 or not share.isdigit() or not 0 < int(share) < 100:
+                    raise ValueError(f"{path}:{number}: bad share {scope}")
+                shares[key] = (reading[0], int(share))
+                continue
+            if scope not in ("", "whole", "words", "default", "alone") or (
+                    scope in ("words", "default", "alone") and len(key) != 1):
                 raise ValueError(f"{path}:{number}: unknown scope {scope}")
             if scope == "words":
                 in_words[key] = reading
             elif scope == "default":
                 defaults[key] = reading
+            elif scope == "alone":
+                alone[key] = reading
             else:
                 (whole if scope == "whole" else parts_table)[key] = reading
-    return whole, parts_table, in_words, defaults
+    return whole, parts_table, in_words, defaults, alone, shares
 
 
 # jieba tags of adjectives and adverbs: 地 after one of them makes an adverb.
 ADVERB_HEAD_TAGS = ("a", "ad", "ag", "an", "d", "z")
 
 
-def apply_overrides(word, syllables, whole, parts_table, longest, adverb_heads=frozenset()):
+def best_cut(word, counts):
+    """The most probable cut of `word` into smaller jieba words or single characters, as
+    (start, end) pieces."""
+    n = len(word)
+    total = sum(counts.values()) or 1
+    floor = math.log(0.5 / total)  # a single character jieba does not list
+    best = [0.0] + [-math.inf] * n
+    back = [0] * (n + 1)
+    for end in range(1, n + 1):
+        for start in range(max(0, end - MAX_WORD_CHARS), end):
+            piece = word[start:end]
+            count = counts.get(piece, 0)
+            if piece == word or (count <= 0 and end - start > 1):
+                continue
+            score = best[start] + (math.log(count / total) if count > 0 else floor)
+            if score > best[end]:
+                best[end], back[end] = score, start
+    pieces = []
+    at = n
+    while at > 0:
+        pieces.append((back[at], at))
+        at = back[at]
+    return pieces[::-1]
+
+
+def key_fits(word, start, reading, cut, piece_reading):
+    """Whether a key read `reading` at `start` inside the longer `word` is meant there: no
+    word of the word's cut that reaches across the key's edge reads a shared character
+    otherwise. 行员 hang'yuan does not fit 飞行员 (飞行 reads xing) nor 空行 kong'hang 太空行走
+    (行走 reads xing); 大城 da'cheng fits 大城市 (城市 agrees)."""
+    end = start + len(reading)
+    for a, b in cut:
+        if b - a < 2 or b <= start or a >= end or (start <= a and b <= end):
+            continue
+        own = piece_reading(word[a:b])
+        if own is None:
+            continue
+        for k in range(max(a, start), min(b, end)):
+            if own[k - a] != reading[k - start]:
+                return False
+    return True
+
+
+def apply_overrides(word, syllables, whole, parts_table, longest, adverb_heads=frozenset(),
+                    counts=None, piece_reading=None, char_fixes=None):
+    """The reading of `word` after the override table. With jieba's `counts` and
+    `piece_reading` (a word's reading before keys, or None), a key shorter than the word
+    applies only where it fits (key_fits); without them everywhere.
+    `char_fixes` maps a character to (wrong, right): where pinyin-pro gave the character
+    `wrong` (its reading of the character alone, which the table rejects) it reads
+    `right`, unless a key covers that place."""
     if word in whole:
         return list(whole[word])
     out = list(syllables)
@@ -90,16 +156,30 @@ def apply_overrides(word, syllables, whole, parts_table, longest, adverb_heads=f
     # 朝 set against 暮 or 夕 is "morning" (朝三暮四, 朝花夕拾): zhao.
     if "暮" in word or "夕" in word:
         out = ["zhao" if c == "朝" else s for c, s in zip(word, out)]
+    cut = None
+    covered = [False] * len(word)
     i = 0
     while i < len(word):
         for size in range(min(longest, len(word) - i), 0, -1):
-            reading = parts_table.get(word[i:i + size])
-            if reading is not None:
-                out[i:i + size] = reading
-                i += size
-                break
+            key = word[i:i + size]
+            reading = parts_table.get(key)
+            if reading is None:
+                continue
+            if 1 < size < len(word) and counts is not None and piece_reading is not None:
+                if cut is None:
+                    cut = best_cut(word, counts)
+                if not key_fits(word, i, reading, cut, piece_reading):
+                    continue
+            out[i:i + size] = reading
+            covered[i:i + size] = [True] * size
+            i += size
+            break
         else:
             i += 1
+    for k, char in enumerate(word):
+        fix = (char_fixes or {}).get(char)
+        if fix is not None and not covered[k] and out[k] == fix[0]:
+            out[k] = fix[1]
     return out
 
 
@@ -146,10 +226,61 @@ def split_count(count, readings, pinlu):
     return out
 
 
+def read_idf(path):
+    """jieba's analyse/idf.txt: `word idf` per line. Answers {word: idf}."""
+    idf = {}
+    with lexdata.open_text(path) as f:
+        for line in f:
+            parts = line.split()
+            if len(parts) == 2:
+                try:
+                    idf[parts[0]] = float(parts[1])
+                except ValueError:
+                    continue
+    return idf
+
+
+def idf_only_words(idf, jieba):
+    """Words of the idf list that jieba's dictionary lacks, of 2-8 GB2312 hanzi."""
+    return sorted(w for w in idf if w not in jieba and word_wanted(w, 1, "", 0, 0))
+
+
+class IdfCounts:
+    """Counts from jieba's document frequencies. idf = ln(N / df), so a word's count grows
+    as a power of e^-idf; the power and scale are fitted (least squares on the logarithms)
+    to the words both lists hold with a count of 5 or more. `blend` mixes the logarithm
+    of a jieba count with the estimate: the idf list was made from a larger, newer text
+    collection, where jieba's counts are weak (视频 below 食品, 禁用 below 金庸)."""
+
+    def __init__(self, idf, jieba, weight):
+        self.idf = idf
+        self.weight = weight
+        xs, ys = [], []
+        for word, (count, _) in jieba.items():
+            if len(word) > 1 and count >= 5 and word in idf:
+                xs.append(-idf[word])
+                ys.append(math.log(count))
+        mx, my = sum(xs) / len(xs), sum(ys) / len(ys)
+        self.slope = sum((x - mx) * (y - my) for x, y in zip(xs, ys)) / sum(
+            (x - mx) ** 2 for x in xs)
+        self.offset = my - self.slope * mx
+
+    def estimate(self, word):
+        return math.exp(self.offset - self.slope * self.idf[word])
+
+    def blend(self, word, count):
+        if word not in self.idf or self.weight <= 0:
+            return count
+        mixed = (1 - self.weight) * math.log(count) + self.weight * math.log(self.estimate(word))
+        return max(1, round(math.exp(mixed)))
+
+
 def cmd_candidates(args):
     jieba = lexdata.read_jieba(args.jieba)
     words = [w for w, (count, tag) in jieba.items()
              if word_wanted(w, count, tag, args.min_count, args.idiom_min_count)]
+    if args.idf:
+        words += idf_only_words(read_idf(args.idf), jieba)
     words.sort()
     with open(args.out, "w", encoding="utf-8", newline="\n") as out:
         for char in lexdata.gb2312_hanzi():
@@ -165,9 +296,30 @@ def build(args):
     jieba = lexdata.read_jieba(args.jieba)
     version, pp_words, pp_multi = lexdata.read_pinyin_pro(args.pinyin_pro)
     unihan = lexdata.read_unihan(args.unihan)
-    whole, parts_table, in_words, defaults = read_overrides(args.overrides)
+    whole, parts_table, in_words, defaults, alone_only, shares = read_overrides(args.overrides)
     word_parts = dict(in_words, **parts_table)
     longest = max((len(k) for k in word_parts), default=0)
+    counts = {w: c for w, (c, _) in jieba.items()}
+    # A character's default override also corrects the words where pinyin-pro fell back on
+    # its reading of the character alone, the reading the override rejects (栅门 shan).
+    readings_of = {}
+
+    def piece_reading(piece):
+        """A shorter word's own reading after the table (memoised), or None."""
+        if piece not in readings_of:
+            raw = pp_words.get(piece)
+            readings_of[piece] = None
+            if raw and len(raw) == len(piece):
+                readings_of[piece] = apply_overrides(
+                    piece, [lexdata.toneless(r) for r in raw], whole, word_parts, longest,
+                    adverb_heads, counts, piece_reading, char_fixes)
+        return readings_of[piece]
+
+    char_fixes = {}
+    for char, reading in defaults.items():
+        own = [lexdata.toneless(r) for r in pp_words.get(char, [])]
+        if len(own) == 1 and own[0] != reading[0]:
+            char_fixes[char] = (own[0], reading[0])
     adverb_heads = frozenset(w for w, (_, tag) in jieba.items() if tag in ADVERB_HEAD_TAGS)
 
     rows = []
@@ -175,25 +327,43 @@ def build(args):
     stats = {"pinyin-pro": version, "dropped_no_reading": 0, "dropped_syllable": 0,
              "overridden": 0, "chars_without_reading": []}
     for char in lexdata.gb2312_hanzi():
-        readings = char_readings(char, unihan, pp_multi, pp_words, parts_table.get(char) or defaults.get(char))
+        forced = parts_table.get(char) or defaults.get(char) or alone_only.get(char)
+        readings = char_readings(char, unihan, pp_multi, pp_words, forced)
         if not readings:
             stats["chars_without_reading"].append(char)
             continue
         char_table[char] = readings
         count = jieba.get(char, (0, ""))[0]
         pinlu = unihan.get(char, {}).get("kHanyuPinlu", {})
-        for reading, share in split_count(count, readings, pinlu).items():
+        split = split_count(count, readings, pinlu)
+        if char in shares and shares[char][0] in split:
+            reading, percent = shares[char]
+            whole_count = sum(split.values())
+            given = round(whole_count * percent / 100)
+            others = whole_count - split[reading]
+            for r in split:
+                split[r] = given if r == reading else max(
+                    1, round(split[r] * (whole_count - given) / max(1, others)))
+        for reading, share in split.items():
             rows.append((char, reading, share))
 
-    for word, (count, tag) in jieba.items():
-        if not word_wanted(word, count, tag, args.min_count, args.idiom_min_count):
-            continue
+    words = [(w, count, tag) for w, (count, tag) in jieba.items()
+             if word_wanted(w, count, tag, args.min_count, args.idiom_min_count)]
+    idf_counts = None
+    if args.idf:
+        idf = read_idf(args.idf)
+        idf_counts = IdfCounts(idf, jieba, args.idf_weight)
+        words = [(w, idf_counts.blend(w, count), tag) for w, count, tag in words]
+        words += [(w, max(1, round(idf_counts.estimate(w))), "")
+                  for w in idf_only_words(idf, jieba)]
+    for word, count, tag in words:
         raw = pp_words.get(word)
         if raw is None or len(raw) != len(word):
             stats["dropped_no_reading"] += 1
             continue
         syllables = [lexdata.toneless(s) for s in raw]
-        fixed = apply_overrides(word, syllables, whole, word_parts, longest, adverb_heads)
+        fixed = apply_overrides(word, syllables, whole, word_parts, longest, adverb_heads, counts,
+                                piece_reading, char_fixes)
         if fixed != syllables:
             stats["overridden"] += 1
         if not all(s is not None and lexdata.is_syllable(s) for s in fixed):
@@ -280,6 +450,7 @@ def main(argv=None):
     cand = sub.add_parser("candidates")
     cand.add_argument("--jieba", required=True)
     cand.add_argument("--out", required=True)
+    cand.add_argument("--idf", help="jieba's analyse/idf.txt: its words join the candidates")
     lex = sub.add_parser("lexicon")
     lex.add_argument("--jieba", required=True)
     lex.add_argument("--pinyin-pro", required=True)
@@ -287,6 +458,10 @@ def main(argv=None):
     lex.add_argument("--overrides", required=True)
     lex.add_argument("--out", required=True)
     lex.add_argument("--unihan-out", help="folder for the hanzi-to-pinyin tables")
+    lex.add_argument("--idf", help="jieba's analyse/idf.txt: blends its document frequencies "
+                     "into the word counts and adds the words jieba's dictionary lacks")
+    lex.add_argument("--idf-weight", type=float, default=IDF_WEIGHT,
+                     help="share of the idf estimate in a word's log count")
     for p in (cand, lex):
         p.add_argument("--min-count", type=int, default=MIN_COUNT,
                        help="lowest jieba count kept for words")

@@ -16,9 +16,10 @@ package_file() {  # package, file name pattern
   dpkg -L "$1" | grep -E "$2" | head -n 1
 }
 jieba=$(package_file python3-jieba '/jieba/dict\.txt$')
+idf=$(package_file python3-jieba '/jieba/analyse/idf\.txt$')
 unihan=$(package_file unicode-data '/Unihan_Readings\.txt(\.bz2)?$')
 american=$(package_file wamerican '/american-english$')
-for f in "$jieba" "$unihan" "$american"; do
+for f in "$jieba" "$idf" "$unihan" "$american"; do
   [[ -n $f && -f $f ]] || { echo "rebuild.sh: a Debian source is missing" >&2; exit 1; }
 done
 
@@ -27,10 +28,10 @@ readings="$root/resources/lexicon/pinyin_pro.tsv"
 if (( ! offline )); then
   npm install --prefix "$work" --no-save --no-audit --no-fund \
     pinyin-pro@3.29.5 popular-english-words@1.0.2 >/dev/null
-  python3 "$here/build_lexicon.py" candidates --jieba "$jieba" --out "$work/words.txt"
+  python3 "$here/build_lexicon.py" candidates --jieba "$jieba" --idf "$idf" --out "$work/words.txt"
   (cd "$work" && node "$here/pinyin_pro_readings.cjs" "$work/words.txt") > "$readings"
 fi
-python3 "$here/build_lexicon.py" lexicon --jieba "$jieba" --pinyin-pro "$readings" \
+python3 "$here/build_lexicon.py" lexicon --jieba "$jieba" --idf "$idf" --pinyin-pro "$readings" \
   --unihan "$unihan" --overrides "$here/overrides.tsv" \
   --out "$root/resources/lexicon/lexicon.tsv" --unihan-out "$root/resources/unihan"
 if (( ! offline )); then

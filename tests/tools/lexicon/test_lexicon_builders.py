@@ -85,10 +85,25 @@ class LexiconTest(unittest.TestCase):
             ("首都", "shou'du", 100),                # one-character override for words only...
             ("全都", "quan'dou", 50),                # ...that a longer key beats
             ("朝三暮四", "zhao'san'mu'si", 30),      # 朝 against 暮 is "morning"
+            ("行员", "hang'yuan", 5),                # part override on the whole word...
+            ("飞行员", "fei'xing'yuan", 100),        # ...not where 飞行 across its edge reads xing
+            ("大城", "da'cheng", 50),
+            ("大城市", "da'cheng'shi", 80),          # 城市 across the key's edge agrees
+            ("栅门", "zha'men", 10),                 # a default override reaches words...
+            ("了解", "liao'jie", 1000),              # ...an `alone` one does not
         ]
         for word, syllables, count in cases:
             with self.subTest(word=word):
                 self.assertEqual(words.get(word), [(syllables, count)])
+
+    def test_override_keys_fit_the_words_they_are_part_of(self):
+        counts = {"飞行": 500, "飞": 5000, "员": 3000, "行员": 5, "城市": 3000, "大": 50000}
+        readings = {"飞行": ["fei", "xing"], "城市": ["cheng", "shi"], "行员": ["xing", "yuan"]}
+        cut = build_lexicon.best_cut("飞行员", counts)
+        self.assertEqual(cut, [(0, 2), (2, 3)])
+        self.assertFalse(build_lexicon.key_fits("飞行员", 1, ["hang", "yuan"], cut, readings.get))
+        cut = build_lexicon.best_cut("大城市", counts)
+        self.assertTrue(build_lexicon.key_fits("大城市", 0, ["da", "cheng"], cut, readings.get))
 
     def test_words_left_out(self):
         words = self.words(self.build()[0])
@@ -133,6 +148,9 @@ class LexiconTest(unittest.TestCase):
             ("嗯", {"en": 2000}),
             # A words-only override leaves the character's own default alone.
             ("都", {"dou": 196778, "du": 3222}),
+            # A share override gives one reading that part of the count.
+            ("扒", {"ba": 700, "pa": 300}),
+            ("栅", {"zha": 90, "shan": 10}),
         ]
         for char, expected in cases:
             with self.subTest(char=char):
@@ -232,6 +250,26 @@ def committed(*parts):
 @unittest.skipUnless(os.path.exists(committed("lexicon", "lexicon.tsv")), "no committed data")
 class CommittedDataTest(unittest.TestCase):
     """The rules the consumers rely on, checked on the committed files."""
+
+    def test_every_override_is_used(self):
+        whole, parts, in_words, _, _, _ = build_lexicon.read_overrides(
+            os.path.join(TOOLS, "overrides.tsv"))
+        lexicon = {}
+        for word, syllables, _ in read_rows(os.path.join(RESOURCES, "lexicon", "lexicon.tsv")):
+            lexicon.setdefault(word, []).append(syllables.split("'"))
+        by_char = {}
+        for word in lexicon:
+            for char in set(word):
+                by_char.setdefault(char, []).append(word)
+        for key, reading in [*whole.items(), *parts.items(), *in_words.items()]:
+            with self.subTest(key=key):
+                used = reading in lexicon.get(key, [])
+                for word in by_char.get(key[0], []):
+                    at = word.find(key)
+                    if used or len(word) <= len(key) or at < 0:
+                        continue
+                    used = any(r[at:at + len(key)] == reading for r in lexicon[word])
+                self.assertTrue(used, "no lexicon word takes this reading")
 
     def test_lexicon(self):
         rows = read_rows(committed("lexicon", "lexicon.tsv"))
