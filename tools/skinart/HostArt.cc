@@ -1,7 +1,192 @@
+#include <cmath>
+
 #include "tools/skinart/Art.h"
 
 namespace pavona::skinart {
+namespace {
 
-std::span<const Art> hostArt() { return {}; }
+constexpr Rgb kPadPressed{0.72, 0.74, 0.78};
+constexpr Rgb kPadLine{0.72, 0.74, 0.75};
+constexpr Rgb kCoral{0.992, 0.455, 0.416};
+
+// Number-pad cells butt against each other: each cell draws its own right and bottom hairline
+// (not on the outer edges of the pad) and rounds the pad's outer corners.
+enum Edge : unsigned { kTop = 1, kLeft = 2, kBottom = 4, kRight = 8 };
+
+void padCell(cairo_t* cr, const Art& art, unsigned outer) {
+  const double w = art.width, h = art.height, r = 5;
+  const double tl = (outer & kTop) && (outer & kLeft) ? r : 0;
+  const double tr = (outer & kTop) && (outer & kRight) ? r : 0;
+  const double bl = (outer & kBottom) && (outer & kLeft) ? r : 0;
+  const double br = (outer & kBottom) && (outer & kRight) ? r : 0;
+  cairo_new_sub_path(cr);
+  cairo_move_to(cr, tl, 0);
+  cairo_line_to(cr, w - tr, 0);
+  if (tr > 0) cairo_arc(cr, w - tr, tr, tr, -M_PI / 2, 0);
+  cairo_line_to(cr, w, h - br);
+  if (br > 0) cairo_arc(cr, w - br, h - br, br, 0, M_PI / 2);
+  cairo_line_to(cr, bl, h);
+  if (bl > 0) cairo_arc(cr, bl, h - bl, bl, M_PI / 2, M_PI);
+  cairo_line_to(cr, 0, tl);
+  if (tl > 0) cairo_arc(cr, tl, tl, tl, M_PI, 3 * M_PI / 2);
+  cairo_close_path(cr);
+  setColour(cr, art.fill);
+  cairo_fill(cr);
+  setColour(cr, kPadLine);
+  if (!(outer & kRight)) {
+    cairo_rectangle(cr, w - 0.5, 0, 0.5, h);
+    cairo_fill(cr);
+  }
+  if (!(outer & kBottom)) {
+    cairo_rectangle(cr, 0, h - 0.5, w, 0.5);
+    cairo_fill(cr);
+  }
+}
+
+void padLeftTop(cairo_t* cr, const Art& a) { padCell(cr, a, kTop | kLeft); }
+void padCenter(cairo_t* cr, const Art& a) { padCell(cr, a, 0); }
+void padRightTop(cairo_t* cr, const Art& a) { padCell(cr, a, kTop | kRight); }
+void padLeft(cairo_t* cr, const Art& a) { padCell(cr, a, kLeft); }
+void padRight(cairo_t* cr, const Art& a) { padCell(cr, a, kRight); }
+void padLeftBottom(cairo_t* cr, const Art& a) { padCell(cr, a, kLeft | kBottom); }
+void padBottomCenter(cairo_t* cr, const Art& a) { padCell(cr, a, kBottom); }
+void padRightBottom(cairo_t* cr, const Art& a) { padCell(cr, a, kRight | kBottom); }
+
+// The options of the time and contact pop-ups form one rounded card: the first option rounds
+// the top, the last the bottom; options above the last end in a hairline.
+void option(cairo_t* cr, const Art& art, bool top, bool bottom) {
+  const double w = art.width, h = art.height, r = 6;
+  cairo_new_sub_path(cr);
+  if (top) {
+    cairo_arc(cr, r, r, r, M_PI, 3 * M_PI / 2);
+    cairo_arc(cr, w - r, r, r, -M_PI / 2, 0);
+  } else {
+    cairo_move_to(cr, 0, 0);
+    cairo_line_to(cr, w, 0);
+  }
+  if (bottom) {
+    cairo_arc(cr, w - r, h - r, r, 0, M_PI / 2);
+    cairo_arc(cr, r, h - r, r, M_PI / 2, M_PI);
+  } else {
+    cairo_line_to(cr, w, h);
+    cairo_line_to(cr, 0, h);
+  }
+  cairo_close_path(cr);
+  setColour(cr, kWhite);
+  cairo_fill_preserve(cr);
+  setColour(cr, kPadLine);
+  cairo_set_line_width(cr, 0.5);
+  cairo_stroke(cr);
+  if (!bottom) {
+    cairo_rectangle(cr, 0, h - 0.5, w, 0.5);
+    cairo_fill(cr);
+  }
+}
+
+void optionUp(cairo_t* cr, const Art& a) { option(cr, a, true, false); }
+void optionMid(cairo_t* cr, const Art& a) { option(cr, a, false, false); }
+void optionDown(cairo_t* cr, const Art& a) { option(cr, a, false, true); }
+
+void closeButton(cairo_t* cr, const Art& art) {
+  const double c = art.width / 2;
+  setColour(cr, kGreyKey);
+  cairo_arc(cr, c, c, c - 1, 0, 2 * M_PI);
+  cairo_fill(cr);
+  setColour(cr, kWhite);
+  cairo_set_line_width(cr, 2);
+  cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+  const double d = c * 0.38;
+  cairo_move_to(cr, c - d, c - d);
+  cairo_line_to(cr, c + d, c + d);
+  cairo_move_to(cr, c + d, c - d);
+  cairo_line_to(cr, c - d, c + d);
+  cairo_stroke(cr);
+}
+
+// The delete-gesture hint covers the whole panel: a dim veil that stretches from the top-left
+// corner, and a fixed 220 x 120 corner at the bottom right (where the delete keys sit) showing
+// a finger swiping left.
+void deleteHint(cairo_t* cr, const Art& art) {
+  const double w = art.width, h = art.height;
+  cairo_set_source_rgba(cr, 0, 0, 0, 0.62);
+  cairo_paint(cr);
+  const double ox = w - 220, oy = h - 120;
+  // The swipe: a finger dot at the right and a trail with an arrow head to the left.
+  const double y = oy + 38;
+  cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+  cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+  for (int i = 0; i < 5; ++i) {
+    cairo_set_source_rgba(cr, kCoral.r, kCoral.g, kCoral.b, 0.25 + 0.15 * i);
+    cairo_arc(cr, ox + 88 + i * 18, y, 2 + 0.6 * i, 0, 2 * M_PI);
+    cairo_fill(cr);
+  }
+  setColour(cr, kCoral);
+  cairo_set_line_width(cr, 3);
+  cairo_move_to(cr, ox + 82, y);
+  cairo_line_to(cr, ox + 56, y);
+  cairo_stroke(cr);
+  cairo_move_to(cr, ox + 66, y - 9);
+  cairo_line_to(cr, ox + 54, y);
+  cairo_line_to(cr, ox + 66, y + 9);
+  cairo_stroke(cr);
+  cairo_set_source_rgba(cr, 1, 1, 1, 0.95);
+  cairo_arc(cr, ox + 184, y, 13, 0, 2 * M_PI);
+  cairo_fill(cr);
+  setColour(cr, kCoral);
+  cairo_arc(cr, ox + 184, y, 6, 0, 2 * M_PI);
+  cairo_fill(cr);
+  // Under the swipe, a delete key whose text runs empty: three bars shrinking to the left.
+  setColour(cr, kWhite);
+  cairo_set_line_width(cr, 1.6);
+  const double kx = ox + 150, ky = oy + 70;
+  cairo_move_to(cr, kx, ky + 12);
+  cairo_line_to(cr, kx + 9, ky);
+  cairo_line_to(cr, kx + 46, ky);
+  cairo_line_to(cr, kx + 46, ky + 24);
+  cairo_line_to(cr, kx + 9, ky + 24);
+  cairo_close_path(cr);
+  cairo_stroke(cr);
+  cairo_move_to(cr, kx + 22, ky + 7);
+  cairo_line_to(cr, kx + 32, ky + 17);
+  cairo_move_to(cr, kx + 32, ky + 7);
+  cairo_line_to(cr, kx + 22, ky + 17);
+  cairo_stroke(cr);
+  for (int i = 0; i < 3; ++i) {
+    cairo_set_source_rgba(cr, 1, 1, 1, 0.35 + 0.25 * i);
+    roundedRect(cr, ox + 40 + i * 32, ky + 9, 10 + i * 8, 6, 3);
+    cairo_fill(cr);
+  }
+}
+
+constexpr Art kArt[] = {
+    // Number pad: 20-point cells, so half minus 1 leaves the hairlines and corners fixed.
+    {"number_left_top", 20, 20, Style::Custom, kWhite, Glyph::None, padLeftTop},
+    {"number_left_top_press", 20, 20, Style::Custom, kPadPressed, Glyph::None, padLeftTop},
+    {"number_center", 20, 20, Style::Custom, kWhite, Glyph::None, padCenter},
+    {"number_center_pressed", 20, 20, Style::Custom, kPadPressed, Glyph::None, padCenter},
+    {"number_right_top", 20, 20, Style::Custom, kWhite, Glyph::None, padRightTop},
+    {"number_right_top_press", 20, 20, Style::Custom, kPadPressed, Glyph::None, padRightTop},
+    {"number_left", 20, 20, Style::Custom, kWhite, Glyph::None, padLeft},
+    {"number_right", 20, 20, Style::Custom, kWhite, Glyph::None, padRight},
+    {"number_left_bottom", 20, 20, Style::Custom, kWhite, Glyph::None, padLeftBottom},
+    {"number_bottom_left_press", 20, 20, Style::Custom, kPadPressed, Glyph::None, padLeftBottom},
+    {"number_bottom_center", 20, 20, Style::Custom, kWhite, Glyph::None, padBottomCenter},
+    {"number_bottom_center_pressed", 20, 20, Style::Custom, kPadPressed, Glyph::None,
+     padBottomCenter},
+    {"number_right_bottom", 20, 20, Style::Custom, kWhite, Glyph::None, padRightBottom},
+    {"number_bottom_right_press", 20, 20, Style::Custom, kPadPressed, Glyph::None,
+     padRightBottom},
+    // Time and contact pop-ups.
+    {"time_up_btn", 30, 20, Style::Custom, kWhite, Glyph::None, optionUp},
+    {"time_mid_btn", 30, 20, Style::Custom, kWhite, Glyph::None, optionMid},
+    {"time_down_btn", 30, 20, Style::Custom, kWhite, Glyph::None, optionDown},
+    {"time_close_btn", 25, 25, Style::Custom, kGreyKey, Glyph::None, closeButton},
+    // Delete-gesture hint: cap insets top 0, left 0, bottom 120, right 220.
+    {"keyboard_del_26key", 232, 132, Style::Custom, kInk, Glyph::None, deleteHint},
+};
+
+}  // namespace
+
+std::span<const Art> hostArt() { return kArt; }
 
 }  // namespace pavona::skinart

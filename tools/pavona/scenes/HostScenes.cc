@@ -1,7 +1,149 @@
+#include <memory>
+#include <string>
+
+#include "keyboard/data/KLNineKeyWord.h"
+#include "keyboard/data/KLResourceManager.h"
+#include "keyboard/data/KLUserDictOperate.h"
+#include "keyboard/host/KLLongPressViewForQWERT.h"
+#include "keyboard/host/KLMailView.h"
+#include "keyboard/host/KLNumericInputView.h"
+#include "keyboard/host/KLTimeView.h"
+#include "keyboard/ui/KLDeviceUtil.h"
+#include "keyboard/ui/KLSizeUtil.h"
+#include "platform/Button.h"
+#include "platform/Clock.h"
+#include "platform/Screen.h"
 #include "tools/pavona/scenes/Scenes.h"
 
 namespace pavona::scenes {
+namespace {
 
-void registerHostScenes(platform::SceneRegistry& /*registry*/) {}
+using namespace pavona::platform;
+
+// 2015-03-07 14:05 UTC: an afternoon, so the 12-hour hour shows.
+constexpr double kSceneMoment = 1425737100;
+
+// Every host scene starts from the device the scene runs on, with no controller.
+void freshHost() {
+  KLDeviceUtil::resetForTesting();
+  KLSizeUtil::setHostState({});
+  KLResourceManager::setSharedManager(nullptr);
+}
+
+double phoneKeyboardHeight() {
+  if (Device::current().isPad()) return KLDeviceUtil::isiPad() ? 264 : 297;
+  return KLSizeUtil::keyboardNormalHeight(KLDeviceUtil::isLandScape());
+}
+
+// A stand-in for a key panel behind the pop-ups: QWERTY rows of plain keys below an empty
+// candidate bar. Returns the panel and its key container.
+std::shared_ptr<View> keyBackdrop(double width, double height,
+                                  std::shared_ptr<View>* container = nullptr) {
+  auto panel = std::make_shared<View>(Rect{0, 0, width, height});
+  panel->setBackgroundColor(Color::rgb255(227, 229, 232));
+  auto bar = std::make_shared<View>(Rect{0, 0, width, 40});
+  bar->setBackgroundColor(Color::whiteColor());
+  panel->addSubview(bar);
+  auto keys = std::make_shared<View>(Rect{0, 40, width, height - 40});
+  panel->addSubview(keys);
+  const char* rows[] = {"QWERTYUIOP", "ASDFGHJKL", "ZXCVBNM"};
+  const double gap = 6, margin = 3;
+  const double keyW = (width - 2 * margin + gap) / 10 - gap;
+  const double keyH = (height - 40 - 4 * 10) / 4;
+  auto background = KLResourceManager::sharedManager()->buttonWhiteBackground();
+  for (int r = 0; r < 3; ++r) {
+    const std::string row = rows[r];
+    const double x0 = (width - row.size() * (keyW + gap) + gap) / 2;
+    for (size_t i = 0; i < row.size(); ++i) {
+      auto key = Button::create(ButtonType::Custom,
+                                {x0 + i * (keyW + gap), 8 + r * (keyH + 10), keyW, keyH});
+      key->setTitle(std::string(1, row[i]));
+      key->setTitleColor(Color::rgb255(51, 51, 51));
+      key->setBackgroundImage(background);
+      key->setTag(10000 + r * 10 + static_cast<int>(i));
+      keys->addSubview(key);
+    }
+  }
+  if (container) *container = keys;
+  return panel;
+}
+
+ScenePicture numericPanel() {
+  freshHost();
+  const bool tablet = Device::current().isPad();
+  const double width = tablet ? (KLDeviceUtil::isiPadMini() ? 360 : 320)
+                              : Screen::main().applicationFrame().width();
+  auto host = keyBackdrop(width, phoneKeyboardHeight());
+  auto panel = std::make_shared<KLNumericInputView>(host->bounds());
+  host->addSubview(panel);
+  panel->setOkButtonTitle("发送");
+  panel->setHidden(false);
+  return {host, nullptr};
+}
+
+// Keeps the scene's fixed moment while the picture is alive.
+std::shared_ptr<void> fixedClock() {
+  auto previous = Clock::setShared(std::make_shared<ManualClock>(kSceneMoment));
+  return std::shared_ptr<void>(nullptr, [previous](void*) { Clock::setShared(previous); });
+}
+
+ScenePicture timePopUp(int style) {
+  freshHost();
+  auto owner = fixedClock();
+  auto host = keyBackdrop(Screen::main().applicationFrame().width(), phoneKeyboardHeight());
+  host->addSubview(std::make_shared<KLTimeView>(host->bounds(), style));
+  return {host, owner};
+}
+
+ScenePicture mailPopUp() {
+  freshHost();
+  const double now = Clock::now();
+  KLUserDictOperate::insertDataToWordList(
+      {"李明", 1, "liming", -1, now, "li'ming", KLWordDataType::kContactName}, 0);
+  KLUserDictOperate::insertDataToWordList(
+      {"李明:13912345678", 1, "liming", -1, now, "li'ming", KLWordDataType::kContactPhone}, 0);
+  auto word = KLNineKeyWord::wordWithPinyin("li'ming", "liming");
+  word->setHanzi("李明");
+  word->setDatatype(KLWordDataType::kContactName);
+  auto host = keyBackdrop(Screen::main().applicationFrame().width(), phoneKeyboardHeight());
+  host->addSubview(std::make_shared<KLMailView>(host->bounds(), word, 0));
+  return {host, nullptr};
+}
+
+ScenePicture longPress(int tag, double fingerDx) {
+  freshHost();
+  std::shared_ptr<View> keys;
+  auto host = keyBackdrop(Screen::main().applicationFrame().width(), phoneKeyboardHeight(), &keys);
+  auto key = std::dynamic_pointer_cast<Button>(keys->viewWithTag(tag)->shared_from_this());
+  auto popUp = std::make_shared<KLLongPressViewForQWERT>(host->bounds());
+  host->addSubview(popUp);
+  popUp->setOwnerButton(key);
+  if (fingerDx != 0) {
+    Point centre = key->convertPointToView(key->bounds().center(), popUp.get());
+    popUp->setGesturePoint({centre.x + fingerDx, centre.y});
+  }
+  return {host, nullptr};
+}
+
+}  // namespace
+
+void registerHostScenes(SceneRegistry& registry) {
+  registry.add({"host/numeric-panel", "The numeric panel over a key panel, phone portrait",
+                numericPanel});
+  registry.add({"host/numeric-panel-landscape", "The numeric panel in phone landscape",
+                numericPanel, "iphone6", true});
+  registry.add({"host/numeric-panel-tablet", "The numeric panel inside the tablet panel",
+                numericPanel, "ipad"});
+  registry.add({"host/time-popup", "The time pop-up: four renderings of 14:05",
+                [] { return timePopUp(0); }});
+  registry.add({"host/date-popup", "The date pop-up: four renderings of 7 March 2015",
+                [] { return timePopUp(1); }, "iphone6plus"});
+  registry.add({"host/mail-popup", "The contact pop-up with a name and a name-and-number entry",
+                mailPopUp});
+  registry.add({"host/longpress-q", "Long press on Q: the card opens rightwards, Q selected",
+                [] { return longPress(10000, 0); }});
+  registry.add({"host/longpress-p", "Long press on P, finger slid onto p: the card opens leftwards",
+                [] { return longPress(10009, -30); }});
+}
 
 }  // namespace pavona::scenes

@@ -1,0 +1,35 @@
+#include "keyboard/host/KLMailView.h"
+
+#include "keyboard/data/KLNineKeyWord.h"
+#include "keyboard/data/KLUserDictOperate.h"
+#include "keyboard/host/KLPopUpOptions.h"
+
+namespace pavona {
+
+KLMailView::KLMailView(platform::Rect frame, const std::shared_ptr<KLNineKeyWord>& word,
+                       int boardType)
+    : platform::View(frame) {
+  KLPopUpOptions::addCover(*this);
+  const std::optional<std::string> key = word ? word->numberChar() : std::nullopt;
+  const int dataTypes[2] = {KLWordDataType::kContactName, KLWordDataType::kContactPhone};
+  for (int i = 0; i < 2; ++i) {
+    std::optional<std::string> title;
+    if (key) title = KLUserDictOperate::getHanziByPingyin(*key, dataTypes[i], boardType);
+    KLPopUpOptions::addOption(*this, i, KLPopUpOptions::optionImage(i, 2), title,
+                              [this](platform::Button& b) { timeStyleAction(b); });
+  }
+  KLPopUpOptions::addCloseButton(*this, [this] { closeAction(); });
+}
+
+void KLMailView::timeStyleAction(platform::Button& option) {
+  auto keep = weak_from_this().lock();
+  if (delegate_) delegate_->showMail(option.title());
+  removeFromSuperview();
+}
+
+void KLMailView::closeAction() {
+  auto keep = weak_from_this().lock();
+  removeFromSuperview();
+}
+
+}  // namespace pavona

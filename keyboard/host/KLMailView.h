@@ -1,0 +1,41 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/Button.h"
+#include "platform/View.h"
+
+namespace pavona {
+
+class KLNineKeyWord;
+
+class KLMailViewDelegate {
+ public:
+  virtual ~KLMailViewDelegate() = default;
+  /// The text of the chosen option; nil when that option had no entry.
+  virtual void showMail(const std::optional<std::string>& text) = 0;
+};
+
+/// The pop-up that replaces a contact-name candidate: the contact's name and its
+/// name-and-number entry, as the contacts import stored them in the user word store. Looks
+/// and closes like the time pop-up. Main thread only.
+class KLMailView : public platform::View {
+ public:
+  /// `frame` is the panel's bounds; `word` the contact candidate, whose input string is the
+  /// store key; `boardType` 0 on the 26-key panel, 1 on the nine-key panel.
+  KLMailView(platform::Rect frame, const std::shared_ptr<KLNineKeyWord>& word, int boardType);
+
+  KLMailViewDelegate* delegate() const { return delegate_; }
+  /// Non-owning.
+  void setDelegate(KLMailViewDelegate* delegate) { delegate_ = delegate; }
+
+  void timeStyleAction(platform::Button& option);
+  void closeAction();
+
+ private:
+  KLMailViewDelegate* delegate_ = nullptr;
+};
+
+}  // namespace pavona
