@@ -33,8 +33,8 @@ Font light(double size) { return Font::named("HelveticaNeue-Light", size); }
 struct Heights {
   double mini, h667, h736, portrait, phoneLandscape;
 };
-constexpr Heights kRowKey{47, 45, 47, 41, 34};     // kinds 6, 8, 10, 11
-constexpr Heights kTallKey{60, 57, 58, 51, 36};    // kinds 7, 9
+constexpr Heights kRowKey{47, 45, 47, 41, 34};   // kinds 6, 8, 10, 11
+constexpr Heights kTallKey{60, 57, 58, 51, 36};  // kinds 7, 9
 
 }  // namespace
 
@@ -45,8 +45,9 @@ KLBoardButton::KLBoardButton() : platform::Button(platform::ButtonType::Custom) 
   if (auto font = KLResourceManager::sharedManager()->bigFont()) titleLabel().setFont(*font);
 }
 
-std::shared_ptr<KLBoardButton> KLBoardButton::buttunWithCharacter(
-    std::optional<std::string> title, int kind, const void* target, Action action) {
+std::shared_ptr<KLBoardButton> KLBoardButton::buttunWithCharacter(std::optional<std::string> title,
+                                                                  int kind, platform::Owner target,
+                                                                  Action action) {
   auto key = std::make_shared<KLBoardButton>();
   key->setLandscape(false);
   key->setType(kind);
@@ -62,7 +63,7 @@ std::shared_ptr<KLBoardButton> KLBoardButton::buttunWithCharacter(std::optional<
 
 std::shared_ptr<KLBoardButton> KLBoardButton::buttunWithImageNamed(
     const std::optional<std::string>& image, const std::optional<std::string>& highlighted,
-    int kind, const void* target, Action action) {
+    int kind, platform::Owner target, Action action) {
   auto key = std::make_shared<KLBoardButton>();
   key->setLandscape(false);
   key->setType(kind);

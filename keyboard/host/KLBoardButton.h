@@ -29,14 +29,14 @@ class KLBoardButton : public platform::Button {
 
   /// A key of `kind` titled `title`, sending `action` on touch-up inside (owned by `target`).
   static std::shared_ptr<KLBoardButton> buttunWithCharacter(std::optional<std::string> title,
-                                                            int kind, const void* target,
+                                                            int kind, platform::Owner target,
                                                             Action action);
   static std::shared_ptr<KLBoardButton> buttunWithCharacter(std::optional<std::string> title,
                                                             int kind);
   /// A key showing the named images (normal; highlighted and selected) instead of a title.
   static std::shared_ptr<KLBoardButton> buttunWithImageNamed(
       const std::optional<std::string>& image, const std::optional<std::string>& highlighted,
-      int kind, const void* target, Action action);
+      int kind, platform::Owner target, Action action);
 
   using platform::Button::setBackgroundImage;
   using platform::Button::setImage;

@@ -24,7 +24,7 @@ KLDeleteBtn::KLDeleteBtn(platform::Rect frame)
   setImage(rm->deleteNormal(), platform::ControlStateNormal);
   setImage(rm->deleteHighlighted(), platform::ControlStateHighlighted);
   auto swipe = std::make_shared<platform::SwipeGestureRecognizer>(
-      [this](platform::GestureRecognizer& r) {
+      this, [this](platform::GestureRecognizer& r) {
         handleSwipes(static_cast<platform::SwipeGestureRecognizer&>(r));
       });
   swipe->setDirection(platform::SwipeLeft);
@@ -40,7 +40,7 @@ void KLDeleteBtn::touchesBegan(const platform::TouchSet& touches, const platform
   const int taps = touches.empty() ? 1 : touches.front()->tapCount();
   auto settings = platform::SettingsStore::standard();
   if (taps == 3 && settings->integerForKey("deleteimageshow") == 0) {
-    if (delegate_) delegate_->threeTapAction();
+    if (auto* d = delegate_.get()) d->threeTapAction();
     invalidate(delTimer_);
     isBegin_ = true;
     settings->setInteger(1, "deleteimageshow");
@@ -51,7 +51,7 @@ void KLDeleteBtn::touchesBegan(const platform::TouchSet& touches, const platform
   isBegin_ = false;
   // A second finger restarts the hold instead of leaving a timer nobody stops.
   invalidate(delTimer_);
-  delTimer_ = platform::Timer::scheduledTimer(kHoldBeforeRepeat, false,
+  delTimer_ = platform::Timer::scheduledTimer(this, kHoldBeforeRepeat, false,
                                               [this](platform::Timer&) { delBegin(); });
 }
 
@@ -68,7 +68,7 @@ void KLDeleteBtn::touchesCancelled(const platform::TouchSet& touches,
 
 void KLDeleteBtn::wordDel() {
   if (!isBegin_) {
-    if (delegate_) delegate_->delAction();
+    if (auto* d = delegate_.get()) d->delAction();
   } else {
     invalidate(secDelTimer_);
   }
@@ -77,7 +77,7 @@ void KLDeleteBtn::wordDel() {
 void KLDeleteBtn::delBegin() {
   wordDel();
   invalidate(secDelTimer_);
-  secDelTimer_ = platform::Timer::scheduledTimer(kRepeatInterval, true,
+  secDelTimer_ = platform::Timer::scheduledTimer(this, kRepeatInterval, true,
                                                  [this](platform::Timer&) { wordDel(); });
 }
 
@@ -85,7 +85,7 @@ void KLDeleteBtn::playSound() { KLKeyClick::playSound(); }
 
 void KLDeleteBtn::handleSwipes(platform::SwipeGestureRecognizer& recognizer) {
   if ((recognizer.direction() & platform::SwipeLeft) == 0) return;
-  if (delegate_) delegate_->delAllAction();
+  if (auto* d = delegate_.get()) d->delAllAction();
   invalidate(delTimer_);
 }
 

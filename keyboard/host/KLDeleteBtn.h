@@ -5,11 +5,12 @@
 #include "platform/Button.h"
 #include "platform/GestureRecognizer.h"
 #include "platform/RunLoop.h"
+#include "platform/Tracked.h"
 
 namespace pavona {
 
 /// Who the delete key tells what to delete. All three are optional.
-class KLDeleteBtnDelegate {
+class KLDeleteBtnDelegate : public virtual platform::Trackable {
  public:
   virtual ~KLDeleteBtnDelegate() = default;
   /// Delete one unit (a touch, and every repeat while held).
@@ -31,9 +32,9 @@ class KLDeleteBtn : public platform::Button {
   explicit KLDeleteBtn(platform::Rect frame = {});
   ~KLDeleteBtn() override;
 
-  KLDeleteBtnDelegate* delegate() const { return delegate_; }
-  /// Non-owning; the owner clears it (or goes away together with the key).
-  void setDelegate(KLDeleteBtnDelegate* delegate) { delegate_ = delegate; }
+  KLDeleteBtnDelegate* delegate() const { return delegate_.get(); }
+  /// Non-owning: reads null once the delegate has gone.
+  void setDelegate(platform::TrackedRef<KLDeleteBtnDelegate> delegate) { delegate_ = delegate; }
 
   void touchesBegan(const platform::TouchSet& touches, const platform::Event& event) override;
   void touchesEnded(const platform::TouchSet& touches, const platform::Event& event) override;
@@ -49,7 +50,7 @@ class KLDeleteBtn : public platform::Button {
  private:
   void stopTimers();
 
-  KLDeleteBtnDelegate* delegate_ = nullptr;
+  platform::TrackedRef<KLDeleteBtnDelegate> delegate_;
   std::shared_ptr<platform::Timer> delTimer_;
   std::shared_ptr<platform::Timer> secDelTimer_;
   bool isBegin_ = false;

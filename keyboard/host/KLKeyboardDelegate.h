@@ -3,6 +3,8 @@
 #include <optional>
 #include <string>
 
+#include "platform/Tracked.h"
+
 namespace pavona {
 
 namespace platform {
@@ -13,7 +15,7 @@ class Button;
 /// text, the keyboard height or the choice of panel themselves; they say what the user did
 /// and the controller does it. Every operation is optional: the defaults do nothing, so a
 /// panel without a controller (a scene, a test) simply has no effect on the host.
-class KLKeyboardDelegate {
+class KLKeyboardDelegate : public virtual platform::Trackable {
  public:
   virtual ~KLKeyboardDelegate() = default;
 

@@ -32,9 +32,8 @@ void KLLongPressViewForQWERT::setOwnerButton(std::shared_ptr<platform::Button> b
   const Metrics m = metrics();
   const double width = 3 + m.labelWidth + m.labelWidth + 3;
   const platform::Rect key = button->frame();
-  const double keyX = button->superview()
-                          ? button->superview()->convertPointToView(key.origin, this).x
-                          : key.x();
+  const double keyX =
+      button->superview() ? button->superview()->convertPointToView(key.origin, this).x : key.x();
   double x = keyX;
   auto first = newLabel(upper, 3);
   auto second = newLabel(low, m.labelWidth + 3);

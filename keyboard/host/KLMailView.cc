@@ -23,7 +23,7 @@ KLMailView::KLMailView(platform::Rect frame, const std::shared_ptr<KLNineKeyWord
 
 void KLMailView::timeStyleAction(platform::Button& option) {
   auto keep = weak_from_this().lock();
-  if (delegate_) delegate_->showMail(option.title());
+  if (auto* d = delegate_.get()) d->showMail(option.title());
   removeFromSuperview();
 }
 

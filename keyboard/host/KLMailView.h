@@ -5,13 +5,14 @@
 #include <string>
 
 #include "platform/Button.h"
+#include "platform/Tracked.h"
 #include "platform/View.h"
 
 namespace pavona {
 
 class KLNineKeyWord;
 
-class KLMailViewDelegate {
+class KLMailViewDelegate : public virtual platform::Trackable {
  public:
   virtual ~KLMailViewDelegate() = default;
   /// The text of the chosen option; nil when that option had no entry.
@@ -27,15 +28,15 @@ class KLMailView : public platform::View {
   /// store key; `boardType` 0 on the 26-key panel, 1 on the nine-key panel.
   KLMailView(platform::Rect frame, const std::shared_ptr<KLNineKeyWord>& word, int boardType);
 
-  KLMailViewDelegate* delegate() const { return delegate_; }
+  KLMailViewDelegate* delegate() const { return delegate_.get(); }
   /// Non-owning.
-  void setDelegate(KLMailViewDelegate* delegate) { delegate_ = delegate; }
+  void setDelegate(platform::TrackedRef<KLMailViewDelegate> delegate) { delegate_ = delegate; }
 
   void timeStyleAction(platform::Button& option);
   void closeAction();
 
  private:
-  KLMailViewDelegate* delegate_ = nullptr;
+  platform::TrackedRef<KLMailViewDelegate> delegate_;
 };
 
 }  // namespace pavona

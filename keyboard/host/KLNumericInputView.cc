@@ -49,11 +49,6 @@ KLNumericInputView::KLNumericInputView(Rect frame) : platform::View(frame) {
   initDelAndOkButton();
 }
 
-KLNumericInputView::~KLNumericInputView() {
-  // The delete key may outlive the panel for a moment (a touch in flight holds it).
-  if (deleteButton_) deleteButton_->setDelegate(nullptr);
-}
-
 double KLNumericInputView::symbolRowHeight() const {
   if (tabletIdiom()) return 50;
   if (KLSizeUtil::isIphoneAppOnIpad()) return 40;
@@ -82,17 +77,15 @@ void KLNumericInputView::initTopRow() {
   auto dismiss = getSymbolButton(6, "");
   dismiss->setImage(rm->dismissKeyboardImage(), ControlStateNormal);
   dismiss->setImage(rm->dismissKeyboardImagePressed(), ControlStateHighlighted);
-  dismiss->addTarget(this, platform::ControlEventTouchUpInside,
-                     [this](platform::Control&, const platform::Event*) {
-                       numericInputDismissKeyboard();
-                     });
+  dismiss->addTarget(
+      this, platform::ControlEventTouchUpInside,
+      [this](platform::Control&, const platform::Event*) { numericInputDismissKeyboard(); });
   addSubview(dismiss);
 }
 
 std::shared_ptr<Button> KLNumericInputView::getSymbolButton(int index, const std::string& title) {
   const double w = frame().width() / 7;
-  auto key = Button::create(platform::ButtonType::Custom,
-                            {index * w, 0, w, symbolRowHeight()});
+  auto key = Button::create(platform::ButtonType::Custom, {index * w, 0, w, symbolRowHeight()});
   key->setTag(kSymbolTag + index);
   auto rm = KLResourceManager::sharedManager();
   key->setBackgroundImage(rm->candidateSingleLineBack(), ControlStateNormal);
@@ -232,7 +225,8 @@ void KLNumericInputView::applyTabletCorner() {
   auto* first = dynamic_cast<Button*>(viewWithTag(kSymbolTag));
   auto* dismiss = dynamic_cast<Button*>(viewWithTag(kDismissTag));
   if (platform::SettingsStore::standard()->integerForKey("left_or_right") != 0) {
-    if (dismiss) dismiss->setBackgroundImage(rm->candidateiPadSelectBackImage(), ControlStateNormal);
+    if (dismiss)
+      dismiss->setBackgroundImage(rm->candidateiPadSelectBackImage(), ControlStateNormal);
     if (first) first->setBackgroundImage(rm->candidateSingleLineBack(), ControlStateNormal);
   } else {
     if (first) {
@@ -247,39 +241,41 @@ void KLNumericInputView::setOkButtonTitle(const std::string& title) {
 }
 
 void KLNumericInputView::symbolTapped(Button& button) {
-  if (delegate_) delegate_->numericInputInputString(button.title(ControlStateNormal).value_or(""));
+  if (auto* d = delegate_.get())
+    d->numericInputInputString(button.title(ControlStateNormal).value_or(""));
 }
 
 void KLNumericInputView::numberTapped(Button& button) {
   const std::string title = button.title(ControlStateNormal).value_or("");
-  if (!delegate_) return;
+  auto* d = delegate_.get();
+  if (d == nullptr) return;
   if (title == kBack) {
-    delegate_->numericInputGoBack();
+    d->numericInputGoBack();
   } else {
-    delegate_->numericInputInputString(title);
+    d->numericInputInputString(title);
   }
 }
 
 void KLNumericInputView::sendTapped() {
-  if (delegate_) delegate_->numericInputSend();
+  if (auto* d = delegate_.get()) d->numericInputSend();
 }
 
 void KLNumericInputView::backspaceTapped() {
-  if (delegate_) delegate_->numericInputBackspace();
+  if (auto* d = delegate_.get()) d->numericInputBackspace();
 }
 
 void KLNumericInputView::numericInputDismissKeyboard() {
-  if (delegate_) delegate_->numericInputDismissKeyboard();
+  if (auto* d = delegate_.get()) d->numericInputDismissKeyboard();
 }
 
 void KLNumericInputView::delAction() {
-  if (delegate_) delegate_->numericInputBackspace();
+  if (auto* d = delegate_.get()) d->numericInputBackspace();
 }
 
 void KLNumericInputView::delAllAction() {}
 
 void KLNumericInputView::threeTapAction() {
-  if (delegate_) delegate_->threeTapAction();
+  if (auto* d = delegate_.get()) d->threeTapAction();
 }
 
 }  // namespace pavona

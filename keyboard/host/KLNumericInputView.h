@@ -8,13 +8,14 @@
 #include "platform/Button.h"
 #include "platform/Image.h"
 #include "platform/Layer.h"
+#include "platform/Tracked.h"
 #include "platform/View.h"
 
 namespace pavona {
 
 /// What the numeric panel reports. Every key press goes out at once; the owner decides what
 /// it means.
-class KLNumericInputViewDelegate {
+class KLNumericInputViewDelegate : public virtual platform::Trackable {
  public:
   virtual ~KLNumericInputViewDelegate() = default;
   /// The send key.
@@ -40,11 +41,12 @@ class KLNumericInputViewDelegate {
 class KLNumericInputView : public platform::View, public KLDeleteBtnDelegate {
  public:
   explicit KLNumericInputView(platform::Rect frame = {});
-  ~KLNumericInputView() override;
 
-  KLNumericInputViewDelegate* delegate() const { return delegate_; }
+  KLNumericInputViewDelegate* delegate() const { return delegate_.get(); }
   /// Non-owning.
-  void setDelegate(KLNumericInputViewDelegate* delegate) { delegate_ = delegate; }
+  void setDelegate(platform::TrackedRef<KLNumericInputViewDelegate> delegate) {
+    delegate_ = delegate;
+  }
 
   /// The send key (owned by the panel).
   platform::Button* sendButton() const { return sendButton_; }
@@ -86,7 +88,7 @@ class KLNumericInputView : public platform::View, public KLDeleteBtnDelegate {
   double symbolRowHeight() const;
   void applyTabletCorner();
 
-  KLNumericInputViewDelegate* delegate_ = nullptr;
+  platform::TrackedRef<KLNumericInputViewDelegate> delegate_;
   platform::Button* sendButton_ = nullptr;
   std::shared_ptr<KLDeleteBtn> deleteButton_;
   std::vector<std::shared_ptr<platform::Layer>> separatorArray_;

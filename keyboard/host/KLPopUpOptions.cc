@@ -23,8 +23,7 @@ std::shared_ptr<Button> addOption(platform::View& popUp, int index, const std::s
                                   std::function<void(Button&)> action) {
   const double W = popUp.frame().width();
   auto option = Button::create(platform::ButtonType::Custom, {25, 55.0 + 40 * index, W - 50, 40});
-  option->setBackgroundImage(UIImageAdditions::resizableImage(image),
-                             platform::ControlStateNormal);
+  option->setBackgroundImage(UIImageAdditions::resizableImage(image), platform::ControlStateNormal);
   option->setTitle(title, platform::ControlStateNormal);
   option->setTitleColor(Color::black(), platform::ControlStateNormal);
   option->titleLabel().setFont(platform::Font::systemFont(20));
@@ -47,10 +46,9 @@ std::shared_ptr<Button> addCloseButton(platform::View& popUp, std::function<void
   auto close = Button::create(platform::ButtonType::Custom, {W - 37, 20, 25, 25});
   close->setBackgroundImage(platform::Image::named("time_close_btn"), platform::ControlStateNormal);
   UIButtonEnlargeTouchArea::setEnlargeEdge(*close, 7, 6, 6, 8);
-  close->addTarget(&popUp, platform::ControlEventTouchUpInside,
-                   [action = std::move(action)](platform::Control&, const platform::Event*) {
-                     action();
-                   });
+  close->addTarget(
+      &popUp, platform::ControlEventTouchUpInside,
+      [action = std::move(action)](platform::Control&, const platform::Event*) { action(); });
   popUp.addSubview(close);
   return close;
 }

@@ -23,6 +23,7 @@ std::shared_ptr<platform::Button> addOption(platform::View& popUp, int index,
 /// The "time_*" image of option `index` of `count`: up, mid..., down.
 std::string optionImage(int index, int count);
 /// The close button at (W - 37, 20), 25 points square, with a wider touch area.
-std::shared_ptr<platform::Button> addCloseButton(platform::View& popUp, std::function<void()> action);
+std::shared_ptr<platform::Button> addCloseButton(platform::View& popUp,
+                                                 std::function<void()> action);
 
 }  // namespace pavona::KLPopUpOptions

@@ -39,7 +39,7 @@ KLTimeView::KLTimeView(platform::Rect frame, int style) : platform::View(frame) 
 void KLTimeView::timeStyleAction(platform::Button& option) {
   // The delegate may drop its reference to us; stay alive until we are off the panel.
   auto keep = weak_from_this().lock();
-  if (delegate_) delegate_->showTime(option.title().value_or(""));
+  if (auto* d = delegate_.get()) d->showTime(option.title().value_or(""));
   removeFromSuperview();
 }
 

@@ -4,11 +4,12 @@
 #include <string>
 
 #include "platform/Button.h"
+#include "platform/Tracked.h"
 #include "platform/View.h"
 
 namespace pavona {
 
-class KLTimeViewDelegate {
+class KLTimeViewDelegate : public virtual platform::Trackable {
  public:
   virtual ~KLTimeViewDelegate() = default;
   /// The text of the chosen option.
@@ -28,15 +29,15 @@ class KLTimeView : public platform::View {
   /// marker, as the time candidate shows it.
   static std::array<std::string, 4> optionTexts(double secondsSince1970, int style);
 
-  KLTimeViewDelegate* delegate() const { return delegate_; }
+  KLTimeViewDelegate* delegate() const { return delegate_.get(); }
   /// Non-owning.
-  void setDelegate(KLTimeViewDelegate* delegate) { delegate_ = delegate; }
+  void setDelegate(platform::TrackedRef<KLTimeViewDelegate> delegate) { delegate_ = delegate; }
 
   void timeStyleAction(platform::Button& option);
   void closeAction();
 
  private:
-  KLTimeViewDelegate* delegate_ = nullptr;
+  platform::TrackedRef<KLTimeViewDelegate> delegate_;
 };
 
 }  // namespace pavona

@@ -174,8 +174,7 @@ constexpr Art kArt[] = {
     {"number_bottom_center_pressed", 20, 20, Style::Custom, kPadPressed, Glyph::None,
      padBottomCenter},
     {"number_right_bottom", 20, 20, Style::Custom, kWhite, Glyph::None, padRightBottom},
-    {"number_bottom_right_press", 20, 20, Style::Custom, kPadPressed, Glyph::None,
-     padRightBottom},
+    {"number_bottom_right_press", 20, 20, Style::Custom, kPadPressed, Glyph::None, padRightBottom},
     // Time and contact pop-ups.
     {"time_up_btn", 30, 20, Style::Custom, kWhite, Glyph::None, optionUp},
     {"time_mid_btn", 30, 20, Style::Custom, kWhite, Glyph::None, optionMid},

@@ -1,9 +1,8 @@
-#include "keyboard/host/KLBoardButton.h"
-
 #include <string>
 
 #include <gtest/gtest.h>
 
+#include "keyboard/host/KLBoardButton.h"
 #include "platform/NotificationCenter.h"
 #include "tests/keyboard/host/HostFixture.h"
 
@@ -119,7 +118,8 @@ TEST_F(KLBoardButtonTest, LooksPerKind) {
   EXPECT_DOUBLE_EQ(send->layer().cornerRadius, 4);
 
   auto option = KLBoardButton::buttunWithCharacter("123", 9);
-  EXPECT_EQ(option->titleColor(platform::ControlStateSelected), platform::Color::rgb255(253, 116, 106));
+  EXPECT_EQ(option->titleColor(platform::ControlStateSelected),
+            platform::Color::rgb255(253, 116, 106));
   EXPECT_EQ(option->titleEdgeInsets(), (platform::EdgeInsets{0, 2, 0, 0}));
 
   // The symbol key's font reads the title, which the factory sets after the kind: it

@@ -1,9 +1,8 @@
-#include "keyboard/host/KLDeleteBtn.h"
-
 #include <memory>
 
 #include <gtest/gtest.h>
 
+#include "keyboard/host/KLDeleteBtn.h"
 #include "platform/SettingsStore.h"
 #include "platform/TouchDriver.h"
 #include "tests/keyboard/host/HostFixture.h"
@@ -46,8 +45,8 @@ TEST_F(KLDeleteBtnTest, HoldingRepeatsAfterHalfASecondEveryFiftyMilliseconds) {
     int deletes;
   };
   // Down 1; at 0.5 s 2; then one more every 0.05 s while the finger stays.
-  for (const Case& c : {Case{0.05, 1}, Case{0.4, 1}, Case{0.53, 2}, Case{0.57, 3},
-                        Case{0.67, 5}, Case{1.03, 12}}) {
+  for (const Case& c :
+       {Case{0.05, 1}, Case{0.4, 1}, Case{0.53, 2}, Case{0.57, 3}, Case{0.67, 5}, Case{1.03, 12}}) {
     SCOPED_TRACE(c.hold);
     delegate_ = {};
     driver_->hold(*key_, c.hold);

@@ -1,10 +1,9 @@
-#include "keyboard/host/KLLongPressViewForQWERT.h"
-
 #include <memory>
 #include <string>
 
 #include <gtest/gtest.h>
 
+#include "keyboard/host/KLLongPressViewForQWERT.h"
 #include "tests/keyboard/host/HostFixture.h"
 
 namespace pavona {
@@ -43,10 +42,10 @@ TEST_F(KLLongPressViewTest, SizesByScreenClass) {
     DeviceProfile profile;
     double w, h;
   };
-  for (const Case& c : {Case{DeviceProfile::iPhone5(), 58, 41},
-                        Case{DeviceProfile::iPhone6(), 66.45, 46.525},
-                        Case{DeviceProfile::iPhone6Plus(), 69.375, 48.4375},
-                        Case{DeviceProfile::iPhoneAppOnIpad(), 58, 41}}) {
+  for (const Case& c :
+       {Case{DeviceProfile::iPhone5(), 58, 41}, Case{DeviceProfile::iPhone6(), 66.45, 46.525},
+        Case{DeviceProfile::iPhone6Plus(), 69.375, 48.4375},
+        Case{DeviceProfile::iPhoneAppOnIpad(), 58, 41}}) {
     SCOPED_TRACE(c.profile.name);
     useDevice(c.profile);
     auto popUp = open("W", {40, 10, 28, 38});

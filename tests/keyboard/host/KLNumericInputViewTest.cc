@@ -1,11 +1,10 @@
-#include "keyboard/host/KLNumericInputView.h"
-
 #include <memory>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "keyboard/host/KLNumericInputView.h"
 #include "platform/SettingsStore.h"
 #include "platform/TouchDriver.h"
 #include "tests/keyboard/host/HostFixture.h"
@@ -77,10 +76,11 @@ TEST_F(KLNumericInputViewTest, SymbolRowHeightByScreen) {
     DeviceProfile profile;
     double T;
   };
-  for (const Case& c : {Case{"4s", DeviceProfile::iPhone4s(), 40}, Case{"5", DeviceProfile::iPhone5(), 40},
-                        Case{"6", DeviceProfile::iPhone6(), 45}, Case{"6+", DeviceProfile::iPhone6Plus(), 47},
-                        Case{"ipad", DeviceProfile::iPad(), 50},
-                        Case{"app", DeviceProfile::iPhoneAppOnIpad(), 40}}) {
+  for (const Case& c :
+       {Case{"4s", DeviceProfile::iPhone4s(), 40}, Case{"5", DeviceProfile::iPhone5(), 40},
+        Case{"6", DeviceProfile::iPhone6(), 45}, Case{"6+", DeviceProfile::iPhone6Plus(), 47},
+        Case{"ipad", DeviceProfile::iPad(), 50},
+        Case{"app", DeviceProfile::iPhoneAppOnIpad(), 40}}) {
     SCOPED_TRACE(c.name);
     useDevice(c.profile);
     auto panel = makePanel(320, 253);
@@ -97,10 +97,10 @@ TEST_F(KLNumericInputViewTest, EveryKeyReachesTheDelegate) {
     int tag;
     const char* call;
   };
-  for (const Case& c : {Case{1001, "+/"}, Case{1002, "++"}, Case{1003, "+-"}, Case{1004, "+*"},
-                        Case{1005, "+%"}, Case{1006, "+="}, Case{1007, "dismiss"},
-                        Case{1051, "+0"}, Case{1058, "+7"}, Case{1061, "back"},
-                        Case{1062, "+."}, Case{1063, "backspace"}, Case{1064, "send"}}) {
+  for (const Case& c :
+       {Case{1001, "+/"}, Case{1002, "++"}, Case{1003, "+-"}, Case{1004, "+*"}, Case{1005, "+%"},
+        Case{1006, "+="}, Case{1007, "dismiss"}, Case{1051, "+0"}, Case{1058, "+7"},
+        Case{1061, "back"}, Case{1062, "+."}, Case{1063, "backspace"}, Case{1064, "send"}}) {
     SCOPED_TRACE(c.tag);
     delegate_.calls.clear();
     driver.tap(*panel->viewWithTag(c.tag));

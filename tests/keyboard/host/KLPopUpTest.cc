@@ -33,7 +33,8 @@ class KLPopUpTest : public HostFixture {
  protected:
   KLPopUpTest() {
     platform::DateFormatter::setDefaultTimeZone("UTC");
-    previousClock_ = platform::Clock::setShared(std::make_shared<platform::ManualClock>(kAfternoon));
+    previousClock_ =
+        platform::Clock::setShared(std::make_shared<platform::ManualClock>(kAfternoon));
     panel_ = std::make_shared<platform::View>(Rect{0, 0, 320, 253});
     driver_ = std::make_unique<platform::TouchDriver>(panel_);
   }
@@ -91,9 +92,9 @@ TEST_F(KLPopUpTest, CloseButtonTakesTapsJustOutsideItAndReportsNothing) {
     bool closes;
   };
   // The 25-point square grows 7 up, 6 right, 6 down and 8 left.
-  for (const Case& c : {Case{-7.5, 12, true}, Case{-8.5, 12, false}, Case{12, -6.5, true},
-                        Case{12, -7.5, false}, Case{30.5, 12, true}, Case{31.5, 12, false},
-                        Case{12, 30.5, true}}) {
+  for (const Case& c :
+       {Case{-7.5, 12, true}, Case{-8.5, 12, false}, Case{12, -6.5, true}, Case{12, -7.5, false},
+        Case{30.5, 12, true}, Case{31.5, 12, false}, Case{12, 30.5, true}}) {
     SCOPED_TRACE(testing::Message() << c.dx << "," << c.dy);
     auto popUp = std::make_shared<KLTimeView>(panel_->bounds(), 0);
     popUp->setDelegate(&recorder_);
@@ -109,10 +110,10 @@ TEST_F(KLPopUpTest, CloseButtonTakesTapsJustOutsideItAndReportsNothing) {
 TEST_F(KLPopUpTest, MailPopUpShowsTheStoredEntriesOfItsBoard) {
   ASSERT_TRUE(KLUserDictOperate::insertDataToWordList(
       {"张三", 1, "zhangsan", -1, kAfternoon, "zhang'san", KLWordDataType::kContactName}, 0));
-  ASSERT_TRUE(KLUserDictOperate::insertDataToWordList(
-      {"张三:13800000000", 1, "zhangsan", -1, kAfternoon, "zhang'san",
-       KLWordDataType::kContactPhone},
-      0));
+  ASSERT_TRUE(
+      KLUserDictOperate::insertDataToWordList({"张三:13800000000", 1, "zhangsan", -1, kAfternoon,
+                                               "zhang'san", KLWordDataType::kContactPhone},
+                                              0));
   auto word = KLNineKeyWord::wordWithPinyin("zhang'san", "zhangsan");
   word->setHanzi("张三");
   word->setDatatype(KLWordDataType::kContactName);

@@ -71,8 +71,8 @@ std::shared_ptr<View> keyBackdrop(double width, double height,
 ScenePicture numericPanel() {
   freshHost();
   const bool tablet = Device::current().isPad();
-  const double width = tablet ? (KLDeviceUtil::isiPadMini() ? 360 : 320)
-                              : Screen::main().applicationFrame().width();
+  const double width =
+      tablet ? (KLDeviceUtil::isiPadMini() ? 360 : 320) : Screen::main().applicationFrame().width();
   auto host = keyBackdrop(width, phoneKeyboardHeight());
   auto panel = std::make_shared<KLNumericInputView>(host->bounds());
   host->addSubview(panel);
@@ -128,8 +128,8 @@ ScenePicture longPress(int tag, double fingerDx) {
 }  // namespace
 
 void registerHostScenes(SceneRegistry& registry) {
-  registry.add({"host/numeric-panel", "The numeric panel over a key panel, phone portrait",
-                numericPanel});
+  registry.add(
+      {"host/numeric-panel", "The numeric panel over a key panel, phone portrait", numericPanel});
   registry.add({"host/numeric-panel-landscape", "The numeric panel in phone landscape",
                 numericPanel, "iphone6", true});
   registry.add({"host/numeric-panel-tablet", "The numeric panel inside the tablet panel",
@@ -138,8 +138,8 @@ void registerHostScenes(SceneRegistry& registry) {
                 [] { return timePopUp(0); }});
   registry.add({"host/date-popup", "The date pop-up: four renderings of 7 March 2015",
                 [] { return timePopUp(1); }, "iphone6plus"});
-  registry.add({"host/mail-popup", "The contact pop-up with a name and a name-and-number entry",
-                mailPopUp});
+  registry.add(
+      {"host/mail-popup", "The contact pop-up with a name and a name-and-number entry", mailPopUp});
   registry.add({"host/longpress-q", "Long press on Q: the card opens rightwards, Q selected",
                 [] { return longPress(10000, 0); }});
   registry.add({"host/longpress-p", "Long press on P, finger slid onto p: the card opens leftwards",
