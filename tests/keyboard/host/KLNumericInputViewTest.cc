@@ -29,6 +29,7 @@ class KLNumericInputViewTest : public HostFixture {
  protected:
   // A key panel with the numeric panel inside it, shown.
   std::shared_ptr<KLNumericInputView> makePanel(double width, double height) {
+    if (host_) host_->layoutIfNeeded();
     host_ = std::make_shared<platform::View>(Rect{0, 0, width, height});
     auto panel = std::make_shared<KLNumericInputView>(host_->bounds());
     host_->addSubview(panel);
@@ -36,7 +37,10 @@ class KLNumericInputViewTest : public HostFixture {
     panel->setHidden(false);
     return panel;
   }
-  ~KLNumericInputViewTest() override = default;
+  // The keys' titles are placed by layout, as the run loop would before the next frame.
+  ~KLNumericInputViewTest() override {
+    if (host_) host_->layoutIfNeeded();
+  }
 
   RecordingDelegate delegate_;
   std::shared_ptr<platform::View> host_;
@@ -130,6 +134,7 @@ TEST_F(KLNumericInputViewTest, ShowingAndHidingRefitsOnlyInsideASuperview) {
   panel->setHidden(false);
   EXPECT_EQ(panel->frame(), (Rect{0, 0, 320, 253}));
   EXPECT_DOUBLE_EQ(panel->viewWithTag(1064)->frame().x(), 320 - 55);
+  host->layoutIfNeeded();
 }
 
 TEST_F(KLNumericInputViewTest, SendTitleFollowsTheReturnKey) {
