@@ -1,0 +1,215 @@
+#include "keyboard/expressions/KLEmojiView.h"
+
+#include <string>
+
+#include "keyboard/data/KLResourceManager.h"
+#include "keyboard/expressions/KLEmojiPageRegistry.h"
+#include "keyboard/ui/KLConfig.h"
+#include "keyboard/ui/NSDate+Additions.h"
+#include "keyboard/ui/UIImage+Additions.h"
+#include "keyboard/ui/UIView+Additions.h"
+#include "platform/Bundle.h"
+#include "platform/Clock.h"
+#include "platform/DispatchQueue.h"
+#include "platform/FileManager.h"
+#include "platform/Log.h"
+#include "platform/SettingsStore.h"
+
+namespace pavona {
+
+using namespace pavona::platform;
+
+namespace {
+
+constexpr const char* kAccessViewAlertDate = "AccessViewAlertDate";
+
+}  // namespace
+
+std::shared_ptr<KLEmojiView> KLEmojiView::emojiView() {
+  auto host = std::make_shared<KLEmojiView>(Rect{0, 0, 320, 216});
+  host->awakeFromNib();
+  return host;
+}
+
+void KLEmojiView::awakeFromNib() {
+  menuBarBg_->setImage(UIImageAdditions::resizableImage("emoji_menubar_bg"));
+  auto back = UIImageAdditions::resizableImage("emoji_back");
+  btnBack_->setBackgroundImage(back, ControlStateNormal);
+  btnBack_->setBackgroundImage(back, ControlStateHighlighted);
+
+  deleteButton_ = std::make_shared<KLDeleteButton>();
+  deleteButton_->setBackgroundImage(Image::named("emoji_delete_up"), ControlStateNormal);
+  auto down = Image::named("emoji_delete_down");
+  deleteButton_->setBackgroundImage(down, ControlStateHighlighted);
+  deleteButton_->setBackgroundImage(down, ControlStateSelected);
+  deleteButton_->setDelegate(static_cast<KLDeleteButtonDelegate*>(this));
+  deleteView_->addSubview(deleteButton_);
+  UIViewAdditions::setSubViewToFill(*deleteView_, deleteButton_);
+  deleteButton_->setFrame(deleteView_->bounds());
+
+  // No code of the keyboard may have set a return-key title yet.
+  btnSend_->setTitle(KLConfig::sharedInstans().okButtonTitle().value_or("发送"));
+
+  resetMenuButtons();
+  resetAlertview();
+}
+
+void KLEmojiView::resetMenuButtons() {
+  auto up = UIImageAdditions::resizableImage("emoji_title_up");
+  auto down = UIImageAdditions::resizableImage("emoji_title_down");
+  for (const auto& tab : tabs_) {
+    tab->setBackgroundImage(up, ControlStateNormal);
+    tab->setBackgroundImage(down, ControlStateHighlighted);
+    tab->setBackgroundImage(down, ControlStateSelected);
+  }
+}
+
+void KLEmojiView::resetAlertview() {
+  alertViewBg_->setImage(UIImageAdditions::resizableImage("emoji_nonet_bg"));
+  if (KLResourceManager::isOpenAccessGranted()) {
+    alertView_->setHidden(true);
+    return;
+  }
+  auto closed = SettingsStore::standard()->dateForKey(kAccessViewAlertDate);
+  alertView_->setHidden(closed && NSDateAdditions::daysToNow(*closed) < kAlertQuietDays);
+}
+
+void KLEmojiView::btnCloseClicked() {
+  alertView_->setHidden(true);
+  auto store = SettingsStore::standard();
+  store->setDate(Clock::now(), kAccessViewAlertDate);
+  store->synchronize();
+}
+
+// ---- Placing ---------------------------------------------------------------------------
+
+void KLEmojiView::setFrame(const Rect& frame, bool isIphoneLandScape) {
+  View::setFrame(frame);
+  isIphoneLandScape_ = isIphoneLandScape;
+  btnMenuClicked(*tabs_[0]);
+}
+
+void KLEmojiView::setWidth(double /*width*/, double height) {
+  Rect f = frame();
+  View::setFrame({f.x(), f.y(), f.width(), height});
+  if (pages_[1]) pages_[1]->setRealWidth(frame().width());
+}
+
+void KLEmojiView::setIsLandScape(bool landscape) {
+  if (pages_[3]) pages_[3]->setLandscape(landscape);
+}
+
+// ---- Tabs ------------------------------------------------------------------------------
+
+void KLEmojiView::btnMenuClicked(Button& tab) {
+  for (int tag = kTabEmoji; tag <= kTabEmojiWord; ++tag) {
+    if (auto* button = dynamic_cast<Button*>(menuBar_->viewWithTag(tag))) {
+      button->setSelected(false);
+    }
+  }
+  tab.setSelected(true);
+  const int tag = tab.tag();
+  showEmojiSubview(tag >= kTabEmoji && tag <= kTabEmojiString ? tag : kTabEmojiWord);
+  if (tag != kTabEmojiWord) {
+    bringSubviewToFront(deleteView_.get());
+    bringSubviewToFront(btnSend_.get());
+  }
+  bringSubviewToFront(alertView_.get());
+}
+
+void KLEmojiView::showEmojiSubview(int tag) {
+  auto& page = pages_[tag - 1];
+  if (page == nullptr) {
+    page = KLEmojiPageRegistry::makePage(kPageClassNames[tag - 1], bounds());
+    if (page == nullptr) return;
+    page->setDelegate(static_cast<KLEmojiViewDelegate*>(this));
+    addSubview(page);
+    setConstraint(page);
+    if (tag == kTabEmojiWord) page->setLandscape(isIphoneLandScape_);
+  }
+  bringSubviewToFront(page.get());
+}
+
+void KLEmojiView::setConstraint(const std::shared_ptr<KLEmojiSubview>& page) {
+  page->setTranslatesAutoresizingMaskIntoConstraints(false);
+  auto self = shared_from_this();
+  using A = LayoutAttribute;
+  addConstraint(LayoutConstraint::make(page, A::Left, LayoutRelation::Equal, self, A::Left, 1, 0));
+  addConstraint(
+      LayoutConstraint::make(page, A::Top, LayoutRelation::Equal, menuBar_, A::Bottom, 1, 0));
+  addConstraint(
+      LayoutConstraint::make(page, A::Right, LayoutRelation::Equal, self, A::Right, 1, 0));
+  addConstraint(
+      LayoutConstraint::make(page, A::Bottom, LayoutRelation::Equal, self, A::Bottom, 1, 0));
+  page->setFrame({0, kMenuBarHeight, bounds().width(), bounds().height() - kMenuBarHeight});
+}
+
+// ---- Keys ------------------------------------------------------------------------------
+
+void KLEmojiView::btnBackClicked() {
+  // Removing the host may drop the last reference to it while this action runs.
+  auto self = shared_from_this();
+  if (pages_[0]) pages_[0]->saveHistoryEmoji();
+  removeFromSuperview();
+}
+
+void KLEmojiView::btnSendClicked() {
+  if (auto d = delegate()) d->insertEmoji("\n");
+}
+
+void KLEmojiView::btnDeleteClicked() {
+  if (auto d = delegate()) d->deleteEmoji();
+}
+
+void KLEmojiView::deleteButtonClicked() {
+  if (auto d = delegate()) d->deleteEmoji();
+}
+
+void KLEmojiView::insertEmoji(const std::string& text) {
+  if (auto d = delegate()) d->insertEmoji(text);
+}
+
+void KLEmojiView::goApptoShareWithDic(const PlistValue& /*item*/,
+                                      const std::optional<std::string>& fileName) {
+  if (KLResourceManager::isOpenAccessGranted()) {
+    auto group = SettingsStore::appGroup();
+    if (fileName) {
+      group->setString(*fileName, "shared_filename");
+    } else {
+      group->removeObjectForKey("shared_filename");
+    }
+    group->setBool(true, "shared_tag");
+    group->synchronize();
+  }
+  if (auto d = delegate()) d->goApptoShareWithDic(PlistValue(), std::nullopt);
+}
+
+// ---- List files ------------------------------------------------------------------------
+
+void KLEmojiView::copyPlistToDocuments() {
+  const auto documents = FileManager::documentsDirectory();
+  for (std::string_view name : kListResources) {
+    const auto target = documents / (std::string(name) + ".plist");
+    if (FileManager::fileExists(target)) continue;
+    auto source = Bundle::main()->pathForResource(name, "plist");
+    if (!source) {
+      Log::warning("expressions", "no bundled " + std::string(name) + ".plist");
+      continue;
+    }
+    // Copied under a temporary name and renamed, so a page never reads half a list.
+    KLResourceManager::copyFile(*source, target);
+  }
+}
+
+void KLEmojiView::updateEmojiPlist() {
+  DispatchQueue::global()->async([] {
+    copyPlistToDocuments();
+    if (!KLResourceManager::isOpenAccessGranted()) return;
+    for (std::string_view page : {kPageClassNames[1], kPageClassNames[2], kPageClassNames[3]}) {
+      DispatchQueue::global()->async(
+          [name = std::string(page)] { KLEmojiPageRegistry::updatePlist(name); });
+    }
+  });
+}
+
+}  // namespace pavona
