@@ -64,6 +64,19 @@ class ShareKit : public Recorder<ShareKit> {
     std::lock_guard lock(mutex());
     state().result = r;
   }
+  /// What a failed share reports: the kit's error code and description.
+  struct Error {
+    long code = 0;
+    std::string description;
+  };
+  static void setError(Error e) {
+    std::lock_guard lock(mutex());
+    state().error = std::move(e);
+  }
+  static Error error() {
+    std::lock_guard lock(mutex());
+    return state().error;
+  }
 
  private:
   friend class Recorder<ShareKit>;
@@ -72,6 +85,7 @@ class ShareKit : public Recorder<ShareKit> {
     std::map<std::string, std::map<std::string, std::string>> connectors;
     std::vector<Share> shares;
     Result result = Result::Success;
+    Error error{-1, "share failed"};
   };
 };
 

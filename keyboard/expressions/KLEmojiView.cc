@@ -28,6 +28,8 @@ constexpr const char* kAccessViewAlertDate = "AccessViewAlertDate";
 std::shared_ptr<KLEmojiView> KLEmojiView::emojiView() {
   auto host = std::make_shared<KLEmojiView>(Rect{0, 0, 320, 216});
   host->awakeFromNib();
+  host->setNeedsLayout();
+  host->layoutIfNeeded();
   return host;
 }
 

@@ -23,6 +23,8 @@ std::shared_ptr<KLPromotionView> KLPromotionView::instancePromotionView() {
   auto card = std::make_shared<KLPromotionView>(Passkey{}, Rect{0, 0, 320, 258});
   card->buildParts();
   card->awakeFromNib();
+  card->setNeedsLayout();
+  card->layoutIfNeeded();
   return card;
 }
 

@@ -1,7 +1,146 @@
+#include <memory>
+#include <string>
+
+#include "keyboard/expressions/KLEmojiHomeView.h"
+#include "keyboard/expressions/KLEmojiView.h"
+#include "keyboard/expressions/KLMessageView.h"
+#include "keyboard/expressions/KLPromotionView.h"
+#include "keyboard/expressions/KLShareViewController.h"
+#include "platform/FileManager.h"
+#include "platform/PropertyList.h"
+#include "platform/Screen.h"
+#include "platform/TouchDriver.h"
 #include "tools/pavona/scenes/Scenes.h"
 
 namespace pavona::scenes {
+namespace {
 
-void registerExpressionScenes(platform::SceneRegistry& /*registry*/) {}
+using namespace pavona::platform;
+
+// ---- Expression host, system emoji page, toast, promotion card, share page -------------
+
+// The height the key panel gives the host on this device and orientation.
+double keyboardHeight() {
+  if (Device::current().isPad()) return 314;
+  return isLandscape(Environment::orientation()) ? 200 : 258;
+}
+
+PlistValue emojiItems(std::initializer_list<std::pair<const char*, const char*>> items) {
+  PlistValue::Array array;
+  for (auto [icon, title] : items) {
+    array.push_back(PlistValue::Dictionary{{"icon", icon}, {"title", title}});
+  }
+  return array;
+}
+
+// A small list of system emoji, so the scene does not depend on the shipped one; few enough
+// that no caption is scrolled out of the picture.
+void writeEmojiList() {
+  PlistValue::Dictionary list = {
+      {"History", emojiItems({{"😂", "笑哭"}, {"👍", "赞"}})},
+      {"People", emojiItems({{"😀", "笑脸"},
+                             {"😁", "嘻嘻"},
+                             {"😂", "笑哭"},
+                             {"🤣", "打滚"},
+                             {"😃", "开心"},
+                             {"😄", "大笑"},
+                             {"😅", "汗"},
+                             {"😆", "眯眼笑"},
+                             {"😉", "眨眼"},
+                             {"😊", "微笑"},
+                             {"😋", "好吃"},
+                             {"😎", "墨镜"},
+                             {"😍", "花痴"},
+                             {"😘", "飞吻"},
+                             {"🙂", "呵呵"},
+                             {"🤔", "思考"},
+                             {"😐", "无语"},
+                             {"😶", "沉默"}})},
+      {"Nature", emojiItems({{"🌸", "樱花"}, {"🌹", "玫瑰"}, {"🐶", "狗"}, {"🐱", "猫"}})},
+      {"Objects", emojiItems({{"🎁", "礼物"}, {"🎈", "气球"}, {"🔔", "铃"}})},
+      {"Places", emojiItems({{"🚗", "汽车"}, {"🏠", "房子"}})},
+      {"Symbols", emojiItems({{"❤️", "红心"}, {"✨", "闪亮"}})},
+  };
+  PropertyList::writeFile(FileManager::documentsDirectory() / "Emoji_New.plist", list);
+}
+
+// The host on a grey ground as wide as the screen and as high as the keyboard.
+ScenePicture hostScene(bool fullAccess, const std::function<void(KLEmojiView&)>& then = {}) {
+  Environment::setFullAccess(fullAccess);
+  writeEmojiList();
+  const double width = Environment::hostKeyboardWidth();
+  const double height = keyboardHeight();
+  auto root = std::make_shared<View>(Rect{0, 0, width, height});
+  root->setBackgroundColor(Color::rgb255(210, 213, 219));
+  auto host = KLEmojiView::emojiView();
+  root->addSubview(host);
+  host->setFrame(Rect{0, 0, width, height},
+                 isLandscape(Environment::orientation()) && !Device::current().isPad());
+  root->layoutIfNeeded();
+  if (then) then(*host);
+  return {root, nullptr};
+}
+
+std::shared_ptr<View> cardScene(bool landscape) {
+  const double width = Environment::hostKeyboardWidth();
+  auto root = std::make_shared<View>(Rect{0, 0, width, keyboardHeight()});
+  auto card = KLPromotionView::instancePromotionView();
+  if (landscape) card->setIsIphoneLandScape(true);
+  root->addSubview(card);
+  card->setFrame(root->bounds());
+  return root;
+}
+
+void registerOwnScenes(SceneRegistry& registry) {
+  registry.add({"expressions/emoji-tab", "Expression host on the system emoji tab (People)",
+                [] { return hostScene(true); }});
+  registry.add({"expressions/emoji-tab-landscape", "The emoji tab on a phone in landscape",
+                [] { return hostScene(true); }, "iphone6", true});
+  registry.add({"expressions/emoji-tab-tablet", "The emoji tab on a tablet",
+                [] { return hostScene(true); }, "ipad"});
+  registry.add({"expressions/emoji-history", "The emoji tab with the History group chosen", [] {
+                  return hostScene(true, [](KLEmojiView& host) {
+                    auto* page = dynamic_cast<KLEmojiHomeView*>(host.emojiHomeView().get());
+                    auto* history = page ? page->leftNaviView().viewWithTag(1) : nullptr;
+                    if (history) page->btnEmojiGroupClicked(static_cast<Button&>(*history));
+                  });
+                }});
+  registry.add({"expressions/full-access-hint",
+                "The emoji tab without full access: the hint lies over the page",
+                [] { return hostScene(false); }});
+  registry.add({"expressions/toast", "A toast over the emoji tab", [] {
+                  return hostScene(true, [](KLEmojiView& host) {
+                    auto toast = KLMessageView::messageView();
+                    auto page = host.emojiHomeView();
+                    if (!page) return;
+                    page->addSubview(toast);
+                    toast->showMessage("保存图片成功", page->bounds());
+                  });
+                }});
+  registry.add({"expressions/promotion-card", "The promotion card in portrait", [] {
+                  return ScenePicture{cardScene(false), nullptr};
+                }});
+  registry.add({"expressions/promotion-card-landscape",
+                "The promotion card on a phone in landscape",
+                [] {
+                  return ScenePicture{cardScene(true), nullptr};
+                },
+                "iphone6", true});
+  registry.add({"expressions/share-page", "The containing application's share page", [] {
+                  auto page = std::make_shared<KLShareViewController>();
+                  auto navigation =
+                      std::make_shared<NavigationController>(std::make_shared<ViewController>());
+                  navigation->view().setFrame(Screen::main().bounds());
+                  navigation->pushViewController(page, false);
+                  navigation->view().layoutIfNeeded();
+                  return ScenePicture{navigation->viewPtr(), navigation};
+                }});
+}
+
+// ---- (other expression scenes below) ----------------------------------------------------
+
+}  // namespace
+
+void registerExpressionScenes(platform::SceneRegistry& registry) { registerOwnScenes(registry); }
 
 }  // namespace pavona::scenes

@@ -1,0 +1,239 @@
+#include "keyboard/expressions/KLEmojiHomeView.h"
+
+#include <algorithm>
+
+#include "keyboard/expressions/KLEmojiHomeCell.h"
+#include "keyboard/expressions/KLEmojiPageRegistry.h"
+#include "keyboard/ui/UIImage+Additions.h"
+#include "keyboard/ui/UIView+Additions.h"
+#include "platform/FileManager.h"
+#include "platform/ImageView.h"
+#include "platform/Log.h"
+#include "platform/PropertyList.h"
+
+namespace pavona {
+
+using namespace pavona::platform;
+
+namespace {
+
+constexpr const char* kCellIdentifier = "EmojiCell";
+constexpr double kButtonPitch = 35;     // 30-point buttons, 5-point gaps
+constexpr double kButtonsHeight = 205;  // six buttons and five gaps
+constexpr double kMinimumNaviHeight = 220;
+
+std::shared_ptr<KLEmojiSubview> makePage(Rect frame) { return KLEmojiHomeView::create(frame); }
+
+std::vector<KLEmojiHomeItemModel> withFillers(std::vector<KLEmojiHomeItemModel> items) {
+  items.insert(items.end(), KLEmojiHomeView::kFillerCount, KLEmojiHomeItemModel{});
+  return items;
+}
+
+}  // namespace
+
+const std::vector<KLEmojiHomeView::Group>& KLEmojiHomeView::groups() {
+  static const std::vector<Group> table = {{1, "clock", "History"}, {2, "face", "People"},
+                                           {3, "flower", "Nature"}, {4, "bell", "Objects"},
+                                           {5, "car", "Places"},    {6, "symbol", "Symbols"}};
+  return table;
+}
+
+std::shared_ptr<KLEmojiHomeView> KLEmojiHomeView::create(Rect frame) {
+  auto page = std::make_shared<KLEmojiHomeView>(Passkey{}, frame);
+  page->setUp();
+  return page;
+}
+
+// The constraint helpers need the page to be shared already.
+void KLEmojiHomeView::setUp() {
+  setBackgroundColor(Color::whiteColor());
+  initEmojiDic();
+  initLeftNavigation();
+  initCollectionView();
+}
+
+// ---- Loading -----------------------------------------------------------------------------
+
+void KLEmojiHomeView::initEmojiDic() {
+  plistPath_ = (FileManager::documentsDirectory() / kListFile).string();
+  auto file = PropertyList::readFile(plistPath_);
+  if (!file || file->dictionary() == nullptr) {
+    if (file) Log::warning("expressions", std::string(kListFile) + " is not a dictionary");
+    return;
+  }
+  emojiPlist_ = *file->dictionary();
+  for (const auto& [name, value] : *emojiPlist_) {
+    const auto* array = value.array();
+    if (array == nullptr) continue;
+    std::vector<KLEmojiHomeItemModel> items;
+    for (const auto& item : *array) {
+      auto model = KLEmojiHomeItemModel::fromItem(item);
+      // Empty cells of an older History are not emoji.
+      if (name == kHistory && model.isFiller()) continue;
+      items.push_back(std::move(model));
+    }
+    emojiDic_[name] = withFillers(std::move(items));
+  }
+}
+
+// ---- Navigation column -------------------------------------------------------------------
+
+void KLEmojiHomeView::initLeftNavigation() {
+  const double height = frame().height();
+  const double contentHeight = height > kMinimumNaviHeight ? height : kMinimumNaviHeight;
+  leftNaviView_ = std::make_shared<ScrollView>(Rect{0, 0, kNaviWidth, height});
+  leftNaviView_->setContentSize({kNaviWidth, contentHeight});
+  leftNaviView_->setShowsVerticalScrollIndicator(false);
+  addSubview(leftNaviView_);
+
+  auto background = std::make_shared<ImageView>(
+      Rect{leftNaviView_->bounds().origin, {kNaviWidth, contentHeight}});
+  background->setImage(UIImageAdditions::resizableImage("emoji_left_navi_bg"));
+  leftNaviView_->addSubview(background);
+
+  UIViewAdditions::setLeftConstraint(*this, 0, leftNaviView_);
+  UIViewAdditions::setTopConstraint(*this, 0, leftNaviView_);
+  UIViewAdditions::setBottomConstraint(*this, 0, leftNaviView_);
+  UIViewAdditions::setWidthConstraint(*this, kNaviWidth, leftNaviView_);
+
+  for (const Group& group : groups()) {
+    auto button = getLeftNaviButton(group.tag - 1, group.stem, contentHeight);
+    leftNaviView_->addSubview(button);
+    if (group.tag == 2) btnEmojiGroupClicked(*button);  // opens on "People"
+  }
+}
+
+std::shared_ptr<Button> KLEmojiHomeView::getLeftNaviButton(int index, const std::string& stem,
+                                                           double contentHeight) {
+  auto button = Button::create(
+      ButtonType::Custom,
+      {0, index * kButtonPitch + (contentHeight - kButtonsHeight) / 2, kNaviWidth, 30});
+  button->setTag(index + 1);
+  button->setImage(Image::named("emoji_" + stem + "_up"), ControlStateNormal);
+  auto down = Image::named("emoji_" + stem + "_down");
+  button->setImage(down, ControlStateHighlighted);
+  button->setImage(down, ControlStateSelected);
+  auto background = UIImageAdditions::resizableImage("emoji_left_button_bg");
+  button->setBackgroundImage(background, ControlStateHighlighted);
+  button->setBackgroundImage(background, ControlStateSelected);
+  button->addTarget(this, ControlEventTouchUpInside, [this](Control& sender, const Event*) {
+    btnEmojiGroupClicked(static_cast<Button&>(sender));
+  });
+  return button;
+}
+
+void KLEmojiHomeView::btnEmojiGroupClicked(Button& button) {
+  for (const auto& view : leftNaviView_->subviews()) {
+    if (view->tag() > 0) {
+      if (auto* other = dynamic_cast<Button*>(view.get())) other->setSelected(false);
+    }
+  }
+  button.setSelected(true);
+  for (const Group& group : groups()) {
+    if (group.tag == button.tag()) currentGroupName_ = group.name;
+  }
+  if (currentGroupName_ == kHistory) {
+    auto it = emojiDic_.find(kHistory);
+    historyArray_ = it == emojiDic_.end() ? std::vector<KLEmojiHomeItemModel>{} : it->second;
+  }
+  // The grid does not exist yet while the column opens on its first group.
+  if (collectionView_ == nullptr) return;
+  collectionView_->reloadData();
+  if (!shownItems().empty()) collectionView_->setContentOffset({0, 0});
+}
+
+// ---- Grid --------------------------------------------------------------------------------
+
+void KLEmojiHomeView::initCollectionView() {
+  currentGroupName_ = "People";
+  auto layout = std::make_shared<CollectionViewFlowLayout>();
+  layout->setSectionInset({10, 10, 10, 10});
+  layout->setItemSize({40, 50});
+  layout->setMinimumLineSpacing(10);
+  collectionView_ = std::make_shared<CollectionView>(bounds(), layout);
+  collectionView_->setBackgroundColor(Color::clear());
+  collectionView_->setDataSource(this);
+  collectionView_->setCollectionDelegate(this);
+  collectionView_->registerCellClass<KLEmojiHomeCell>(kCellIdentifier);
+  addSubview(collectionView_);
+  collectionView_->setTranslatesAutoresizingMaskIntoConstraints(false);
+  using A = LayoutAttribute;
+  addConstraint(LayoutConstraint::make(collectionView_, A::Left, LayoutRelation::Equal,
+                                       leftNaviView_, A::Right, 1, 0));
+  UIViewAdditions::setTopConstraint(*this, 0, collectionView_);
+  UIViewAdditions::setRightConstraint(*this, 0, collectionView_);
+  UIViewAdditions::setBottomConstraint(*this, 0, collectionView_);
+  setNeedsLayout();
+  layoutIfNeeded();
+}
+
+void KLEmojiHomeView::layoutSubviews() {
+  const double width = bounds().width();
+  const double height = bounds().height();
+  leftNaviView_->setFrame({0, 0, kNaviWidth, height});
+  if (collectionView_) collectionView_->setFrame({kNaviWidth, 0, width - kNaviWidth, height});
+}
+
+const std::vector<KLEmojiHomeItemModel>& KLEmojiHomeView::shownItems() const {
+  static const std::vector<KLEmojiHomeItemModel> none;
+  if (currentGroupName_ == kHistory) return historyArray_;
+  auto it = emojiDic_.find(currentGroupName_);
+  return it == emojiDic_.end() ? none : it->second;
+}
+
+std::vector<KLEmojiHomeItemModel> KLEmojiHomeView::groupItems(const std::string& group) const {
+  auto it = emojiDic_.find(group);
+  return it == emojiDic_.end() ? std::vector<KLEmojiHomeItemModel>{} : it->second;
+}
+
+int KLEmojiHomeView::numberOfItems(CollectionView&, int) {
+  return static_cast<int>(shownItems().size());
+}
+
+std::shared_ptr<CollectionViewCell> KLEmojiHomeView::cellForItem(CollectionView& view,
+                                                                 IndexPath indexPath) {
+  auto cell = std::dynamic_pointer_cast<KLEmojiHomeCell>(
+      view.dequeueReusableCell(kCellIdentifier, indexPath));
+  if (cell == nullptr) return cell;
+  const auto& items = shownItems();
+  if (indexPath.item >= 0 && static_cast<size_t>(indexPath.item) < items.size()) {
+    cell->setModel(items[indexPath.item]);
+  } else {
+    cell->setModel(std::nullopt);
+  }
+  return cell;
+}
+
+void KLEmojiHomeView::didSelectItem(CollectionView&, IndexPath indexPath) {
+  const auto& items = shownItems();
+  if (indexPath.item < 0 || static_cast<size_t>(indexPath.item) >= items.size()) return;
+  const KLEmojiHomeItemModel item = items[indexPath.item];
+  if (item.isFiller()) return;
+  if (auto* d = delegate()) d->insertEmoji(item.icon);
+  // While History is shown its grid keeps its order; the list behind it still moves.
+  moveToFrontOfHistory(item);
+}
+
+void KLEmojiHomeView::moveToFrontOfHistory(const KLEmojiHomeItemModel& item) {
+  auto& history = emojiDic_[kHistory];
+  std::erase_if(history, [&](const KLEmojiHomeItemModel& m) { return m.isFiller() || m == item; });
+  history.insert(history.begin(), item);
+  if (history.size() > static_cast<size_t>(kHistoryLimit)) history.resize(kHistoryLimit);
+  history = withFillers(std::move(history));
+}
+
+void KLEmojiHomeView::saveHistoryEmoji() {
+  if (!emojiPlist_) return;
+  PlistValue::Array stored;
+  for (const auto& item : groupItems(kHistory)) {
+    if (!item.isFiller()) stored.push_back(item.toItem());
+  }
+  (*emojiPlist_)[kHistory] = std::move(stored);
+  if (!PropertyList::writeFile(plistPath_, *emojiPlist_)) {
+    Log::warning("expressions", std::string("could not store ") + kListFile);
+  }
+}
+
+PAVONA_EMOJI_PAGE(KLEmojiHomeView, &makePage)
+
+}  // namespace pavona

@@ -1,0 +1,232 @@
+#include "keyboard/expressions/KLEmojiListUpdate.h"
+
+#include <algorithm>
+
+#include "keyboard/data/KLResourceManager.h"
+#include "keyboard/expressions/KLEmojiModel.h"
+#include "keyboard/expressions/KLHttpService.h"
+#include "keyboard/ui/NSString+Additions.h"
+#include "platform/FileManager.h"
+#include "platform/Json.h"
+#include "platform/Log.h"
+#include "platform/PropertyList.h"
+#include "platform/SettingsStore.h"
+
+namespace pavona {
+
+using platform::Log;
+using platform::PlistValue;
+
+namespace {
+
+constexpr const char* kArea = "expressions";
+constexpr const char* kUnlocked = "unlocked";
+
+// Property lists have no null: JSON nulls are dropped wherever they sit.
+PlistValue withoutNulls(const PlistValue& value) {
+  if (const auto* dictionary = value.dictionary()) {
+    PlistValue::Dictionary out;
+    for (const auto& [key, member] : *dictionary) {
+      if (!member.isNull()) out[key] = withoutNulls(member);
+    }
+    return out;
+  }
+  if (const auto* array = value.array()) {
+    PlistValue::Array out;
+    for (const auto& element : *array) {
+      if (!element.isNull()) out.push_back(withoutNulls(element));
+    }
+    return out;
+  }
+  return value;
+}
+
+PlistValue::Dictionary* dictionaryMember(PlistValue::Dictionary& owner, const std::string& key,
+                                         bool create) {
+  auto it = owner.find(key);
+  if (it == owner.end()) {
+    if (!create) return nullptr;
+    it = owner.emplace(key, PlistValue::Dictionary{}).first;
+  }
+  return it->second.dictionary();
+}
+
+PlistValue::Array& keysOf(PlistValue::Dictionary& group) {
+  auto& keys = group["keys"];
+  if (keys.array() == nullptr) keys = PlistValue::Array{};
+  return *keys.array();
+}
+
+void removeKey(PlistValue::Array& keys, const std::string& eid) {
+  std::erase_if(keys,
+                [&](const PlistValue& key) { return KLEmojiItemModel::describe(key) == eid; });
+}
+
+void logKeys(const char* prefix, const PlistValue::Array& keys) {
+  Log::debug(kArea, std::string(prefix) + ", " + platform::Json::serialize(keys));
+}
+
+void mergeItem(PlistValue::Dictionary& list, const PlistValue& replyItem,
+               const KLEmojiListPack& pack) {
+  if (replyItem.dictionary() == nullptr) return;
+  PlistValue::Dictionary item = *withoutNulls(replyItem).dictionary();
+  KLEmojiItemModel model = KLEmojiItemModel::fromItem(item);
+  if (!model.eid) {
+    Log::warning(kArea, "a reply item without an id in " + pack.listFile + " was skipped");
+    return;
+  }
+  const bool remove = model.status == "delete";
+  if (model.content) {
+    auto text = NSStringAdditions::decodingBase64String(*model.content);
+    if (!text) {
+      Log::warning(kArea, "item " + *model.eid + " of " + pack.listFile +
+                              ": content is not Base64 of UTF-8 text; the stored item stays");
+      return;
+    }
+    item["content"] = *text;
+  } else if (!remove) {
+    Log::warning(kArea, "item " + *model.eid + " of " + pack.listFile + " has no content");
+    return;
+  }
+
+  const std::string groupName = pack.groupByTag ? model.tag.value_or("") : pack.groups.front();
+  if (std::find(pack.groups.begin(), pack.groups.end(), groupName) == pack.groups.end()) return;
+  PlistValue::Dictionary* group = dictionaryMember(list, groupName, false);
+  if (group == nullptr) return;
+  if (pack.removeTag) item.erase("tag");
+
+  PlistValue::Dictionary* items = dictionaryMember(*group, pack.itemMap, true);
+  PlistValue::Array& keys = keysOf(*group);
+  if (items == nullptr) return;  // the item map is not a dictionary: leave the group alone
+  if (remove) {
+    items->erase(*model.eid);
+    removeKey(keys, *model.eid);
+    return;
+  }
+  if (list["status"].asString() == kUnlocked) item["lock"] = kUnlocked;
+  (*items)[*model.eid] = std::move(item);
+  removeKey(keys, *model.eid);
+  keys.push_back(*model.eid);
+}
+
+}  // namespace
+
+const KLEmojiListPack& KLEmojiListPack::textPictures() {
+  static const KLEmojiListPack pack{"EmojiImage_New.plist",
+                                    "/v1/emoji/hua.do",
+                                    "emojiimage",
+                                    {"热门", "情感", "节日", "日常", "模板", "群聊"},
+                                    "images",
+                                    /*groupByTag=*/true,
+                                    /*removeTag=*/true,
+                                    /*logFailures=*/true,
+                                    /*logKeys=*/false};
+  return pack;
+}
+
+const KLEmojiListPack& KLEmojiListPack::emojiStrings() {
+  static const KLEmojiListPack pack{
+      "EmojiString_New.plist", "/v1/emoji/chuan.do", "emojistring", {"emoji"}, "strings",
+      /*groupByTag=*/false,
+      /*removeTag=*/false,
+      /*logFailures=*/false,
+      /*logKeys=*/true};
+  return pack;
+}
+
+std::filesystem::path KLEmojiListUpdate::listPath(const KLEmojiListPack& pack) {
+  return platform::FileManager::documentsDirectory() / pack.listFile;
+}
+
+bool KLEmojiListUpdate::unlock(Dictionary& list, const KLEmojiListPack& pack) {
+  if (list["status"].asString() == kUnlocked) return false;
+  if (!KLResourceManager::isOpenAccessGranted()) return false;
+  auto group = platform::SettingsStore::appGroup();
+  group->synchronize();  // the containing application sets the flag
+  if (!group->boolForKey(pack.unlockFlag)) return false;
+  list["status"] = kUnlocked;
+  for (const auto& name : pack.groups) {
+    PlistValue::Dictionary* g = dictionaryMember(list, name, false);
+    PlistValue::Dictionary* items = g ? dictionaryMember(*g, pack.itemMap, false) : nullptr;
+    if (items == nullptr) continue;
+    for (auto& [eid, item] : *items) {
+      if (auto* fields = item.dictionary()) (*fields)["lock"] = kUnlocked;
+    }
+  }
+  return true;
+}
+
+platform::HttpParams KLEmojiListUpdate::requestParams(const Dictionary& list) {
+  auto it = list.find("since");
+  if (it == list.end()) return {};
+  auto since = KLEmojiItemModel::describe(it->second);
+  if (!since) return {};
+  return {{"since", *since}};
+}
+
+bool KLEmojiListUpdate::mergeReply(Dictionary& list, std::string_view text,
+                                   const KLEmojiListPack& pack) {
+  auto reply = KLEmojiModel::fromText(text);
+  if (!reply) {
+    Log::warning(kArea, "the reply for " + pack.listFile + " is not a JSON object");
+    return false;
+  }
+  if (!reply->dataDic) return false;
+  const PlistValue& emoji = (*reply->dataDic)["emoji"];
+  if (emoji.array() == nullptr || emoji.array()->empty()) return false;
+
+  for (const auto& item : *emoji.array()) mergeItem(list, item, pack);
+  for (const auto& name : pack.groups) {
+    if (PlistValue::Dictionary* group = dictionaryMember(list, name, false)) sortKeys(*group, pack);
+  }
+  PlistValue since = withoutNulls((*reply->dataDic)["since"]);
+  if (!since.isNull()) list["since"] = since;
+  return true;
+}
+
+void KLEmojiListUpdate::sortKeys(Dictionary& group, const KLEmojiListPack& pack) {
+  PlistValue::Array& keys = keysOf(group);
+  if (pack.logKeys) logKeys("aaaaaaaaaaaaa", keys);
+  const PlistValue& items = group[pack.itemMap];
+  auto timeOf = [&](const PlistValue& key) {
+    auto eid = KLEmojiItemModel::describe(key);
+    if (!eid) return std::string();
+    return KLEmojiItemModel::describe(items[*eid]["ctime"]).value_or("");
+  };
+  std::vector<std::pair<std::string, PlistValue>> timed;
+  timed.reserve(keys.size());
+  for (const auto& key : keys) timed.emplace_back(timeOf(key), key);
+  std::stable_sort(timed.begin(), timed.end(),
+                   [](const auto& a, const auto& b) { return a.first > b.first; });
+  for (size_t i = 0; i < keys.size(); ++i) keys[i] = std::move(timed[i].second);
+  if (pack.logKeys) logKeys("bbbbbbbbbbbbb", keys);
+}
+
+void KLEmojiListUpdate::run(const KLEmojiListPack& pack, std::function<void()> done) {
+  const auto path = listPath(pack);
+  auto file = platform::PropertyList::readFile(path);
+  if (!file || file->dictionary() == nullptr) {
+    Log::warning(kArea, "no readable " + pack.listFile + "; not updating it");
+    if (done) done();
+    return;
+  }
+  Dictionary list = *file->dictionary();
+  if (unlock(list, pack) && !platform::PropertyList::writeFile(path, list)) {
+    Log::warning(kArea, "could not store " + pack.listFile);
+  }
+  // The working copy travels with the request and is merged on the main loop.
+  KLHttpService::post(pack.path, requestParams(list),
+                      [list, pack, path, done](const std::optional<std::string>& error,
+                                               const std::optional<std::string>& text) mutable {
+                        if (error) {
+                          if (pack.logFailures)
+                            Log::warning(kArea, "update emoji image error: " + *error);
+                        } else if (mergeReply(list, text.value_or(""), pack) &&
+                                   !platform::PropertyList::writeFile(path, list)) {
+                          Log::warning(kArea, "could not store " + pack.listFile);
+                        }
+                        if (done) done();
+                      });
+}
+
+}  // namespace pavona

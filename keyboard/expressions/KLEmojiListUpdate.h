@@ -1,0 +1,62 @@
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/HttpClient.h"
+#include "platform/PlistValue.h"
+
+namespace pavona {
+
+/// What differs between the list updates of the text pictures and the emoji strings.
+struct KLEmojiListPack {
+  std::string listFile;             // in the documents directory
+  std::string path;                 // server path
+  std::string unlockFlag;           // app-group key set by the share page
+  std::vector<std::string> groups;  // members of the list file that hold items
+  std::string itemMap;              // a group's identifier -> item member
+  bool groupByTag = false;          // a reply item's "tag" names its group (else groups[0])
+  bool removeTag = false;           // the stored item loses its "tag"
+  bool logFailures = false;         // "update emoji image error: ..."
+  bool logKeys = false;             // the keys before and after sorting, at debug level
+
+  /// "EmojiImage_New.plist", "/v1/emoji/hua.do", "emojiimage", six groups, "images".
+  static const KLEmojiListPack& textPictures();
+  /// "EmojiString_New.plist", "/v1/emoji/chuan.do", "emojistring", "emoji", "strings".
+  static const KLEmojiListPack& emojiStrings();
+};
+
+/// The read-unlock-request-merge-write cycle of a list file. The file carries "status"
+/// ("unlocked" once the pack is), "since" (sent back to the server) and its groups, each
+/// with "keys" (identifiers, newest first) and the item map. Every write replaces the whole
+/// file atomically; nothing that the server sends can crash the update or lose a stored item:
+/// a reply that is not a JSON object, items without "id", contents that are not Base64 of
+/// UTF-8 text and items of unknown groups are skipped, and JSON nulls are dropped.
+class KLEmojiListUpdate {
+ public:
+  using Dictionary = platform::PlistValue::Dictionary;
+
+  /// The whole update; call it on a background queue. Reads the list, applies the pack's
+  /// unlock flag (writing the list at once), sends the request and merges the reply on the
+  /// main run loop. A missing or unreadable list sends nothing. `done` runs once the update
+  /// is over (on the main loop after a reply; at once when nothing was sent).
+  static void run(const KLEmojiListPack& pack, std::function<void()> done = {});
+
+  static std::filesystem::path listPath(const KLEmojiListPack& pack);
+  /// With full access and the app-group flag set, marks the pack and every item unlocked.
+  /// True when the list changed.
+  static bool unlock(Dictionary& list, const KLEmojiListPack& pack);
+  /// The request's form fields: "since" as the list holds it, left out when it has none.
+  static platform::HttpParams requestParams(const Dictionary& list);
+  /// Merges a reply's text into the list. True when the list must be written (the reply
+  /// held items); the "since" of the list is replaced only when the reply has one.
+  static bool mergeReply(Dictionary& list, std::string_view text, const KLEmojiListPack& pack);
+  /// Orders a group's "keys" by the items' "ctime" as text, greatest first (stable; items
+  /// without a time go last).
+  static void sortKeys(Dictionary& group, const KLEmojiListPack& pack);
+};
+
+}  // namespace pavona

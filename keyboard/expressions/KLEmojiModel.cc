@@ -1,0 +1,66 @@
+#include "keyboard/expressions/KLEmojiModel.h"
+
+#include <charconv>
+
+#include "keyboard/ui/NSString+Additions.h"
+
+namespace pavona {
+
+using platform::PlistValue;
+
+std::optional<KLEmojiModel> KLEmojiModel::fromReply(const PlistValue& reply) {
+  const auto* object = reply.dictionary();
+  if (object == nullptr) return std::nullopt;
+  KLEmojiModel model;
+  for (const auto& [name, value] : *object) {
+    if (name == "code") {
+      model.code = KLEmojiItemModel::describe(value);
+    } else if (name == "msg") {
+      model.msg = KLEmojiItemModel::describe(value);
+    } else if (const auto* dictionary = value.dictionary()) {
+      model.dataDic = *dictionary;
+    } else if (const auto* array = value.array()) {
+      model.dataArray = *array;
+    }
+  }
+  return model;
+}
+
+std::optional<KLEmojiModel> KLEmojiModel::fromText(std::string_view text) {
+  auto json = NSStringAdditions::toDictionary(text);
+  if (!json) return std::nullopt;
+  return fromReply(*json);
+}
+
+KLEmojiItemModel KLEmojiItemModel::fromItem(const PlistValue& item) {
+  KLEmojiItemModel model;
+  model.eid = describe(item["id"]);
+  model.content =
+      item["content"].string() ? std::optional(*item["content"].string()) : std::nullopt;
+  model.lock = item["lock"].string() ? std::optional(*item["lock"].string()) : std::nullopt;
+  model.status = item["status"].string() ? std::optional(*item["status"].string()) : std::nullopt;
+  model.tag = item["tag"].string() ? std::optional(*item["tag"].string()) : std::nullopt;
+  model.timeStamp = describe(item["ctime"]);
+  return model;
+}
+
+std::optional<std::string> KLEmojiItemModel::describe(const PlistValue& value) {
+  switch (value.type()) {
+    case PlistValue::Type::String:
+      return *value.string();
+    case PlistValue::Type::Integer:
+      return std::to_string(value.asInteger());
+    case PlistValue::Type::Bool:
+      return value.asBool() ? "1" : "0";
+    case PlistValue::Type::Real: {
+      char buffer[64];
+      auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value.asReal());
+      if (ec != std::errc()) return std::nullopt;
+      return std::string(buffer, end);
+    }
+    default:
+      return std::nullopt;
+  }
+}
+
+}  // namespace pavona

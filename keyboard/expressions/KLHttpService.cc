@@ -1,0 +1,56 @@
+#include "keyboard/expressions/KLHttpService.h"
+
+#include <algorithm>
+#include <cctype>
+
+namespace pavona {
+
+using namespace pavona::platform;
+
+namespace {
+
+// "Text/Plain; charset=utf-8" -> "text/plain".
+std::string mediaType(std::string_view contentType) {
+  std::string_view type = contentType.substr(0, contentType.find(';'));
+  while (!type.empty() && std::isspace(static_cast<unsigned char>(type.front()))) {
+    type.remove_prefix(1);
+  }
+  while (!type.empty() && std::isspace(static_cast<unsigned char>(type.back()))) {
+    type.remove_suffix(1);
+  }
+  std::string lower(type);
+  std::transform(lower.begin(), lower.end(), lower.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return lower;
+}
+
+}  // namespace
+
+std::optional<std::string> KLHttpService::errorOf(const HttpResponse& response) {
+  if (!response.error.empty()) return response.error;
+  if (response.statusCode < 200 || response.statusCode >= 300) {
+    return "HTTP status " + std::to_string(response.statusCode);
+  }
+  if (mediaType(response.contentType) != "text/plain") {
+    return "unacceptable content type \"" + response.contentType + "\"";
+  }
+  return std::nullopt;
+}
+
+void KLHttpService::post(std::string_view path, const HttpParams& params, Block block,
+                         Owner owner) {
+  auto client = HttpClient::shared();
+  client->post(
+      path, params,
+      [block = std::move(block)](const HttpResponse& response) {
+        if (!block) return;
+        if (auto error = errorOf(response)) {
+          block(error, std::nullopt);
+        } else {
+          block(std::nullopt, response.body);
+        }
+      },
+      std::move(owner));
+}
+
+}  // namespace pavona

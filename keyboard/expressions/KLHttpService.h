@@ -1,0 +1,31 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/HttpClient.h"
+#include "platform/Tracked.h"
+
+namespace pavona {
+
+/// The expression updates' requests to the maker's server (the base address is the app-group
+/// setting "server_base_url", https by default). Replies count only when they come with a
+/// 2xx status and the content type "text/plain"; the body is handed on as text.
+class KLHttpService {
+ public:
+  /// (error, body): exactly one of them is set.
+  using Block = std::function<void(const std::optional<std::string>& error,
+                                   const std::optional<std::string>& text)>;
+
+  /// POSTs `params` as form fields to the base address followed by `path`; `block` runs on
+  /// the main run loop (skipped once `owner` has gone). Callable from any thread.
+  static void post(std::string_view path, const platform::HttpParams& params, Block block,
+                   platform::Owner owner = nullptr);
+
+  /// The error a response stands for, or none for an accepted text reply.
+  static std::optional<std::string> errorOf(const platform::HttpResponse& response);
+};
+
+}  // namespace pavona

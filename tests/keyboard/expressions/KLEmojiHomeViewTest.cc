@@ -1,0 +1,192 @@
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "keyboard/expressions/KLEmojiHomeCell.h"
+#include "keyboard/expressions/KLEmojiHomeView.h"
+#include "keyboard/expressions/KLEmojiPageRegistry.h"
+#include "keyboard/expressions/KLEmojiView.h"
+#include "platform/FileManager.h"
+#include "platform/PropertyList.h"
+#include "platform/TouchDriver.h"
+#include "tests/keyboard/expressions/ExpressionTestSupport.h"
+
+namespace pavona {
+namespace {
+
+using namespace pavona::platform;
+using testing::RecordingPanel;
+
+PlistValue item(const std::string& icon, const std::string& title) {
+  return PlistValue::Dictionary{{"icon", icon}, {"title", title}};
+}
+
+std::vector<std::string> icons(const std::vector<KLEmojiHomeItemModel>& items) {
+  std::vector<std::string> out;
+  for (const auto& m : items) out.push_back(m.icon);
+  return out;
+}
+
+class KLEmojiHomeViewTest : public UiFixture {
+ protected:
+  KLEmojiHomeViewTest() {
+    Environment::apply(DeviceProfile::iPhone6());
+    panel_ = std::make_shared<RecordingPanel>();
+  }
+
+  void writeList(PlistValue::Array history, PlistValue::Dictionary extra = {}) {
+    PlistValue::Dictionary list = {
+        {"History", std::move(history)},
+        {"People", PlistValue::Array{item("😀", "笑"), item("😢", "哭"), item("😡", "怒")}},
+        {"Nature", PlistValue::Array{item("🌸", "花")}},
+        {"Objects", PlistValue::Array{}},
+        {"Places", PlistValue::Array{item("🚗", "车")}},
+        {"Symbols", PlistValue::Array{item("❤️", "心")}},
+        {"Flags", PlistValue::Array{item("🏁", "旗")}},
+    };
+    for (auto& [k, v] : extra) list[k] = v;
+    ASSERT_TRUE(PropertyList::writeFile(listPath(), list));
+  }
+  static std::filesystem::path listPath() {
+    return FileManager::documentsDirectory() / "Emoji_New.plist";
+  }
+
+  std::shared_ptr<KLEmojiHomeView> openPage(double height = 218) {
+    root_ = std::make_shared<View>(Rect{0, 0, 375, height});
+    page_ = KLEmojiHomeView::create(Rect{0, 0, 375, height});
+    page_->setDelegate(panel_);
+    root_->addSubview(page_);
+    root_->layoutIfNeeded();
+    driver_ = std::make_unique<TouchDriver>(root_);
+    return page_;
+  }
+  void selectGroup(int tag) { driver_->tap(*page_->leftNaviView().viewWithTag(tag)); }
+  void tapItem(int index) { ASSERT_TRUE(driver_->tapItem(page_->collectionView(), {0, index})); }
+
+  std::shared_ptr<RecordingPanel> panel_;
+  std::shared_ptr<View> root_;
+  std::shared_ptr<KLEmojiHomeView> page_;
+  std::unique_ptr<TouchDriver> driver_;
+};
+
+TEST_F(KLEmojiHomeViewTest, TheHostMakesItByClassName) {
+  EXPECT_TRUE(KLEmojiPageRegistry::isRegistered("KLEmojiHomeView"));
+  auto host = KLEmojiView::emojiView();
+  host->setFrame(Rect{0, 0, 375, 258}, false);
+  EXPECT_NE(dynamic_cast<KLEmojiHomeView*>(host->emojiHomeView().get()), nullptr);
+}
+
+TEST_F(KLEmojiHomeViewTest, OpensOnPeopleWithFiveEmptyCellsAfterEveryGroup) {
+  writeList({item("🌸", "花")});
+  auto page = openPage();
+  EXPECT_EQ(page->currentGroupName(), "People");
+  auto* people = dynamic_cast<Button*>(page->leftNaviView().viewWithTag(2));
+  ASSERT_NE(people, nullptr);
+  EXPECT_TRUE(people->isSelected());
+  EXPECT_EQ(page->collectionView().contentOffset(), (Point{0, 0}));
+  EXPECT_EQ(page->collectionView().numberOfItems(0), 8);
+  EXPECT_EQ(icons(page->groupItems("People")),
+            (std::vector<std::string>{"😀", "😢", "😡", "", "", "", "", ""}));
+  EXPECT_EQ(page->groupItems("Objects").size(), 5u);
+  EXPECT_EQ(page->groupItems("Flags").size(), 6u);  // loaded though no button shows it
+  auto cells = page->collectionView().visibleCells();
+  ASSERT_GE(cells.size(), 4u);
+  auto* last = dynamic_cast<KLEmojiHomeCell*>(cells[3].get());
+  EXPECT_EQ(last->emojiLabel().text(), "");
+  EXPECT_EQ(last->titleLabel().text(), "");
+  EXPECT_EQ(dynamic_cast<KLEmojiHomeCell*>(cells[0].get())->emojiLabel().text(), "😀");
+}
+
+TEST_F(KLEmojiHomeViewTest, NavigationButtonsAreCentredInTheColumn) {
+  for (auto [height, firstY] : {std::pair{216.0, 7.5}, std::pair{300.0, 47.5}}) {
+    SCOPED_TRACE(height);
+    auto page = openPage(height);
+    EXPECT_EQ(page->leftNaviView().contentSize().height, std::max(height, 220.0));
+    for (int tag = 1; tag <= 6; ++tag) {
+      EXPECT_EQ(page->leftNaviView().viewWithTag(tag)->frame(),
+                (Rect{0, firstY + 35 * (tag - 1), 37, 30}));
+    }
+  }
+}
+
+TEST_F(KLEmojiHomeViewTest, TapsInsertAndMoveToTheFrontOfHistory) {
+  writeList({item("🚗", "车"), item("😀", "笑")});
+  auto page = openPage();
+  tapItem(1);  // 😢
+  tapItem(0);  // 😀, already in the History
+  tapItem(4);  // an empty cell: nothing
+  EXPECT_EQ(panel_->inserted, (std::vector<std::string>{"😢", "😀"}));
+  EXPECT_EQ(icons(page->groupItems("History")),
+            (std::vector<std::string>{"😀", "😢", "🚗", "", "", "", "", ""}));
+
+  selectGroup(1);
+  EXPECT_EQ(icons(page->historyArray()), icons(page->groupItems("History")));
+  // A tap in History inserts what the cell shows and moves it, while the grid stays put.
+  tapItem(2);  // 🚗
+  EXPECT_EQ(panel_->inserted.back(), "🚗");
+  EXPECT_EQ(icons(page->groupItems("History"))[0], "🚗");
+  EXPECT_EQ(icons(page->historyArray())[0], "😀");
+  tapItem(2);  // still 🚗 on screen
+  EXPECT_EQ(panel_->inserted.back(), "🚗");
+  tapItem(5);  // filler
+  EXPECT_EQ(panel_->inserted.size(), 4u);
+}
+
+TEST_F(KLEmojiHomeViewTest, HistoryKeepsThirtyAndStoresNoEmptyItems) {
+  PlistValue::Array full;
+  for (int i = 0; i < 30; ++i) full.push_back(item("e" + std::to_string(i), ""));
+  full.push_back(item("", ""));  // an empty item an older version stored
+  writeList(full);
+  auto page = openPage();
+  EXPECT_EQ(page->groupItems("History").size(), 35u);
+  tapItem(2);  // 😡
+  auto history = icons(page->groupItems("History"));
+  EXPECT_EQ(history.size(), 35u);
+  EXPECT_EQ(history[0], "😡");
+  EXPECT_EQ(history[29], "e28");  // e29 fell out
+
+  page->saveHistoryEmoji();
+  auto stored = PropertyList::readFile(listPath());
+  ASSERT_TRUE(stored.has_value());
+  const auto& storedHistory = *(*stored)["History"].array();
+  ASSERT_EQ(storedHistory.size(), 30u);
+  EXPECT_EQ(storedHistory[0], item("😡", "怒"));
+  // Other groups go back as they were read.
+  EXPECT_EQ((*stored)["Flags"], PlistValue(PlistValue::Array{item("🏁", "旗")}));
+  EXPECT_EQ((*stored)["People"].size(), 3u);
+}
+
+TEST_F(KLEmojiHomeViewTest, WithoutAListFileNothingShowsAndNothingIsWritten) {
+  auto page = openPage();
+  EXPECT_EQ(page->collectionView().numberOfItems(0), 0);
+  selectGroup(3);  // an empty group: no scrolling to a first item that does not exist
+  EXPECT_EQ(page->currentGroupName(), "Nature");
+  EXPECT_EQ(page->collectionView().numberOfItems(0), 0);
+  page->saveHistoryEmoji();
+  EXPECT_FALSE(FileManager::fileExists(listPath()));
+}
+
+TEST_F(KLEmojiHomeViewTest, TheHostsBackKeyStoresTheHistory) {
+  writeList({});
+  Environment::setFullAccess(true);  // no hint over the first row
+  auto root = std::make_shared<View>(Rect{0, 0, 375, 258});
+  auto host = KLEmojiView::emojiView();
+  host->setFrame(Rect{0, 0, 375, 258}, false);
+  host->setDelegate(panel_);
+  root->addSubview(host);
+  root->layoutIfNeeded();
+  TouchDriver driver(root);
+  auto* page = dynamic_cast<KLEmojiHomeView*>(host->emojiHomeView().get());
+  ASSERT_NE(page, nullptr);
+  ASSERT_TRUE(driver.tapItem(page->collectionView(), {0, 0}));
+  EXPECT_EQ(panel_->inserted, std::vector<std::string>{"😀"});
+  driver.tap(host->btnBack());
+  auto stored = PropertyList::readFile(listPath());
+  ASSERT_TRUE(stored.has_value());
+  EXPECT_EQ((*stored)["History"], PlistValue(PlistValue::Array{item("😀", "笑")}));
+}
+
+}  // namespace
+}  // namespace pavona

@@ -1,0 +1,292 @@
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "keyboard/expressions/KLEmojiListUpdate.h"
+#include "keyboard/expressions/KLEmojiModel.h"
+#include "platform/Base64.h"
+#include "platform/FileManager.h"
+#include "platform/HttpClient.h"
+#include "platform/Log.h"
+#include "platform/PropertyList.h"
+#include "platform/RunLoop.h"
+#include "platform/SettingsStore.h"
+#include "tests/keyboard/expressions/ScriptedServer.h"
+#include "tests/platform/UiFixture.h"
+
+namespace pavona {
+namespace {
+
+using namespace pavona::platform;
+using testing::ScriptedServer;
+using Dictionary = PlistValue::Dictionary;
+using Reply = ScriptedServer::Reply;
+
+std::string b64(const std::string& text) { return Base64::encode(text); }
+
+PlistValue stored(const std::string& id, const std::string& content, const std::string& ctime,
+                  const std::string& lock = "locked") {
+  return Dictionary{{"id", id}, {"content", content}, {"lock", lock}, {"ctime", ctime}};
+}
+
+// The emoji strings as the bundle ships them: two locked items, "since" 5.
+Dictionary stringList() {
+  return Dictionary{
+      {"status", "locked"},
+      {"since", 5},
+      {"emoji", Dictionary{{"keys", PlistValue::Array{"2", "1"}},
+                           {"strings", Dictionary{{"1", stored("1", "(^_^)\\n笑", "10")},
+                                                  {"2", stored("2", "(T_T)\\n哭", "11")}}}}}};
+}
+
+std::vector<std::string> keysOf(const PlistValue& list, const std::string& group = "emoji") {
+  std::vector<std::string> keys;
+  for (const auto& key : *list[group]["keys"].array()) keys.push_back(key.asString());
+  return keys;
+}
+
+class KLEmojiListUpdateTest : public UiFixture {
+ protected:
+  KLEmojiListUpdateTest() {
+    previousSink_ = Log::setSink([this](LogLevel, std::string_view, std::string_view line) {
+      std::lock_guard lock(logMutex_);
+      logged_.emplace_back(line);
+    });
+    Environment::setFullAccess(true);
+    HttpClient::setBaseURL(server_.base());
+  }
+  ~KLEmojiListUpdateTest() override { Log::setSink(previousSink_); }
+
+  static void writeList(const KLEmojiListPack& pack, const Dictionary& list) {
+    ASSERT_TRUE(PropertyList::writeFile(KLEmojiListUpdate::listPath(pack), list));
+  }
+  static PlistValue readList(const KLEmojiListPack& pack) {
+    return PropertyList::readFile(KLEmojiListUpdate::listPath(pack)).value_or(PlistValue());
+  }
+  /// Runs one update to its end against the scripted server.
+  void update(const KLEmojiListPack& pack) {
+    bool done = false;
+    KLEmojiListUpdate::run(pack, [&] { done = true; });
+    ASSERT_TRUE(RunLoop::main()->runUntil([&] { return done; }, 20));
+  }
+  bool logged(const std::string& prefix) {
+    std::lock_guard lock(logMutex_);
+    for (const auto& line : logged_) {
+      if (line.rfind(prefix, 0) == 0) return true;
+    }
+    return false;
+  }
+
+  ScriptedServer server_;
+  Log::Sink previousSink_;
+  std::mutex logMutex_;
+  std::vector<std::string> logged_;
+};
+
+TEST_F(KLEmojiListUpdateTest, RequestCarriesTheStoredSinceOrNone) {
+  const auto& pack = KLEmojiListPack::emojiStrings();
+  server_.script("/v1/emoji/chuan.do", {{200, "text/plain", R"({"code":0})"}});
+  writeList(pack, stringList());
+  update(pack);
+  Dictionary noSince = stringList();
+  noSince.erase("since");
+  writeList(pack, noSince);
+  update(pack);
+
+  auto requests = server_.requests();
+  ASSERT_EQ(requests.size(), 2u);
+  EXPECT_EQ(requests[0].method, "POST");
+  EXPECT_EQ(requests[0].path, "/v1/emoji/chuan.do");
+  EXPECT_EQ(requests[0].contentType.rfind("application/x-www-form-urlencoded", 0), 0u);
+  EXPECT_EQ(requests[0].field("since"), "5");
+  EXPECT_FALSE(requests[1].hasField("since"));
+}
+
+TEST_F(KLEmojiListUpdateTest, RepliesThatChangeNothing) {
+  const auto& pack = KLEmojiListPack::emojiStrings();
+  struct Case {
+    const char* what;
+    Reply reply;
+  };
+  const std::vector<Case> cases = {
+      {"server error", {500, "text/plain", R"({"emoji":[]})"}},
+      {"not text/plain", {200, "application/json", R"({"data":{"emoji":[]}})"}},
+      {"not JSON", {200, "text/plain", "<html>busy</html>"}},
+      {"a JSON array", {200, "text/plain", R"([{"emoji":[{"id":3}]}])"}},
+      {"JSON null", {200, "text/plain", "null"}},
+      {"payload not an object", {200, "text/plain", R"({"code":0,"data":"none"})"}},
+      {"no emoji member", {200, "text/plain", R"({"code":0,"data":{"since":9}})"}},
+      {"emoji null", {200, "text/plain", R"({"data":{"emoji":null,"since":9}})"}},
+      {"empty emoji, new since", {200, "text/plain", R"({"data":{"emoji":[],"since":9}})"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    writeList(pack, stringList());
+    server_.script(pack.path, {c.reply});
+    update(pack);
+    EXPECT_EQ(readList(pack), PlistValue(stringList()));
+  }
+}
+
+TEST_F(KLEmojiListUpdateTest, MergesItemsAndSkipsWhatCannotBeStored) {
+  const auto& pack = KLEmojiListPack::emojiStrings();
+  writeList(pack, stringList());
+  const std::string reply = R"({"code":"0","msg":null,"data":{"since":"s2","emoji":[)"
+                            R"({"id":3,"content":")" +
+                            b64("(^o^)\\n乐") +
+                            R"(","lock":null,"status":null,"tag":"x","ctime":12,"extra":[null,1]},)"
+                            R"({"content":")" +
+                            b64("no id") +
+                            R"(","ctime":"99"},)"
+                            R"({"id":"1","content":"not base64!","ctime":"99"},)"
+                            R"({"id":"2","content":"/w==","ctime":"99"},)"
+                            R"({"id":4,"ctime":"98"},)"
+                            R"(null, 7,)"
+                            R"({"id":"17","content":")" +
+                            b64("a") +
+                            R"(","ctime":"9"},)"
+                            R"({"id":17,"content":")" +
+                            b64("b") + R"(","ctime":"9"}]}})";
+  server_.script(pack.path, {{200, "text/plain; charset=utf-8", reply}});
+  update(pack);
+
+  PlistValue list = readList(pack);
+  EXPECT_EQ(list["since"], PlistValue("s2"));
+  const PlistValue& items = list["emoji"]["strings"];
+  // Decoded, nulls dropped, the tag kept (emoji strings keep it), still locked.
+  EXPECT_EQ(items["3"], PlistValue(Dictionary{{"id", 3},
+                                              {"content", "(^o^)\\n乐"},
+                                              {"tag", "x"},
+                                              {"ctime", 12},
+                                              {"extra", PlistValue::Array{1}}}));
+  // Bad Base64 and bytes that are not UTF-8 leave the stored items alone.
+  EXPECT_EQ(items["1"], stringList()["emoji"]["strings"]["1"]);
+  EXPECT_EQ(items["2"], stringList()["emoji"]["strings"]["2"]);
+  EXPECT_TRUE(items["4"].isNull());  // nothing to show
+  // 17 and "17" are one item: the later one wins, listed once.
+  EXPECT_EQ(items["17"]["content"], PlistValue("b"));
+  // Newest first by the text of "ctime": "9" sorts above "12" and "11".
+  EXPECT_EQ(keysOf(list), (std::vector<std::string>{"17", "3", "2", "1"}));
+  EXPECT_TRUE(logged("a reply item without an id"));
+}
+
+TEST_F(KLEmojiListUpdateTest, DeletesReplacesAndKeepsSinceWhenTheReplyHasNone) {
+  const auto& pack = KLEmojiListPack::emojiStrings();
+  writeList(pack, stringList());
+  server_.script(
+      pack.path,
+      {{200, "text/plain",
+        R"({"data":{"emoji":[{"id":"1","status":"delete"},{"id":"404","status":"delete"},)"
+        R"({"id":"2","content":")" +
+            b64("new") + R"(","ctime":"08"}]}})"}});
+  update(pack);
+  PlistValue list = readList(pack);
+  EXPECT_EQ(list["since"], PlistValue(5));
+  EXPECT_TRUE(list["emoji"]["strings"]["1"].isNull());
+  EXPECT_EQ(list["emoji"]["strings"]["2"]["content"], PlistValue("new"));
+  EXPECT_EQ(keysOf(list), std::vector<std::string>{"2"});
+
+  // A delete of an unknown item still stores the new "since".
+  server_.script(pack.path, {{200, "text/plain",
+                              R"({"data":{"emoji":[{"id":"404","status":"delete"}],"since":6}})"}});
+  update(pack);
+  list = readList(pack);
+  EXPECT_EQ(list["since"], PlistValue(6));
+  EXPECT_EQ(keysOf(list), std::vector<std::string>{"2"});
+}
+
+TEST_F(KLEmojiListUpdateTest, TextPicturesGoToTheGroupTheirTagNames) {
+  const auto& pack = KLEmojiListPack::textPictures();
+  Dictionary list{{"status", "unlocked"}, {"since", "a"}};
+  for (const auto& group : pack.groups) {
+    list[group] = Dictionary{{"keys", PlistValue::Array{}}, {"images", Dictionary{}}};
+  }
+  writeList(pack, list);
+  server_.script(
+      pack.path,
+      {{200, "text/plain",
+        R"({"data":{"since":"b","emoji":[{"id":1,"tag":"节日","lock":"locked","content":")" +
+            b64("🏮\\n🏮") + R"(","ctime":"1"},{"id":2,"tag":"没有","content":")" + b64("x") +
+            R"("}]}})"}});
+  update(pack);
+  PlistValue after = readList(pack);
+  // The pack is unlocked, so the new item is stored unlocked, without its tag.
+  EXPECT_EQ(after["节日"]["images"]["1"],
+            PlistValue(
+                Dictionary{{"id", 1}, {"lock", "unlocked"}, {"content", "🏮\\n🏮"}, {"ctime", "1"}}));
+  EXPECT_EQ(keysOf(after, "节日"), std::vector<std::string>{"1"});
+  for (const auto& group : pack.groups) {
+    if (group != "节日") {
+      EXPECT_EQ(after[group]["images"].size(), 0u) << group;
+    }
+  }
+  EXPECT_EQ(after["since"], PlistValue("b"));
+}
+
+TEST_F(KLEmojiListUpdateTest, UnlockFlagIsAppliedBeforeTheRequestEvenIfItFails) {
+  const auto& pack = KLEmojiListPack::textPictures();
+  Dictionary list{{"status", "locked"}, {"since", 1}};
+  list["热门"] = Dictionary{{"keys", PlistValue::Array{"1"}},
+                            {"images", Dictionary{{"1", stored("1", "x", "1")}}}};
+  list["群聊"] = Dictionary{{"keys", PlistValue::Array{"2"}},
+                            {"images", Dictionary{{"2", stored("2", "y", "2", "")}}}};
+  writeList(pack, list);
+  server_.script(pack.path, {{503, "text/plain", "down"}});
+
+  update(pack);  // no flag yet
+  EXPECT_EQ(readList(pack)["status"], PlistValue("locked"));
+  EXPECT_TRUE(logged("update emoji image error: "));
+
+  SettingsStore::appGroup()->setBool(true, "emojiimage");
+  SettingsStore::appGroup()->synchronize();
+  update(pack);
+  PlistValue after = readList(pack);
+  EXPECT_EQ(after["status"], PlistValue("unlocked"));
+  EXPECT_EQ(after["热门"]["images"]["1"]["lock"], PlistValue("unlocked"));
+  EXPECT_EQ(after["群聊"]["images"]["2"]["lock"], PlistValue("unlocked"));
+  EXPECT_TRUE(SettingsStore::appGroup()->boolForKey("emojiimage"));  // the flag stays
+
+  // The flag of one pack does not unlock the other.
+  Dictionary strings = stringList();
+  writeList(KLEmojiListPack::emojiStrings(), strings);
+  Dictionary copy = strings;
+  EXPECT_FALSE(KLEmojiListUpdate::unlock(copy, KLEmojiListPack::emojiStrings()));
+  // Without full access the flag is not read.
+  Dictionary locked = list;
+  Environment::setFullAccess(false);
+  EXPECT_FALSE(KLEmojiListUpdate::unlock(locked, pack));
+}
+
+TEST_F(KLEmojiListUpdateTest, AMissingOrBrokenListSendsNothingAndStaysAsItIs) {
+  const auto& pack = KLEmojiListPack::emojiStrings();
+  server_.script(pack.path, {{200, "text/plain", R"({"data":{"emoji":[{"id":1}]}})"}});
+  update(pack);
+  EXPECT_FALSE(FileManager::fileExists(KLEmojiListUpdate::listPath(pack)));
+  FileManager::writeAtomically(KLEmojiListUpdate::listPath(pack), "not a plist");
+  update(pack);
+  EXPECT_EQ(FileManager::contentsAtPath(KLEmojiListUpdate::listPath(pack)), "not a plist");
+  EXPECT_TRUE(server_.requests().empty());
+}
+
+TEST(KLEmojiModelTest, ItemTextsAreDescriptionsOfTheirValues) {
+  EXPECT_EQ(KLEmojiItemModel::describe(PlistValue(17)), "17");
+  EXPECT_EQ(KLEmojiItemModel::describe(PlistValue("17")), "17");
+  EXPECT_EQ(KLEmojiItemModel::describe(PlistValue(2.5)), "2.5");
+  EXPECT_EQ(KLEmojiItemModel::describe(PlistValue(true)), "1");
+  EXPECT_EQ(KLEmojiItemModel::describe(PlistValue()), std::nullopt);
+  EXPECT_EQ(KLEmojiItemModel::describe(PlistValue(PlistValue::Array{1})), std::nullopt);
+
+  auto model = KLEmojiModel::fromText(R"({"code":200,"msg":"ok","list":[1],"data":{"a":1}})");
+  ASSERT_TRUE(model.has_value());
+  EXPECT_EQ(model->code, "200");
+  EXPECT_EQ(model->msg, "ok");
+  EXPECT_EQ(model->dataArray, (PlistValue::Array{1}));
+  EXPECT_EQ(model->dataDic, (Dictionary{{"a", 1}}));
+  EXPECT_FALSE(KLEmojiModel::fromText("[1,2]").has_value());
+  EXPECT_FALSE(KLEmojiModel::fromText("{").has_value());
+}
+
+}  // namespace
+}  // namespace pavona
