@@ -36,6 +36,16 @@ bool KLSizeUtil::landscape() {
   return KLDeviceUtil::isLandScape();
 }
 
+double KLSizeUtil::currentInputViewHeight() {
+  if (hostState().currentInputViewHeight) return hostState().currentInputViewHeight();
+  return 0;
+}
+
+double KLSizeUtil::currentInputViewWidth() {
+  if (hostState().currentInputViewWidth) return hostState().currentInputViewWidth();
+  return platform::Screen::main().bounds().width();
+}
+
 bool KLSizeUtil::isIphoneAppOnIpad() {
   if (hostState().isIphoneAppOnIpad) return hostState().isIphoneAppOnIpad();
   return false;

@@ -28,16 +28,21 @@ class KLSizeUtil {
   /// The width the proportional sizes scale from.
   static double referenceWidth();
 
-  /// The two answers of the running keyboard controller the sizes depend on. The controller
+  /// The answers of the running keyboard controller the sizes depend on. The controller
   /// installs its class operations here when its view loads; until then landscape is read
-  /// from the main screen and the keyboard is not a phone application on a tablet.
+  /// from the main screen, the keyboard is not a phone application on a tablet, and the
+  /// input view's size is the main screen's width by 0.
   struct HostState {
     std::function<bool()> landscape;
     std::function<bool()> isIphoneAppOnIpad;
+    std::function<double()> currentInputViewHeight;
+    std::function<double()> currentInputViewWidth;
   };
   static void setHostState(HostState state);
   static bool landscape();
   static bool isIphoneAppOnIpad();
+  static double currentInputViewHeight();
+  static double currentInputViewWidth();
 };
 
 }  // namespace pavona

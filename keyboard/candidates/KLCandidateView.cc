@@ -1,0 +1,388 @@
+#include "keyboard/candidates/KLCandidateView.h"
+
+#include <algorithm>
+
+#include "keyboard/candidates/KLCandidateMetrics.h"
+#include "keyboard/data/KLResourceManager.h"
+#include "keyboard/ui/KLDeviceUtil.h"
+#include "keyboard/ui/NSDate+Additions.h"
+#include "keyboard/ui/UIView+Additions.h"
+#include "platform/Clock.h"
+#include "platform/GestureRecognizer.h"
+#include "platform/SettingsStore.h"
+
+namespace pavona {
+
+using namespace pavona::platform;
+namespace UV = UIViewAdditions;
+
+namespace {
+
+constexpr const char* kAccessButtonAlertDate = "AccessButtonAlertDate";
+constexpr int kDataTypeContact = 1;
+constexpr int kDataTypeTime = 4;
+constexpr int kDataTypeDate = 5;
+
+bool opensPopUp(const KLNineKeyWord& word) {
+  const int type = word.datatype();
+  return type == kDataTypeTime || type == kDataTypeDate || type == kDataTypeContact;
+}
+
+}  // namespace
+
+std::shared_ptr<KLCandidateView> KLCandidateView::create(KLCandidateListRef array, Rect rect) {
+  auto bar = std::make_shared<KLCandidateView>(std::move(array), rect);
+  // Steps that hand out `this` run once the bar is shared.
+  bar->leftRightToken_ = NotificationCenter::defaultCenter().addObserver(
+      kNotificationiPadLeftRightChanged,
+      [raw = bar.get()](const Notification&) { raw->leftRightChanged(); });
+  bar->setUserInteractionEnabled(true);
+  bar->leftRightChanged();
+  bar->setThreeBtn();
+  if (KLCandidateMetrics::isPadIdiom()) {
+    bar->setBackgroundColor(Color::clearColor());
+  } else {
+    bar->setBackgroundColor(Color::whiteColor());
+    bar->redBackLine_ = std::make_shared<Label>(Rect{0, rect.height() - 1, barWidth(), 1});
+    bar->redBackLine_->setBackgroundColor(Color::rgb255(253, 116, 106));
+    bar->addSubview(bar->redBackLine_);
+    bar->wordLishView().layer().borderWidth = KLCandidateMetrics::onePixel();
+    bar->wordLishView().layer().borderColor = Color::rgb255(183, 189, 191);
+  }
+  return bar;
+}
+
+KLCandidateView::KLCandidateView(KLCandidateListRef array, Rect rect)
+    : ImageView(rect),
+      wordArray_(array ? std::make_shared<KLCandidateList>(*array)
+                       : std::make_shared<KLCandidateList>()) {}
+
+KLCandidateView::~KLCandidateView() = default;
+
+double KLCandidateView::rowHeight() { return KLCandidateMetrics::rowHeight(); }
+
+double KLCandidateView::twoRowHeight() {
+  if (KLCandidateMetrics::isPadIdiom()) return 50;
+  if (KLCandidateMetrics::isIphoneAppOnIpad()) return 80;
+  if (KLCandidateMetrics::screenHeightIs(667)) return 90;
+  if (KLCandidateMetrics::screenHeightIs(736)) return 94;
+  return 80;
+}
+
+double KLCandidateView::barWidth() { return KLCandidateMetrics::barWidth(); }
+
+ImagePtr KLCandidateView::image(const char* name) const { return Image::named(name); }
+
+// ---- Showing a list ---------------------------------------------------------------------
+
+void KLCandidateView::whiteStrip() { collectView_->setBackgroundColor(Color::whiteColor()); }
+
+void KLCandidateView::placeModeList() {
+  const bool pad = KLCandidateMetrics::isPadIdiom();
+  if (!pad) {
+    if (frame().height() == twoRowHeight()) {
+      // Chinese mode: the list takes the upper row above the function row.
+      setThreeBtn();
+    } else {
+      UV::setHeight(*this, rowHeight());
+      pullBackState();
+      whiteStrip();
+    }
+  } else {
+    pullBackState();
+    whiteStrip();
+  }
+}
+
+void KLCandidateView::reSetCandidateByArray(KLCandidateListRef array, int type) {
+  initCandidateViews();
+  nineKeyWordArray_.reset();
+  wordArray_ = array ? std::move(array) : std::make_shared<KLCandidateList>();
+  setType(type);
+
+  collectView_->setIsSymbolCandidate(type == KLCandidateListType::kSymbols);
+  collectView_->setIsEmotionCandidate(type == KLCandidateListType::kEmoticons);
+  collectView_->setIsNumberCandidate(type == KLCandidateListType::kNumbers);
+  collectView_->setIsMailCandidate(type == KLCandidateListType::kMailDomains);
+
+  const bool pad = KLCandidateMetrics::isPadIdiom();
+  if (wordArray_->empty() || (pad && !collectView_->inMode())) {
+    setThreeBtn();
+    pullBackState();
+    pushBtn_->setHidden(true);
+    collectView_->setCandidates(wordArray_);
+    collectView_->resetBackgroundView();
+    return;
+  }
+
+  switch (type) {
+    case KLCandidateListType::kSymbols:
+    case KLCandidateListType::kEmoticons:
+    case KLCandidateListType::kMailDomains:
+      placeModeList();
+      collectView_->setHidden(false);
+      pushBtn_->setHidden(false);
+      collectView_->setCandidates(wordArray_);
+      if (pad) {
+        setFunctionButtonHidden(true);
+        whiteStrip();
+      }
+      bringSubviewToFront(collectView_.get());
+      bringSubviewToFront(pushBtn_.get());
+      collectView_->resetBackgroundView();
+      break;
+    case KLCandidateListType::kWords: {
+      collectView_->setHidden(false);
+      pushBtn_->setHidden(false);
+      setCandidateButtonHidde(false);
+      setFunctionButtonHidden(true);
+      auto first = candidateWord(wordArray_->front());
+      firstTextLabel_->setText(first ? first->hanzi().value_or("")
+                                     : candidateText(wordArray_->front()).value_or(""));
+      firstTextLabel_->setIsHeadShow(first && (first->datatype() == 1 || first->datatype() == 2));
+      collectView_->setCandidates(wordArray_);
+      bringSubviewToFront(pushBtn_.get());
+      pullBackState();
+      break;
+    }
+    case KLCandidateListType::kNumbers:
+      placeModeList();
+      collectView_->setHidden(false);
+      pushBtn_->setHidden(true);
+      collectView_->setCandidates(wordArray_);
+      collectView_->setIsNumberCandidate(true);
+      bringSubviewToFront(collectView_.get());
+      setFunctionButtonHidden(pad);
+      collectView_->resetBackgroundView();
+      break;
+    default:
+      setThreeBtn();
+      bringSubviewToFront(collectView_.get());
+      collectView_->setHidden(false);
+      pushBtn_->setHidden(true);
+      setCandidateButtonHidde(true);
+      setFunctionButtonHidden(false);
+      break;
+  }
+  if (redBackLine_) bringSubviewToFront(redBackLine_.get());
+}
+
+void KLCandidateView::setType(int type) {
+  if (type == type_) return;
+  type_ = type;
+  if (!keyboardBtn_) return;
+  auto* rm = KLResourceManager::sharedManager().get();
+  const bool empty = !wordArray_ || wordArray_->empty();
+  if (type != KLCandidateListType::kWords) {
+    keyboardBtn_->setImage(rm->dismissKeyboardImage(), ControlStateNormal);
+    keyboardBtn_->setImage(rm->dismissKeyboardImagePressed(), ControlStateHighlighted);
+    if (empty) keyboardBtn_->setHidden(false);
+  } else {
+    keyboardBtn_->setImage(image("candidate_expand"), ControlStateNormal);
+    keyboardBtn_->setHidden(false);
+    if (empty) {
+      auto inset = wordLishView().contentInset();
+      inset.right = keyboardBtn_->frame().width();
+      wordLishView().setContentInset(inset);
+    }
+  }
+  wordLishView().setContentInset(
+      keyboardBtn_->isHidden() ? EdgeInsets{} : EdgeInsets{0, 0, 0, keyboardBtn_->frame().width()});
+}
+
+// ---- Choosing ---------------------------------------------------------------------------
+
+void KLCandidateView::chooseWord(const std::shared_ptr<KLNineKeyWord>& word, int type) {
+  if (auto* delegate = delegate_.get()) {
+    delegate->selectWordClicked(KLCandidateItem(word->hanzi().value_or("")), word->position(),
+                                type);
+  }
+}
+
+void KLCandidateView::candidateView(KLCandidateCollectionView& view, int index) {
+  const auto& list = view.candidates();
+  if (!list || index < 0 || index >= static_cast<int>(list->size())) return;
+  const KLCandidateItem element = (*list)[index];
+  KLCandidateDelegate* delegate = delegate_.get();
+  if (type_ != KLCandidateListType::kWords) {
+    if (delegate) delegate->selectWordClicked(element, index, type_);
+  } else if (auto word = candidateWord(element)) {
+    if (opensPopUp(*word)) {
+      if (delegate) delegate->showTimeView(word);
+      view.reloadData();
+      return;
+    }
+    chooseWord(word, KLCandidateListType::kWords);
+  } else {
+    // Strings and dictionaries count from the full list, where the first element sits
+    // apart in the first-candidate row.
+    if (delegate) delegate->selectWordClicked(element, index + 1, KLCandidateListType::kWords);
+  }
+  // The delegate may have replaced the list; scroll whatever is shown back to its start.
+  if (collectView_ && collectView_->numberOfItems(0) > 0) {
+    collectView_->scrollToItem({0, 0}, false);
+  }
+}
+
+void KLCandidateView::wordBtnClicked() {
+  if (!wordArray_ || wordArray_->empty()) return;
+  const KLCandidateItem element = wordArray_->front();
+  KLCandidateDelegate* delegate = delegate_.get();
+  if (auto word = candidateWord(element)) {
+    if (opensPopUp(*word)) {
+      if (delegate) delegate->showTimeView(word);
+      if (collectView_) collectView_->reloadData();
+      return;
+    }
+    chooseWord(word, type_);
+  } else if (delegate) {
+    delegate->selectWordClicked(element, 0, type_);
+  }
+}
+
+void KLCandidateView::wordBtnClickedDown() {
+  if (fistBackView_) fistBackView_->setBackgroundColor(Color::rgb255(253, 116, 106));
+  if (firstTextLabel_) firstTextLabel_->setTextColor(Color::whiteColor());
+}
+
+void KLCandidateView::selectIndex(int index) {
+  if (index == 0) {
+    wordBtnClicked();
+  } else if (collectView_) {
+    candidateView(*collectView_, index);
+  }
+}
+
+// ---- Expanding and pulling back -----------------------------------------------------------
+
+void KLCandidateView::pushClicked() {
+  if (!collectView_ || !pushBtn_) return;
+  const bool pad = KLCandidateMetrics::isPadIdiom();
+  if (collectView_->type() == KLCandidateLayoutType::kStrip) {
+    collectView_->setType(KLCandidateLayoutType::kGrid);
+    bringSubviewToFront(collectView_.get());
+    bringSubviewToFront(pushBtn_.get());
+    const double superHeight = superview() ? superview()->frame().height() : frame().height();
+    Rect strip = collectView_->frame();
+    strip.origin.y = rowHeight();
+    strip.size.height = superHeight - rowHeight();
+    collectView_->setFrame(strip);
+    UV::setHeight(*this, superHeight);
+    collectView_->setContentInset({});
+    pushBtn_->shrinkFrameStateInWidth(frame().width());
+    if (superview()) superview()->bringSubviewToFront(this);
+    if (pad) {
+      pushBtn_->setBackgroundImage(nullptr);
+      pushBtn_->setBackgroundColor(Color::whiteColor());
+      collectView_->setBackgroundColor(Color::clearColor());
+      collectView_->resetBackgroundView();
+    } else {
+      whiteStrip();
+    }
+  } else {
+    pullBackState();
+    if (type_ != KLCandidateListType::kWords) {
+      if (auto* delegate = delegate_.get()) delegate->expadRebackToNormal();
+      if (pad) {
+        collectView_->resetBackgroundView();
+      } else {
+        whiteStrip();
+      }
+    }
+  }
+  if (auto* delegate = delegate_.get()) {
+    delegate->pushCandidateView(collectView_->type() == KLCandidateLayoutType::kGrid);
+  }
+}
+
+void KLCandidateView::pullBackState() {
+  if (!collectView_ || !pushBtn_) return;
+  collectView_->setType(KLCandidateLayoutType::kStrip);
+  collectView_->setBackgroundColor(Color::clearColor());
+  pushBtn_->expandFrameStateInWidth(frame().width());
+  Rect strip = collectView_->frame();
+  strip.origin.y = 0;
+  strip.size.height = rowHeight();
+  collectView_->setFrame(strip);
+  collectView_->setContentInset(
+      pushBtn_->isHidden() ? EdgeInsets{} : EdgeInsets{0, 0, 0, pushBtn_->frame().width()});
+  if (KLCandidateMetrics::isPadIdiom()) {
+    pushBtn_->setBackgroundImage(KLResourceManager::sharedManager()->expandButtonBackgroundPlus());
+    pushBtn_->setBackgroundColor(Color::clearColor());
+  }
+  if (type_ == KLCandidateListType::kWords) UV::setHeight(*this, twoRowHeight());
+  if (superview()) superview()->sendSubviewToBack(this);
+}
+
+// ---- Function row ---------------------------------------------------------------------------
+
+void KLCandidateView::shareBtnClicked() {
+  if (auto* delegate = delegate_.get()) delegate->shareBtnClicked();
+}
+
+void KLCandidateView::setBtnClicked() {
+  if (auto* delegate = delegate_.get()) delegate->settingBtnClicked(*settingBtn_);
+}
+
+void KLCandidateView::settingButtonLongPress(GestureRecognizer& recognizer) {
+  if (recognizer.state() != GestureState::Ended) return;
+  if (auto* delegate = delegate_.get()) delegate->settingButtonLongPress(recognizer);
+}
+
+void KLCandidateView::keyBtnClicked() {
+  if (auto* delegate = delegate_.get()) delegate->pushKeyBoard();
+}
+
+void KLCandidateView::promotionBtnClick() {
+  if (auto* delegate = delegate_.get()) delegate->promotionView();
+}
+
+void KLCandidateView::setEmojiButtonImages() {
+  bool normal = KLResourceManager::isOpenAccessGranted();
+  if (!normal) {
+    auto date = SettingsStore::standard()->dateForKey(kAccessButtonAlertDate);
+    normal = date && daysToNow(*date) < 8;
+  }
+  btnEmoji_->setImage(image(normal ? "emoji_button_up" : "emoji_nonet_up"), ControlStateNormal);
+  btnEmoji_->setImage(image(normal ? "emoji_button_down" : "emoji_nonet_down"),
+                      ControlStateHighlighted);
+}
+
+void KLCandidateView::btnEmojiClicked() {
+  if (!KLResourceManager::isOpenAccessGranted()) {
+    auto store = SettingsStore::standard();
+    store->setDate(Clock::now(), kAccessButtonAlertDate);
+    store->synchronize();
+  }
+  btnEmoji_->setImage(image("emoji_button_up"), ControlStateNormal);
+  btnEmoji_->setImage(image("emoji_button_down"), ControlStateHighlighted);
+  if (auto* delegate = delegate_.get()) delegate->showEmojiView();
+}
+
+// ---- Paging -------------------------------------------------------------------------------
+
+void KLCandidateView::getWordArrayAfterTime() {
+  if (auto* delegate = delegate_.get()) {
+    delegate->ScrollDargWwithCount(wordArray_ ? static_cast<int>(wordArray_->size()) : 0);
+  }
+}
+
+void KLCandidateView::addCandidateByWorrdArray(const KLCandidateList& array) {
+  if (array.empty()) return;
+  auto joined = std::make_shared<KLCandidateList>(wordArray_ ? *wordArray_ : KLCandidateList{});
+  joined->insert(joined->end(), array.begin(), array.end());
+  wordArray_ = joined;
+  if (collectView_) collectView_->setCandidates(wordArray_);
+}
+
+// ---- Tablet side ----------------------------------------------------------------------------
+
+void KLCandidateView::leftRightChanged() {
+  if (!KLCandidateMetrics::isPadIdiom()) return;
+  auto* rm = KLResourceManager::sharedManager().get();
+  const bool left = SettingsStore::standard()->integerForKey("left_or_right") != 0;
+  setImage(left ? rm->candidateiPadSelectBackImage() : rm->candidateiPadSelectRightBackImage());
+  setClipsToBounds(false);
+}
+
+}  // namespace pavona

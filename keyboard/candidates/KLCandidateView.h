@@ -1,0 +1,157 @@
+#pragma once
+// The candidate bar on top of the 26-key panel. Two rows in Chinese mode (the strip with the
+// expand key above, the first candidate in large type or the function row below), one in
+// English mode; the expand key turns the strip into a grid over the whole panel and back.
+// It keeps only the list it shows: every choice goes back to the panel through
+// KLCandidateDelegate. Main thread only.
+
+#include <memory>
+
+#include "keyboard/candidates/KLCandidateCollectionView.h"
+#include "keyboard/candidates/KLCandidateCollectionViewDelegate.h"
+#include "keyboard/candidates/KLCandidateDelegate.h"
+#include "keyboard/candidates/KLExpandButton.h"
+#include "keyboard/candidates/KLLabel.h"
+#include "keyboard/data/KLCandidateList.h"
+#include "platform/Button.h"
+#include "platform/ImageView.h"
+#include "platform/Label.h"
+#include "platform/Layer.h"
+#include "platform/NotificationCenter.h"
+#include "platform/ScrollView.h"
+#include "platform/Tracked.h"
+
+namespace pavona {
+
+/// List types the bar shows.
+namespace KLCandidateListType {
+inline constexpr int kWords = 0;
+inline constexpr int kNumbers = 1;
+inline constexpr int kSymbols = 2;
+inline constexpr int kEmoticons = 3;
+inline constexpr int kMailDomains = 4;
+}  // namespace KLCandidateListType
+
+class KLCandidateView : public platform::ImageView,
+                        public platform::ScrollViewDelegate,
+                        public KLCandidateCollectionViewDelegate {
+ public:
+  /// Views are shared: make them with create. The panel passes no list and its own top
+  /// edge (0, 0, panel width, bar height).
+  static std::shared_ptr<KLCandidateView> create(KLCandidateListRef array, platform::Rect rect);
+  KLCandidateView(KLCandidateListRef array, platform::Rect rect);
+  ~KLCandidateView() override;
+
+  // ---- Row sizes (worked out afresh: they follow rotation and the host state) -------------
+
+  /// One row: 50 tablet, 40 phone app on a tablet, 45 at 667, 47 at 736, else 40.
+  static double rowHeight();
+  /// Two rows: 50 tablet, 80 phone app on a tablet, 90 at 667, 94 at 736, else 80.
+  static double twoRowHeight();
+  /// Bar width W.
+  static double barWidth();
+
+  // ---- What the panel calls ------------------------------------------------------------
+
+  void setDelegate(platform::TrackedRef<KLCandidateDelegate> delegate) {
+    delegate_ = std::move(delegate);
+  }
+  /// Shows a new list of `type` (0 words, 1 numbers, 2 symbols, 3 emoticons, 4 mail domains;
+  /// any other value: the function row). The panel's only way to change what is shown.
+  void reSetCandidateByArray(KLCandidateListRef array, int type);
+  const KLCandidateListRef& wordArray() const { return wordArray_; }
+  int type() const { return type_; }
+  /// Stores the list type and fits the hide-keyboard key to it.
+  void setType(int type);
+  /// Chooses as if tapped: 0 the first candidate, others the strip's item at that index.
+  void selectIndex(int index);
+  /// Appends a further page of candidates (paging; nothing in the keyboard starts it).
+  void addCandidateByWorrdArray(const KLCandidateList& array);
+  /// Asks the panel for the candidates after the ones shown.
+  void getWordArrayAfterTime();
+
+  void setFrame(const platform::Rect& frame) override;
+
+  // ---- Rows ------------------------------------------------------------------------------
+
+  void setCandidateButtonHidde(bool hidden);
+  void setFunctionButtonHidden(bool hidden);
+  /// Closes the grid back to the one-row strip.
+  void pullBackState();
+  /// Builds and shows the function row.
+  void setThreeBtn();
+  /// Places the right-hand function keys from the bar's right edge leftwards.
+  void resetSettingBtn();
+  /// Creates the strip, expand key and first-candidate row once, and places the lower row.
+  void initCandidateViews();
+  /// The lower row (first candidate or function row); made on first use.
+  platform::ScrollView& wordLishView();
+  /// The tablet side changed: the bar's background follows "left_or_right".
+  void leftRightChanged();
+
+  // ---- Control actions (public so tests and owners can drive them) ------------------------
+
+  void pushClicked();
+  void wordBtnClicked();
+  void wordBtnClickedDown();
+  void shareBtnClicked();
+  void setBtnClicked();
+  void settingButtonLongPress(platform::GestureRecognizer& recognizer) override;
+  void btnEmojiClicked();
+  void promotionBtnClick();
+  void keyBtnClicked();
+  void teachBtnClicked() {}
+
+  // ---- The strip's delegate ----------------------------------------------------------------
+
+  void candidateView(KLCandidateCollectionView& view, int index) override;
+
+  // ---- Members, for the panel and tests ---------------------------------------------------
+
+  KLCandidateCollectionView* collectView() const { return collectView_.get(); }
+  KLExpandButton* pushBtn() const { return pushBtn_.get(); }
+  KLLabel* firstTextLabel() const { return firstTextLabel_.get(); }
+  platform::View* fistBackView() const { return fistBackView_.get(); }
+  platform::Button* titleButton() const { return titleButton_.get(); }
+  platform::Button* settingBtn() const { return settingBtn_.get(); }
+  platform::Button* keyboardBtn() const { return keyboardBtn_.get(); }
+  platform::Button* bigLogoBtn() const { return bigLogoBtn_.get(); }
+  platform::Button* btnEmoji() const { return btnEmoji_.get(); }
+  platform::Button* promotionBtn() const { return promotionBtn_.get(); }
+  platform::ImageView* smallInputLogoView() const { return smallInputLogoView_.get(); }
+  platform::Label* redBackLine() const { return redBackLine_.get(); }
+  const platform::Layer* settingLayer() const { return settingLayer_.get(); }
+  const platform::Layer* separatorLine() const { return separatorLine_.get(); }
+
+ private:
+  void chooseWord(const std::shared_ptr<KLNineKeyWord>& word, int type);
+  void setEmojiButtonImages();
+  void whiteStrip();
+  /// Steps shared by numbers, symbols, emoticons and mail domains: the row they take.
+  void placeModeList();
+  platform::ImagePtr image(const char* name) const;
+
+  platform::TrackedRef<KLCandidateDelegate> delegate_;
+  KLCandidateListRef wordArray_;
+  KLCandidateListRef nineKeyWordArray_;
+  int type_ = -1;
+
+  std::shared_ptr<platform::ScrollView> wordLishView_;
+  std::shared_ptr<platform::Label> redBackLine_;
+  std::shared_ptr<KLCandidateCollectionView> collectView_;
+  std::shared_ptr<KLExpandButton> pushBtn_;
+  std::shared_ptr<platform::View> fistBackView_;
+  std::shared_ptr<KLLabel> firstTextLabel_;
+  std::shared_ptr<platform::ImageView> smallInputLogoView_;
+  std::shared_ptr<platform::Button> titleButton_;
+  std::shared_ptr<platform::Button> bigLogoBtn_;
+  std::shared_ptr<platform::Button> settingBtn_;
+  std::shared_ptr<platform::Button> promotionBtn_;
+  std::shared_ptr<platform::Button> btnEmoji_;
+  std::shared_ptr<platform::Button> keyboardBtn_;
+  std::shared_ptr<platform::Layer> separatorLine_;
+  std::shared_ptr<platform::Layer> settingLayer_;
+  platform::ObserverToken leftRightToken_;
+};
+
+}  // namespace pavona

@@ -1,0 +1,266 @@
+// The candidate bar's members, their creation frames and the per-device relayout.
+#include <memory>
+
+#include "keyboard/candidates/KLCandidateMetrics.h"
+#include "keyboard/candidates/KLCandidateView.h"
+#include "keyboard/data/KLResourceManager.h"
+#include "keyboard/ui/UIView+Additions.h"
+#include "platform/GestureRecognizer.h"
+#include "platform/Screen.h"
+
+namespace pavona {
+
+using namespace pavona::platform;
+namespace UV = UIViewAdditions;
+
+namespace {
+
+const Color kHairline = Color::rgb255(183, 189, 191);
+const Color kBorderGrey = Color::rgb255(227, 229, 232);
+
+std::shared_ptr<Button> customButton(Rect frame) {
+  return Button::create(ButtonType::Custom, frame);
+}
+
+Size imageSize(const ImagePtr& image) { return image ? image->size() : Size{}; }
+
+}  // namespace
+
+ScrollView& KLCandidateView::wordLishView() {
+  if (!wordLishView_) {
+    wordLishView_ = std::make_shared<ScrollView>(Rect{0, 0, barWidth(), rowHeight()});
+    wordLishView_->setBackgroundColor(Color::clearColor());
+    wordLishView_->setPagingEnabled(true);
+    wordLishView_->setShowsHorizontalScrollIndicator(false);
+    wordLishView_->setShowsVerticalScrollIndicator(false);
+    wordLishView_->setDelegate(this);
+    addSubview(wordLishView_);
+  }
+  return *wordLishView_;
+}
+
+void KLCandidateView::initCandidateViews() {
+  const double W = barWidth(), R = rowHeight();
+  const bool pad = KLCandidateMetrics::isPadIdiom();
+  auto* rm = KLResourceManager::sharedManager().get();
+  ScrollView& lower = wordLishView();
+  if (!collectView_) {
+    collectView_ =
+        KLCandidateCollectionView::create({0, 0, W - R, R}, KLCandidateLayoutType::kStrip);
+    collectView_->setCandidateDelegate(this);
+    collectView_->setType(KLCandidateLayoutType::kStrip);
+    collectView_->setFunctionType(pad ? KLCandidateFunctionType::kTabletMainStrip
+                                      : KLCandidateFunctionType::kMainStrip);
+    collectView_->layer().borderWidth = KLCandidateMetrics::onePixel();
+    collectView_->layer().borderColor = kBorderGrey;
+    collectView_->setBackgroundColor(Color::clearColor());
+    if (auto back = collectView_->backgroundView()) back->setHidden(true);
+    collectView_->resetBackgroundView();
+    addSubview(collectView_);
+  }
+  if (!pushBtn_) {
+    pushBtn_ = KLExpandButton::create({W - R, 0, R, R});
+    pushBtn_->setQwertyExpandButton(true);
+    pushBtn_->setImage(rm->candidateExpandImage());
+    if (pad) {
+      pushBtn_->setBackgroundImage(rm->expandButtonBackgroundPlus());
+    } else {
+      pushBtn_->setBackgroundColor(Color::whiteColor());
+      pushBtn_->layer().borderWidth = KLCandidateMetrics::onePixel();
+      pushBtn_->layer().borderColor = kHairline;
+    }
+    pushBtn_->addTarget(this, ControlEventTouchUpInside,
+                        [this](Control&, const Event*) { pushClicked(); });
+    addSubview(pushBtn_);
+  }
+  if (!fistBackView_) {
+    fistBackView_ =
+        std::make_shared<View>(Rect{0, 0, W, Screen::main().applicationFrame().height()});
+    fistBackView_->setBackgroundColor(Color::whiteColor());
+    lower.addSubview(fistBackView_);
+  }
+  if (!firstTextLabel_) {
+    firstTextLabel_ = std::make_shared<KLLabel>(Rect{80, 0, W - 160, R});
+    firstTextLabel_->setFont(Font::boldSystemFont(25));
+    firstTextLabel_->setTextColor(Color::black());
+    firstTextLabel_->setAdjustsFontSizeToFitWidth(true);
+    firstTextLabel_->setTextAlignment(TextAlignment::Center);
+    lower.addSubview(firstTextLabel_);
+  }
+  if (!smallInputLogoView_) {
+    auto logo = Image::named("Candidate_logo");
+    const Size size = imageSize(logo);
+    smallInputLogoView_ =
+        std::make_shared<ImageView>(Rect{W - size.width - 6, 24, size.width, size.height});
+    smallInputLogoView_->setImage(logo);
+    lower.addSubview(smallInputLogoView_);
+  }
+  if (!titleButton_) {
+    titleButton_ = customButton({0, 0, W, R});
+    titleButton_->setBackgroundColor(Color::clearColor());
+    if (!pad) {
+      titleButton_->layer().borderWidth = KLCandidateMetrics::onePixel();
+      titleButton_->layer().borderColor = kBorderGrey;
+    }
+    titleButton_->addTarget(this, ControlEventTouchUpInside,
+                            [this](Control&, const Event*) { wordBtnClicked(); });
+    titleButton_->addTarget(this, ControlEventTouchDown,
+                            [this](Control&, const Event*) { wordBtnClickedDown(); });
+    lower.addSubview(titleButton_);
+  }
+  const double y = frame().height() < R ? 0 : (pad ? 0 : R);
+  lower.setFrame({0, y, W, R});
+}
+
+void KLCandidateView::setCandidateButtonHidde(bool hidden) {
+  for (View* v :
+       {static_cast<View*>(smallInputLogoView_.get()), fistBackView_.get(),
+        static_cast<View*>(titleButton_.get()), static_cast<View*>(firstTextLabel_.get())}) {
+    if (v) v->setHidden(hidden);
+  }
+}
+
+void KLCandidateView::setFunctionButtonHidden(bool hidden) {
+  for (Button* b : {bigLogoBtn_.get(), keyboardBtn_.get(), settingBtn_.get(), btnEmoji_.get(),
+                    promotionBtn_.get()}) {
+    if (b) b->setHidden(hidden);
+  }
+  if (separatorLine_) separatorLine_->hidden = hidden;
+  if (settingLayer_) settingLayer_->hidden = hidden;
+}
+
+void KLCandidateView::setThreeBtn() {
+  ScrollView& lower = wordLishView();
+  const double W = barWidth(), R = rowHeight();
+  const double h = lower.frame().height();
+  auto* rm = KLResourceManager::sharedManager().get();
+  if (!bigLogoBtn_) {
+    auto logo = Image::named("share_logo");
+    const Size size = imageSize(logo);
+    bigLogoBtn_ = customButton({15, (h - size.height) / 2, size.width, size.height});
+    bigLogoBtn_->setImage(logo, ControlStateNormal);
+    bigLogoBtn_->setBackgroundColor(Color::clearColor());
+    bigLogoBtn_->addTarget(this, ControlEventTouchUpInside,
+                           [this](Control&, const Event*) { shareBtnClicked(); });
+  }
+  if (bigLogoBtn_->superview() != &lower) lower.addSubview(bigLogoBtn_);
+  if (!settingBtn_) {
+    settingBtn_ = customButton({W - 124, 0, 40, R});
+    settingBtn_->setContentMode(ContentMode::Center);
+    settingBtn_->setImage(rm->settingImage(), ControlStateNormal);
+    settingBtn_->setImage(rm->settingImagePressed(), ControlStateHighlighted);
+    settingBtn_->setImage(rm->settingImagePressed(), ControlStateSelected);
+    settingBtn_->addTarget(this, ControlEventTouchUpInside,
+                           [this](Control&, const Event*) { setBtnClicked(); });
+    settingBtn_->addGestureRecognizer(std::make_shared<LongPressGestureRecognizer>(
+        this, [this](GestureRecognizer& r) { settingButtonLongPress(r); }));
+  }
+  if (!promotionBtn_) {
+    promotionBtn_ = customButton({W - 160, 0, 40, R});
+    promotionBtn_->setContentMode(ContentMode::Center);
+    promotionBtn_->setImage(rm->promotionIcon(), ControlStateNormal);
+    promotionBtn_->setImage(rm->promotionDownIcon(), ControlStateHighlighted);
+    promotionBtn_->addTarget(this, ControlEventTouchUpInside,
+                             [this](Control&, const Event*) { promotionBtnClick(); });
+  }
+  if (!btnEmoji_) {
+    btnEmoji_ = customButton({W - 142, 0, 40, R});
+    btnEmoji_->setBackgroundColor(Color::clearColor());
+    setEmojiButtonImages();
+    btnEmoji_->addTarget(this, ControlEventTouchUpInside,
+                         [this](Control&, const Event*) { btnEmojiClicked(); });
+  }
+  if (!settingLayer_) {
+    settingLayer_ = std::make_shared<Layer>();
+    settingLayer_->backgroundColor = kHairline;
+  }
+  if (settingLayer_->superlayer() != &lower.layer()) lower.layer().addSublayer(settingLayer_);
+  for (const auto& b : {settingBtn_, btnEmoji_, promotionBtn_}) {
+    if (b->superview() != &lower) lower.addSubview(b);
+  }
+  if (!separatorLine_) {
+    separatorLine_ = std::make_shared<Layer>();
+    separatorLine_->frame = {130, h / 2 - 12.5, KLCandidateMetrics::onePixel(), 25};
+    separatorLine_->backgroundColor = Color::rgb255(183, 183, 183);
+  }
+  if (separatorLine_->superlayer() != &lower.layer()) lower.layer().addSublayer(separatorLine_);
+  if (!keyboardBtn_) {
+    keyboardBtn_ = customButton({W - 40, 0, 40, R});
+    keyboardBtn_->setBackgroundColor(Color::clearColor());
+    keyboardBtn_->setImage(rm->dismissKeyboardImage(), ControlStateNormal);
+    keyboardBtn_->setImage(rm->dismissKeyboardImagePressed(), ControlStateHighlighted);
+    keyboardBtn_->addTarget(this, ControlEventTouchUpInside,
+                            [this](Control&, const Event*) { keyBtnClicked(); });
+  }
+  if (keyboardBtn_->superview() != &lower) lower.addSubview(keyboardBtn_);
+
+  if (collectView_) collectView_->setHidden(true);
+  if (pushBtn_) pushBtn_->setHidden(true);
+  if (fistBackView_) {
+    fistBackView_->setHidden(true);
+    fistBackView_->setBackgroundColor(Color::whiteColor());
+  }
+  if (firstTextLabel_) firstTextLabel_->setTextColor(Color::black());
+  setCandidateButtonHidde(true);
+  setFunctionButtonHidden(false);
+  resetSettingBtn();
+}
+
+void KLCandidateView::resetSettingBtn() {
+  if (!keyboardBtn_ || !settingBtn_ || !btnEmoji_ || !promotionBtn_ || !settingLayer_) return;
+  const bool big = KLCandidateMetrics::screenHeightIs(736);
+  const double g = big ? 12 : 8, m = big ? 7 : 3;
+  const double B = frame().width();
+  const double h = wordLishView().frame().height();
+  UV::setLeft(*keyboardBtn_, B - keyboardBtn_->frame().width() - m);
+  settingLayer_->frame = {keyboardBtn_->frame().origin.x - m, h / 2 - 12.5,
+                          KLCandidateMetrics::onePixel(), 25};
+  UV::setLeft(*settingBtn_, settingLayer_->frame.origin.x - settingBtn_->frame().width() - g);
+  UV::setWidth(*settingBtn_, 40);
+  UV::setLeft(*btnEmoji_, settingBtn_->frame().origin.x - btnEmoji_->frame().width() - g);
+  UV::setLeft(*promotionBtn_, btnEmoji_->frame().origin.x - promotionBtn_->frame().width() - g);
+}
+
+void KLCandidateView::setFrame(const Rect& rect) {
+  ImageView::setFrame(rect);
+  // Members are made after the first frame is applied; nothing to lay out before that.
+  if (!wordLishView_) return;
+  const bool pad = KLCandidateMetrics::isPadIdiom();
+  if (pad) {
+    layer().borderWidth = 0;
+    layer().borderColor = Color::clearColor();
+  } else {
+    layer().borderWidth = KLCandidateMetrics::onePixel();
+    layer().borderColor = kHairline;
+  }
+  const double W = barWidth(), R = rowHeight(), T = twoRowHeight();
+  const bool gridOpen = collectView_ && collectView_->type() == KLCandidateLayoutType::kGrid;
+  const bool candidateLayout =
+      pad ? (rect.height() >= 50 || gridOpen) : (rect.height() == T || gridOpen);
+  if (!candidateLayout) {
+    setThreeBtn();
+    wordLishView_->setFrame({0, 0, W, R});
+    resetSettingBtn();
+  } else {
+    wordLishView_->setFrame({0, pad ? 0.0 : R, W, R});
+    if (pad && fistBackView_) {
+      fistBackView_->setFrame({0, 0, rect.width(), wordLishView_->frame().height()});
+    }
+    if (collectView_) UV::setWidth(*collectView_, W);
+    if (pushBtn_) pushBtn_->setFrame({W - R, 0, R, R});
+    if (smallInputLogoView_) {
+      const Size size = imageSize(smallInputLogoView_->image());
+      smallInputLogoView_->setFrame({W - size.width - 6, 24, size.width, size.height});
+    }
+    if (titleButton_) titleButton_->setFrame({0, 0, W, R});
+    if (firstTextLabel_) firstTextLabel_->setFrame({80, 0, W - 160, R});
+    if (collectView_) collectView_->reloadData();
+    resetSettingBtn();
+  }
+  if (redBackLine_) {
+    redBackLine_->setFrame({0, bounds().height() - 1, W, 1});
+    bringSubviewToFront(redBackLine_.get());
+  }
+}
+
+}  // namespace pavona
