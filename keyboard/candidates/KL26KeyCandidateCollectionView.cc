@@ -17,7 +17,7 @@ KL26KeyCandidateCollectionViewCell::KL26KeyCandidateCollectionViewCell(Rect fram
     : CollectionViewCell(frame),
       textLabel_(std::make_shared<Label>(Rect{0, 0, frame.width(), frame.height()})) {
   textLabel_->setTextAlignment(TextAlignment::Center);
-  textLabel_->setBackgroundColor(Color::clearColor());
+  textLabel_->setBackgroundColor(Color::clear());
   textLabel_->setFont(Font::systemFont(20));
   textLabel_->setTextColor(Color::black());
   textLabel_->layer().borderWidth = KLCandidateMetrics::onePixel();
@@ -53,7 +53,7 @@ KL26KeyCandidateCollectionView::KL26KeyCandidateCollectionView(Rect frame)
             layout->setScrollDirection(ScrollDirection::Horizontal);
             return layout;
           }()) {
-  registerClass<KL26KeyCandidateCollectionViewCell>(kCellIdentifier);
+  registerCellClass<KL26KeyCandidateCollectionViewCell>(kCellIdentifier);
   setBackgroundColor(Color::whiteColor());
   setShowsHorizontalScrollIndicator(false);
   setShowsVerticalScrollIndicator(false);

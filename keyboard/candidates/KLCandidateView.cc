@@ -40,7 +40,7 @@ std::shared_ptr<KLCandidateView> KLCandidateView::create(KLCandidateListRef arra
   bar->leftRightChanged();
   bar->setThreeBtn();
   if (KLCandidateMetrics::isPadIdiom()) {
-    bar->setBackgroundColor(Color::clearColor());
+    bar->setBackgroundColor(Color::clear());
   } else {
     bar->setBackgroundColor(Color::whiteColor());
     bar->redBackLine_ = std::make_shared<Label>(Rect{0, rect.height() - 1, barWidth(), 1});
@@ -274,7 +274,7 @@ void KLCandidateView::pushClicked() {
     if (pad) {
       pushBtn_->setBackgroundImage(nullptr);
       pushBtn_->setBackgroundColor(Color::whiteColor());
-      collectView_->setBackgroundColor(Color::clearColor());
+      collectView_->setBackgroundColor(Color::clear());
       collectView_->resetBackgroundView();
     } else {
       whiteStrip();
@@ -298,7 +298,7 @@ void KLCandidateView::pushClicked() {
 void KLCandidateView::pullBackState() {
   if (!collectView_ || !pushBtn_) return;
   collectView_->setType(KLCandidateLayoutType::kStrip);
-  collectView_->setBackgroundColor(Color::clearColor());
+  collectView_->setBackgroundColor(Color::clear());
   pushBtn_->expandFrameStateInWidth(frame().width());
   Rect strip = collectView_->frame();
   strip.origin.y = 0;
@@ -308,7 +308,7 @@ void KLCandidateView::pullBackState() {
       pushBtn_->isHidden() ? EdgeInsets{} : EdgeInsets{0, 0, 0, pushBtn_->frame().width()});
   if (KLCandidateMetrics::isPadIdiom()) {
     pushBtn_->setBackgroundImage(KLResourceManager::sharedManager()->expandButtonBackgroundPlus());
-    pushBtn_->setBackgroundColor(Color::clearColor());
+    pushBtn_->setBackgroundColor(Color::clear());
   }
   if (type_ == KLCandidateListType::kWords) UV::setHeight(*this, twoRowHeight());
   if (superview()) superview()->sendSubviewToBack(this);
@@ -341,7 +341,7 @@ void KLCandidateView::setEmojiButtonImages() {
   bool normal = KLResourceManager::isOpenAccessGranted();
   if (!normal) {
     auto date = SettingsStore::standard()->dateForKey(kAccessButtonAlertDate);
-    normal = date && daysToNow(*date) < 8;
+    normal = date && NSDateAdditions::daysToNow(*date) < 8;
   }
   btnEmoji_->setImage(image(normal ? "emoji_button_up" : "emoji_nonet_up"), ControlStateNormal);
   btnEmoji_->setImage(image(normal ? "emoji_button_down" : "emoji_nonet_down"),

@@ -29,7 +29,7 @@ Size imageSize(const ImagePtr& image) { return image ? image->size() : Size{}; }
 ScrollView& KLCandidateView::wordLishView() {
   if (!wordLishView_) {
     wordLishView_ = std::make_shared<ScrollView>(Rect{0, 0, barWidth(), rowHeight()});
-    wordLishView_->setBackgroundColor(Color::clearColor());
+    wordLishView_->setBackgroundColor(Color::clear());
     wordLishView_->setPagingEnabled(true);
     wordLishView_->setShowsHorizontalScrollIndicator(false);
     wordLishView_->setShowsVerticalScrollIndicator(false);
@@ -53,7 +53,7 @@ void KLCandidateView::initCandidateViews() {
                                       : KLCandidateFunctionType::kMainStrip);
     collectView_->layer().borderWidth = KLCandidateMetrics::onePixel();
     collectView_->layer().borderColor = kBorderGrey;
-    collectView_->setBackgroundColor(Color::clearColor());
+    collectView_->setBackgroundColor(Color::clear());
     if (auto back = collectView_->backgroundView()) back->setHidden(true);
     collectView_->resetBackgroundView();
     addSubview(collectView_);
@@ -97,7 +97,7 @@ void KLCandidateView::initCandidateViews() {
   }
   if (!titleButton_) {
     titleButton_ = customButton({0, 0, W, R});
-    titleButton_->setBackgroundColor(Color::clearColor());
+    titleButton_->setBackgroundColor(Color::clear());
     if (!pad) {
       titleButton_->layer().borderWidth = KLCandidateMetrics::onePixel();
       titleButton_->layer().borderColor = kBorderGrey;
@@ -139,7 +139,7 @@ void KLCandidateView::setThreeBtn() {
     const Size size = imageSize(logo);
     bigLogoBtn_ = customButton({15, (h - size.height) / 2, size.width, size.height});
     bigLogoBtn_->setImage(logo, ControlStateNormal);
-    bigLogoBtn_->setBackgroundColor(Color::clearColor());
+    bigLogoBtn_->setBackgroundColor(Color::clear());
     bigLogoBtn_->addTarget(this, ControlEventTouchUpInside,
                            [this](Control&, const Event*) { shareBtnClicked(); });
   }
@@ -165,7 +165,7 @@ void KLCandidateView::setThreeBtn() {
   }
   if (!btnEmoji_) {
     btnEmoji_ = customButton({W - 142, 0, 40, R});
-    btnEmoji_->setBackgroundColor(Color::clearColor());
+    btnEmoji_->setBackgroundColor(Color::clear());
     setEmojiButtonImages();
     btnEmoji_->addTarget(this, ControlEventTouchUpInside,
                          [this](Control&, const Event*) { btnEmojiClicked(); });
@@ -186,7 +186,7 @@ void KLCandidateView::setThreeBtn() {
   if (separatorLine_->superlayer() != &lower.layer()) lower.layer().addSublayer(separatorLine_);
   if (!keyboardBtn_) {
     keyboardBtn_ = customButton({W - 40, 0, 40, R});
-    keyboardBtn_->setBackgroundColor(Color::clearColor());
+    keyboardBtn_->setBackgroundColor(Color::clear());
     keyboardBtn_->setImage(rm->dismissKeyboardImage(), ControlStateNormal);
     keyboardBtn_->setImage(rm->dismissKeyboardImagePressed(), ControlStateHighlighted);
     keyboardBtn_->addTarget(this, ControlEventTouchUpInside,
@@ -228,7 +228,7 @@ void KLCandidateView::setFrame(const Rect& rect) {
   const bool pad = KLCandidateMetrics::isPadIdiom();
   if (pad) {
     layer().borderWidth = 0;
-    layer().borderColor = Color::clearColor();
+    layer().borderColor = Color::clear();
   } else {
     layer().borderWidth = KLCandidateMetrics::onePixel();
     layer().borderColor = kHairline;

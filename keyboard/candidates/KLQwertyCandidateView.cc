@@ -93,13 +93,13 @@ void KLQwertyCandidateView::setState(int state) {
       candidateView_->setHidden(true);
       firstCandidateButton_->setHidden(true);
       expandButton_->setHidden(true);
-      candidateView_->setBackgroundColor(Color::clearColor());
+      candidateView_->setBackgroundColor(Color::clear());
       break;
     case 3:
       candidateView_->setFrame({0, 0, W, H / 2});
       expandButton_->setHidden(
           !(isEmotionCandidate_ && !isNumberCandidate_ && !isSymbolCandidate_));
-      candidateView_->setBackgroundColor(Color::clearColor());
+      candidateView_->setBackgroundColor(Color::clear());
       if (!image())
         setImage(KLResourceManager::sharedManager()->candidateiPadSelectRightBackImage());
       break;
@@ -116,7 +116,7 @@ void KLQwertyCandidateView::setCandidates(KLCandidateListRef candidates) {
 
 void KLQwertyCandidateView::setDelegate(TrackedRef<KLCandidateCollectionViewDelegate> delegate) {
   delegate_ = delegate;
-  candidateView_->setCandidateDelegate(delegate);
+  candidateView_->setCandidateDelegate(delegate.get());
   panel_->setDelegate(delegate);
 }
 
