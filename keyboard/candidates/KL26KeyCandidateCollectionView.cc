@@ -16,6 +16,9 @@ const Color kBorderGrey = Color::rgb255(227, 229, 232);
 KL26KeyCandidateCollectionViewCell::KL26KeyCandidateCollectionViewCell(Rect frame)
     : CollectionViewCell(frame),
       textLabel_(std::make_shared<Label>(Rect{0, 0, frame.width(), frame.height()})) {
+  // Cells are made at zero size and sized by the list; the label follows.
+  contentView().setFrame(bounds());
+  textLabel_->setAutoresizingMask(AutoresizingFlexibleWidth | AutoresizingFlexibleHeight);
   textLabel_->setTextAlignment(TextAlignment::Center);
   textLabel_->setBackgroundColor(Color::clear());
   textLabel_->setFont(Font::systemFont(20));
@@ -29,12 +32,6 @@ void KL26KeyCandidateCollectionViewCell::setWord(const std::string& word) {
   if (word == word_ && textLabel_->text() == word) return;
   word_ = word;
   textLabel_->setText(word);
-}
-
-void KL26KeyCandidateCollectionViewCell::layoutSubviews() {
-  CollectionViewCell::layoutSubviews();
-  // The label follows the cell's size (it resizes with it).
-  textLabel_->setFrame({0, 0, bounds().width(), bounds().height()});
 }
 
 std::shared_ptr<KL26KeyCandidateCollectionView> KL26KeyCandidateCollectionView::create(Rect frame) {

@@ -33,8 +33,6 @@ class KL26KeyCandidateCollectionViewCell : public platform::CollectionViewCell {
   void setWord(const std::string& word);
   platform::Label& textLabel() { return *textLabel_; }
 
-  void layoutSubviews() override;
-
  private:
   std::string word_;
   std::shared_ptr<platform::Label> textLabel_;

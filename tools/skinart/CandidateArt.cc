@@ -109,6 +109,17 @@ void tabletLogo(cairo_t* cr, const Art& art) {
   fan(cr, art.width / 2, art.height / 2 - 8, art.height * 0.55, kSoftGrey);
 }
 
+// The share logo at the left of the 26-key bar's function row: the fan beside two soft bars,
+// 96 x 28 so that it ends well before the separator at x 130.
+void shareLogo(cairo_t* cr, const Art& art) {
+  fan(cr, 14, art.height / 2 - 2, art.height * 0.55, kSoftGrey);
+  setColour(cr, kSoftGrey);
+  roundedRect(cr, 34, art.height / 2 - 7, art.width - 40, 5, 2.5);
+  cairo_fill(cr);
+  roundedRect(cr, 34, art.height / 2 + 3, (art.width - 40) * 0.6, 5, 2.5);
+  cairo_fill(cr);
+}
+
 // Images the candidate views name beyond the resource manager's: 24-point emoji button
 // faces fitting a 40-point function button, a 13 x 12 contact head (10 drawn) that fits
 // behind a word 12 points from a cell's edge, and the logos of the first-candidate button sized
@@ -120,6 +131,8 @@ constexpr Art kArt[] = {
     {"emoji_nonet_down", 24, 24, Style::Custom, kTint, Glyph::None, smileyWithBadge},
     {"adress_head", 13, 12, Style::Custom, kSoftGrey, Glyph::None, contactHead},
     {"Candidate_logo", 20, 20, Style::Custom, kSoftGrey, Glyph::None, smallLogo},
+    {"Candidate_logos", 20, 20, Style::Custom, kSoftGrey, Glyph::None, smallLogo},
+    {"share_logo", 96, 28, Style::Custom, kSoftGrey, Glyph::None, shareLogo},
     {"big_logo", 60, 50, Style::Custom, kTeal, Glyph::None, bigLogo},
     {"ipad_firstcandidate_logo", 80, 70, Style::Custom, kTeal, Glyph::None, tabletLogo},
 };

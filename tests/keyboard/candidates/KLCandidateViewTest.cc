@@ -134,7 +134,9 @@ TEST_F(KLCandidateViewTest, HeightChoosesCandidateLayoutOrFunctionRowWithTheWork
   auto bar = makeBar();
   bar->reSetCandidateByArray(list({word("你好", 0), word("你", 1)}), 0);
   EXPECT_EQ(bar->frame(), (Rect{0, 0, 375, 90}));
-  EXPECT_EQ(bar->collectView()->frame(), (Rect{0, 0, 330, 45}));
+  // The strip runs under the expand key (its content stops short of it by the inset).
+  EXPECT_EQ(bar->collectView()->frame(), (Rect{0, 0, 375, 45}));
+  EXPECT_GT(bar->collectView()->contentInset().right, 0);
   EXPECT_EQ(bar->pushBtn()->frame(), (Rect{330, 0, 45, 45}));
   EXPECT_EQ(bar->wordLishView().frame(), (Rect{0, 45, 375, 45}));
   EXPECT_EQ(bar->firstTextLabel()->frame(), (Rect{80, 0, 215, 45}));
@@ -159,7 +161,8 @@ TEST_F(KLCandidateViewTest, ArrangementOnThe736Screen) {
   auto bar = makeBar();
   EXPECT_EQ(bar->frame().height(), 94);
   bar->reSetCandidateByArray(list({word("你", 0)}), 0);
-  EXPECT_EQ(bar->collectView()->frame(), (Rect{0, 0, 367, 47}));
+  EXPECT_EQ(bar->collectView()->frame(), (Rect{0, 0, 414, 47}));
+  EXPECT_EQ(bar->pushBtn()->frame(), (Rect{367, 0, 47, 47}));
   EXPECT_EQ(bar->wordLishView().frame(), (Rect{0, 47, 414, 47}));
   bar->setFrame({0, 0, 414, 47});
   EXPECT_DOUBLE_EQ(bar->keyboardBtn()->frame().origin.x, 367);

@@ -1,9 +1,11 @@
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "keyboard/candidates/KLCandidateCollectionView.h"
 #include "keyboard/candidates/KLCandidateMetrics.h"
+#include "keyboard/candidates/KLCandidateView.h"
 #include "keyboard/candidates/KLExpandButton.h"
 #include "keyboard/candidates/KLExpandedDeleteButton.h"
 #include "keyboard/candidates/KLFirstCandidateButton.h"
@@ -177,6 +179,44 @@ ScenePicture tabletStrip() {
   return {root, nullptr};
 }
 
+// The 26-key bar on a panel-sized background, showing `items` of list type `type`. English
+// mode gives the bar one row; `grid` opens the expand key's grid over the panel.
+ScenePicture bar(KLCandidateListRef items, int type, bool english, bool grid) {
+  const double width = prepare();
+  const double panelHeight = KLCandidateMetrics::isPadIdiom() ? 264 : 216;
+  auto root = panelBackground(width, panelHeight);
+  const double height = english ? KLCandidateView::rowHeight() : KLCandidateView::twoRowHeight();
+  // On a tablet the bar sits in the tablet panel at its own width.
+  auto candidateBar = KLCandidateView::create(
+      nullptr, {0, 0, std::min(width, KLCandidateView::barWidth()), height});
+  root->addSubview(candidateBar);
+  candidateBar->reSetCandidateByArray(std::move(items), type);
+  if (grid) candidateBar->pushClicked();
+  return {root, candidateBar};
+}
+
+KLCandidateListRef strings(std::vector<std::string> texts) {
+  auto out = std::make_shared<KLCandidateList>();
+  for (auto& text : texts) out->push_back(std::move(text));
+  return out;
+}
+
+ScenePicture barWords() { return bar(mixedWords(), 0, false, false); }
+ScenePicture barGrid() { return bar(mixedWords(), 0, false, true); }
+ScenePicture barSymbols() {
+  return bar(strings({"，", "。", "？", "！", "、", "：", "；", "……", "“”", "（）"}), 2, false,
+             false);
+}
+ScenePicture barMail() {
+  return bar(strings({"@qq.com", "@163.com", "@126.com", "@gmail.com", "@sina.com"}), 4, true,
+             false);
+}
+ScenePicture barFunctionRow() { return bar(nullptr, 0, false, false); }
+ScenePicture barFunctionRowNoAccess() {
+  Environment::setFullAccess(false);
+  return bar(nullptr, 0, true, false);
+}
+
 void addOnDevices(SceneRegistry& registry, const std::string& name, const std::string& what,
                   ScenePicture (*build)()) {
   registry.add({name, what + " (375 x 667)", build, "iphone6"});
@@ -197,6 +237,22 @@ void registerCandidateScenes(SceneRegistry& registry) {
                firstCandidateStates);
   addOnDevices(registry, "candidates/function-row",
                "Function buttons of an empty strip, with and without full access", functionRow);
+  registry.add(
+      {"candidates/bar-words-5", "26-key bar: a word list (320 x 568)", barWords, "iphone5"});
+  addOnDevices(registry, "candidates/bar-words", "26-key bar: a word list, first candidate below",
+               barWords);
+  addOnDevices(registry, "candidates/bar-grid", "26-key bar with its grid open over the panel",
+               barGrid);
+  addOnDevices(registry, "candidates/bar-symbols",
+               "26-key bar in Chinese mode with the symbol list above the function row",
+               barSymbols);
+  addOnDevices(registry, "candidates/bar-mail", "26-key bar in English mode with mail domains",
+               barMail);
+  addOnDevices(registry, "candidates/bar-function-row",
+               "26-key bar with nothing to choose: the function row", barFunctionRow);
+  registry.add({"candidates/bar-function-row-no-access",
+                "26-key bar function row without full access (emoji key's other look)",
+                barFunctionRowNoAccess, "iphone6"});
   registry.add({"candidates/tablet-strip", "Tablet selection strip parts", tabletStrip, "ipad"});
 }
 
