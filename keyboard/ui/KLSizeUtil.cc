@@ -36,13 +36,28 @@ bool KLSizeUtil::landscape() {
   return KLDeviceUtil::isLandScape();
 }
 
+namespace {
+struct InputViewSize {
+  std::function<double()> height;
+  std::function<double()> width;
+};
+InputViewSize& inputViewSize() {
+  static InputViewSize size;
+  return size;
+}
+}  // namespace
+
+void KLSizeUtil::setInputViewSize(std::function<double()> height, std::function<double()> width) {
+  inputViewSize() = {std::move(height), std::move(width)};
+}
+
 double KLSizeUtil::currentInputViewHeight() {
-  if (hostState().currentInputViewHeight) return hostState().currentInputViewHeight();
+  if (inputViewSize().height) return inputViewSize().height();
   return 0;
 }
 
 double KLSizeUtil::currentInputViewWidth() {
-  if (hostState().currentInputViewWidth) return hostState().currentInputViewWidth();
+  if (inputViewSize().width) return inputViewSize().width();
   return platform::Screen::main().bounds().width();
 }
 

@@ -30,15 +30,15 @@ class KLSizeUtil {
 
   /// The answers of the running keyboard controller the sizes depend on. The controller
   /// installs its class operations here when its view loads; until then landscape is read
-  /// from the main screen, the keyboard is not a phone application on a tablet, and the
-  /// input view's size is the main screen's width by 0.
+  /// from the main screen and the keyboard is not a phone application on a tablet.
   struct HostState {
     std::function<bool()> landscape;
     std::function<bool()> isIphoneAppOnIpad;
-    std::function<double()> currentInputViewHeight;
-    std::function<double()> currentInputViewWidth;
   };
   static void setHostState(HostState state);
+  /// The input view's current size, from the running controller; until it sets them the
+  /// height is 0 and the width the main screen's.
+  static void setInputViewSize(std::function<double()> height, std::function<double()> width);
   static bool landscape();
   static bool isIphoneAppOnIpad();
   static double currentInputViewHeight();
