@@ -10,6 +10,13 @@ if(NOT CMAKE_BUILD_TYPE AND NOT CMAKE_CONFIGURATION_TYPES)
 endif()
 
 add_compile_options(-Wall -Wextra)
+# The CI build (./test, .ci/run) is strict: warnings are errors, and each layer's headers are
+# reachable only through its target, so an include against the arrows fails to compile.
+# Third-party headers come in as system headers, so their warnings stay out.
+option(PAVONA_STRICT "Warnings are errors; layer headers only through their targets" OFF)
+if(PAVONA_STRICT)
+  add_compile_options(-Werror)
+endif()
 # GCC 12 reports impossible overlaps inside libstdc++'s std::string at -O2 and above
 # (a known false positive of that release); it says nothing about our code.
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
@@ -22,8 +29,16 @@ if(PAVONA_SANITIZE)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
-# Everything includes by project-rooted path: "engine/im.h", "platform/Log.h".
-include_directories(${PROJECT_SOURCE_DIR})
+# Everything includes by project-rooted path: "engine/im.h", "platform/Log.h". In the strict
+# build a layer's folder is reachable only through its target (PavonaLayers.cmake), and the
+# tools, tests and benchmarks folders everywhere.
+include(PavonaLayers)
+if(PAVONA_STRICT)
+  pavona_include_root(support tools tests bench)
+  include_directories(${PAVONA_INCLUDE_ROOTS}/support)
+else()
+  include_directories(${PROJECT_SOURCE_DIR})
+endif()
 
 # Reuse objects across build trees and checkouts when ccache is there (it is optional).
 find_program(PAVONA_CCACHE ccache)

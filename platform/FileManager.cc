@@ -29,7 +29,9 @@ fs::path& homeSlot() {
 
 fs::path defaultHome() {
   if (const char* env = std::getenv("PAVONA_HOME"); env && *env) return env;
-  if (const char* env = std::getenv("HOME"); env && *env) return fs::path(env) / ".pavona";
+  if (const char* env = std::getenv("XDG_DATA_HOME"); env && *env) return fs::path(env) / "pavona";
+  if (const char* env = std::getenv("HOME"); env && *env)
+    return fs::path(env) / ".local" / "share" / "pavona";
   return fs::temp_directory_path() / "pavona-home";
 }
 

@@ -14,9 +14,9 @@ namespace pavona::platform {
 ///   <home>/Library/Caches   caches
 ///   <home>/Library/Preferences  the standard settings store
 ///   <home>/AppGroup         the app-group container shared by keyboard and app
-/// The home folder is $PAVONA_HOME, else $HOME/.pavona; tests point it at a fresh temporary
-/// folder with setHomeDirectory. Operations never throw: failures return false/empty and log.
-/// Thread-safe.
+/// The home folder is $PAVONA_HOME, else $XDG_DATA_HOME/pavona (~/.local/share/pavona); tests point
+/// it at a fresh temporary folder with setHomeDirectory. Operations never throw: failures return
+/// false/empty and log. Thread-safe.
 class FileManager {
  public:
   using Path = std::filesystem::path;

@@ -34,7 +34,8 @@ CLI::App* addSimCommand(CLI::App& app) {
   sim->add_flag("--no-full-access", options.noFullAccess, "Run without full access");
   sim->add_option("--script", options.script, "Run these steps headless (see --help-script)");
   sim->add_option("--shot", options.shot, "With --script: paint the end state into this PNG");
-  sim->add_option("--home", options.home, "Home folder (default: $PAVONA_HOME or ~/.pavona)");
+  sim->add_option("--home", options.home,
+                  "Home folder (default: $PAVONA_HOME, else ~/.local/share/pavona)");
   sim->add_option("--scale", options.scale, "Window pixels per point (default 2, tablets 1)");
   sim->add_flag_callback(
       "--help-script",

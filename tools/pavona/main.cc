@@ -1,36 +1,39 @@
-// The pavona command-line program: the engine and data layer without a phone.
+// The pavona command-line program: the keyboard's data layer without a phone.
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
+#include <memory>
+#include <optional>
 #include <string>
-#include <system_error>
 #include <vector>
 
 #include <CLI/CLI.hpp>
 #include <nlohmann/json.hpp>
 #include <unistd.h>
 
-#include "engine/im.h"
+#include "keyboard/data/KLCandidateList.h"
+#include "keyboard/data/KLDataOperate.h"
+#include "keyboard/data/KLEngineDecoder.h"
+#include "keyboard/data/KLNineKeyAtomicSearch.h"
+#include "keyboard/data/KLNineKeyWord.h"
+#include "keyboard/data/KLResourceManager.h"
 #include "platform/Bundle.h"
+#include "platform/FileManager.h"
 #include "platform/Log.h"
-#include "platform/Utf.h"
 #include "tools/pavona/ShotCommand.h"
 #include "tools/pavona/SimCommand.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using pavona::engine::ImLock;
+using pavona::KLDataOperate;
+using pavona::KLEngineDecoder;
+using pavona::KLNineKeyAtomicSearch;
+using pavona::KLResourceManager;
 using pavona::platform::Bundle;
+using pavona::platform::FileManager;
 using pavona::platform::Log;
-using pavona::platform::Utf;
-
-constexpr size_t kCandBufUnits = 250;
-constexpr size_t kPinyinBufBytes = 500;
-
-std::string to_utf8(const utf16_unit* text) {
-  return text == nullptr ? std::string() : Utf::toUtf8(std::u16string_view(text));
-}
 
 struct Candidate {
   size_t index;
@@ -45,53 +48,30 @@ struct Options {
   bool json = false;
 };
 
-// The command's own home: the user dictionary it learns into.
-fs::path default_home() {
-  if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0') {
-    return fs::path(home) / ".local" / "share" / "pavona";
-  }
-  return fs::path(".pavona");
-}
-
-// Opens the decoder on the bundle's system dictionary and the user
-// dictionary in the home folder (seeded from the bundle when missing).
+// Points the data layer at the shipped files and the home folder, installs the dictionaries
+// there as the keyboard does (seeds copied, archive unpacked), and opens the decoder.
 bool open_engine(const Options& opt) {
-  // The shipped files: --bundle, else the main bundle ($PAVONA_BUNDLE_DIR or the build's).
-  fs::path bundle = opt.bundle.empty() ? Bundle::main()->resourcePath() : fs::path(opt.bundle);
-  fs::path home = opt.home.empty() ? default_home() : fs::path(opt.home);
-  std::error_code ec;
-  fs::create_directories(home, ec);
-  if (ec) {
-    Log::error("pavona", "cannot create the home folder " + home.string());
+  if (!opt.bundle.empty()) Bundle::setMain(std::make_shared<Bundle>(fs::path(opt.bundle)));
+  if (!opt.home.empty()) FileManager::setHomeDirectory(opt.home);
+  auto resources = KLResourceManager::sharedManager();
+  if (!resources->isDateNew()) resources->transferResources();
+  KLDataOperate::getDataOperate();
+  if (!KLEngineDecoder::isReady()) {
+    Log::error("pavona", "dict_pinyin load failed: " + resources->pinyinDictPath());
     return false;
   }
-  fs::path usr = home / "usr_dict.dat";
-  if (!fs::exists(usr, ec) && fs::exists(bundle / "usr_dict.dat", ec)) {
-    fs::copy_file(bundle / "usr_dict.dat", usr, ec);
-  }
-  fs::path sys = bundle / "dict_pinyin.dat";
-  if (!im_open_decoder(sys.c_str(), usr.c_str())) {
-    Log::error("pavona", "dict_pinyin load failed: " + sys.string());
-    return false;
-  }
-  fs::path freq = bundle / "pinyin_freq.dat";
-  if (!im_digit_load_data(freq.c_str())) Log::warning("pavona", "digit load data failed");
   return true;
 }
 
-std::string spelled_pinyin() {
-  ImLock lock;
-  size_t decoded = 0;
-  const char* pys = im_get_sps_str(&decoded);
-  if (pys == nullptr) return {};
-  const uint16_t* starts = nullptr;
-  size_t n = im_get_spl_start_pos(starts);
-  std::string letters(pys, decoded);
-  if (starts == nullptr || n == 0) return letters;
+// The decoded letters with "'" between syllables.
+std::string spelled_pinyin(KLDataOperate& data) {
+  std::string letters = data.getImePingyin().value_or("");
+  std::vector<int32_t> starts = data.getSplArray();
+  if (starts.size() < 2) return letters;
   std::string out;
-  for (size_t s = 0; s < n; ++s) {
-    size_t b = std::min<size_t>(starts[s], letters.size());
-    size_t e = std::min<size_t>(starts[s + 1], letters.size());
+  for (size_t s = 0; s + 1 < starts.size(); ++s) {
+    size_t b = std::min<size_t>(static_cast<size_t>(starts[s]), letters.size());
+    size_t e = std::min<size_t>(static_cast<size_t>(starts[s + 1]), letters.size());
     std::string piece = letters.substr(b, e - b);
     while (!piece.empty() && piece.back() == '\'') piece.pop_back();
     if (!out.empty()) out += '\'';
@@ -100,20 +80,22 @@ std::string spelled_pinyin() {
   return out;
 }
 
-std::vector<Candidate> read_candidates(size_t count, size_t top, bool nine_key) {
+std::vector<Candidate> read_candidates(KLDataOperate& data, size_t count, size_t top) {
   std::vector<Candidate> out;
   for (size_t i = 0; i < count && out.size() < top; ++i) {
-    utf16_unit buf[kCandBufUnits];
-    Candidate c{i, {}, {}};
-    if (nine_key) {
-      char py[kPinyinBufBytes];
-      if (im_get_candidate_with_pinyin(i, buf, kCandBufUnits, py, sizeof(py)) == nullptr) continue;
-      c.pinyin = py;
-    } else if (im_get_candidate_iOS(i, buf, kCandBufUnits) == nullptr) {
-      continue;
-    }
-    c.text = to_utf8(buf);
-    out.push_back(std::move(c));
+    std::string text = data.getWordById(static_cast<int32_t>(i));
+    if (!text.empty()) out.push_back({i, std::move(text), {}});
+  }
+  return out;
+}
+
+std::vector<Candidate> read_words(const pavona::KLCandidateList& list, size_t top) {
+  std::vector<Candidate> out;
+  for (size_t i = 0; i < list.size() && out.size() < top; ++i) {
+    auto word = pavona::candidateWord(list[i]);
+    if (!word || !word->hanzi()) continue;
+    out.push_back({static_cast<size_t>(std::max(0, word->position())), *word->hanzi(),
+                   word->pinyin().value_or("")});
   }
   return out;
 }
@@ -147,26 +129,33 @@ void print_result(const std::string& input, const std::string& pinyin,
 
 int run_decode(const Options& opt, const std::vector<std::string>& inputs, bool digits) {
   if (!open_engine(opt)) return 1;
+  auto data = KLDataOperate::getDataOperate();
+  // The nine-key search loads the digit converter's syllable frequencies as it is made.
+  std::unique_ptr<KLNineKeyAtomicSearch> nineKey;
+  if (digits) nineKey = std::make_unique<KLNineKeyAtomicSearch>();
   nlohmann::json all = nlohmann::json::array();
   for (const std::string& input : inputs) {
-    ImLock lock;
-    im_reset_search();
-    size_t count = digits ? im_search_by_digit(nullptr, input.c_str()) + 1
-                          : im_search(input.c_str(), input.size());
-    std::string pinyin = digits ? std::string() : spelled_pinyin();
-    print_result(input, pinyin, read_candidates(count, opt.top, digits), digits, opt.json, &all);
+    if (digits) {
+      nineKey->resetSearch();
+      auto list = nineKey->searchNineKey(input, std::nullopt);
+      print_result(input, {}, read_words(*list, opt.top), true, opt.json, &all);
+      continue;
+    }
+    data->resetSearch();
+    auto count = static_cast<size_t>(std::max(0, data->search(input)));
+    print_result(input, spelled_pinyin(*data), read_candidates(*data, count, opt.top), false,
+                 opt.json, &all);
   }
   if (opt.json) std::cout << all.dump(2) << "\n";
-  im_close_decoder();
+  nineKey.reset();
+  // Closing writes what was learned back to the user dictionary.
+  data->closeDataOperate();
   return 0;
 }
 
 // The engine writes its user dictionary back when the decoder closes: closing and opening
 // it again saves what it has learned so far.
-bool save_learning(const Options& opt) {
-  im_close_decoder();
-  return open_engine(opt);
-}
+bool save_learning() { return KLEngineDecoder::open(); }
 
 bool all_digits(const std::string& s) {
   return !s.empty() && s.find_first_not_of("0123456789") == std::string::npos;
@@ -174,34 +163,38 @@ bool all_digits(const std::string& s) {
 
 int run_interactive(const Options& opt) {
   if (!open_engine(opt)) return 1;
+  auto data = KLDataOperate::getDataOperate();
   const bool tty = isatty(STDIN_FILENO) != 0;
   if (tty) {
-    std::cout << "Type pinyin, then a candidate number to choose it; '-' undoes the last choice,\n"
+    std::cout << "Type pinyin, then a candidate number to choose it; '-' undoes the choices,\n"
                  "an empty line clears the input, ':q' or Ctrl-D quits.\n";
   }
   std::string composing;
   size_t count = 0;
   auto show = [&]() {
-    std::cout << spelled_pinyin() << "\n";
-    for (const Candidate& c : read_candidates(count, opt.top, false)) {
+    std::cout << spelled_pinyin(*data) << "\n";
+    for (const Candidate& c : read_candidates(*data, count, opt.top)) {
       std::cout << "  " << c.index << "  " << c.text << "\n";
     }
     std::cout << std::flush;  // a reader on a pipe sees each answer as it comes
+  };
+  auto search = [&]() {
+    data->resetSearch();
+    count = static_cast<size_t>(std::max(0, data->search(composing)));
   };
   std::string line;
   while (true) {
     if (tty) std::cout << "> " << std::flush;
     if (!std::getline(std::cin, line) || line == ":q") break;
-    ImLock lock;
     if (line.empty()) {
-      im_reset_search();
+      data->resetSearch();
       composing.clear();
       count = 0;
       continue;
     }
     if (line == "-") {
       if (composing.empty()) continue;
-      count = im_cancel_last_choice();
+      search();  // the same letters, nothing chosen
       show();
       continue;
     }
@@ -211,16 +204,15 @@ int run_interactive(const Options& opt) {
         std::cout << "no candidate " << choice << "\n";
         continue;
       }
-      count = im_choose(choice);
+      count = static_cast<size_t>(std::max(0, data->imChoose(static_cast<int32_t>(choice))));
       if (count <= 1) {
-        utf16_unit buf[kCandBufUnits];
-        const std::string sentence = to_utf8(im_get_candidate_iOS(0, buf, kCandBufUnits));
-        im_reset_search();
+        const std::string sentence = data->getWordById(0);
+        data->resetSearch();
         composing.clear();
         count = 0;
         // Written before the sentence is shown: closing the terminal (a hang-up, not ':q')
         // ends the program at once and must not lose what it learned.
-        if (!save_learning(opt)) return 1;
+        if (!save_learning()) return 1;
         std::cout << "= " << sentence << "\n" << std::flush;
       } else {
         show();
@@ -228,11 +220,11 @@ int run_interactive(const Options& opt) {
       continue;
     }
     composing = line;
-    count = im_search(composing.c_str(), composing.size());
+    search();
     show();
   }
   // Closing writes what was learned back to the user dictionary.
-  im_close_decoder();
+  data->closeDataOperate();
   return 0;
 }
 
@@ -244,8 +236,8 @@ int main(int argc, char** argv) {
   Options opt;
   app.add_option("--bundle", opt.bundle, "Folder of the shipped data files");
   app.add_option("--home", opt.home,
-                 "Folder of the user dictionary (default ~/.local/share/pavona)")
-      ->envname("PAVONA_CLI_HOME");
+                 "Home folder of the installed dictionaries and what is learned (default "
+                 "$PAVONA_HOME, else $XDG_DATA_HOME/pavona or ~/.local/share/pavona)");
 
   std::vector<std::string> letters;
   auto* decode = app.add_subcommand("decode", "Decode pinyin letters into ranked candidates");
