@@ -101,7 +101,7 @@ class InteractiveSession {
 TEST(PavonaInteractiveTest, ASentenceIsLearnedBeforeTheTerminalCloses) {
   platform::TemporaryHome home;
   const fs::path folder = home.path() / "cli";
-  const fs::path userDict = folder / "usr_dict.dat";
+  const fs::path userDict = folder / "Documents" / "usr_dict.dat";  // the installed copy
   InteractiveSession session(folder);
   ASSERT_TRUE(session.running());
   // Choosing the first character alone and then the rest of the sentence makes a phrase
