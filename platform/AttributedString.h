@@ -9,6 +9,19 @@
 
 namespace pavona::platform {
 
+enum class TextAlignment { Left, Center, Right };
+/// How a label shortens text that does not fit.
+enum class LineBreakMode { WordWrap, CharWrap, Clip, TruncateHead, TruncateTail, TruncateMiddle };
+
+/// Attributes over the whole text: extra points between lines and between characters, and an
+/// alignment that replaces the label's.
+struct ParagraphStyle {
+  double lineSpacing = 0;
+  double kerning = 0;
+  std::optional<TextAlignment> alignment;
+  bool operator==(const ParagraphStyle&) const = default;
+};
+
 /// Text in runs; each run may set its own font, colour and underline. A run without a font
 /// or colour takes the label's.
 struct TextRun {
@@ -36,18 +49,16 @@ class AttributedString {
     return s;
   }
   bool empty() const { return string().empty(); }
+  const ParagraphStyle& paragraphStyle() const { return paragraph_; }
+  AttributedString& setParagraphStyle(ParagraphStyle style) {
+    paragraph_ = style;
+    return *this;
+  }
   bool operator==(const AttributedString&) const = default;
 
  private:
   std::vector<TextRun> runs_;
+  ParagraphStyle paragraph_;
 };
-
-}  // namespace pavona::platform
-
-namespace pavona::platform {
-
-enum class TextAlignment { Left, Center, Right };
-/// How a label shortens text that does not fit.
-enum class LineBreakMode { WordWrap, CharWrap, Clip, TruncateHead, TruncateTail, TruncateMiddle };
 
 }  // namespace pavona::platform

@@ -165,6 +165,18 @@ class CairoPainter : public Painter {
       if (run.underline) add(pango_attr_underline_new(PANGO_UNDERLINE_SINGLE));
       start = end;
     }
+    const ParagraphStyle& paragraph = text.paragraphStyle();
+    if (paragraph.kerning != 0) {
+      PangoAttribute* a =
+          pango_attr_letter_spacing_new(static_cast<int>(paragraph.kerning * PANGO_SCALE));
+      a->start_index = 0;
+      a->end_index = static_cast<unsigned>(all.size());
+      pango_attr_list_insert(attrs, a);
+    }
+    if (paragraph.lineSpacing != 0) {
+      pango_layout_set_spacing(layout, static_cast<int>(paragraph.lineSpacing * PANGO_SCALE));
+    }
+    const TextAlignment alignment = paragraph.alignment.value_or(style.alignment);
     pango_layout_set_attributes(layout, attrs);
     pango_layout_set_width(layout, static_cast<int>(rect.width() * PANGO_SCALE));
     pango_layout_set_wrap(layout, style.lineBreak == LineBreakMode::CharWrap
@@ -205,17 +217,16 @@ class CairoPainter : public Painter {
                                           ? -style.numberOfLines
                                           : static_cast<int>(rect.height() * PANGO_SCALE));
     }
-    pango_layout_set_alignment(layout, style.alignment == TextAlignment::Center ? PANGO_ALIGN_CENTER
-                                       : style.alignment == TextAlignment::Right
-                                           ? PANGO_ALIGN_RIGHT
-                                           : PANGO_ALIGN_LEFT);
+    pango_layout_set_alignment(layout, alignment == TextAlignment::Center  ? PANGO_ALIGN_CENTER
+                                       : alignment == TextAlignment::Right ? PANGO_ALIGN_RIGHT
+                                                                           : PANGO_ALIGN_LEFT);
     PangoRectangle ink, logical;
     pango_layout_get_pixel_extents(layout, &ink, &logical);
     double x = rect.x();
     if (pango_layout_get_width(layout) < 0) {
       // Unwrapped single line: align by hand and clip to the rectangle.
-      if (style.alignment == TextAlignment::Center) x = rect.midX() - logical.width / 2.0;
-      if (style.alignment == TextAlignment::Right) x = rect.maxX() - logical.width;
+      if (alignment == TextAlignment::Center) x = rect.midX() - logical.width / 2.0;
+      if (alignment == TextAlignment::Right) x = rect.maxX() - logical.width;
     }
     cairo_save(cr_);
     if (!singleLine) {

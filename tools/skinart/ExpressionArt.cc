@@ -237,6 +237,69 @@ void drawLogo(cairo_t* cr, const Art& art) {
 
 // ---- (other expression pages below) -------------------------------------------------
 
+// ---- Text pictures, emoji strings, emoji words ---------------------------------------------
+
+// A padlock (body and shackle) centred at (cx, cy), in the current colour.
+void padlock(cairo_t* cr, double cx, double cy, double scale) {
+  cairo_set_line_width(cr, 1.6 * scale);
+  cairo_new_sub_path(cr);
+  cairo_arc(cr, cx, cy - 3 * scale, 3.5 * scale, M_PI, 2 * M_PI);
+  cairo_line_to(cr, cx + 3.5 * scale, cy);
+  cairo_move_to(cr, cx - 3.5 * scale, cy);
+  cairo_line_to(cr, cx - 3.5 * scale, cy - 3 * scale);
+  cairo_stroke(cr);
+  roundedRect(cr, cx - 5.5 * scale, cy - 0.5 * scale, 11 * scale, 8 * scale, 1.5 * scale);
+  cairo_fill(cr);
+}
+
+// A pill with a padlock and a share arrow: "share to unlock", over a locked text picture or
+// emoji string.
+void drawUnlockText(cairo_t* cr, const Art& art) {
+  setColour(cr, kOrange);
+  roundedRect(cr, 0, 0, art.width, art.height, art.height / 2);
+  cairo_fill(cr);
+  setColour(cr, kWhite);
+  padlock(cr, art.width / 2 - 14, art.height / 2 - 1.5, 1);
+  cairo_set_line_width(cr, 1.8);
+  cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+  const double x = art.width / 2 + 6, y = art.height / 2;
+  cairo_move_to(cr, x, y + 4);
+  cairo_curve_to(cr, x + 2, y - 2, x + 7, y - 4, x + 12, y - 4);
+  cairo_stroke(cr);
+  cairo_move_to(cr, x + 9, y - 7.5);
+  cairo_line_to(cr, x + 12.5, y - 4);
+  cairo_line_to(cr, x + 9, y - 0.5);
+  cairo_stroke(cr);
+}
+
+// A padlock on a dark veil: the lock over a locked emoji choice.
+void drawShareLock(cairo_t* cr, const Art& art) {
+  cairo_set_source_rgba(cr, 0, 0, 0, 0.45);
+  roundedRect(cr, 0, 0, art.width, art.height, 4);
+  cairo_fill(cr);
+  setColour(cr, kWhite);
+  padlock(cr, art.width / 2, art.height / 2 - 1, 1);
+}
+
+// The mark in the corner of a saved picture: a peacock's feather eye.
+void drawWatermark(cairo_t* cr, const Art& art) {
+  const double cx = art.width / 2, cy = art.height / 2;
+  cairo_set_source_rgba(cr, 0.16, 0.55, 0.55, 0.75);
+  cairo_save(cr);
+  cairo_translate(cr, cx, cy);
+  cairo_scale(cr, art.width / 2 - 1, art.height / 2 - 1);
+  cairo_arc(cr, 0, 0, 1, 0, 2 * M_PI);
+  cairo_restore(cr);
+  cairo_fill(cr);
+  cairo_set_source_rgba(cr, 0.95, 0.75, 0.25, 0.9);
+  cairo_arc(cr, cx, cy, art.height / 3, 0, 2 * M_PI);
+  cairo_fill(cr);
+  cairo_set_source_rgba(cr, 0.10, 0.20, 0.55, 0.9);
+  cairo_arc(cr, cx, cy, art.height / 6, 0, 2 * M_PI);
+  cairo_fill(cr);
+}
+
+
 const Art kArt[] = {
     // Expression host.
     {"emoji_menubar_bg", 20, 40, Style::Bar, kPaleBar},
@@ -267,6 +330,10 @@ const Art kArt[] = {
     // Share page.
     {"default_logo", 60, 60, Style::Custom, kTint, Glyph::None, drawLogo},
     // ---- (other expression pages below) ----
+    // Text pictures, emoji strings, emoji words.
+    {"emoji_unlock_text", 86, 21, Style::Custom, kOrange, Glyph::None, drawUnlockText},
+    {"sharelock", 30, 26, Style::Custom, kInk, Glyph::None, drawShareLock},
+    {"emoji_word_watermark", 24, 14, Style::Custom, kInk, Glyph::None, drawWatermark},
 };
 
 }  // namespace
