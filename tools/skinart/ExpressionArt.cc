@@ -299,7 +299,6 @@ void drawWatermark(cairo_t* cr, const Art& art) {
   cairo_fill(cr);
 }
 
-
 const Art kArt[] = {
     // Expression host.
     {"emoji_menubar_bg", 20, 40, Style::Bar, kPaleBar},

@@ -9,6 +9,7 @@
 #include "platform/FileManager.h"
 #include "platform/PropertyList.h"
 #include "platform/Screen.h"
+#include "platform/SettingsStore.h"
 #include "platform/TouchDriver.h"
 #include "tools/pavona/scenes/Scenes.h"
 
@@ -139,8 +140,53 @@ void registerOwnScenes(SceneRegistry& registry) {
 
 // ---- (other expression scenes below) ----------------------------------------------------
 
+// The host on a tab, over a key panel's area of the device in its orientation, with the seed
+// lists in the documents folder and recent characters for the emoji-word page.
+ScenePicture hostOnTab(int tab) {
+  // With full access, so that the hint leaves the page in sight.
+  Environment::setFullAccess(true);
+  KLEmojiView::copyPlistToDocuments();
+  PlistValue::Array recent;
+  for (const char* c : {"爱", "中", "字", "好", "美"}) recent.emplace_back(c);
+  SettingsStore::standard()->setArray(recent, "emojiWord");
+  const Rect screen = Screen::main().bounds();
+  const bool landscape = screen.width() > screen.height();
+  const bool pad = Device::current().isPad();
+  // Tall enough for the six group buttons, and no row of tiles cut below its caption.
+  const double height = 280;
+  auto host = KLEmojiView::emojiView();
+  host->setFrame(Rect{0, 0, screen.width(), height}, landscape && !pad);
+  Button* tabs[] = {&host->btnEmoji(), &host->btnEmojiImage(), &host->btnEmojiString(),
+                    &host->btnEmojiWord()};
+  host->btnMenuClicked(*tabs[tab - 1]);
+  host->layoutIfNeeded();
+  return {host, nullptr};
+}
+
+void addTabScenes(SceneRegistry& registry, const std::string& what, int tab,
+                  const std::string& description) {
+  registry.add({"expressions/" + what, description + " (portrait)",
+                [tab] { return hostOnTab(tab); }, "iphone6", false});
+  registry.add({"expressions/" + what + "-landscape", description + " (landscape)",
+                [tab] { return hostOnTab(tab); }, "iphone6", true});
+  registry.add({"expressions/" + what + "-tablet", description + " (tablet)",
+                [tab] { return hostOnTab(tab); }, "ipad", false});
+}
+
+void registerPageScenes(SceneRegistry& registry) {
+  addTabScenes(registry, "text-pictures", 2,
+               "Text-picture tab: six groups, a waterfall of pictures, locked ones covered");
+  addTabScenes(registry, "emoji-strings", 3,
+               "Emoji-string tab: justified tiles with captions, locked ones covered");
+  addTabScenes(registry, "emoji-words", 4,
+               "Emoji-word tab: 爱 drawn in clover on snow, recent characters, locked choices");
+}
+
 }  // namespace
 
-void registerExpressionScenes(platform::SceneRegistry& registry) { registerOwnScenes(registry); }
+void registerExpressionScenes(platform::SceneRegistry& registry) {
+  registerOwnScenes(registry);
+  registerPageScenes(registry);
+}
 
 }  // namespace pavona::scenes
