@@ -4,6 +4,7 @@
 #include "keyboard/data/KLNineKeyWord.h"
 #include "keyboard/data/KLResourceManager.h"
 #include "keyboard/data/KLUserDictOperate.h"
+#include "keyboard/host/KLKeyboardBaseView.h"
 #include "keyboard/host/KLLongPressViewForQWERT.h"
 #include "keyboard/host/KLMailView.h"
 #include "keyboard/host/KLNumericInputView.h"
@@ -125,6 +126,23 @@ ScenePicture longPress(int tag, double fingerDx) {
   return {host, nullptr};
 }
 
+// A key panel for the scenes: the base with the pop-up answers left to its subclasses.
+class ScenePanel : public KLKeyboardBaseView {
+ public:
+  using KLKeyboardBaseView::KLKeyboardBaseView;
+  void showTime(const std::string&) override {}
+  void showMail(const std::optional<std::string>&) override {}
+};
+
+ScenePicture deleteHint() {
+  freshHost();
+  const double width = Screen::main().applicationFrame().width();
+  auto panel = std::make_shared<ScenePanel>(Rect{0, 0, width, phoneKeyboardHeight()});
+  panel->addSubview(keyBackdrop(width, phoneKeyboardHeight()));
+  panel->threeTapAction();
+  return {panel, nullptr};
+}
+
 }  // namespace
 
 void registerHostScenes(SceneRegistry& registry) {
@@ -144,6 +162,7 @@ void registerHostScenes(SceneRegistry& registry) {
                 [] { return longPress(10000, 0); }});
   registry.add({"host/longpress-p", "Long press on P, finger slid onto p: the card opens leftwards",
                 [] { return longPress(10009, -30); }});
+  registry.add({"host/delete-hint", "The delete-gesture hint over a key panel", deleteHint});
 }
 
 }  // namespace pavona::scenes

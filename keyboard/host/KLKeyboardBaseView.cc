@@ -1,0 +1,153 @@
+#include "keyboard/host/KLKeyboardBaseView.h"
+
+#include "keyboard/data/KLUserSymbolOperate.h"
+#include "keyboard/expressions/KLEmojiView.h"
+#include "keyboard/expressions/KLPromotionView.h"
+#include "keyboard/host/KLKeyClick.h"
+#include "keyboard/ui/KLDeviceUtil.h"
+#include "keyboard/ui/KLSizeUtil.h"
+#include "platform/GestureRecognizer.h"
+#include "platform/Image.h"
+#include "platform/Screen.h"
+#include "platform/SettingsStore.h"
+
+namespace pavona {
+namespace {
+
+bool tabletIdiom() { return platform::Device::current().isPad(); }
+bool screenHeight(double h) {
+  return platform::nearlyEqual(platform::Screen::main().bounds().height(), h);
+}
+
+}  // namespace
+
+KLKeyboardBaseView::KLKeyboardBaseView(platform::Rect frame) : platform::View(frame) {}
+
+KLKeyboardBaseView::~KLKeyboardBaseView() = default;
+
+void KLKeyboardBaseView::switchKeyboard() {
+  auto settings = platform::SettingsStore::standard();
+  const auto current = settings->integerForKey("keyboard_switch");
+  settings->setInteger(current == 1 ? 0 : 1, "keyboard_switch");
+  settings->synchronize();
+  if (auto* d = delegate()) d->switchKeyboard();
+}
+
+void KLKeyboardBaseView::settingButtonLongPress(platform::GestureRecognizer& recognizer) {
+  if (recognizer.state() == platform::GestureState::Ended) switchKeyboard();
+}
+
+void KLKeyboardBaseView::setOkButtonTitle(const std::string& title) {
+  numericView()->setOkButtonTitle(title);
+}
+
+void KLKeyboardBaseView::playSound() { KLKeyClick::playSound(); }
+
+const std::shared_ptr<KLNumericInputView>& KLKeyboardBaseView::numericView() {
+  if (!numericView_) {
+    numericView_ = std::make_shared<KLNumericInputView>(bounds());
+    numericView_->setDelegate(this);
+    numericView_->setHidden(true);
+    addSubview(numericView_);
+  }
+  return numericView_;
+}
+
+void KLKeyboardBaseView::numericInputInputString(const std::string& text) {
+  playSound();
+  if (auto* d = delegate()) d->twentySixKeyBoardClicked(text);
+}
+
+void KLKeyboardBaseView::numericInputSend() {
+  playSound();
+  if (auto* d = delegate()) d->twentySixKeyBoardClicked(std::string("\n"));
+}
+
+void KLKeyboardBaseView::numericInputBackspace() {
+  playSound();
+  delAction();
+}
+
+void KLKeyboardBaseView::numericInputDismissKeyboard() {
+  playSound();
+  if (auto* d = delegate()) d->pushKeyBoard();
+}
+
+void KLKeyboardBaseView::threeTapAction() {
+  if (delImageView_) delImageView_->removeFromSuperview();
+  auto image = platform::Image::named("keyboard_del_26key");
+  if (image) image = image->resizableWithCapInsets({0, 0, 120, 220});
+  delImageView_ = std::make_shared<platform::ImageView>(bounds());
+  delImageView_->setImage(image);
+  delImageView_->setUserInteractionEnabled(true);
+  // The recogniser lives on the hint itself, so it goes away with it and never piles up.
+  auto tap = std::make_shared<platform::TapGestureRecognizer>(
+      this, [this](platform::GestureRecognizer&) { handleTapFrom(); });
+  tap->setNumberOfTapsRequired(1);
+  delImageView_->addGestureRecognizer(tap);
+  addSubview(delImageView_);
+}
+
+void KLKeyboardBaseView::handleTapFrom() {
+  if (!delImageView_) return;
+  auto hint = std::move(delImageView_);
+  hint->removeFromSuperview();
+}
+
+void KLKeyboardBaseView::initSymbolArray() {
+  chineseSymbolArray_ =
+      KLUserSymbolOperate::getChineseSymbolArray().value_or(std::vector<std::string>{});
+  englishSymbolArray_ =
+      KLUserSymbolOperate::getEnglishSymbolArray().value_or(std::vector<std::string>{});
+}
+
+bool KLKeyboardBaseView::isIphoneLandScape() {
+  return KLDeviceUtil::isLandScape() && !tabletIdiom();
+}
+
+double KLKeyboardBaseView::expressionPanelHeight() const {
+  if (tabletIdiom()) return bounds().height();
+  const bool landscape = KLDeviceUtil::isLandScape();
+  const bool appOnIpad = KLSizeUtil::isIphoneAppOnIpad();
+  // The 26-key pinyin panel is one candidate row higher than the others.
+  const bool high = platform::SettingsStore::standard()->integerForKey("keyboard_switch") == 1;
+  const double other = high ? (landscape ? 241 : 293) : (landscape ? 201 : 253);
+  if (appOnIpad) return other;
+  if (screenHeight(667)) return high ? 325 : 280;
+  if (screenHeight(736)) return high ? 335 : 288;
+  return other;
+}
+
+void KLKeyboardBaseView::showEmojiView() {
+  const platform::Rect b = bounds();
+  emojiView_ = KLEmojiView::emojiView();
+  if (!emojiView_) return;
+  emojiView_->setFrame({b.x(), b.y(), b.width(), expressionPanelHeight()}, isIphoneLandScape());
+  emojiView_->setDelegate(this);
+  addSubview(emojiView_);
+}
+
+void KLKeyboardBaseView::promotionView() {
+  const platform::Rect b = bounds();
+  promotion_ = KLPromotionView::instancePromotionView();
+  if (!promotion_) return;
+  promotion_->setIsIphoneLandScape(isIphoneLandScape());
+  promotion_->setDelegate(this);
+  addSubview(promotion_);
+  promotion_->setFrame({b.x(), b.y(), b.width(), expressionPanelHeight()});
+}
+
+void KLKeyboardBaseView::insertEmoji(const std::string& text) {
+  if (auto* d = delegate()) d->insertEmoji(text);
+}
+
+void KLKeyboardBaseView::deleteEmoji() {
+  if (auto* d = delegate()) d->deleteEmoji();
+}
+
+void KLKeyboardBaseView::goApptoShareWithDic(const platform::PlistValue& /*item*/,
+                                             const std::optional<std::string>& /*fileName*/) {
+  if (auto* d = delegate()) d->gotoApp();
+}
+
+}  // namespace pavona

@@ -1,0 +1,149 @@
+#pragma once
+// The base of the two phone key panels (26-key and nine-key).
+//
+// How a panel subclasses it:
+//   class KL26KeyBoardView : public KLKeyboardBaseView { ... };
+//   - Make it with std::make_shared; the controller sets `setDelegate` (the keyboard
+//     delegate) when it creates the panel, and the tablet panel sets `setSelectView`.
+//   - Set `setIPadMode`, `inputArray()` and `numberArray()` while building; call
+//     `initSymbolArray()` once (or replace it).
+//   - Answer the pop-ups and keys that differ per panel: `showTime`, `showMail` (required),
+//     `delAction`, `delAllAction` (the delete key, `KLDeleteBtnDelegate`), and override
+//     `numericInputBackspace`, `numericInputGoBack`, `threeTapAction`,
+//     `selectCandidateAtIndex`, `selectLeftCandidateAtIndex`, `setOkButtonTitle` or
+//     `initSymbolArray` where the panel does more (call the base where it should also run).
+//   - Make the panel the delegate of its delete key and candidate views; the base already
+//     answers the key click (`playSound`), the numeric panel (`numericView`, created hidden on
+//     first use, shown by the panel with `setHidden(false)`), the expression panel and
+//     promotion card (`showEmojiView`, `promotionView`), the panel switch (`switchKeyboard`,
+//     `settingButtonLongPress`) and the delete-gesture hint.
+//   - Read the numeric panel with `numericViewIfCreated()` where only an existing one matters.
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "keyboard/candidates/KLCandidateCollectionViewDelegate.h"
+#include "keyboard/expressions/KLEmojiViewDelegate.h"
+#include "keyboard/expressions/KLPromotionViewDelegate.h"
+#include "keyboard/host/KLDeleteBtn.h"
+#include "keyboard/host/KLKeyboardDelegate.h"
+#include "keyboard/host/KLMailView.h"
+#include "keyboard/host/KLNumericInputView.h"
+#include "keyboard/host/KLTimeView.h"
+#include "platform/ImageView.h"
+#include "platform/Tracked.h"
+#include "platform/View.h"
+
+namespace pavona {
+
+class KLEmojiView;
+class KLIPadSelectionView;
+class KLPromotionView;
+
+/// What both phone key panels share: the link to the keyboard controller, the numeric panel,
+/// the symbol lists, the key click, the panel switch, the delete-gesture hint and the hosting
+/// of the expression panel and the promotion card. Never made by itself. Main thread only.
+class KLKeyboardBaseView : public platform::View,
+                           public KLNumericInputViewDelegate,
+                           public KLPromotionViewDelegate,
+                           public KLDeleteBtnDelegate,
+                           public KLCandidateCollectionViewDelegate,
+                           public KLTimeViewDelegate,
+                           public KLMailViewDelegate,
+                           public KLEmojiViewDelegate {
+ public:
+  explicit KLKeyboardBaseView(platform::Rect frame = {});
+  ~KLKeyboardBaseView() override;
+
+  // ---- Links --------------------------------------------------------------------------
+  /// The keyboard controller; with none set, commits, dismissal and switches do nothing.
+  KLKeyboardDelegate* delegate() const { return delegate_.get(); }
+  void setDelegate(platform::TrackedRef<KLKeyboardDelegate> delegate) { delegate_ = delegate; }
+  /// The tablet selection strip when the panel sits in the tablet panel; null on phones.
+  KLIPadSelectionView* selectView() const { return selectView_.get(); }
+  void setSelectView(platform::TrackedRef<KLIPadSelectionView> view) { selectView_ = view; }
+  bool iPadMode() const { return iPadMode_; }
+  void setIPadMode(bool iPadMode) { iPadMode_ = iPadMode; }
+
+  // ---- Panel switching and settings ---------------------------------------------------
+  /// Toggles "keyboard_switch" between the 26-key pinyin panel (1) and the nine-key panel
+  /// (0; every other value goes to 1), saves it, then asks the controller to switch.
+  void switchKeyboard();
+  /// The long press on a candidate view's settings key: switches once, when it ends.
+  void settingButtonLongPress(platform::GestureRecognizer& recognizer) override;
+  /// The return-key title, passed to the numeric panel (made if needed).
+  virtual void setOkButtonTitle(const std::string& title);
+
+  /// The key click ("button_sound" 1 and full access).
+  void playSound();
+
+  // ---- Numeric panel ------------------------------------------------------------------
+  /// Made on first read: the panel's bounds, this panel as its delegate, hidden.
+  const std::shared_ptr<KLNumericInputView>& numericView();
+  /// The numeric panel if it has been made, else null (never makes it).
+  const std::shared_ptr<KLNumericInputView>& numericViewIfCreated() const { return numericView_; }
+  void numericInputInputString(const std::string& text) override;
+  void numericInputSend() override;
+  void numericInputBackspace() override;
+  void numericInputDismissKeyboard() override;
+  void numericInputGoBack() override {}
+
+  // ---- Delete-gesture hint ------------------------------------------------------------
+  /// Shows the hint over the whole panel, replacing one already shown.
+  void threeTapAction() override;
+  /// A tap on the hint: removes it (nothing when none is shown).
+  void handleTapFrom();
+  /// The hint image view while the hint shows, else null.
+  const std::shared_ptr<platform::ImageView>& delImageView() const { return delImageView_; }
+
+  // ---- Symbol lists -------------------------------------------------------------------
+  /// Reads both lists from the user symbol store.
+  virtual void initSymbolArray();
+  const std::vector<std::string>& chineseSymbolArray() const { return chineseSymbolArray_; }
+  void setChineseSymbolArray(std::vector<std::string> a) { chineseSymbolArray_ = std::move(a); }
+  const std::vector<std::string>& englishSymbolArray() const { return englishSymbolArray_; }
+  void setEnglishSymbolArray(std::vector<std::string> a) { englishSymbolArray_ = std::move(a); }
+  /// The letters of the panel's keys, by key tag minus the first key tag.
+  std::vector<std::string>& inputArray() { return inputArray_; }
+  /// The digits offered as the number list.
+  std::vector<std::string>& numberArray() { return numberArray_; }
+
+  // ---- Expression panel and promotion card --------------------------------------------
+  /// Opens a new expression panel over the keys (replacing the last one).
+  void showEmojiView() override;
+  /// Opens a new promotion card over the keys (replacing the last one).
+  void promotionView() override;
+  const std::shared_ptr<KLEmojiView>& emojiView() const { return emojiView_; }
+  const std::shared_ptr<KLPromotionView>& promotion() const { return promotion_; }
+  /// Height of the expression panel and the promotion card: the keyboard height the
+  /// controller uses for this device, orientation and panel choice (the panel's own height
+  /// on a tablet).
+  double expressionPanelHeight() const;
+  /// True in landscape on a phone.
+  static bool isIphoneLandScape();
+  void insertEmoji(const std::string& text) override;
+  void deleteEmoji() override;
+  void goApptoShareWithDic(const platform::PlistValue& item,
+                           const std::optional<std::string>& fileName) override;
+
+  // ---- Tablet selection strip ---------------------------------------------------------
+  virtual void selectCandidateAtIndex(int /*index*/) {}
+  virtual void selectLeftCandidateAtIndex(int /*index*/) {}
+
+ private:
+  platform::TrackedRef<KLKeyboardDelegate> delegate_;
+  platform::TrackedRef<KLIPadSelectionView> selectView_;
+  bool iPadMode_ = false;
+  std::shared_ptr<KLNumericInputView> numericView_;
+  std::vector<std::string> chineseSymbolArray_;
+  std::vector<std::string> englishSymbolArray_;
+  std::vector<std::string> inputArray_;
+  std::vector<std::string> numberArray_;
+  std::shared_ptr<KLEmojiView> emojiView_;
+  std::shared_ptr<KLPromotionView> promotion_;
+  std::shared_ptr<platform::ImageView> delImageView_;
+};
+
+}  // namespace pavona
