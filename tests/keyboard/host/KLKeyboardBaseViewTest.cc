@@ -168,9 +168,9 @@ TEST_F(KLKeyboardBaseViewTest, ExpressionPanelHeightTable) {
     setSwitch(c.keyboardSwitch);
     auto panel = makePanel({0, 0, 320, 264});
     EXPECT_DOUBLE_EQ(panel->expressionPanelHeight(), c.height);
+    // Landscape on the phone idiom, a phone application on a tablet included.
     EXPECT_EQ(KLKeyboardBaseView::isIphoneLandScape(),
-              c.orientation == L && !c.profile.hostKeyboardWidth &&
-                  c.profile.idiom == platform::UserInterfaceIdiom::Phone);
+              c.orientation == L && c.profile.idiom == platform::UserInterfaceIdiom::Phone);
   }
 }
 
