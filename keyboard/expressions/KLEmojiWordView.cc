@@ -307,7 +307,7 @@ LayoutConstraint* KLEmojiWordView::constraint(std::string_view name) const {
 void KLEmojiWordView::wordBtnAction(int k) {
   if (k < 0 || k >= kWordButtons) return;
   std::string title = wordButtons_[k]->titleLabel().text();
-  // A button without a title (the spec's nil) reads as empty here.
+  // A button without a title reads as empty here, so it enters nothing.
   if (title.empty() || title == " " || title == "\n") return;
   currentWork_ = title;
   findHanzi(title);
