@@ -56,16 +56,22 @@ size_t bounded_copy(char* dst, const char* src, size_t max_chars) {
 
 }  // namespace
 
+// A lemma's psb is -kPsbScale * ln(probability); a lemma whose keys match the typed keys
+// whole outranks prefix matches by kWholeMatchBoost.
+constexpr double kPsbScale = 800.0;
+constexpr double kWholeMatchBoost = 50;
+
 double get_score(const LmaPsbItem& item, int match_count) {
-  double score = std::exp(static_cast<double>(item.psb) / -800.0);
-  if (match_count == kMatchWhole) score *= 50;
+  double score = std::exp(static_cast<double>(item.psb) / -kPsbScale);
+  if (match_count == kMatchWhole) score *= kWholeMatchBoost;
   return score;
 }
 
 int cmp_lpi_pavona(const void* p1, const void* p2) {
   const auto* a = static_cast<const NineKeyPoolItem*>(p1);
   const auto* b = static_cast<const NineKeyPoolItem*>(p2);
-  if ((a->match <= 40 || b->match <= 40) && a->match != b->match) {
+  // Counts below kMatchWhole are partial matches: those sort by how much they match.
+  if ((a->match < kMatchWhole || b->match < kMatchWhole) && a->match != b->match) {
     return a->match > b->match ? -1 : 1;
   }
   double sa = get_score(a->lpi, a->match);

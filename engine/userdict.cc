@@ -778,6 +778,9 @@ bool UserDict::remove_lemma(LemmaIdType lemma_id) {
   return true;
 }
 
+// The sync list grows with every lemma learned or changed, and an entry leaves it only when
+// its lemma is removed. That is deliberate: the file keeps the list for a sync that would
+// hand it over and empty it; nothing in this product syncs yet, so the list stays.
 void UserDict::queue_sync(uint32_t offset) {
   syncs_.push_back(offset);
   raise_state(kStateSyncsChanged);

@@ -5,6 +5,7 @@
 
 #include "platform/FileManager.h"
 #include "platform/PropertyList.h"
+#include "platform/Shared.h"
 
 #ifndef PAVONA_VERSION
 #error "PAVONA_VERSION must be defined by the build"
@@ -16,18 +17,14 @@
 namespace pavona::platform {
 namespace {
 
-std::mutex& mainMutex() {
-  static std::mutex m;
-  return m;
-}
-std::shared_ptr<Bundle>& mainSlot() {
-  static std::shared_ptr<Bundle> bundle;
-  return bundle;
-}
-
 std::shared_ptr<Bundle> makeDefault() {
   const char* env = std::getenv("PAVONA_BUNDLE_DIR");
   return std::make_shared<Bundle>(env && *env ? env : PAVONA_DEFAULT_BUNDLE_DIR);
+}
+
+Shared<Bundle>& mainInstance() {
+  static Shared<Bundle> bundle(makeDefault);
+  return bundle;
 }
 
 // A name must stay inside the bundle: no separators, no "..".
@@ -49,16 +46,10 @@ Bundle::Bundle(std::filesystem::path resourcePath) : resourcePath_(std::move(res
   }
 }
 
-std::shared_ptr<Bundle> Bundle::main() {
-  std::lock_guard lock(mainMutex());
-  if (!mainSlot()) mainSlot() = makeDefault();
-  return mainSlot();
-}
+std::shared_ptr<Bundle> Bundle::main() { return mainInstance().shared(); }
 
 std::shared_ptr<Bundle> Bundle::setMain(std::shared_ptr<Bundle> bundle) {
-  std::lock_guard lock(mainMutex());
-  std::swap(mainSlot(), bundle);
-  return bundle;
+  return mainInstance().replace(std::move(bundle));
 }
 
 std::optional<std::filesystem::path> Bundle::pathForResource(std::string_view name,

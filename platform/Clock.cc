@@ -2,30 +2,22 @@
 
 #include <chrono>
 
+#include "platform/Shared.h"
+
 namespace pavona::platform {
 namespace {
 
-std::mutex& sharedMutex() {
-  static std::mutex m;
-  return m;
-}
-std::shared_ptr<Clock>& sharedSlot() {
-  static std::shared_ptr<Clock> clock = std::make_shared<SystemClock>();
+Shared<Clock>& instance() {
+  static Shared<Clock> clock([] { return std::make_shared<SystemClock>(); });
   return clock;
 }
 
 }  // namespace
 
-std::shared_ptr<Clock> Clock::shared() {
-  std::lock_guard lock(sharedMutex());
-  return sharedSlot();
-}
+std::shared_ptr<Clock> Clock::shared() { return instance().shared(); }
 
 std::shared_ptr<Clock> Clock::setShared(std::shared_ptr<Clock> clock) {
-  if (!clock) clock = std::make_shared<SystemClock>();
-  std::lock_guard lock(sharedMutex());
-  std::swap(sharedSlot(), clock);
-  return clock;
+  return instance().replace(std::move(clock));
 }
 
 double Clock::now() { return shared()->wallTime(); }

@@ -147,7 +147,7 @@ int CollectionView::numberOfItems(int section) const {
   return section >= 0 && section < static_cast<int>(counts_.size()) ? counts_[section] : 0;
 }
 
-void CollectionView::reloadData() {
+void CollectionView::countItems() {
   counts_.clear();
   if (dataSource_) {
     int sections = std::max(0, dataSource_->numberOfSections(*this));
@@ -155,21 +155,17 @@ void CollectionView::reloadData() {
       counts_.push_back(std::max(0, dataSource_->numberOfItems(*this, s)));
   }
   loaded_ = true;
+}
+
+void CollectionView::reloadData() {
+  countItems();
   selected_.clear();
   layout_->valid_ = false;
   updateVisibleCells(true);
 }
 
 void CollectionView::prepareIfNeeded() {
-  if (!loaded_) {
-    counts_.clear();
-    if (dataSource_) {
-      int sections = std::max(0, dataSource_->numberOfSections(*this));
-      for (int s = 0; s < sections; ++s)
-        counts_.push_back(std::max(0, dataSource_->numberOfItems(*this, s)));
-    }
-    loaded_ = true;
-  }
+  if (!loaded_) countItems();
   if (!layout_->valid_) {
     layout_->valid_ = true;
     layout_->prepareLayout();

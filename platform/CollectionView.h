@@ -161,6 +161,8 @@ class CollectionView : public ScrollView {
 
  private:
   friend class CollectionViewCell;
+  // Asks the data source for the section and item counts.
+  void countItems();
   void prepareIfNeeded();
   void updateVisibleCells(bool reloadAll);
   void recycle(const std::shared_ptr<CollectionViewCell>& cell);

@@ -8,6 +8,7 @@
 
 #include "platform/Log.h"
 #include "platform/RunLoop.h"
+#include "platform/Shared.h"
 
 namespace pavona::platform {
 
@@ -30,15 +31,10 @@ struct DispatchQueue::State {
 
 namespace {
 
-std::mutex& globalMutex() {
-  static std::mutex m;
-  return m;
-}
-std::shared_ptr<DispatchQueue>& globalSlot() {
-  static std::shared_ptr<DispatchQueue> queue;
+Shared<DispatchQueue>& globalInstance() {
+  static Shared<DispatchQueue> queue([] { return std::make_shared<DispatchQueue>("global", 4); });
   return queue;
 }
-std::shared_ptr<DispatchQueue> makeGlobal() { return std::make_shared<DispatchQueue>("global", 4); }
 
 thread_local const void* currentQueue = nullptr;
 
@@ -69,17 +65,10 @@ DispatchQueue::~DispatchQueue() {
 
 const std::string& DispatchQueue::label() const { return state_->label; }
 
-std::shared_ptr<DispatchQueue> DispatchQueue::global() {
-  std::lock_guard lock(globalMutex());
-  if (!globalSlot()) globalSlot() = makeGlobal();
-  return globalSlot();
-}
+std::shared_ptr<DispatchQueue> DispatchQueue::global() { return globalInstance().shared(); }
 
 std::shared_ptr<DispatchQueue> DispatchQueue::setGlobal(std::shared_ptr<DispatchQueue> queue) {
-  if (!queue) queue = makeGlobal();
-  std::lock_guard lock(globalMutex());
-  std::swap(globalSlot(), queue);
-  return queue;
+  return globalInstance().replace(std::move(queue));
 }
 
 void DispatchQueue::mainAsync(std::function<void()> task, Owner owner) {

@@ -12,6 +12,7 @@
 #include "platform/Log.h"
 #include "platform/RunLoop.h"
 #include "platform/SettingsStore.h"
+#include "platform/Shared.h"
 
 namespace pavona::platform {
 namespace {
@@ -137,12 +138,8 @@ class CurlHttpClient final : public HttpClient {
   }
 };
 
-std::mutex& sharedMutex() {
-  static std::mutex m;
-  return m;
-}
-std::shared_ptr<HttpClient>& sharedSlot() {
-  static std::shared_ptr<HttpClient> client;
+Shared<HttpClient>& instance() {
+  static Shared<HttpClient> client([] { return HttpClient::create(); });
   return client;
 }
 
@@ -158,17 +155,10 @@ HttpClient::~HttpClient() = default;
 
 std::shared_ptr<HttpClient> HttpClient::create() { return std::make_shared<CurlHttpClient>(); }
 
-std::shared_ptr<HttpClient> HttpClient::shared() {
-  std::lock_guard lock(sharedMutex());
-  if (!sharedSlot()) sharedSlot() = create();
-  return sharedSlot();
-}
+std::shared_ptr<HttpClient> HttpClient::shared() { return instance().shared(); }
 
 std::shared_ptr<HttpClient> HttpClient::setShared(std::shared_ptr<HttpClient> client) {
-  if (!client) client = create();
-  std::lock_guard lock(sharedMutex());
-  std::swap(sharedSlot(), client);
-  return client;
+  return instance().replace(std::move(client));
 }
 
 std::string HttpClient::baseURL() {

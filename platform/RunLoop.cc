@@ -4,16 +4,13 @@
 
 #include "platform/Clock.h"
 #include "platform/MainThread.h"
+#include "platform/Shared.h"
 
 namespace pavona::platform {
 namespace {
 
-std::mutex& mainMutex() {
-  static std::mutex m;
-  return m;
-}
-std::shared_ptr<RunLoop>& mainSlot() {
-  static std::shared_ptr<RunLoop> loop;
+Shared<RunLoop>& mainInstance() {
+  static Shared<RunLoop> loop;
   return loop;
 }
 
@@ -30,17 +27,10 @@ RunLoop::RunLoop(Mode mode) : mode_(mode), origin_(std::chrono::steady_clock::no
 
 RunLoop::~RunLoop() = default;
 
-std::shared_ptr<RunLoop> RunLoop::main() {
-  std::lock_guard lock(mainMutex());
-  if (!mainSlot()) mainSlot() = std::make_shared<RunLoop>();
-  return mainSlot();
-}
+std::shared_ptr<RunLoop> RunLoop::main() { return mainInstance().shared(); }
 
 std::shared_ptr<RunLoop> RunLoop::setMain(std::shared_ptr<RunLoop> loop) {
-  if (!loop) loop = std::make_shared<RunLoop>();
-  std::lock_guard lock(mainMutex());
-  std::swap(mainSlot(), loop);
-  return loop;
+  return mainInstance().replace(std::move(loop));
 }
 
 double RunLoop::realNow() const {

@@ -2,17 +2,14 @@
 
 #include <mutex>
 
+#include "platform/Shared.h"
+
 namespace pavona::platform {
 namespace {
 
-std::mutex& mutex() {
-  static std::mutex m;
-  return m;
-}
-
-std::shared_ptr<const TextMeasurer>& current() {
-  static std::shared_ptr<const TextMeasurer> m = std::make_shared<TextMeasurer>();
-  return m;
+Shared<const TextMeasurer>& instance() {
+  static Shared<const TextMeasurer> measurer([] { return std::make_shared<TextMeasurer>(); });
+  return measurer;
 }
 
 // Decodes one code point; a malformed byte counts as one character.
@@ -49,17 +46,11 @@ Size TextMeasurer::measure(const AttributedString& text, const Font& font) const
   return total;
 }
 
-std::shared_ptr<const TextMeasurer> TextMeasurer::shared() {
-  std::lock_guard lock(mutex());
-  return current();
-}
+std::shared_ptr<const TextMeasurer> TextMeasurer::shared() { return instance().shared(); }
 
 std::shared_ptr<const TextMeasurer> TextMeasurer::setShared(
     std::shared_ptr<const TextMeasurer> measurer) {
-  std::lock_guard lock(mutex());
-  auto old = current();
-  current() = measurer ? std::move(measurer) : std::make_shared<TextMeasurer>();
-  return old;
+  return instance().replace(std::move(measurer));
 }
 
 }  // namespace pavona::platform

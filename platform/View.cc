@@ -95,11 +95,13 @@ void View::insertSubview(std::shared_ptr<View> view, size_t index) {
   attach(std::move(view), index);
 }
 
-void View::insertSubviewBelow(std::shared_ptr<View> view, const View* sibling) {
+void View::insertSubviewNextTo(std::shared_ptr<View> view, const View* sibling, bool above) {
   auto it =
       std::find_if(subviews_.begin(), subviews_.end(), [&](auto& v) { return v.get() == sibling; });
-  size_t idx =
-      it == subviews_.end() ? subviews_.size() : static_cast<size_t>(it - subviews_.begin());
+  size_t idx = it == subviews_.end()
+                   ? subviews_.size()
+                   : static_cast<size_t>(it - subviews_.begin()) + (above ? 1 : 0);
+  // A view that moves from before the sibling leaves a gap the index must close.
   if (view && view->superview_ == this && it != subviews_.end()) {
     auto self = std::find(subviews_.begin(), subviews_.end(), view);
     if (self < it) --idx;
@@ -107,16 +109,12 @@ void View::insertSubviewBelow(std::shared_ptr<View> view, const View* sibling) {
   attach(std::move(view), idx);
 }
 
+void View::insertSubviewBelow(std::shared_ptr<View> view, const View* sibling) {
+  insertSubviewNextTo(std::move(view), sibling, false);
+}
+
 void View::insertSubviewAbove(std::shared_ptr<View> view, const View* sibling) {
-  auto it =
-      std::find_if(subviews_.begin(), subviews_.end(), [&](auto& v) { return v.get() == sibling; });
-  size_t idx =
-      it == subviews_.end() ? subviews_.size() : static_cast<size_t>(it - subviews_.begin()) + 1;
-  if (view && view->superview_ == this && it != subviews_.end()) {
-    auto self = std::find(subviews_.begin(), subviews_.end(), view);
-    if (self < it) --idx;
-  }
-  attach(std::move(view), idx);
+  insertSubviewNextTo(std::move(view), sibling, true);
 }
 
 void View::removeFromSuperview() {

@@ -194,6 +194,7 @@ class View : public std::enable_shared_from_this<View>, public virtual Trackable
 
  private:
   void attach(std::shared_ptr<View> view, size_t index);
+  void insertSubviewNextTo(std::shared_ptr<View> view, const View* sibling, bool above);
   void applyAutoresizing(Size oldSize);
   // Origin of this view's coordinate space in the root's coordinate space.
   Point originInRoot() const;

@@ -5,14 +5,17 @@
 #include "platform/Bundle.h"
 #include "platform/FileManager.h"
 #include "platform/Log.h"
+#include "platform/Shared.h"
 
 namespace pavona {
 namespace {
 
 using platform::Log;
 
-std::mutex sharedMutex;
-std::shared_ptr<HanziToPinyin> sharedConverter;
+platform::Shared<HanziToPinyin>& instance() {
+  static platform::Shared<HanziToPinyin> converter;
+  return converter;
+}
 
 // Length of the UTF-8 sequence that starts at s[i]; 1 for a stray byte, so any
 // input advances.
@@ -60,15 +63,10 @@ void appendReading(std::string& out, std::string_view reading, std::string_view 
 
 }  // namespace
 
-std::shared_ptr<HanziToPinyin> HanziToPinyin::shared() {
-  std::lock_guard lock(sharedMutex);
-  if (!sharedConverter) sharedConverter = std::make_shared<HanziToPinyin>();
-  return sharedConverter;
-}
+std::shared_ptr<HanziToPinyin> HanziToPinyin::shared() { return instance().shared(); }
 
 void HanziToPinyin::setShared(std::shared_ptr<HanziToPinyin> converter) {
-  std::lock_guard lock(sharedMutex);
-  sharedConverter = std::move(converter);
+  instance().replace(std::move(converter));
 }
 
 bool HanziToPinyin::loadTables() {

@@ -7,6 +7,7 @@
 #include "engine/im.h"
 #include "keyboard/data/KLEngineDecoder.h"
 #include "platform/Log.h"
+#include "platform/Shared.h"
 
 namespace pavona {
 namespace {
@@ -15,8 +16,10 @@ constexpr const char* kLogArea = "search";
 // The engine's longest candidate (40 characters) fits with room to spare.
 constexpr std::size_t kCandidateUnits = 250;
 
-std::mutex sharedMutex;
-std::shared_ptr<KLDataOperate> sharedInstance;
+platform::Shared<KLDataOperate>& instance() {
+  static platform::Shared<KLDataOperate> dataOperate;
+  return dataOperate;
+}
 
 std::mutex probeMutex;
 std::function<void(std::string_view)> unitProbe;
@@ -45,21 +48,15 @@ void logOpen(bool ready, double seconds) {
 }  // namespace
 
 std::shared_ptr<KLDataOperate> KLDataOperate::getDataOperate() {
-  {
-    std::lock_guard lock(sharedMutex);
-    if (sharedInstance) return sharedInstance;
-  }
+  if (auto made = instance().peek()) return made;
   // Creation opens the decoder: take the engine first, as every engine caller does, so
   // that a thread holding the engine and asking for the instance cannot deadlock with it.
   engine::ImLock engine;
-  std::lock_guard lock(sharedMutex);
-  if (!sharedInstance) sharedInstance = std::make_shared<KLDataOperate>();
-  return sharedInstance;
+  return instance().shared();
 }
 
-void KLDataOperate::setDataOperate(std::shared_ptr<KLDataOperate> instance) {
-  std::lock_guard lock(sharedMutex);
-  sharedInstance = std::move(instance);
+void KLDataOperate::setDataOperate(std::shared_ptr<KLDataOperate> replacement) {
+  instance().replace(std::move(replacement));
 }
 
 KLDataOperate::KLDataOperate() {

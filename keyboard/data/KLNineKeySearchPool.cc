@@ -3,28 +3,26 @@
 #include <algorithm>
 
 #include "keyboard/data/KLEngineLock.h"
+#include "platform/Shared.h"
 
 namespace pavona {
 namespace {
 
-std::mutex sharedMutex;
-std::shared_ptr<KLNineKeySearchPool> sharedPool;
+platform::Shared<KLNineKeySearchPool>& instance() {
+  static platform::Shared<KLNineKeySearchPool> pool;
+  return pool;
+}
 
 }  // namespace
 
 std::shared_ptr<KLNineKeySearchPool> KLNineKeySearchPool::defaultPool() {
-  std::lock_guard lock(sharedMutex);
-  if (!sharedPool) sharedPool = std::make_shared<KLNineKeySearchPool>();
-  return sharedPool;
+  return instance().shared();
 }
 
 void KLNineKeySearchPool::setDefaultPool(std::shared_ptr<KLNineKeySearchPool> pool) {
-  {
-    std::lock_guard lock(sharedMutex);
-    sharedPool.swap(pool);
-  }
-  // The old pool may be the last owner of search objects, which close the decoder: let
-  // it go outside the lock.
+  // The old pool may be the last owner of search objects, which close the decoder: it is
+  // let go once replace has returned, outside the instance's lock.
+  instance().replace(std::move(pool));
 }
 
 std::shared_ptr<KLNineKeyAtomicSearch> KLNineKeySearchPool::mainSearch() {

@@ -18,6 +18,7 @@
 #include "platform/PropertyList.h"
 #include "platform/Screen.h"
 #include "platform/SettingsStore.h"
+#include "platform/Shared.h"
 
 namespace pavona {
 namespace {
@@ -35,8 +36,10 @@ constexpr std::string_view kSystemDictionary = "dict_pinyin.dat";
 constexpr std::array<std::string_view, 4> kDataFiles = {
     "usr_dict.dat", kSystemDictionary, "number_frequency.db", "first_letter_cache"};
 
-std::mutex sharedMutex;
-std::shared_ptr<KLResourceManager> sharedInstance;
+platform::Shared<KLResourceManager>& instance() {
+  static platform::Shared<KLResourceManager> manager;
+  return manager;
+}
 
 constexpr std::string_view kTemporarySuffix = ".installing";
 
@@ -163,14 +166,11 @@ bool accepted(const KLExtractOptions& options, std::string_view name, const fs::
 // ---- Shared instance and paths ----------------------------------------------------------
 
 std::shared_ptr<KLResourceManager> KLResourceManager::sharedManager() {
-  std::lock_guard lock(sharedMutex);
-  if (!sharedInstance) sharedInstance = std::make_shared<KLResourceManager>();
-  return sharedInstance;
+  return instance().shared();
 }
 
 void KLResourceManager::setSharedManager(std::shared_ptr<KLResourceManager> manager) {
-  std::lock_guard lock(sharedMutex);
-  sharedInstance = std::move(manager);
+  instance().replace(std::move(manager));
 }
 
 KLResourceManager::KLResourceManager() { setPathforDbs(); }

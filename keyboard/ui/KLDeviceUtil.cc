@@ -23,16 +23,16 @@ struct ModelKind {
 // Compared for equality, in this order.
 const std::array<ModelKind, 6>& modelTable() {
   static const std::array<ModelKind, 6> table = {{
-      {1,
+      {KLDeviceUtil::kIPhone4,
        {"iPhone1,1", "iPhone1,2", "iPhone2,1", "iPhone3,1", "iPhone3,2", "iPhone3,3", "iPhone4,1",
         "iPod1,1", "iPod2,1", "iPod3,1", "iPod4,1"}},
-      {2, {"iPhone5,1", "iPhone5,2", "iPhone5,3", "iPhone5,4", "iPod5,1"}},
-      {3, {"iPhone6,1", "iPhone6,2"}},
-      {4, {"iPhone7,1", "iPhone7,2"}},
-      {101,
+      {KLDeviceUtil::kIPhone5, {"iPhone5,1", "iPhone5,2", "iPhone5,3", "iPhone5,4", "iPod5,1"}},
+      {KLDeviceUtil::kIPhone6, {"iPhone6,1", "iPhone6,2"}},
+      {KLDeviceUtil::kIPhone6Plus, {"iPhone7,1", "iPhone7,2"}},
+      {KLDeviceUtil::kIPad,
        {"iPad1,1", "iPad2,1", "iPad2,2", "iPad2,3", "iPad2,4", "iPad3,1", "iPad3,2", "iPad3,3",
         "iPad3,4", "iPad3,5", "iPad4,1", "iPad4,2", "iPad4,3", "iPad5,3", "iPad5,4"}},
-      {102,
+      {KLDeviceUtil::kIPadMini,
        {"iPad2,5", "iPad2,6", "iPad2,7", "iPad4,4", "iPad4,5", "iPad4,6", "iPad4,7", "iPad4,8",
         "iPad4,9"}},
   }};
@@ -47,15 +47,15 @@ int KLDeviceUtil::deviceTypeFor(std::string_view model, platform::Size screen) {
       if (m == model) return row.kind;
     }
   }
-  if (model.starts_with("iPad")) return 101;
-  if (model.starts_with("iPhone")) return 2;
+  if (model.starts_with("iPad")) return kIPad;
+  if (model.starts_with("iPhone")) return kIPhone5;
   if (model == "i386" || model == "x86_64") {
-    if (screen.height == 1024) return 101;
-    if (screen.width == 320) return screen.height == 480 ? 1 : 2;
-    if (screen.width == 375) return 3;
-    return 4;
+    if (screen.height == 1024) return kIPad;
+    if (screen.width == 320) return screen.height == 480 ? kIPhone4 : kIPhone5;
+    if (screen.width == 375) return kIPhone6;
+    return kIPhone6Plus;
   }
-  return 2;
+  return kIPhone5;
 }
 
 int KLDeviceUtil::currentDeviceType() {

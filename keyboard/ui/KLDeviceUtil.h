@@ -11,17 +11,26 @@ namespace pavona {
 /// thread only.
 class KLDeviceUtil {
  public:
+  /// The device kinds currentDeviceType answers (stored and compared as plain ints).
+  enum DeviceType : int {
+    kIPhone4 = 1,  // 320 x 480, iPods up to the fourth
+    kIPhone5 = 2,  // 320 x 568; also unknown phones
+    kIPhone6 = 3,
+    kIPhone6Plus = 4,
+    kIPad = 101,
+    kIPadMini = 102,
+  };
   /// The kind of this device, worked out on first use and kept for the process.
   static int currentDeviceType();
   /// The kind a model string gives; the simulator strings ("i386", "x86_64") are told apart
   /// by the main screen's bounds.
   static int deviceTypeFor(std::string_view model, platform::Size screenBounds);
-  static bool isiPad() { return currentDeviceType() == 101; }
-  static bool isiPadMini() { return currentDeviceType() == 102; }
-  static bool isiPhone4() { return currentDeviceType() == 1; }
-  static bool isiPhone5() { return currentDeviceType() == 2; }
-  static bool isiPhone6() { return currentDeviceType() == 3; }
-  static bool isiPhone6Plus() { return currentDeviceType() == 4; }
+  static bool isiPad() { return currentDeviceType() == kIPad; }
+  static bool isiPadMini() { return currentDeviceType() == kIPadMini; }
+  static bool isiPhone4() { return currentDeviceType() == kIPhone4; }
+  static bool isiPhone5() { return currentDeviceType() == kIPhone5; }
+  static bool isiPhone6() { return currentDeviceType() == kIPhone6; }
+  static bool isiPhone6Plus() { return currentDeviceType() == kIPhone6Plus; }
   /// The main screen's bounds are wider than high.
   static bool isLandScape();
 

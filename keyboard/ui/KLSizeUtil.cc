@@ -98,7 +98,7 @@ double KLSizeUtil::nineKeyTopMargin(bool) {
 }
 
 double KLSizeUtil::firstCandidateHeight(bool land) {
-  if (tabletIdiom()) return KLDeviceUtil::currentDeviceType() == 101 ? 105 : 114;
+  if (tabletIdiom()) return KLDeviceUtil::isiPad() ? 105 : 114;
   if (portraitPhone()) {
     if (screenHeight(736)) return 109;
     if (screenHeight(667)) return 106;

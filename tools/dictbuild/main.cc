@@ -48,6 +48,8 @@ int main(int argc, char** argv) {
     std::remove(dict_out.c_str());
     return 1;
   }
+  // The figures go to standard output on purpose: they are the build's result for a person
+  // (and the build passes --quiet); failures go to standard error.
   if (!quiet) {
     const auto& s = builder.stats();
     std::printf(
