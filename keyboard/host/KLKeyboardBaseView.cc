@@ -58,6 +58,10 @@ void KLKeyboardBaseView::numericInputInputString(const std::string& text) {
   if (auto* d = delegate()) d->twentySixKeyBoardClicked(text);
 }
 
+void KLKeyboardBaseView::inputString(const std::string& text) {
+  if (auto* d = delegate()) d->twentySixKeyBoardClicked(text);
+}
+
 void KLKeyboardBaseView::numericInputSend() {
   playSound();
   if (auto* d = delegate()) d->twentySixKeyBoardClicked(std::string("\n"));

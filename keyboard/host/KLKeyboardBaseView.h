@@ -12,6 +12,8 @@
 //     `numericInputBackspace`, `numericInputGoBack`, `threeTapAction`,
 //     `selectCandidateAtIndex`, `selectLeftCandidateAtIndex`, `setOkButtonTitle` or
 //     `initSymbolArray` where the panel does more (call the base where it should also run).
+//   - The tablet strip relays taps through KLIPadKeyPanel: override the two choices; the
+//     nine-key panel answers `isNineKeyPanel()` true; `inputString` already commits.
 //   - Make the panel the delegate of its delete key and candidate views; the base already
 //     answers the key click (`playSound`), the numeric panel (`numericView`, created hidden on
 //     first use, shown by the panel with `setHidden(false)`), the expression panel and
@@ -25,6 +27,7 @@
 #include <vector>
 
 #include "keyboard/candidates/KLCandidateCollectionViewDelegate.h"
+#include "keyboard/candidates/KLIPadKeyPanel.h"
 #include "keyboard/expressions/KLEmojiViewDelegate.h"
 #include "keyboard/expressions/KLPromotionViewDelegate.h"
 #include "keyboard/host/KLDeleteBtn.h"
@@ -52,7 +55,8 @@ class KLKeyboardBaseView : public platform::View,
                            public KLCandidateCollectionViewDelegate,
                            public KLTimeViewDelegate,
                            public KLMailViewDelegate,
-                           public KLEmojiViewDelegate {
+                           public KLEmojiViewDelegate,
+                           public KLIPadKeyPanel {
  public:
   explicit KLKeyboardBaseView(platform::Rect frame = {});
   ~KLKeyboardBaseView() override;
@@ -129,8 +133,12 @@ class KLKeyboardBaseView : public platform::View,
                            const std::optional<std::string>& fileName) override;
 
   // ---- Tablet selection strip ---------------------------------------------------------
-  virtual void selectCandidateAtIndex(int /*index*/) {}
-  virtual void selectLeftCandidateAtIndex(int /*index*/) {}
+  // What the strip relays back (KLIPadKeyPanel). The choices do nothing here: each panel
+  // chooses from its own lists; the nine-key panel also answers `isNineKeyPanel` true.
+  void selectCandidateAtIndex(int /*index*/) override {}
+  void selectLeftCandidateAtIndex(int /*index*/) override {}
+  /// Commits the text at once through the controller (no key click, no learning).
+  void inputString(const std::string& text) override;
 
  private:
   platform::TrackedRef<KLKeyboardDelegate> delegate_;
