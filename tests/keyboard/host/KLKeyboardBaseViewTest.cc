@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "keyboard/candidates/KLIPadSelectionView.h"
 #include "keyboard/expressions/KLEmojiView.h"
 #include "keyboard/expressions/KLPromotionView.h"
 #include "keyboard/host/KLKeyboardBaseView.h"
@@ -224,6 +225,24 @@ TEST_F(KLKeyboardBaseViewTest, SymbolListsComeFromTheUserSymbolStore) {
   panel->initSymbolArray();
   EXPECT_FALSE(panel->chineseSymbolArray().empty());
   EXPECT_FALSE(panel->englishSymbolArray().empty());
+}
+
+// The strip talks to any panel through the base: a left-column tap on a panel that is not
+// the nine-key one commits the tapped text through the controller.
+TEST_F(KLKeyboardBaseViewTest, TabletStripLeftColumnCommitsThroughThePanel) {
+  platform::Environment::apply(DeviceProfile::iPad());
+  auto root = std::make_shared<platform::View>(Rect{0, 0, 768, 264});
+  auto strip = KLIPadSelectionView::create({0, 0, 444, 264});
+  root->addSubview(strip);
+  auto panel = makePanel({448, 0, 320, 264});
+  EXPECT_FALSE(panel->isNineKeyPanel());
+  strip->setCurrentKeyboardView(panel);
+  auto symbols =
+      std::make_shared<KLCandidateList>(KLCandidateList{std::string("，"), std::string("！")});
+  strip->setLeftCandidates(symbols);
+  platform::TouchDriver driver(root);
+  ASSERT_TRUE(driver.tapItem(strip->leftCandidateView(), {0, 1}));
+  EXPECT_EQ(controller_.calls, std::vector<std::string>{"commit ！"});
 }
 
 }  // namespace

@@ -1,0 +1,248 @@
+#include "keyboard/candidates/KLIPadSelectionView.h"
+
+#include <algorithm>
+
+#include "keyboard/candidates/KLCandidateMetrics.h"
+#include "keyboard/ui/KLDeviceUtil.h"
+#include "platform/SettingsStore.h"
+#include "platform/Utf.h"
+
+namespace pavona {
+
+using platform::Color;
+using platform::Rect;
+
+namespace {
+
+constexpr double kHeaderHeight = 50;  // the strip, or the first candidate when expanded
+constexpr double kBodyTop = 54;       // card, grid and left column
+constexpr double kBodyBottomGap = 3;  // below the card, grid and column
+constexpr double kCardLeft = 68;      // card or grid beside a left column on the left
+constexpr double kColumnWidth = 62;
+constexpr double kColumnMargin = 2;
+constexpr double kGap = 4;  // between card or grid and a column on the right
+constexpr double kExpandWidth = 40.5;
+constexpr double kExpandInset = 40;  // room the strip leaves for the expand key
+
+long utf16Length(const std::optional<std::string>& text) {
+  return text ? static_cast<long>(platform::Utf::utf16Length(*text)) : 0;
+}
+
+}  // namespace
+
+double KLIPadSelectionView::keyboardHeight() {
+  if (KLCandidateMetrics::isPadIdiom()) return KLDeviceUtil::isiPad() ? 264 : 297;
+  if (KLCandidateMetrics::isIphoneAppOnIpad()) return 253;
+  if (KLCandidateMetrics::screenHeightIs(667)) return 280;
+  if (KLCandidateMetrics::screenHeightIs(736)) return 288;
+  return 253;
+}
+
+int KLIPadSelectionView::side() {
+  return static_cast<int>(platform::SettingsStore::standard()->integerForKey("left_or_right"));
+}
+
+std::shared_ptr<KLIPadSelectionView> KLIPadSelectionView::create(Rect frame, int option) {
+  return std::make_shared<KLIPadSelectionView>(frame, option);
+}
+
+KLIPadSelectionView::KLIPadSelectionView(Rect frame, int option) : View(frame), option_(option) {
+  setBackgroundColor(Color::rgb255(227, 229, 232));
+  setOpaque(true);
+  directionObserver_ = platform::NotificationCenter::defaultCenter().addObserver(
+      "left_or_right", [this](const platform::Notification& n) { directionDidChanged(n); });
+  build();
+}
+
+KLIPadSelectionView::~KLIPadSelectionView() = default;
+
+void KLIPadSelectionView::build() {
+  const double w = bounds().width();
+  const double h = bounds().height();
+
+  // The card: its constructor sizes it from the phone table, so the frame is set again.
+  firstCandidateButton_ = KLFirstCandidateButton::create();
+  firstCandidateButton_->setFrame({kCardLeft, kBodyTop, w - kCardLeft, h - 57});
+  firstCandidateButton_->setState(KLFirstCandidateState::kTabletCollapsed, w);
+  firstCandidateButton_->setEnabled(false);  // it enables itself once it has content
+  firstCandidateButton_->setBackgroundColor(Color::whiteColor());
+  firstCandidateButton_->addTarget(
+      this, platform::ControlEventTouchUpInside,
+      [this](platform::Control&, const platform::Event*) { selectFirstCandidate(); });
+  addSubview(firstCandidateButton_);
+
+  topCandidateView_ =
+      KLCandidateCollectionView::create({0, 0, w, kHeaderHeight}, KLCandidateLayoutType::kStrip);
+  topCandidateView_->setFunctionType(KLCandidateFunctionType::kTabletTopStrip);
+  topCandidateView_->setIPadHideFunctionButton(true);
+  if (option_ == 1) {
+    topCandidateView_->setFrame({0, kHeaderHeight, w, h - kHeaderHeight});
+    topCandidateView_->setType(KLCandidateLayoutType::kGrid);
+  } else {
+    topCandidateView_->setType(KLCandidateLayoutType::kStrip);
+  }
+  topCandidateView_->setCandidateDelegate(this);
+  addSubview(topCandidateView_);
+
+  const double columnX =
+      side() != 0 ? firstCandidateButton_->frame().width() + kGap : kColumnMargin;
+  leftCandidateView_ =
+      KLCandidateCollectionView::create({columnX, kBodyTop, kColumnWidth, keyboardHeight() - 57},
+                                        KLCandidateLayoutType::kTabletColumn);
+  leftCandidateView_->setCandidateDelegate(this);
+  leftCandidateView_->setFunctionType(KLCandidateFunctionType::kTabletLeftColumn);
+  leftCandidateView_->setType(KLCandidateLayoutType::kTabletColumn);
+  addSubview(leftCandidateView_);
+
+  if (option_ == 0) {
+    expandButton_ = KLExpandButton::create({w - kExpandWidth, 0, kExpandWidth, kHeaderHeight});
+    expandButton_->setIPadSelectButton(true);
+    expandButton_->expandFrameStateInWidth(w);
+    expandButton_->setBackgroundColor(Color::whiteColor());
+    expandButton_->addTarget(
+        this, platform::ControlEventTouchUpInside,
+        [this](platform::Control&, const platform::Event*) { expandCandidate(); });
+    expandButton_->layer().cornerRadius = 2;
+    addSubview(expandButton_);
+    expandButton_->setHidden(true);
+  }
+}
+
+// ---- Content ------------------------------------------------------------------------------
+
+void KLIPadSelectionView::setCandidates(KLCandidateListRef candidates) {
+  const bool empty = !candidates || candidates->empty();
+  if (expandButton_) expandButton_->setHidden(empty);
+  topCandidateView_->setCandidates(std::move(candidates));
+  setCandidateStatus(KLIPadCandidateStatus::kCollapsed);
+  if (expandButton_) bringSubviewToFront(expandButton_.get());
+}
+
+void KLIPadSelectionView::setLeftCandidates(KLCandidateListRef candidates) {
+  leftCandidateView_->setCandidates(std::move(candidates));
+}
+
+void KLIPadSelectionView::setPinyin(const std::optional<std::string>& pinyin,
+                                    const std::optional<std::string>& hanzi,
+                                    const std::optional<std::string>& fixedPinyin,
+                                    const std::optional<std::string>& fixedHanzi) {
+  if (option_ != 0) return;
+  firstCandidateButton_->setFullPinyin(pinyin, hanzi, utf16Length(pinyin), fixedPinyin, fixedHanzi);
+}
+
+void KLIPadSelectionView::setHanziLabelText(const std::optional<std::string>& hanzi,
+                                            const std::optional<std::string>& fixedPinyin,
+                                            const std::optional<std::string>& fixedHanzi) {
+  if (option_ != 0) return;
+  firstCandidateButton_->setFullPinyin(std::nullopt, hanzi, utf16Length(hanzi), fixedPinyin,
+                                       fixedHanzi);
+}
+
+void KLIPadSelectionView::setPinyinLabelText(const std::optional<std::string>& pinyin,
+                                             const std::optional<std::string>& fixedPinyin,
+                                             const std::optional<std::string>& fixedHanzi) {
+  if (option_ != 1) return;
+  firstCandidateButton_->setFullPinyin(pinyin, std::nullopt, utf16Length(pinyin), fixedPinyin,
+                                       fixedHanzi);
+}
+
+// ---- Layout -------------------------------------------------------------------------------
+
+void KLIPadSelectionView::setCandidateStatus(int status) {
+  candidateStatus_ = status;
+  if (status == KLIPadCandidateStatus::kExpanded) {
+    layOutExpanded();
+  } else {
+    layOutCollapsed();
+  }
+}
+
+void KLIPadSelectionView::resetFrame() { setCandidateStatus(candidateStatus_); }
+
+void KLIPadSelectionView::directionDidChanged(const platform::Notification&) { resetFrame(); }
+
+void KLIPadSelectionView::layOutCollapsed() {
+  const double w = bounds().width();
+  const double h = keyboardHeight();
+  auto& strip = *topCandidateView_;
+  strip.setType(KLCandidateLayoutType::kStrip);
+  strip.setFrame({0, 0, w, kHeaderHeight});
+  strip.setContentInset({0, 0, 0, kExpandInset});
+  if (expandButton_) expandButton_->expandFrameStateInWidth(strip.bounds().width());
+
+  auto& card = *firstCandidateButton_;
+  card.setFrame({kCardLeft, kBodyTop, std::max(0.0, w - kCardLeft), h - kBodyTop - kBodyBottomGap});
+  Rect column = leftCandidateView_->frame();
+  Rect cardFrame = card.frame();
+  if (side() != 0) {
+    column.origin.x = cardFrame.width() + kGap;
+    cardFrame.origin.x = kColumnMargin;
+  } else {
+    column.origin.x = kColumnMargin;
+    cardFrame.origin.x = kCardLeft;
+  }
+  leftCandidateView_->setFrame(column);
+  card.setFrame(cardFrame);
+  card.setState(KLFirstCandidateState::kTabletCollapsed, w);
+}
+
+void KLIPadSelectionView::layOutExpanded() {
+  const double w = bounds().width();
+  const double h = keyboardHeight();
+  auto& grid = *topCandidateView_;
+  grid.setFrame({kCardLeft, kBodyTop, std::max(0.0, w - kCardLeft), h - kBodyTop - kBodyBottomGap});
+  grid.setType(KLCandidateLayoutType::kGrid);
+  bringSubviewToFront(&grid);
+  if (expandButton_) expandButton_->shrinkFrameStateInWidth(w);
+  grid.setContentInset({});
+
+  firstCandidateButton_->setFrame({0, 0, w, kHeaderHeight});
+  firstCandidateButton_->setState(KLFirstCandidateState::kTabletExpanded, w);
+
+  Rect column = leftCandidateView_->frame();
+  Rect gridFrame = grid.frame();
+  if (side() != 0) {
+    gridFrame.origin.x = kColumnMargin;
+    column.origin.x = gridFrame.width() + kGap;
+  } else {
+    // Back to the left edge also when the side changed while the grid was open.
+    column.origin.x = kColumnMargin;
+  }
+  grid.setFrame(gridFrame);
+  leftCandidateView_->setFrame(column);
+}
+
+// ---- Taps ---------------------------------------------------------------------------------
+
+void KLIPadSelectionView::candidateView(KLCandidateCollectionView& sender, int index) {
+  KLIPadKeyPanel* panel = currentKeyboardView();
+  if (&sender == topCandidateView_.get()) {
+    if (panel) panel->selectCandidateAtIndex(index);
+    sender.reloadData();
+    return;
+  }
+  if (!panel) return;
+  if (panel->isNineKeyPanel()) {
+    panel->selectLeftCandidateAtIndex(index);
+    return;
+  }
+  const auto& list = sender.candidates();
+  if (!list || index < 0 || index >= static_cast<int>(list->size())) return;
+  if (auto text = candidateText((*list)[static_cast<std::size_t>(index)]))
+    panel->inputString(*text);
+}
+
+void KLIPadSelectionView::selectFirstCandidate() {
+  if (auto* panel = currentKeyboardView()) panel->selectCandidateAtIndex(0);
+}
+
+void KLIPadSelectionView::expandCandidate() {
+  if (candidateStatus_ == KLIPadCandidateStatus::kExpanded) {
+    setCandidateStatus(KLIPadCandidateStatus::kCollapsed);
+  } else {
+    setCandidateStatus(KLIPadCandidateStatus::kExpanded);
+    if (expandButton_) bringSubviewToFront(expandButton_.get());
+  }
+}
+
+}  // namespace pavona
