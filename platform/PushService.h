@@ -18,6 +18,15 @@ class PushService : public Recorder<PushService> {
     state().appId = appId;
     state().clientKey = clientKey;
   }
+  /// Records that the program was opened, with its launch options.
+  static void trackAppOpened(PlistValue::Dictionary launchOptions) {
+    std::lock_guard lock(mutex());
+    state().openings.push_back(std::move(launchOptions));
+  }
+  static std::vector<PlistValue::Dictionary> appOpenings() {
+    std::lock_guard lock(mutex());
+    return state().openings;
+  }
   static void registerForRemoteNotifications() {
     std::lock_guard lock(mutex());
     ++state().registrations;
@@ -61,6 +70,7 @@ class PushService : public Recorder<PushService> {
     int registrations = 0;
     std::vector<Installation> installations;
     std::vector<PlistValue::Dictionary> handled;
+    std::vector<PlistValue::Dictionary> openings;
   };
 };
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cctype>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -48,6 +49,27 @@ class ShareKit : public Recorder<ShareKit> {
     if (done) done(r);
   }
 
+  /// A URL with which a sharing service hands control back to the program. Recorded; true
+  /// when its scheme (compared without case) is the "urlScheme" setting of a connector.
+  static bool handleOpenURL(const std::string& url) {
+    std::lock_guard lock(mutex());
+    state().openedURLs.push_back(url);
+    auto lower = [](std::string s) {
+      for (auto& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+      return s;
+    };
+    std::string scheme = lower(url.substr(0, url.find(':')));
+    for (auto& [platform, settings] : state().connectors) {
+      auto it = settings.find("urlScheme");
+      if (it != settings.end() && !it->second.empty() && lower(it->second) == scheme) return true;
+    }
+    return false;
+  }
+  static std::vector<std::string> openedURLs() {
+    std::lock_guard lock(mutex());
+    return state().openedURLs;
+  }
+
   static std::string appKey() {
     std::lock_guard lock(mutex());
     return state().appKey;
@@ -84,6 +106,7 @@ class ShareKit : public Recorder<ShareKit> {
     std::string appKey;
     std::map<std::string, std::map<std::string, std::string>> connectors;
     std::vector<Share> shares;
+    std::vector<std::string> openedURLs;
     Result result = Result::Success;
     Error error{-1, "share failed"};
   };

@@ -125,6 +125,14 @@ void NavigationController::refreshBar() {
   for (auto& v : std::vector<std::shared_ptr<View>>(bar_->subviews())) {
     if (v != barTitle_ && v != back_) v->removeFromSuperview();
   }
+  barTitle_->setHidden(top && top->navigationItem().titleView);
+  if (top && top->navigationItem().titleView) {
+    auto t = top->navigationItem().titleView;
+    Size size = t->frame().size;
+    t->setFrame({(bar_->bounds().width() - size.width) / 2, 20 + (44 - size.height) / 2, size.width,
+                 size.height});
+    bar_->addSubview(t);
+  }
   if (stack_.size() > 1) {
     auto& prev = stack_[stack_.size() - 2]->navigationItem();
     back_->setTitle(!prev.backButtonTitle.empty() ? prev.backButtonTitle

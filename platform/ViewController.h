@@ -20,6 +20,8 @@ struct NavigationItem {
   std::string backButtonTitle;
   std::shared_ptr<Button> leftButton;
   std::shared_ptr<Button> rightButton;
+  /// Shown in the middle of the bar instead of the title when set.
+  std::shared_ptr<View> titleView;
 };
 
 /// A page: owns its view (made on first use by loadView, then viewDidLoad), hears when it

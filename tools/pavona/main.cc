@@ -21,6 +21,7 @@
 #include "platform/Bundle.h"
 #include "platform/FileManager.h"
 #include "platform/Log.h"
+#include "tools/pavona/AppCommand.h"
 #include "tools/pavona/ShotCommand.h"
 #include "tools/pavona/SimCommand.h"
 
@@ -253,10 +254,12 @@ int main(int argc, char** argv) {
 
   auto* shot = pavona::tools::addShotCommand(app);
   auto* sim = pavona::tools::addSimCommand(app);
+  auto* appCommand = pavona::tools::addAppCommand(app);
 
   CLI11_PARSE(app, argc, argv);
   if (shot->parsed()) return pavona::tools::runShotCommand();
   if (sim->parsed()) return pavona::tools::runSimCommand();
+  if (appCommand->parsed()) return pavona::tools::runAppCommand();
   if (decode->parsed()) return run_decode(opt, letters, false);
   if (digits->parsed()) return run_decode(opt, digit_inputs, true);
   return run_interactive(opt);

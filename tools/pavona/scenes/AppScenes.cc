@@ -1,7 +1,168 @@
+#include <memory>
+#include <string>
+
+#include "app/AppDelegate.h"
+#include "app/FirstLaunchViewController.h"
+#include "app/KLAbountViewController.h"
+#include "app/KLContractViewController.h"
+#include "app/KLFeedbackViewController.h"
+#include "app/KLGuideViewController.h"
+#include "app/KLPhoneImportViewController.h"
+#include "app/KLPromoteViewController.h"
+#include "app/KLSettingTableViewController.h"
+#include "app/KLUserExperienceController.h"
+#include "platform/Application.h"
+#include "platform/DispatchQueue.h"
+#include "platform/RunLoop.h"
+#include "platform/Screen.h"
+#include "platform/SettingsStore.h"
+#include "platform/ViewController.h"
+#include "platform/Window.h"
 #include "tools/pavona/scenes/Scenes.h"
 
 namespace pavona::scenes {
+namespace {
 
-void registerAppScenes(platform::SceneRegistry& /*registry*/) {}
+using namespace pavona::platform;
+
+// Everything a picture of the application keeps alive while it is painted.
+struct Running {
+  std::shared_ptr<AppDelegate> delegate;
+  std::unique_ptr<Application> app;
+  std::shared_ptr<Window> window;
+  std::shared_ptr<ViewController> root;
+  ~Running() {
+    window.reset();
+    root.reset();
+    app.reset();
+    delegate.reset();
+  }
+};
+
+ScenePicture picture(const std::shared_ptr<Running>& running) {
+  RunLoop::main()->runPending();
+  running->window->showAlertPictures();
+  running->window->layoutIfNeeded();
+  return {running->window, running};
+}
+
+// `page` as the window's root.
+ScenePicture rootPicture(std::shared_ptr<ViewController> page) {
+  auto running = std::make_shared<Running>();
+  running->root = page;
+  running->window = std::make_shared<Window>(Screen::main().bounds());
+  running->window->setRootViewController(page);
+  running->window->makeKeyAndVisible();
+  return picture(running);
+}
+
+// The settings table with `page` pushed over it (none: the table itself).
+ScenePicture pushedPicture(std::shared_ptr<ViewController> page) {
+  auto nav =
+      std::make_shared<NavigationController>(std::make_shared<KLSettingTableViewController>());
+  auto running = std::make_shared<Running>();
+  running->root = nav;
+  running->window = std::make_shared<Window>(Screen::main().bounds());
+  running->window->setRootViewController(nav);
+  running->window->makeKeyAndVisible();
+  if (page) nav->pushViewController(page, false);
+  DispatchQueue::global()->waitUntilIdle();
+  return picture(running);
+}
+
+// The application launched after its first run, then `then` played on it.
+template <typename Then>
+ScenePicture launchedPicture(Then then) {
+  auto running = std::make_shared<Running>();
+  running->delegate = std::make_shared<AppDelegate>();
+  running->app = std::make_unique<Application>(running->delegate);
+  SettingsStore::appGroup()->setString("NO", "IsFirstLaunched");
+  running->app->launch();
+  then(*running);
+  running->window = running->delegate->window();
+  return picture(running);
+}
+
+void addWelcomePages(SceneRegistry& registry) {
+  for (const char* device : {"iphone4s", "iphone6", "iphone6plus"}) {
+    for (int page = 1; page <= 4; ++page) {
+      registry.add({"app/welcome-" + std::to_string(page) + "-" + device,
+                    "First-launch page " + std::to_string(page) +
+                        " (check box and start button on the last)",
+                    [page] {
+                      auto welcome = std::make_shared<FirstLaunchViewController>();
+                      auto shot = rootPicture(welcome);
+                      double w = welcome->view().bounds().width();
+                      welcome->scrollView()->setContentOffset({(page - 1) * w, 0});
+                      return shot;
+                    },
+                    device});
+    }
+  }
+}
+
+}  // namespace
+
+void registerAppScenes(SceneRegistry& registry) {
+  addWelcomePages(registry);
+  registry.add({"app/settings", "The settings table with the key-sound switch on", [] {
+                  SettingsStore::appGroup()->setInteger(1, "button_sound");
+                  return pushedPicture(nullptr);
+                }});
+  registry.add({"app/guide", "Enable-keyboard guide at the top of its picture",
+                [] { return pushedPicture(std::make_shared<KLGuideViewController>()); }});
+  registry.add({"app/guide-last", "Enable-keyboard guide scrolled to its last screen", [] {
+                  auto guide = std::make_shared<KLGuideViewController>();
+                  guide->setScrollToLast(true);
+                  return pushedPicture(guide);
+                }});
+  registry.add({"app/contacts-import", "Contacts-import guide with its instructions",
+                [] { return pushedPicture(std::make_shared<KLPhoneImportViewController>()); }});
+  registry.add({"app/contacts-import-done", "Contacts-import guide after the import", [] {
+                  SettingsStore::appGroup()->setInteger(1, "getuserphone");
+                  return pushedPicture(std::make_shared<KLPhoneImportViewController>());
+                }});
+  registry.add({"app/share", "Share page pushed from the settings table",
+                [] { return pushedPicture(KLSettingTableViewController::makeSharePage()); }});
+  registry.add({"app/plan", "User-experience plan page, in the plan", [] {
+                  SettingsStore::appGroup()->setInteger(1, "user_experience");
+                  return pushedPicture(std::make_shared<KLUserExperienceController>());
+                }});
+  registry.add({"app/plan-consent", "User-experience plan page out of the plan: the consent alert",
+                [] { return pushedPicture(std::make_shared<KLUserExperienceController>()); }});
+  registry.add({"app/agreement", "Service agreement page",
+                [] { return pushedPicture(std::make_shared<KLContractViewController>()); }});
+  registry.add({"app/feedback", "Feedback page (the form itself is on the server)",
+                [] { return pushedPicture(std::make_shared<KLFeedbackViewController>()); }});
+  registry.add({"app/about", "About page: icon, version and the underlined web site",
+                [] { return pushedPicture(std::make_shared<KLAbountViewController>()); }});
+  registry.add({"app/promotion", "Promotion page presented in its own navigation stack", [] {
+                  return rootPicture(std::make_shared<NavigationController>(
+                      std::make_shared<KLPromoteViewController>()));
+                }});
+  registry.add({"app/reminder-alert", "Full-access reminder on coming back to the foreground", [] {
+                  return launchedPicture([](Running& r) {
+                    r.app->enterBackground();
+                    r.app->enterForeground();
+                  });
+                }});
+  registry.add(
+      {"app/rating-alert", "Rating prompt ten seconds after the keyboard opened the app", [] {
+         return launchedPicture([](Running& r) {
+           r.app->openURL("pavonaKeyBoard://home");
+           RunLoop::main()->advance(10);
+         });
+       }});
+  registry.add({"app/key-sound-alert", "First change of the key-sound switch", [] {
+                  return launchedPicture([](Running& r) {
+                    auto settings = std::dynamic_pointer_cast<KLSettingTableViewController>(
+                        r.delegate->nav()->topViewController());
+                    auto cell = settings->tableView().cellForRow({0, 1});
+                    auto* sw = dynamic_cast<Switch*>(cell->accessoryView().get());
+                    sw->setOn(true);
+                    settings->updateSwitchAtIndexPath(*sw);
+                  });
+                }});
+}
 
 }  // namespace pavona::scenes

@@ -1,0 +1,78 @@
+#include "app/FirstLaunchViewController.h"
+
+#include "app/AppInfo.h"
+#include "app/KLSettingTableViewController.h"
+#include "keyboard/ui/UIImage+Additions.h"
+#include "platform/Font.h"
+#include "platform/ImageView.h"
+#include "platform/SettingsStore.h"
+
+namespace pavona {
+
+using namespace platform;
+
+std::string FirstLaunchViewController::pictureName(int page, double height) {
+  const char* set = height < 500 ? "_4" : height < 600 ? "_5" : height < 700 ? "_6" : "_6plus";
+  return "page" + std::to_string(page) + set;
+}
+
+void FirstLaunchViewController::viewDidLoad() {
+  ViewController::viewDidLoad();
+  const Rect bounds = view().bounds();
+  const double W = bounds.width(), H = bounds.height();
+
+  scrollView_ = std::make_shared<ScrollView>(bounds);
+  scrollView_->setPagingEnabled(true);
+  scrollView_->setContentSize({4 * W, H});
+  scrollView_->setShowsHorizontalScrollIndicator(false);
+  view().addSubview(scrollView_);
+
+  for (int i = 0; i < 3; ++i) {
+    auto page = std::make_shared<ImageView>(Image::named(pictureName(i + 1, H)));
+    page->setFrame({i * W, 0, W, H});
+    scrollView_->addSubview(page);
+  }
+  auto last = std::make_shared<View>(Rect{3 * W, 0, W, H});
+  auto picture = std::make_shared<ImageView>(Image::named(pictureName(4, H)));
+  picture->setFrame({0, 0, W, H});
+  last->addSubview(picture);
+  scrollView_->addSubview(last);
+
+  btnJoin_ = Button::create(ButtonType::Custom, {(W - 140) / 2, H - 100, 140, 18});
+  btnJoin_->setImage(Image::named("join_unchecked"), ControlStateNormal);
+  btnJoin_->setImage(Image::named("join_checked"), ControlStateSelected);
+  btnJoin_->setTitle("加入用户体验计划", ControlStateNormal);
+  btnJoin_->titleLabel().setFont(Font::systemFont(12));
+  btnJoin_->setTitleColor(Color::white(0.4), ControlStateNormal);
+  btnJoin_->addTarget(this, ControlEventTouchUpInside, [this](Control& sender, const Event*) {
+    btnJoinClicked(static_cast<Button&>(sender));
+  });
+  btnJoin_->setSelected(true);
+  last->addSubview(btnJoin_);
+
+  btnStart_ = Button::create(ButtonType::Custom, {(W - 140) / 2, H - 70, 140, 40});
+  btnStart_->setTitle("开启青岚输入法", ControlStateNormal);
+  btnStart_->titleLabel().setFont(Font::systemFont(15));
+  btnStart_->setBackgroundImage(UIImageAdditions::resizableImage("qwerty_send"),
+                                ControlStateNormal);
+  btnStart_->addTarget(this, ControlEventTouchUpInside, [this](Control& sender, const Event*) {
+    btnStartClicked(static_cast<Button&>(sender));
+  });
+  last->addSubview(btnStart_);
+}
+
+void FirstLaunchViewController::btnJoinClicked(Button& sender) {
+  sender.setSelected(!sender.isSelected());
+}
+
+void FirstLaunchViewController::btnStartClicked(Button&) {
+  auto group = SettingsStore::appGroup();
+  group->setInteger(btnJoin_ && btnJoin_->isSelected() ? 1 : 0, AppInfo::kUserExperience);
+  group->setString("NO", AppInfo::kIsFirstLaunched);
+  group->synchronize();
+  auto nav =
+      std::make_shared<NavigationController>(std::make_shared<KLSettingTableViewController>());
+  presentViewController(nav, true, [] {});
+}
+
+}  // namespace pavona

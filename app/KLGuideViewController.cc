@@ -1,0 +1,42 @@
+#include "app/KLGuideViewController.h"
+
+#include <algorithm>
+
+#include "platform/ImageView.h"
+#include "platform/Log.h"
+#include "platform/ScrollView.h"
+
+namespace pavona {
+
+using namespace platform;
+
+double KLGuideViewController::scaledHeight(Size picture, double width) {
+  if (picture.width <= 0) return 0;
+  return width * picture.height / picture.width;
+}
+
+double KLGuideViewController::lastScreenOffset(Size picture, double width, double viewHeight) {
+  return std::max(0.0, scaledHeight(picture, width) - viewHeight);
+}
+
+void KLGuideViewController::loadView() {
+  AppPage::loadView();
+  auto scroll = std::make_shared<ScrollView>(view().bounds());
+  scroll->setBackgroundColor(Color::whiteColor());
+  setView(scroll);
+
+  const double W = scroll->bounds().width();
+  auto picture = Image::named("teach_pic");
+  if (!picture) Log::warning("app", "teach_pic is missing from the bundle");
+  Size size = picture ? picture->size() : Size{};
+  const double height = scaledHeight(size, W);
+  auto imageView = std::make_shared<ImageView>(picture);
+  imageView->setFrame({0, 0, W, height});
+  scroll->addSubview(imageView);
+  scroll->setContentSize({W, height});
+  if (scrollToLast_)
+    scroll->setContentOffset({0, lastScreenOffset(size, W, scroll->bounds().height())});
+  setTitle("怎样启动青岚输入法");
+}
+
+}  // namespace pavona

@@ -1,0 +1,85 @@
+#include "app/KLMiaomiaomiaoViewController.h"
+
+#include "keyboard/ui/UIView+Additions.h"
+
+namespace pavona {
+
+using namespace platform;
+namespace V = UIViewAdditions;
+
+namespace {
+
+constexpr double kTop = 64;
+
+}  // namespace
+
+void KLTestPageKeyboardBase::twentySixKeyBoardClicked(const std::optional<std::string>& text) {
+  if (text && textDocumentProxy()) textDocumentProxy()->insertText(*text);
+}
+
+void KLTestPageKeyboardBase::twentySixclearTextAction() {
+  if (textDocumentProxy()) textDocumentProxy()->deleteBackward();
+}
+
+void KLTestPageKeyboardBase::setKeyBoardViewHeight(double) {}
+
+std::string KLMiaomiaomiaoViewController::dropLastCharacter(const std::string& text) {
+  if (text.empty()) return text;
+  size_t end = text.size() - 1;
+  // Back over continuation bytes to the lead byte of the last code point.
+  while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+  return text.substr(0, end);
+}
+
+void KLMiaomiaomiaoViewController::viewDidLoad() { KLTestPageKeyboardBase::viewDidLoad(); }
+
+void KLMiaomiaomiaoViewController::viewWillAppear(bool animated) {
+  KLTestPageKeyboardBase::viewWillAppear(animated);
+  setTitle("喵喵喵");
+  addDebugTextView();
+  reloadTop();
+}
+
+void KLMiaomiaomiaoViewController::viewDidAppear(bool animated) {
+  KLTestPageKeyboardBase::viewDidAppear(animated);
+  reloadTop();
+}
+
+void KLMiaomiaomiaoViewController::addDebugTextView() {
+  if (debugTextView_) debugTextView_->removeFromSuperview();
+  debugTextView_ =
+      std::make_shared<TextView>(Rect{0, kTop, V::width(view()), V::height(view()) - kTop});
+  view().addSubview(debugTextView_);
+  debugTextView_->setText("喵喵喵");
+  debugTextView_->setTextDelegate(this);
+  debugTextView_->setFont(Font::systemFont(20));
+}
+
+void KLMiaomiaomiaoViewController::reloadTop() {
+  const double H = V::height(view());
+  if (debugTextView_) V::setHeight(*debugTextView_, H - kTop);
+  for (View* panel : {nineKeyboardView(), qwertyKeyboardView(), iPadKeyboardView()}) {
+    if (panel) V::setTop(*panel, H - V::height(*panel));
+  }
+  if (debugTextView_) view().sendSubviewToBack(debugTextView_.get());
+}
+
+void KLMiaomiaomiaoViewController::twentySixKeyBoardClicked(
+    const std::optional<std::string>& text) {
+  KLTestPageKeyboardBase::twentySixKeyBoardClicked(text);
+  if (!debugTextView_ || !text) return;
+  debugTextView_->setText(debugTextView_->text() + *text);
+}
+
+void KLMiaomiaomiaoViewController::twentySixclearTextAction() {
+  KLTestPageKeyboardBase::twentySixclearTextAction();
+  if (debugTextView_ && !debugTextView_->text().empty())
+    debugTextView_->setText(dropLastCharacter(debugTextView_->text()));
+}
+
+void KLMiaomiaomiaoViewController::setKeyBoardViewHeight(double height) {
+  KLTestPageKeyboardBase::setKeyBoardViewHeight(height);
+  reloadTop();
+}
+
+}  // namespace pavona

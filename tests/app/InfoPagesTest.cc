@@ -1,0 +1,236 @@
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/KLAbountViewController.h"
+#include "app/KLContractViewController.h"
+#include "app/KLFeedbackViewController.h"
+#include "app/KLMiaomiaomiaoViewController.h"
+#include "app/KLPromoteViewController.h"
+#include "platform/Bundle.h"
+#include "platform/HttpClient.h"
+#include "platform/LogCapture.h"
+#include "platform/NotificationCenter.h"
+#include "platform/TouchDriver.h"
+#include "platform/Window.h"
+#include "tests/app/AppFixture.h"
+
+namespace pavona {
+namespace {
+
+using namespace platform;
+
+// A bundle folder of the test's own, with an info dictionary and optional files.
+class OwnBundle {
+ public:
+  OwnBundle(const std::filesystem::path& dir, const std::string& infoPlist) : dir_(dir) {
+    std::filesystem::create_directories(dir);
+    std::ofstream(dir / "Info.plist") << infoPlist;
+    previous_ = Bundle::setMain(std::make_shared<Bundle>(dir));
+  }
+  ~OwnBundle() { Bundle::setMain(previous_); }
+  const std::filesystem::path& dir() const { return dir_; }
+
+ private:
+  std::filesystem::path dir_;
+  std::shared_ptr<Bundle> previous_;
+};
+
+const char* kInfo = R"(<?xml version="1.0" encoding="UTF-8"?>
+<!DOCTYPE plist PUBLIC "-//Apple//DTD PLIST 1.0//EN" "http://www.apple.com/DTDs/PropertyList-1.0.dtd">
+<plist version="1.0"><dict>
+<key>CFBundleShortVersionString</key><string>2.0</string>
+<key>CFBundleVersion</key><string>5</string>
+</dict></plist>)";
+
+using AboutPageTest = AppFixture;
+
+TEST_F(AboutPageTest, VersionText) {
+  OwnBundle bundle(home_.path() / "bundle", kInfo);
+  EXPECT_EQ(KLAbountViewController::versionText(), "Version 2.0(5)");
+}
+
+TEST_F(AboutPageTest, UnderlineIsOnePixelUnderTheDomain) {
+  for (const auto& profile : {DeviceProfile::iPhone6(), DeviceProfile::iPhone6Plus()}) {
+    SCOPED_TRACE(profile.name);
+    Environment::apply(profile);
+    auto page = std::make_shared<KLAbountViewController>();
+    page->view();
+    auto label = page->webSiteLabel();
+    auto line = page->underline();
+    double w = TextMeasurer::shared()->measure(label->text(), label->font()).width;
+    double px = 1 / profile.scale;
+    EXPECT_DOUBLE_EQ(line->frame.width(), w);
+    EXPECT_DOUBLE_EQ(line->frame.height(), px);
+    EXPECT_DOUBLE_EQ(line->frame.x(), profile.portraitSize.width / 2 - w / 2);
+    EXPECT_DOUBLE_EQ(line->frame.y(), label->frame().maxY() + px);
+    EXPECT_DOUBLE_EQ(label->frame().maxY(), profile.portraitSize.height - 22);
+  }
+}
+
+TEST_F(AboutPageTest, TappingTheDomainOpensTheWebSite) {
+  auto page = std::make_shared<KLAbountViewController>();
+  auto window = std::make_shared<Window>(Screen::main().bounds());
+  window->setRootViewController(page);
+  window->makeKeyAndVisible();
+  TouchDriver(window).tap(*page->webSiteLabel());
+  ASSERT_EQ(UrlOpener::openedURLs().size(), 1u);
+  EXPECT_EQ(UrlOpener::openedURLs()[0].rfind("https://", 0), 0u);
+}
+
+using AgreementPageTest = AppFixture;
+
+TEST_F(AgreementPageTest, LoadsTheBundlesPageOffTheMainThread) {
+  auto page = std::make_shared<KLContractViewController>();
+  page->view();
+  EXPECT_EQ(page->title(), "服务协议");
+  DispatchQueue::global()->waitUntilIdle();
+  loop().runPending();
+  EXPECT_NE(page->webView()->loadedHTML().find("<html"), std::string::npos);
+}
+
+TEST_F(AgreementPageTest, AMissingFileGivesABlankPageAndOneLogLine) {
+  OwnBundle bundle(home_.path() / "bundle", kInfo);
+  LogCapture log;
+  for (int i = 0; i < 2; ++i) {
+    auto page = std::make_shared<KLContractViewController>();
+    page->view();
+    DispatchQueue::global()->waitUntilIdle();
+    loop().runPending();
+    EXPECT_EQ(page->webView()->loadedHTML(), "");
+  }
+  int lines = 0;
+  for (auto& l : log.lines()) lines += l.find("agreement") != std::string::npos;
+  EXPECT_LE(lines, 1);
+}
+
+using FeedbackPageTest = AppFixture;
+
+TEST_F(FeedbackPageTest, FormAddressFromTheServerSetting) {
+  struct Case {
+    const char* base;  // null: the default
+    const char* url;
+  };
+  for (Case c : {Case{"http://127.0.0.1:8080", "http://127.0.0.1:8080/v1/feedback/input.do"},
+                 Case{"http://pavona.example/", "https://pavona.example/v1/feedback/input.do"},
+                 Case{"https://a.example", "https://a.example/v1/feedback/input.do"},
+                 Case{"b.example", "https://b.example/v1/feedback/input.do"}}) {
+    SCOPED_TRACE(c.base);
+    HttpClient::setBaseURL(c.base);
+    EXPECT_EQ(KLFeedbackViewController::feedbackURL(), c.url);
+  }
+}
+
+TEST_F(FeedbackPageTest, StaysOnTheFeedbackServer) {
+  HttpClient::setBaseURL("https://feedback.example");
+  auto page = std::make_shared<KLFeedbackViewController>();
+  page->view();
+  EXPECT_EQ(page->title(), "意见反馈");
+  auto& web = *page->webView();
+  EXPECT_EQ(web.loadedURLs(),
+            std::vector<std::string>{"https://feedback.example/v1/feedback/input.do"});
+  EXPECT_TRUE(
+      page->shouldStartLoad(web, "https://FEEDBACK.example/thanks", NavigationType::FormSubmitted));
+  EXPECT_FALSE(
+      page->shouldStartLoad(web, "https://elsewhere.example/", NavigationType::LinkClicked));
+  EXPECT_FALSE(page->shouldStartLoad(web, "https://feedback.example@elsewhere.example/",
+                                     NavigationType::LinkClicked));
+  EXPECT_FALSE(page->shouldStartLoad(web, "javascript:alert(1)", NavigationType::LinkClicked));
+}
+
+using PromotionPageTest = AppFixture;
+
+TEST_F(PromotionPageTest, DayTest) {
+  EXPECT_FALSE(KLPromoteViewController::dayTest(std::nullopt, 1e9));
+  EXPECT_FALSE(KLPromoteViewController::dayTest(1000, 1000 + 86400));
+  EXPECT_TRUE(KLPromoteViewController::dayTest(1000, 1000 + 86401));
+}
+
+TEST_F(PromotionPageTest, ClosingLaterThanADayAsksForTheRatingOnce) {
+  // Closing takes a tap, which moves the clock on a little.
+  struct Case {
+    double elapsed;  // < 0: never installed
+    size_t posts;
+  };
+  for (Case c : {Case{-1, 0}, Case{3600, 0}, Case{86399, 0}, Case{86402, 1}}) {
+    SCOPED_TRACE(c.elapsed);
+    own()->removeObjectForKey("installedTime");
+    if (c.elapsed >= 0) own()->setDate(clock_->wallTime() - c.elapsed, "installedTime");
+    size_t posts = 0;
+    auto token = NotificationCenter::defaultCenter().addObserver(
+        "priceAlart", [&](const Notification&) { ++posts; });
+    auto base = std::make_shared<ViewController>();
+    auto window = std::make_shared<Window>(Screen::main().bounds());
+    window->setRootViewController(base);
+    window->makeKeyAndVisible();
+    auto page = std::make_shared<KLPromoteViewController>();
+    auto nav = std::make_shared<NavigationController>(page);
+    base->presentViewController(nav, false);
+    ASSERT_NE(page->navigationItem().rightButton, nullptr);
+    TouchDriver(window).tap(*page->navigationItem().rightButton);
+    EXPECT_EQ(base->presentedViewController(), nullptr);
+    EXPECT_EQ(posts, c.posts);
+  }
+}
+
+// The keyboard's controller with one panel the page moves.
+class PageWithPanel : public KLMiaomiaomiaoViewController {
+ public:
+  View* qwertyKeyboardView() const override { return panel.get(); }
+  std::shared_ptr<View> panel = std::make_shared<View>(Rect{0, 0, 375, 216});
+};
+
+using TestPageTest = AppFixture;
+
+TEST_F(TestPageTest, EchoesCommitsAndDeletesWholeCharacters) {
+  auto page = std::make_shared<PageWithPanel>();
+  HostTextField host;
+  page->attachHost(&host, {});
+  page->beginAppearance(true, false);
+  page->endAppearance(true, false);
+  ASSERT_NE(page->debugTextView(), nullptr);
+  EXPECT_EQ(page->title(), "喵喵喵");
+  EXPECT_EQ(page->debugTextView()->text(), "喵喵喵");
+  page->twentySixKeyBoardClicked("你好");
+  page->twentySixKeyBoardClicked(std::nullopt);
+  page->twentySixKeyBoardClicked("😀");
+  EXPECT_EQ(page->debugTextView()->text(), "喵喵喵你好😀");
+  EXPECT_EQ(host.insertions(), (std::vector<std::string>{"你好", "😀"}));
+  page->twentySixclearTextAction();
+  EXPECT_EQ(page->debugTextView()->text(), "喵喵喵你好");
+  for (int i = 0; i < 6; ++i) page->twentySixclearTextAction();
+  EXPECT_EQ(page->debugTextView()->text(), "");
+  EXPECT_EQ(host.deleteCount(), 7);
+}
+
+TEST_F(TestPageTest, DropLastCharacter) {
+  struct Case {
+    std::string in, out;
+  };
+  for (const Case& c : {Case{"", ""}, Case{"a", ""}, Case{"ab", "a"}, Case{"喵", ""},
+                        Case{"a😀", "a"}, Case{"é", ""}}) {
+    EXPECT_EQ(KLMiaomiaomiaoViewController::dropLastCharacter(c.in), c.out) << c.in;
+  }
+}
+
+TEST_F(TestPageTest, PanelsRestOnTheBottomAfterAHeightChange) {
+  auto page = std::make_shared<PageWithPanel>();
+  page->view().setFrame({0, 0, 375, 603});
+  page->view().addSubview(page->panel);
+  page->beginAppearance(true, false);
+  page->endAppearance(true, false);
+  EXPECT_EQ(page->panel->frame(), (Rect{0, 387, 375, 216}));
+  EXPECT_EQ(page->debugTextView()->frame(), (Rect{0, 64, 375, 539}));
+  EXPECT_EQ(page->view().subviews().front(), page->debugTextView());
+  page->panel->setFrame({0, 0, 375, 258});
+  page->setKeyBoardViewHeight(258);
+  EXPECT_EQ(page->panel->frame(), (Rect{0, 345, 375, 258}));
+  // Each appearance makes a new echo view and drops the old one.
+  page->beginAppearance(true, false);
+  EXPECT_EQ(page->view().subviews().size(), 2u);
+}
+
+}  // namespace
+}  // namespace pavona
