@@ -21,6 +21,8 @@ double wrappedHeight(const std::string& text, const Font& font, double width) {
   if (text.empty()) return 0;
   Size one = TextMeasurer::shared()->measure(text, font);
   double lines = std::max(1.0, std::ceil(one.width / width));
+  // Painted text breaks lines at punctuation too: leave room for one more.
+  if (lines > 1) lines += 1;
   return lines * one.height;
 }
 
