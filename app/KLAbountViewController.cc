@@ -53,11 +53,8 @@ void KLAbountViewController::viewDidLoad() {
   webSite_->setTextColor(grey);
   webSite_->setTextAlignment(TextAlignment::Center);
   V::setBottom(*webSite_, H - 22);
-  std::weak_ptr<ViewController> weak = weak_from_this();
-  webSite_->addGestureRecognizer(std::make_shared<TapGestureRecognizer>([weak](GestureRecognizer&) {
-    if (auto self = std::static_pointer_cast<KLAbountViewController>(weak.lock()))
-      self->goWebSite();
-  }));
+  webSite_->addGestureRecognizer(
+      std::make_shared<TapGestureRecognizer>(this, [this](GestureRecognizer&) { goWebSite(); }));
   webSite_->setUserInteractionEnabled(true);
 
   // A hairline exactly as wide as the domain, one pixel under it.
