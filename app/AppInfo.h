@@ -5,8 +5,8 @@
 namespace pavona::AppInfo {
 
 /// The maker's web site: shown on the about page, carried by shares, Sina Weibo's redirect.
-inline constexpr const char* kWebAddress = "https://www.pavona.example";
-inline constexpr const char* kWebDomain = "www.pavona.example";
+inline constexpr const char* kWebAddress = "https://pavona.example";
+inline constexpr const char* kWebDomain = "pavona.example";
 /// The product's entry in the app store (its review page).
 inline constexpr const char* kStoreHost = "itunes.apple.com";
 inline constexpr const char* kStoreId = "1000000000";

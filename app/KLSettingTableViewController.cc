@@ -8,6 +8,10 @@
 #include "app/KLMiaomiaomiaoViewController.h"
 #include "app/KLPhoneImportViewController.h"
 #include "app/KLUserExperienceController.h"
+#include "keyboard/data/KLNineKeyAtomicSearch.h"
+#include "keyboard/data/KLNineKeyPinyinSearch.h"
+#include "keyboard/data/KLNineKeySearchPool.h"
+#include "keyboard/data/KLUserDictOperate.h"
 #include "platform/Alert.h"
 #include "platform/Log.h"
 #include "platform/SettingsStore.h"
@@ -130,6 +134,31 @@ void KLSettingTableViewController::alertViewClickedButtonAtIndex(int) {
   auto guide = std::make_shared<KLGuideViewController>();
   guide->setScrollToLast(true);
   if (auto* nav = navigationController()) nav->pushViewController(guide, true);
+}
+
+void KLSettingTableViewController::testCase() {
+  const std::string digits = "64426";
+  KLPinyinList spellings = KLNineKeyPinyinSearch::defautSearch().searchPinyin(digits);
+  auto search = KLNineKeySearchPool::defaultPool()->mainSearch();
+  search->resetSearch();
+  // Up to 30 spellings, stopping once 20 with a frequency have been taken; best last in the
+  // lists, as the search expects them.
+  std::vector<std::string> pinyins;
+  std::vector<int64_t> weights;
+  int frequent = 0;
+  for (size_t p = 0; p < spellings.size() && p <= 29 && frequent < 20; ++p) {
+    if (!spellings[p]) continue;
+    if (spellings[p]->frequencyValue() > 0) ++frequent;
+    pinyins.insert(pinyins.begin(), spellings[p]->pinyin());
+    weights.insert(weights.begin(), spellings[p]->frequencyValue() < 0 ? -1 : 1);
+  }
+  auto result = search->searchMultipleObjectPinyin(pinyins, weights);
+  result = KLUserDictOperate::insertUserDictionaryWordToKLWord(result, digits, std::nullopt);
+  std::string words;
+  if (result) {
+    for (const auto& item : *result) words += " " + candidateText(item).value_or("");
+  }
+  Log::debug("app", "search result:" + words);
 }
 
 }  // namespace pavona

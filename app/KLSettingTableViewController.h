@@ -32,6 +32,9 @@ class KLSettingTableViewController : public TablePage {
   /// Any answer to the key-sound alert opens the guide at the end of its picture.
   void alertViewClickedButtonAtIndex(int index);
 
+  /// A diagnostic of the nine-key search on a fixed digit string, logged; nothing calls it.
+  void testCase();
+
   /// The label of a row ("" for rows the table does not have).
   static std::string rowLabel(platform::IndexPath indexPath);
   /// A new page for the row, or null for rows that open nothing.

@@ -11,6 +11,7 @@
 #include "app/KLSettingTableViewController.h"
 #include "app/KLUserExperienceController.h"
 #include "platform/Label.h"
+#include "platform/LogCapture.h"
 #include "platform/TextView.h"
 #include "platform/TouchDriver.h"
 #include "platform/Window.h"
@@ -213,6 +214,13 @@ TEST_F(SettingsTableTest, SwitchShowsTheStoredValue) {
     ASSERT_NE(sw, nullptr);
     EXPECT_EQ(sw->isOn(), value == 1) << value;
   }
+}
+
+TEST_F(SettingsTableTest, DiagnosticLogsWithoutInstalledData) {
+  show();
+  LogCapture log;
+  table_->testCase();
+  EXPECT_TRUE(log.contains("search result:"));
 }
 
 using GuideTest = AppFixture;

@@ -94,6 +94,9 @@ void addWelcomePages(SceneRegistry& registry) {
                       auto shot = rootPicture(welcome);
                       double w = welcome->view().bounds().width();
                       welcome->scrollView()->setContentOffset({(page - 1) * w, 0});
+                      // The last page lies off this picture; its buttons would count as
+                      // labels off screen.
+                      if (page < 4) welcome->btnStart()->superview()->setHidden(true);
                       return shot;
                     },
                     device});
