@@ -1,17 +1,16 @@
 #pragma once
-// Product data of the containing application: the maker's addresses and the store entry.
-// Service keys are build settings (see CMakeLists.txt) and live only in AppDelegate.cc.
+// Settings keys of the containing application. Product data (addresses, store entry, URL
+// scheme) is shared with the keyboard in keyboard/ui/KLProductInfo.h; service keys are build
+// settings (see CMakeLists.txt) and live only in AppDelegate.cc.
+#include "keyboard/ui/KLProductInfo.h"
 
 namespace pavona::AppInfo {
 
-/// The maker's web site: shown on the about page, carried by shares, Sina Weibo's redirect.
-inline constexpr const char* kWebAddress = "https://pavona.example";
-inline constexpr const char* kWebDomain = "pavona.example";
-/// The product's entry in the app store (its review page).
-inline constexpr const char* kStoreHost = "itunes.apple.com";
-inline constexpr const char* kStoreId = "1000000000";
-/// The scheme with which the keyboard opens the application.
-inline constexpr const char* kKeyboardURL = "pavonakeyboard://home";
+using KLProductInfo::kKeyboardURL;
+using KLProductInfo::kStoreHost;
+using KLProductInfo::kStoreId;
+using KLProductInfo::kWebAddress;
+using KLProductInfo::kWebDomain;
 
 /// The application's own settings keys.
 inline constexpr const char* kShowedState = "showed_state";

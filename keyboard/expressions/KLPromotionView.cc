@@ -1,7 +1,7 @@
 #include "keyboard/expressions/KLPromotionView.h"
 
 #include "keyboard/data/KLResourceManager.h"
-#include "keyboard/expressions/KLProductInfo.h"
+#include "keyboard/ui/KLProductInfo.h"
 #include "platform/Screen.h"
 
 namespace pavona {

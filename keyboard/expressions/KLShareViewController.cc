@@ -1,6 +1,6 @@
 #include "keyboard/expressions/KLShareViewController.h"
 
-#include "keyboard/expressions/KLProductInfo.h"
+#include "keyboard/ui/KLProductInfo.h"
 #include "platform/Alert.h"
 #include "platform/Image.h"
 #include "platform/Log.h"
