@@ -1,3 +1,4 @@
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -63,21 +64,33 @@ TEST(ScenesTest, UnknownDeviceBuildsNothing) {
   EXPECT_FALSE(used);
 }
 
-TEST(ScenesTest, GalleryPaintsEverySceneOnEveryDeviceWithAnIndex) {
+// One test per device profile, so that the gallery's many pictures are painted side by side.
+class GalleryTest : public testing::TestWithParam<std::string> {};
+
+TEST_P(GalleryTest, PaintsEverySceneInBothOrientationsWithAnIndex) {
   TemporaryHome scratch;
   const auto dir = scratch.path() / "gallery";
-  auto entries = paintGallery(dir, 1);
-  ASSERT_EQ(entries.size(), SceneRegistry::shared().all().size() * deviceProfileNames().size() * 2);
+  auto entries = paintGallery(dir, 1, {GetParam()});
+  ASSERT_EQ(entries.size(), SceneRegistry::shared().all().size() * 2);
   std::ifstream index(dir / "index.html");
   std::stringstream html;
   html << index.rdbuf();
   for (const auto& entry : entries) {
     SCOPED_TRACE(entry.scene + " " + entry.device + (entry.landscape ? " landscape" : ""));
+    EXPECT_EQ(entry.device, GetParam());
     ASSERT_FALSE(entry.file.empty());
     EXPECT_GT(std::filesystem::file_size(dir / entry.file), 100u);
     EXPECT_NE(html.str().find(entry.file), std::string::npos);
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(EveryDevice, GalleryTest, testing::ValuesIn(deviceProfileNames()),
+                         [](const testing::TestParamInfo<std::string>& info) {
+                           std::string name;
+                           for (char c : info.param)
+                             name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+                           return name;
+                         });
 
 }  // namespace
 }  // namespace pavona::scenes

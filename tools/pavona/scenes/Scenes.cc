@@ -104,13 +104,14 @@ std::string fileName(const std::string& scene, const std::string& device, bool l
 
 }  // namespace
 
-std::vector<GalleryEntry> paintGallery(const std::filesystem::path& dir, double scale) {
+std::vector<GalleryEntry> paintGallery(const std::filesystem::path& dir, double scale,
+                                       const std::vector<std::string>& devices) {
   registerAllScenes();
   std::error_code ec;
   std::filesystem::create_directories(dir, ec);
   std::vector<GalleryEntry> entries;
   for (const Scene* scene : SceneRegistry::shared().all()) {
-    for (const std::string& device : deviceProfileNames()) {
+    for (const std::string& device : devices.empty() ? deviceProfileNames() : devices) {
       for (bool landscape : {false, true}) {
         GalleryEntry entry{scene->name, device, landscape,
                            fileName(scene->name, device, landscape)};
