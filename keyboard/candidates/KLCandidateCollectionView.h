@@ -10,6 +10,7 @@
 
 #include "keyboard/candidates/KLCandidateCollectionViewDelegate.h"
 #include "keyboard/data/KLCandidateList.h"
+#include "keyboard/ui/KLNotificationNames.h"
 #include "platform/Button.h"
 #include "platform/CollectionView.h"
 #include "platform/GestureRecognizer.h"
@@ -41,8 +42,6 @@ inline constexpr int kTabletMainStrip = 6;  // main strips on the tablet idiom
 
 /// Notification names the candidate views listen to. The orientation one carries a bool
 /// (true: landscape) as its object.
-inline constexpr const char* kKLNotificationOrientationChanged =
-    "kKLNotificationOrientationChanged";
 inline constexpr const char* kNotificationiPadLeftRightChanged =
     "kNotificationiPadLeftRightChanged";
 

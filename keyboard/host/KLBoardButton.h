@@ -4,14 +4,11 @@
 #include <optional>
 #include <string>
 
+#include "keyboard/ui/KLNotificationNames.h"
 #include "platform/Button.h"
 #include "platform/NotificationCenter.h"
 
 namespace pavona {
-
-/// Posted by the nine-key panel when it turns; the object is a bool, true for landscape.
-inline constexpr const char* kKLNotificationOrientationChanged =
-    "kKLNotificationOrientationChanged";
 
 /// A key of the nine-key panel. Its kind (1 to 11), chosen at creation, decides its size,
 /// backgrounds, title colours and font; the size follows the device, the screen height and

@@ -106,11 +106,11 @@ void closeButton(cairo_t* cr, const Art& art) {
 // The delete-gesture hint covers the whole panel: a dim veil that stretches from the top-left
 // corner, and a fixed 220 x 120 corner at the bottom right (where the delete keys sit) showing
 // a finger swiping left.
-void deleteHint(cairo_t* cr, const Art& art) {
-  const double w = art.width, h = art.height;
+void paintDeleteHint(cairo_t* cr, const Art& art, double oy) {
+  const double w = art.width;
   cairo_set_source_rgba(cr, 0, 0, 0, 0.62);
   cairo_paint(cr);
-  const double ox = w - 220, oy = h - 120;
+  const double ox = w - 220;
   // The swipe: a finger dot at the right and a trail with an arrow head to the left.
   const double y = oy + 38;
   cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
@@ -158,6 +158,60 @@ void deleteHint(cairo_t* cr, const Art& art) {
   }
 }
 
+void deleteHint(cairo_t* cr, const Art& art) { paintDeleteHint(cr, art, art.height - 120); }
+
+// The nine-key panel's delete key sits at the top right: the fixed corner is the top one
+// (cap insets top 120, right 220), and the veil stretches down and to the left.
+void deleteHintNine(cairo_t* cr, const Art& art) { paintDeleteHint(cr, art, 0); }
+
+// The globe (next keyboard) key: a circle with a meridian, an equator and two parallels.
+void globe(cairo_t* cr, const Art& art) {
+  const double c = art.width / 2, r = c - 2;
+  setColour(cr, art.fill);
+  cairo_set_line_width(cr, 1.3);
+  cairo_arc(cr, c, c, r, 0, 2 * M_PI);
+  cairo_stroke(cr);
+  cairo_save(cr);
+  cairo_translate(cr, c, c);
+  cairo_scale(cr, 0.45, 1);
+  cairo_arc(cr, 0, 0, r, 0, 2 * M_PI);
+  cairo_restore(cr);
+  cairo_stroke(cr);
+  cairo_move_to(cr, c, c - r);
+  cairo_line_to(cr, c, c + r);
+  cairo_move_to(cr, c - r, c);
+  cairo_line_to(cr, c + r, c);
+  for (double dy : {-r * 0.5, r * 0.5}) {
+    const double half = std::sqrt(r * r - dy * dy);
+    cairo_move_to(cr, c - half, c + dy);
+    cairo_line_to(cr, c + half, c + dy);
+  }
+  cairo_stroke(cr);
+}
+
+// The 中/英 key: the character 中 drawn as a box with a stroke through it (the language in
+// use, dark), a slash, and a capital A for English (grey).
+void chineseEnglish(cairo_t* cr, const Art& art) {
+  const double h = art.height;
+  setColour(cr, kInk);
+  cairo_set_line_width(cr, 1.6);
+  cairo_rectangle(cr, 3, h * 0.35, 11, h * 0.35);
+  cairo_move_to(cr, 8.5, h * 0.15);
+  cairo_line_to(cr, 8.5, h * 0.88);
+  cairo_stroke(cr);
+  setColour(cr, kGreyKey);
+  cairo_set_line_width(cr, 1.2);
+  cairo_move_to(cr, 20, h * 0.85);
+  cairo_line_to(cr, 24, h * 0.15);
+  cairo_stroke(cr);
+  cairo_move_to(cr, 27, h * 0.85);
+  cairo_line_to(cr, 31, h * 0.2);
+  cairo_line_to(cr, 35, h * 0.85);
+  cairo_move_to(cr, 28.5, h * 0.6);
+  cairo_line_to(cr, 33.5, h * 0.6);
+  cairo_stroke(cr);
+}
+
 constexpr Art kArt[] = {
     // Number pad: 20-point cells, so half minus 1 leaves the hairlines and corners fixed.
     {"number_left_top", 20, 20, Style::Custom, kWhite, Glyph::None, padLeftTop},
@@ -182,6 +236,12 @@ constexpr Art kArt[] = {
     {"time_close_btn", 25, 25, Style::Custom, kGreyKey, Glyph::None, closeButton},
     // Delete-gesture hint: cap insets top 0, left 0, bottom 120, right 220.
     {"keyboard_del_26key", 232, 132, Style::Custom, kInk, Glyph::None, deleteHint},
+    // Nine-key panel: the delete-gesture hint (cap insets top 120, left 0, bottom 0,
+    // right 220), the globe key and the 中/英 key.
+    {"keyboard_del_9key", 232, 132, Style::Custom, kInk, Glyph::None, deleteHintNine},
+    {"earth_swicth", 20, 20, Style::Custom, kInk, Glyph::None, globe},
+    {"earth_swicth_highlighted", 20, 20, Style::Custom, kCoral, Glyph::None, globe},
+    {"chinese_btn", 38, 20, Style::Custom, kInk, Glyph::None, chineseEnglish},
 };
 
 }  // namespace

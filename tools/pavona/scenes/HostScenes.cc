@@ -5,8 +5,11 @@
 #include "keyboard/data/KLResourceManager.h"
 #include "keyboard/data/KLUserDictOperate.h"
 #include "keyboard/host/KLKeyboardBaseView.h"
+#include "keyboard/host/KLLongPressViewForNine.h"
 #include "keyboard/host/KLLongPressViewForQWERT.h"
 #include "keyboard/host/KLMailView.h"
+#include "keyboard/host/KLNineKeyBoardView.h"
+#include "keyboard/host/KLNineKeySearching.h"
 #include "keyboard/host/KLNumericInputView.h"
 #include "keyboard/host/KLTimeView.h"
 #include "keyboard/ui/KLDeviceUtil.h"
@@ -143,6 +146,114 @@ ScenePicture deleteHint() {
   return {panel, nullptr};
 }
 
+// The nine-key panel's scenes answer from a few scripted searches instead of the engine,
+// so that they paint the same on every machine.
+class ScriptedNineKeySearch : public KLNineKeySearching {
+ public:
+  KLCandidateListRef searchNineKey(const std::optional<std::string>& digits,
+                                   const std::optional<std::string>& fixed) override {
+    struct Row {
+      const char* digits;
+      const char* hanzi;
+      const char* pinyin;
+    };
+    static const Row kRows[] = {
+        {"64426", "你好", "ni'hao"}, {"64426", "你", "ni"}, {"64426", "尼", "ni"},
+        {"64426", "泥", "ni"},       {"64426", "米", "mi"}, {"64426", "逆", "ni"},
+        {"64426", "拟", "ni"},       {"64426", "腻", "ni"}, {"426", "好", "hao"},
+        {"426", "号", "hao"},        {"426", "高", "gao"},  {"426", "搞", "gao"},
+        {"426", "告", "gao"},        {"426", "耗", "hao"},  {"426", "郝", "hao"},
+    };
+    auto list = std::make_shared<KLCandidateList>();
+    const std::string key = digits.value_or("");
+    int32_t position = 0;
+    for (const Row& row : kRows) {
+      if (key != row.digits) continue;
+      auto word = KLNineKeyWord::wordWithPinyin(fixed && !fixed->empty() ? *fixed + "'" + row.pinyin
+                                                                         : std::string(row.pinyin));
+      word->setHanzi(row.hanzi);
+      word->setPosition(position++);
+      word->setFullPinyin(true);
+      list->emplace_back(word);
+    }
+    return list;
+  }
+  std::optional<std::vector<std::string>> getCurrentPinyin(
+      const std::optional<std::string>& digits) override {
+    if (digits == "64426") return std::vector<std::string>{"ni", "mi"};
+    if (digits == "426") return std::vector<std::string>{"hao", "gao"};
+    return std::vector<std::string>{};
+  }
+  KLCandidateListRef searchMultipleObjectPinyin(const std::vector<std::string>&,
+                                                const std::vector<int64_t>&) override {
+    return std::make_shared<KLCandidateList>();
+  }
+  void resetSearch() override {}
+};
+
+// What the nine-key scenes show.
+enum class NineKeyState {
+  Idle,
+  Composing,
+  Partial,
+  Expanded,
+  Emoticons,
+  Numbers,
+  Symbols,
+  LongPress
+};
+
+ScenePicture nineKeyPanel(NineKeyState state) {
+  freshHost();
+  auto panel = std::make_shared<KLNineKeyBoardView>(Rect{});
+  panel->setSearch(std::make_shared<ScriptedNineKeySearch>());
+  panel->setLandscape(KLDeviceUtil::isLandScape());
+  // The symbol column takes its list on the next turn of the loop.
+  RunLoop::main()->advance(0);
+  auto tapKey = [&](int tag) {
+    panel->characterButtonTapped(*static_cast<Button*>(panel->viewWithTag(tag)));
+  };
+  auto option = [&](int tag) {
+    panel->optionButtonTapped(*static_cast<Button*>(panel->viewWithTag(tag)));
+  };
+  auto type64426 = [&] {
+    for (int digit : {6, 4, 4, 2, 6}) tapKey(29292 + digit);
+  };
+  switch (state) {
+    case NineKeyState::Idle:
+      break;
+    case NineKeyState::Composing:
+      type64426();
+      break;
+    case NineKeyState::Partial:
+      type64426();
+      panel->candidateView(panel->candidateCollectioView(), 1);
+      break;
+    case NineKeyState::Expanded:
+      type64426();
+      panel->expandCandidate();
+      break;
+    case NineKeyState::Emoticons:
+      option(KLNineKeyBoardView::kEmotionTag);
+      break;
+    case NineKeyState::Numbers:
+      option(KLNineKeyBoardView::kNumberTag);
+      break;
+    case NineKeyState::Symbols:
+      option(KLNineKeyBoardView::kSymbolTag);
+      break;
+    case NineKeyState::LongPress: {
+      auto key = std::static_pointer_cast<Button>(panel->viewWithTag(29298)->shared_from_this());
+      auto popUp = std::make_shared<KLLongPressViewForNine>(panel->bounds());
+      panel->addSubview(popUp);
+      popUp->setOwnerButton(key);
+      break;
+    }
+  }
+  panel->layoutIfNeeded();
+  return {panel, nullptr};
+}
+
 }  // namespace
 
 void registerHostScenes(SceneRegistry& registry) {
@@ -163,6 +274,55 @@ void registerHostScenes(SceneRegistry& registry) {
   registry.add({"host/longpress-p", "Long press on P, finger slid onto p: the card opens leftwards",
                 [] { return longPress(10009, -30); }});
   registry.add({"host/delete-hint", "The delete-gesture hint over a key panel", deleteHint});
+  struct NineKeyScene {
+    const char* name;
+    const char* what;
+    NineKeyState state;
+    const char* device;
+    bool landscape;
+  };
+  static const NineKeyScene kNineKey[] = {
+      {"host/ninekey", "Nine-key panel, idle: symbols in the column", NineKeyState::Idle, "iphone6",
+       false},
+      {"host/ninekey-iphone5", "Nine-key panel, idle, on a 320-point phone", NineKeyState::Idle,
+       "iphone5", false},
+      {"host/ninekey-iphone6plus", "Nine-key panel, idle, on the large phone", NineKeyState::Idle,
+       "iphone6plus", false},
+      {"host/ninekey-landscape", "Nine-key panel, idle, phone landscape", NineKeyState::Idle,
+       "iphone6", true},
+      {"host/ninekey-iphone5-landscape", "Nine-key panel, idle, small phone landscape",
+       NineKeyState::Idle, "iphone5", true},
+      {"host/ninekey-ipad", "Nine-key panel on a tablet", NineKeyState::Idle, "ipad", false},
+      {"host/ninekey-ipadmini", "Nine-key panel on a tablet mini", NineKeyState::Idle, "ipadmini",
+       false},
+      {"host/ninekey-apponipad", "Nine-key panel of a phone application on a tablet",
+       NineKeyState::Idle, "iphoneapponipad", false},
+      {"host/ninekey-composing", "64426 typed: the pinyin column and the candidates",
+       NineKeyState::Composing, "iphone6", false},
+      {"host/ninekey-composing-iphone6plus", "64426 typed, on the large phone",
+       NineKeyState::Composing, "iphone6plus", false},
+      {"host/ninekey-composing-landscape", "64426 typed, phone landscape", NineKeyState::Composing,
+       "iphone5", true},
+      {"host/ninekey-partial", "你 chosen for 64426: the rest of the digits searched",
+       NineKeyState::Partial, "iphone6", false},
+      {"host/ninekey-expanded", "The candidates of 64426 in the expanded grid",
+       NineKeyState::Expanded, "iphone6", false},
+      {"host/ninekey-expanded-landscape", "The expanded grid in phone landscape",
+       NineKeyState::Expanded, "iphone5", true},
+      {"host/ninekey-emoticons", "The emoticon list", NineKeyState::Emoticons, "iphone6", false},
+      {"host/ninekey-numbers", "The number list with the numeric panel over the keys",
+       NineKeyState::Numbers, "iphone6", false},
+      {"host/ninekey-symbols", "The Chinese symbol list", NineKeyState::Symbols, "iphone6", false},
+      {"host/ninekey-longpress", "Long press on MNO: M N O m n o, O selected",
+       NineKeyState::LongPress, "iphone6", false},
+      {"host/ninekey-longpress-iphone5", "Long press on MNO on a 320-point phone",
+       NineKeyState::LongPress, "iphone5", false},
+  };
+  for (const NineKeyScene& scene : kNineKey) {
+    const NineKeyState state = scene.state;
+    registry.add({scene.name, scene.what, [state] { return nineKeyPanel(state); }, scene.device,
+                  scene.landscape});
+  }
 }
 
 }  // namespace pavona::scenes

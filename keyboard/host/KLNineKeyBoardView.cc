@@ -1,0 +1,349 @@
+// Building the nine-key panel, and its statuses.
+#include "keyboard/host/KLNineKeyBoardView.h"
+
+#include <algorithm>
+
+#include "keyboard/candidates/KLExpandButton.h"
+#include "keyboard/candidates/KLExpandedDeleteButton.h"
+#include "keyboard/candidates/KLFirstCandidateButton.h"
+#include "keyboard/data/KLNineKeyPinyinSearch.h"
+#include "keyboard/data/KLResourceManager.h"
+#include "keyboard/data/KLUserSymbolOperate.h"
+#include "keyboard/host/KLBoardButton.h"
+#include "keyboard/host/KLLongPressViewForNine.h"
+#include "keyboard/host/KLNineKeyBoardViewInternal.h"
+#include "keyboard/ui/KLSizeUtil.h"
+#include "platform/GestureRecognizer.h"
+
+namespace pavona {
+
+using namespace ninekey;
+using platform::Button;
+using platform::Control;
+using platform::ControlEventTouchUpInside;
+using platform::Event;
+
+namespace {
+
+// Key 1 carries "@" and enters it; keys 2 to 9 carry the phone letters.
+const char* const kLetterLabels[] = {"@", "ABC", "DEF", "GHI", "JKL", "MNO", "PQRS", "TUV", "WXYZ"};
+
+// The text emoticons, spaces inside the quotes included.
+const char* const kEmoticonTexts[] = {
+    "^_^",         ":)",          ":-)",        " -_-||",   "(n_n)", "→_→",  "T_T",      ":-( ",
+    ";-) ",        ":-D",         ":-P",        ":-O",      "8-)",   "←_←",  "(>_<)",    "o_O",
+    "(ノ=Д=)ノ┴┴", "┬┬ノ('-'ノ)", "(￣(工)￣)", "~(≧▽≦)/~", "@_@",   "ˊ_>ˋ", "˙ω˙",      "-_-b",
+    "=_=",         "=3=",         "^o^/ ",      "(^O^)/",   "=^.^=", "orz",  "<{=·····", "⊙ω⊙",
+};
+
+}  // namespace
+
+namespace ninekey {
+
+std::string trimmed(std::string_view text) {
+  auto space = [](std::string_view t, size_t at) -> size_t {
+    if (at < t.size() && (t[at] == ' ' || t[at] == '\t' || t[at] == '\n' || t[at] == '\r'))
+      return 1;
+    if (t.substr(at, 3) == "\u3000") return 3;
+    return 0;
+  };
+  size_t begin = 0;
+  while (size_t n = space(text, begin)) begin += n;
+  size_t end = text.size();
+  while (end > begin) {
+    if (text[end - 1] == ' ' || text[end - 1] == '\t' || text[end - 1] == '\n' ||
+        text[end - 1] == '\r') {
+      --end;
+    } else if (end - begin >= 3 && text.substr(end - 3, 3) == "\u3000") {
+      end -= 3;
+    } else {
+      break;
+    }
+  }
+  return std::string(text.substr(begin, end - begin));
+}
+
+}  // namespace ninekey
+
+KLNineKeyBoardView::KLNineKeyBoardView(platform::Rect frame) : KLKeyboardBaseView(frame) {
+  inputArray().assign(std::begin(kLetterLabels), std::end(kLetterLabels));
+  numberArray() = {"1", "2", "3", "4", "5", "6", "7", "8", "9", "0"};
+  numberList_ = stringList(numberArray());
+  emotionList_ =
+      stringList(std::vector<std::string>(std::begin(kEmoticonTexts), std::end(kEmoticonTexts)));
+  chineseSymbolList_ = std::make_shared<KLCandidateList>();
+  englishSymbolList_ = std::make_shared<KLCandidateList>();
+  setBackgroundColor({227 / 255.0, 229 / 255.0, 232 / 255.0, 1});
+  chineseCandidates_ = std::make_shared<KLCandidateList>();
+  setIPadMode(tabletIdiom());
+  buildKeys();
+  buildCandidateViews();
+  initSymbolArray();
+}
+
+KLNineKeyBoardView::~KLNineKeyBoardView() = default;
+
+KLNineKeySearching& KLNineKeyBoardView::search() {
+  if (!search_) search_ = KLNineKeySearching::engine();
+  return *search_;
+}
+
+KLBoardButton* KLNineKeyBoardView::keyWithTag(int tag) {
+  return dynamic_cast<KLBoardButton*>(viewWithTag(tag));
+}
+
+void KLNineKeyBoardView::buildKeys() {
+  const double left = KLSizeUtil::nineKeyLeftMargin();
+  const double gap = KLSizeUtil::nineKeyWidthMargin();
+  const double top = KLSizeUtil::nineKeyTopMargin(false);
+  const double rowPitch = rowHeight(false) + KLSizeUtil::nineKeyHeightMargin();
+  const double keyWidth = KLSizeUtil::nineKeyWidth();
+  auto tapped = [this](Control& key, const Event*) {
+    characterButtonTapped(static_cast<Button&>(key));
+  };
+  auto option = [this](Control& key, const Event*) {
+    optionButtonTapped(static_cast<Button&>(key));
+  };
+
+  std::shared_ptr<KLBoardButton> last;
+  for (int i = 0; i < 9; ++i) {
+    auto key = KLBoardButton::buttunWithCharacter(inputArray()[i], 7, this, tapped);
+    key->setTag(kFirstLetterTag + i);
+    key->setOriginX(left + (i % 3) * (keyWidth + gap), top + (i / 3) * rowPitch);
+    auto press = std::make_shared<platform::LongPressGestureRecognizer>(
+        this, [this](platform::GestureRecognizer& r) { longPressEvent(r); });
+    press->setMinimumPressDuration(0.5);
+    key->addGestureRecognizer(press);
+    addSubview(key);
+    if (i == 0) periodButton_ = key;
+    last = key;
+  }
+  const double keyW = last->frame().width();
+  const double keyH = last->frame().height();
+  const double bottomY = top + 3 * (keyH + KLSizeUtil::nineKeyHeightMargin());
+
+  auto space = KLBoardButton::buttunWithCharacter("空格", 6, this, tapped);
+  space->setTag(kSpaceTag);
+  space->setOriginX(left + keyW + gap, bottomY);
+  addSubview(space);
+
+  const double optionX = left + 3 * (keyW + gap);
+  auto del = std::make_shared<KLDeleteBtn>(
+      platform::Rect{optionX, top, KLSizeUtil::nineKeyOptionWidth(), rowHeight(false)});
+  del->setDelegate(this);
+  del->setTag(kDeleteTag);
+  addSubview(del);
+  backspaceButton_ = del;
+
+  const char* optionTitles[] = {"^_^", "123", "发送"};
+  const int optionKinds[] = {9, 9, 11};
+  for (int k = 0; k < 3; ++k) {
+    auto key = KLBoardButton::buttunWithCharacter(optionTitles[k], optionKinds[k], this, option);
+    key->setTag(kEmotionTag + k);
+    key->setOriginX(optionX, top + (k + 1) * (keyH + 4));
+    addSubview(key);
+    if (k == 0) emotionButton_ = key;
+    if (k == 1) numberButton_ = key;
+    if (k == 2) okButton_ = key;
+  }
+
+  auto symbol = KLBoardButton::buttunWithCharacter("符", 10, this, option);
+  symbol->setTag(kSymbolTag);
+  if (screenHeight(736))
+    symbol->titleLabel().setFont(platform::Font::named("HelveticaNeue-Light", 19));
+  symbol->setOriginX(left, bottomY);
+  addSubview(symbol);
+  symbolButton_ = symbol;
+
+  auto globe = KLBoardButton::buttunWithCharacter(
+      std::nullopt, 10, this, [this](Control&, const Event*) { globalButtonTapped(); });
+  globe->setImage(std::string("earth_swicth"), std::string("earth_swicth_highlighted"));
+  globe->setTag(kGlobeTag);
+  globe->setOriginX(keyW + left - globe->frame().width(), bottomY);
+  addSubview(globe);
+
+  auto ce = KLBoardButton::buttunWithCharacter(
+      std::nullopt, 8, this, [this](Control&, const Event*) { ceSwitchButtonTapped(); });
+  ce->setImage(std::string("chinese_btn"), std::nullopt);
+  ce->setTag(kChineseEnglishTag);
+  ce->setOriginX(left + 2 * (keyW + gap), bottomY);
+  platform::Rect f = ce->frame();
+  f.size.width = keyW;
+  ce->setFrame(f);
+  addSubview(ce);
+}
+
+void KLNineKeyBoardView::buildCandidateViews() {
+  firstCandidateButton_ = KLFirstCandidateButton::create({});
+  firstCandidateButton_->setFrame(
+      {0, 0, KLSizeUtil::firstCandidateWidth(), KLSizeUtil::firstCandidateHeight(landscape_)});
+  firstCandidateButton_->addTarget(this, ControlEventTouchUpInside,
+                                   [this](Control&, const Event*) { selectFirstCandidate(); });
+  firstCandidateButton_->setIPadLogo(iPadMode());
+  firstCandidateButton_->setState(KLFirstCandidateState::kNineKeyCollapsed, 0);
+  firstCandidateButton_->setFullPinyin(std::nullopt, std::nullopt, 0, std::nullopt, std::nullopt);
+  addSubview(firstCandidateButton_);
+
+  const double f = firstCandidateButton_->frame().width();
+  candidateCollectioView_ = KLCandidateCollectionView::create({f, 0, panelWidth() - f, barHeight()},
+                                                              KLCandidateLayoutType::kStrip);
+  candidateCollectioView_->setInNineKeyPanel(true);
+  candidateCollectioView_->setCandidateDelegate(this);
+  candidateCollectioView_->setFunctionType(tabletIdiom() ? KLCandidateFunctionType::kTabletMainStrip
+                                                         : KLCandidateFunctionType::kMainStrip);
+  addSubview(candidateCollectioView_);
+
+  const double columnTop = firstCandidateButton_->frame().maxY() + 4;
+  const double symbolBottom = symbolButton_.lock()->frame().maxY();
+  verticalCandidateView_ = KLCandidateCollectionView::create(
+      {3, columnTop, KLSizeUtil::verticalCandidateWidth(), symbolBottom - columnTop},
+      KLCandidateLayoutType::kColumn);
+  verticalCandidateView_->setCandidateDelegate(this);
+  verticalCandidateView_->setFunctionType(tabletIdiom()
+                                              ? KLCandidateFunctionType::kTabletNineKeyColumn
+                                              : KLCandidateFunctionType::kNineKeyColumn);
+  verticalCandidateView_->setCandidates(chineseSymbolList_);
+  addSubview(verticalCandidateView_);
+
+  expandButton_ = KLExpandButton::create({});
+  expandButton_->setHidden(true);
+  expandButton_->setBackgroundImage(
+      KLResourceManager::sharedManager()->expandButtonBackgroundPlus(),
+      platform::ControlStateNormal);
+  expandButton_->setBackgroundColor(platform::Color::whiteColor());
+  expandButton_->addTarget(this, ControlEventTouchUpInside,
+                           [this](Control&, const Event*) { expandCandidate(); });
+  expandButton_->expandFrameStateInWidth(ownWidth());
+  addSubview(expandButton_);
+
+  expandedDeleteButton_ = KLExpandedDeleteButton::create({});
+  expandedDeleteButton_->setHidden(true);
+  expandedDeleteButton_->addTarget(this, ControlEventTouchUpInside,
+                                   [this](Control&, const Event*) { expandDeleteTap(); });
+  addSubview(expandedDeleteButton_);
+}
+
+// ---- Statuses ----------------------------------------------------------------------------
+
+void KLNineKeyBoardView::resetAllButtons() {
+  for (const auto& sub : subviews()) {
+    if (sub->tag() <= 30292) continue;
+    if (auto* key = dynamic_cast<KLBoardButton*>(sub.get())) key->setSelected(false);
+  }
+}
+
+void KLNineKeyBoardView::setStatus(int status) {
+  status_ = status;
+  resetAllButtons();
+  switch (status) {
+    case kIdle: {
+      pinyin_.clear();
+      currentPotentialPinyin_ = nullptr;
+      KLNineKeyPinyinSearch::defautSearch().resetSearch();
+      search().resetSearch();
+      fixedHanzi_.reset();
+      fixedPinyin_.reset();
+      displayPinyin_.reset();
+      chineseCandidates_ = nullptr;
+      searchingPinyin_.reset();
+      reFixHanziPingyinStr_.clear();
+      updateMainCandidateBar(nullptr);
+      updateLeftCandidateBar(chineseSymbolList_);
+      if (const auto& pad = numericViewIfCreated()) pad->setHidden(true);
+      if (!firstCandidateButton_->isHidden()) resetCandidateViews(isLandscape());
+      reloadCandidateExpandButton(isLandscape());
+      setCandidateStatus(1);
+      break;
+    }
+    case kComposing: {
+      if (hasItems(chineseCandidates_)) updateMainCandidateBar(chineseCandidates_);
+      if (hasItems(currentPotentialPinyin_) && !tabletIdiom()) {
+        updateLeftCandidateBar(currentPotentialPinyin_);
+      } else if (tabletIdiom()) {
+        // The selection strip keeps its own syllables: only the column is told.
+        verticalCandidateView_->setCandidates(chineseSymbolList_);
+      } else {
+        updateLeftCandidateBar(chineseSymbolList_);
+      }
+      if (firstCandidateButton_->isHidden()) resetCandidateViews(isLandscape());
+      reloadCandidateExpandButton(isLandscape());
+      setCandidateStatus(1);
+      reFixPinyinStr_.clear();
+      break;
+    }
+    case kNumbers: {
+      updateMainCandidateBar(numberList_);
+      updateLeftCandidateBar(englishSymbolList_);
+      if (auto key = numberButton_.lock()) key->setSelected(true);
+      resetCandidateViews(isLandscape());
+      // Shown first: showing fills the panel, and the height is then set for the orientation.
+      auto& pad = numericView();
+      pad->setHidden(false);
+      platform::Rect f = bounds();
+      if (isLandscape() && !tabletIdiom()) {
+        f.size.height = appOnIpad() ? 201 : screenHeight(667) ? 280 : screenHeight(736) ? 288 : 201;
+      }
+      pad->setFrame(f);
+      bringSubviewToFront(pad.get());
+      break;
+    }
+    case kEmoticons:
+      updateMainCandidateBar(emotionList_);
+      updateLeftCandidateBar(englishSymbolList_);
+      if (auto key = emotionButton_.lock()) key->setSelected(true);
+      resetCandidateViews(isLandscape());
+      break;
+    case kSymbols: {
+      auto fresh =
+          KLUserSymbolOperate::getChineseSymbolArray().value_or(std::vector<std::string>{});
+      setChineseSymbolArray(fresh);
+      chineseSymbolList_ = stringList(fresh);
+      updateMainCandidateBar(chineseSymbolList_);
+      auto reversed = std::make_shared<KLCandidateList>(chineseSymbolList_->rbegin(),
+                                                        chineseSymbolList_->rend());
+      updateLeftCandidateBar(reversed);
+      if (auto key = symbolButton_.lock()) key->setSelected(true);
+      resetCandidateViews(isLandscape());
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+void KLNineKeyBoardView::updateMainCandidateBar(const KLCandidateListRef& list) {
+  auto& bar = *candidateCollectioView_;
+  bar.setIPadIgnoreCandidateUpdate(tabletIdiom());
+  const bool numbers = list && list == numberList_;
+  const bool emoticons = list && list == emotionList_;
+  const bool symbols = list && (list == englishSymbolList_ || list == chineseSymbolList_);
+  bar.setIsNumberCandidate(numbers);
+  bar.setIsEmotionCandidate(emoticons);
+  bar.setIsSymbolCandidate(symbols);
+  bar.setCandidates(list);
+  setFirstCandidateContent();
+}
+
+void KLNineKeyBoardView::updateLeftCandidateBar(const KLCandidateListRef& list) {
+  verticalCandidateView_->setCandidates(list);
+}
+
+void KLNineKeyBoardView::setOkButtonTitle(const std::string& title) {
+  KLKeyboardBaseView::setOkButtonTitle(title);
+  if (auto key = okButton_.lock()) key->setTitle(title, platform::ControlStateNormal);
+}
+
+void KLNineKeyBoardView::settingBtnClicked(platform::Button& button) {
+  if (auto* d = delegate()) d->settingClicked(&button);
+}
+
+void KLNineKeyBoardView::dismissKeyboard() {
+  if (auto* d = delegate()) d->pushKeyBoard();
+}
+
+void KLNineKeyBoardView::numericInputGoBack() {
+  playSound();
+  setStatus(kIdle);
+}
+
+}  // namespace pavona

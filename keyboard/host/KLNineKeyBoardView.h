@@ -1,0 +1,247 @@
+#pragma once
+// The phone-keypad pinyin panel: nine letter keys in a 3 x 3 grid (key 1 carries "@"), a
+// bottom row (symbols, globe, space, 中/英), an option column (delete, emoticons, numbers,
+// send), the first-candidate button in the top-left corner, the main candidate bar along
+// the top and the pinyin column down the left edge. Typed digits become Chinese candidates
+// through the engine's nine-key search; chosen hanzi are held until the digits are used up,
+// then the phrase is committed through the keyboard delegate and learned.
+//
+// The class is spread over a few files by concern: KLNineKeyBoardView.cc (building and the
+// statuses), ...Layout.cc (geometry), ...Search.cc (composing and search), ...Choice.cc
+// (choosing and committing), ...Keys.cc (lists and function keys). Main thread only.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "keyboard/candidates/KLCandidateCollectionView.h"
+#include "keyboard/data/KLCandidateList.h"
+#include "keyboard/data/KLPinyin.h"
+#include "keyboard/host/KLKeyboardBaseView.h"
+#include "keyboard/host/KLNineKeySearching.h"
+
+namespace pavona {
+
+class KLBoardButton;
+class KLExpandButton;
+class KLExpandedDeleteButton;
+class KLFirstCandidateButton;
+class KLLongPressViewForNine;
+
+class KLNineKeyBoardView : public KLKeyboardBaseView {
+ public:
+  // Key tags.
+  static constexpr int kFirstLetterTag = 29293;  // key 1, "@"; keys 2 to 9 follow
+  static constexpr int kLastLetterTag = 29301;
+  static constexpr int kSpaceTag = 29302;
+  static constexpr int kDeleteTag = 29303;
+  static constexpr int kEmotionTag = 30293;
+  static constexpr int kNumberTag = 30294;
+  static constexpr int kSendTag = 30295;
+  static constexpr int kSymbolTag = 30296;
+  static constexpr int kGlobeTag = 30297;
+  static constexpr int kChineseEnglishTag = 30298;
+
+  // Statuses.
+  static constexpr int kIdle = 0;
+  static constexpr int kComposing = 1;
+  static constexpr int kNumbers = 2;
+  static constexpr int kEmoticons = 3;
+  static constexpr int kSymbols = 4;
+
+  /// Builds every key and view (the keys in portrait); `setLandscape` then sizes the panel.
+  explicit KLNineKeyBoardView(platform::Rect frame = {});
+  ~KLNineKeyBoardView() override;
+
+  /// The engine's answers; the engine's shared nine-key search unless a test set its own.
+  void setSearch(std::shared_ptr<KLNineKeySearching> search) { search_ = std::move(search); }
+  KLNineKeySearching& search();
+
+  // ---- Geometry rules (points, for this device and orientation) ------------------------
+  /// Panel width W.
+  static double panelWidth();
+  /// Height of the top row and of the main bar.
+  static double barHeight();
+  /// Pitch of the letter rows and height of the delete key.
+  static double rowHeight(bool landscape);
+  /// The panel's height, the same in both orientations.
+  static double frameHeight();
+  /// The keyboard's height, used by the expanded grid.
+  static double keyboardHeight(bool landscape);
+
+  // ---- Layout -------------------------------------------------------------------------
+  bool isLandscape() const { return landscape_; }
+  /// Stores the orientation, tells the keys and candidate views, sizes the panel and lays
+  /// it out again.
+  void setLandscape(bool landscape);
+  void reloadFrame(bool landscape);
+  void resetCandidateViews(bool landscape);
+  void reloadCandidateExpandButton(bool landscape);
+  /// 1 the one-row bar, 2 the expanded grid.
+  void setCandidateStatus(int status);
+  int candidateStatus() const { return candidateStatus_; }
+  /// The expand key: toggles the grid.
+  void expandCandidate();
+
+  // ---- Statuses -----------------------------------------------------------------------
+  int status() const { return status_; }
+  void setStatus(int status);
+  /// The candidate view tapped last: 1 the main bar, 2 the pinyin column.
+  int candidateCollectionViewType() const { return candidateCollectionViewType_; }
+  void updateMainCandidateBar(const KLCandidateListRef& list);
+  void updateLeftCandidateBar(const KLCandidateListRef& list);
+  /// Sets all option keys to not selected.
+  void resetAllButtons();
+  void setOkButtonTitle(const std::string& title) override;
+
+  // ---- Composing and search -----------------------------------------------------------
+  void characterButtonTapped(platform::Button& key);
+  void researchByNewFixedPinyin(const std::optional<std::string>& newPinyin);
+  std::optional<std::vector<std::string>> searchNumberPinyin(const std::string& digits);
+  void updateCurrentPossiblePinyinCandidatesWithRemainNumber(const std::optional<std::string>& d);
+  std::optional<std::vector<std::string>> searchWordByString(
+      const std::optional<std::string>& digits, const std::optional<std::string>& fixedPinyin);
+  void resetPotentialCandidatesWhenSelectedHanzi(const std::string& hanzi);
+  void setFirstCandidateContent();
+  void delAction() override;
+  void backSpaced();
+  void delAllAction() override;
+  void expandDeleteTap();
+  // Searches nothing in the keyboard sends; kept small and whole.
+  void searchWordByPinyinsInLibrary(const KLPinyinList& pinyins);
+  void searchWordByPinyinsInLibrary(const std::vector<std::string>& syllables);
+  void searchOneCharWord();
+  std::vector<std::string> searchPinyinWithNumberByCreatingTree(const std::string& digits);
+  /// Single-character words per digit string, read on first use from the cache file (a JSON
+  /// object of digit strings to lists of words); entries of any other shape are skipped.
+  const std::unordered_map<int64_t, std::vector<std::string>>& firstLetterCache();
+  void async(std::function<void()> task);
+  void asyncMain(std::function<void()> task);
+
+  // ---- Choice and commit --------------------------------------------------------------
+  void candidateView(KLCandidateCollectionView& view, int index) override;
+  void selectFirstCandidate();
+  void selectCandidateAtIndex(int index) override;
+  void selectLeftCandidateAtIndex(int index) override;
+  void selectHanzi(const KLCandidateItem& item, int64_t position);
+  void selectPinyin(const std::string& syllable);
+  std::string pinyinOfHanzi(const std::string& hanzi);
+  void showTime(const std::string& text) override;
+  void showMail(const std::optional<std::string>& text) override;
+
+  // ---- Lists and function keys --------------------------------------------------------
+  void initSymbolArray() override;
+  void optionButtonTapped(platform::Button& key);
+  void globalButtonTapped();
+  void ceSwitchButtonTapped();
+  void longPressEvent(platform::GestureRecognizer& recognizer);
+  void threeTapAction() override;
+  void numericInputGoBack() override;
+  void settingBtnClicked(platform::Button& button) override;
+  void dismissKeyboard() override;
+
+  // ---- What tests, scenes and the controller read --------------------------------------
+  const std::string& pinyin() const { return pinyin_; }
+  const std::optional<std::string>& fixedHanzi() const { return fixedHanzi_; }
+  const std::optional<std::string>& fixedPinyin() const { return fixedPinyin_; }
+  const std::optional<std::string>& displayPinyin() const { return displayPinyin_; }
+  const std::optional<std::string>& searchingPinyin() const { return searchingPinyin_; }
+  const KLCandidateListRef& chineseCandidates() const { return chineseCandidates_; }
+  const KLCandidateListRef& currentPotentialPinyin() const { return currentPotentialPinyin_; }
+  bool isSelectingCandidates() const { return isSelectingCandidates_; }
+  const std::string& reFixPinyinStr() const { return reFixPinyinStr_; }
+  const std::string& reFixHanziPingyinStr() const { return reFixHanziPingyinStr_; }
+  bool isSymbolPair() const { return isSymbolPair_; }
+  const std::string& symbolStr() const { return symbolStr_; }
+  int longPressButtonTag() const { return longPressButtonTag_; }
+  bool expandDeleButtonState() const { return expandDeleButtonState_; }
+  /// The shared lists the bars are told apart by.
+  const KLCandidateListRef& emotionArray() const { return emotionList_; }
+  const KLCandidateListRef& numberList() const { return numberList_; }
+  const KLCandidateListRef& chineseSymbolList() const { return chineseSymbolList_; }
+  const KLCandidateListRef& englishSymbolList() const { return englishSymbolList_; }
+
+  KLCandidateCollectionView& candidateCollectioView() { return *candidateCollectioView_; }
+  KLCandidateCollectionView& verticalCandidateView() { return *verticalCandidateView_; }
+  KLFirstCandidateButton& firstCandidateButton() { return *firstCandidateButton_; }
+  KLExpandButton& expandButton() { return *expandButton_; }
+  KLExpandedDeleteButton& expandedDeleteButton() { return *expandedDeleteButton_; }
+  KLBoardButton* okButton() const { return okButton_.lock().get(); }
+  KLBoardButton* periodButton() const { return periodButton_.lock().get(); }
+  KLBoardButton* numberButton() const { return numberButton_.lock().get(); }
+  KLBoardButton* symbolButton() const { return symbolButton_.lock().get(); }
+  KLBoardButton* emotionButton() const { return emotionButton_.lock().get(); }
+  KLDeleteBtn* backspaceButton() const { return backspaceButton_.lock().get(); }
+  const std::shared_ptr<KLLongPressViewForNine>& longPressView() const { return longPressView_; }
+  const std::shared_ptr<KLTimeView>& timeView() const { return timeView_; }
+  const std::shared_ptr<KLMailView>& mailView() const { return mailView_; }
+
+ private:
+  // Building.
+  void buildKeys();
+  void buildCandidateViews();
+  KLBoardButton* keyWithTag(int tag);
+  // Layout helpers.
+  bool expandKeyShouldShow() const;
+  double ownWidth() const { return bounds().width(); }
+  double ownHeight() const { return bounds().height(); }
+  // Commit helpers.
+  void commit(const std::string& text);
+  void endComposition();
+  void learn(const std::string& digits, const std::string& phrase, int64_t position,
+             const std::string& pinyinShow);
+  void commitPendingPhrase();
+  void commitChineseSymbol(const std::string& symbol);
+  void openPopUpFor(const std::shared_ptr<KLNineKeyWord>& word);
+  void closePopUps();
+  void finishLongPress(bool commitSelection);
+  void rebuildSymbolLists();
+  void searchInLibrary(std::vector<std::string> syllables, std::vector<int64_t> weights);
+
+  std::shared_ptr<KLNineKeySearching> search_;
+
+  KLCandidateListRef emotionList_;
+  KLCandidateListRef numberList_;
+  KLCandidateListRef chineseSymbolList_;
+  KLCandidateListRef englishSymbolList_;
+
+  KLCandidateListRef chineseCandidates_;
+  std::string pinyin_;
+  std::optional<std::string> fixedHanzi_;
+  std::optional<std::string> fixedPinyin_;
+  std::optional<std::string> displayPinyin_;
+  std::optional<std::string> searchingPinyin_;
+  std::shared_ptr<KLExpandedDeleteButton> expandedDeleteButton_;
+  std::shared_ptr<KLExpandButton> expandButton_;
+  std::shared_ptr<KLCandidateCollectionView> candidateCollectioView_;
+  std::shared_ptr<KLCandidateCollectionView> verticalCandidateView_;
+  bool isSelectingCandidates_ = false;
+  int longPressButtonTag_ = 0;
+  std::shared_ptr<KLLongPressViewForNine> longPressView_;
+  bool isSymbolPair_ = false;
+  std::string symbolStr_;
+  std::string reFixPinyinStr_;
+  std::string reFixHanziPingyinStr_;
+  std::shared_ptr<KLTimeView> timeView_;
+  std::shared_ptr<KLMailView> mailView_;
+  bool landscape_ = false;
+  bool expandDeleButtonState_ = false;
+  int status_ = kIdle;
+  int candidateCollectionViewType_ = 0;
+  int candidateStatus_ = 0;
+  std::weak_ptr<KLBoardButton> okButton_;
+  std::weak_ptr<KLBoardButton> periodButton_;
+  std::weak_ptr<KLBoardButton> numberButton_;
+  std::weak_ptr<KLBoardButton> symbolButton_;
+  std::weak_ptr<KLBoardButton> emotionButton_;
+  std::weak_ptr<KLDeleteBtn> backspaceButton_;
+  std::shared_ptr<KLFirstCandidateButton> firstCandidateButton_;
+  KLCandidateListRef currentPotentialPinyin_;
+  std::optional<std::unordered_map<int64_t, std::vector<std::string>>> firstLetterCache_;
+};
+
+}  // namespace pavona

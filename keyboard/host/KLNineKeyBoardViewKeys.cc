@@ -1,0 +1,160 @@
+// The nine-key panel's lists outside composing (numbers, emoticons, symbols with their
+// pairs) and the keys that are not letters: options, send, globe, 中/英, the long press on
+// a letter key and the delete-gesture hint.
+#include <algorithm>
+
+#include "keyboard/data/KLUserSymbolOperate.h"
+#include "keyboard/data/Separator.h"
+#include "keyboard/host/KLLongPressViewForNine.h"
+#include "keyboard/host/KLNineKeyBoardView.h"
+#include "keyboard/host/KLNineKeyBoardViewInternal.h"
+#include "platform/Image.h"
+#include "platform/RunLoop.h"
+
+namespace pavona {
+
+using namespace ninekey;
+
+void KLNineKeyBoardView::rebuildSymbolLists() {
+  chineseSymbolList_ = stringList(chineseSymbolArray());
+  englishSymbolList_ = stringList(englishSymbolArray());
+}
+
+void KLNineKeyBoardView::initSymbolArray() {
+  KLKeyboardBaseView::initSymbolArray();
+  rebuildSymbolLists();
+  // The column takes the list on the next turn of the main loop, once everything is built.
+  platform::RunLoop::main()->post(
+      [this] {
+        verticalCandidateView_->setCandidates(chineseSymbolList_);
+        verticalCandidateView_->reloadData();
+      },
+      this);
+}
+
+void KLNineKeyBoardView::commitChineseSymbol(const std::string& tapped) {
+  const std::string symbol = trimmed(tapped);
+  commit(symbol);
+  KLUserSymbolOperate::insertChineseSymbolWithFeq(symbol, 1);
+  const std::string pair = KLUserSymbolOperate::getPairSymbolBySymbol(symbol);
+  if (pair.empty()) return;
+  if (!isSymbolPair_) {
+    // The closing partner moves to the front until it is tapped.
+    isSymbolPair_ = true;
+    auto& list = *chineseSymbolList_;
+    std::erase_if(list, [&](const KLCandidateItem& item) {
+      const auto* s = std::get_if<std::string>(&item);
+      return s && *s == pair;
+    });
+    list.insert(list.begin(), KLCandidateItem(pair));
+    auto strings = chineseSymbolArray();
+    std::erase(strings, pair);
+    strings.insert(strings.begin(), pair);
+    setChineseSymbolArray(std::move(strings));
+    symbolStr_ = pair;
+    return;
+  }
+  if (symbol == symbolStr_) {
+    setChineseSymbolArray(
+        KLUserSymbolOperate::getChineseSymbolArray().value_or(std::vector<std::string>{}));
+    chineseSymbolList_ = stringList(chineseSymbolArray());
+    isSymbolPair_ = false;
+    symbolStr_.clear();
+    updateLeftCandidateBar(chineseSymbolList_);
+    verticalCandidateView_->reloadData();
+  }
+}
+
+void KLNineKeyBoardView::optionButtonTapped(platform::Button& key) {
+  playSound();
+  switch (key.tag()) {
+    case kEmotionTag:
+      setStatus(status_ == kEmoticons ? kIdle : kEmoticons);
+      break;
+    case kNumberTag:
+      setStatus(status_ == kNumbers ? kIdle : kNumbers);
+      break;
+    case kSymbolTag:
+      setStatus(status_ == kSymbols ? kIdle : kSymbols);
+      break;
+    case kSendTag:
+      if (hasItems(chineseCandidates_)) {
+        // The typed pinyin goes in as Latin letters.
+        commit(Separator::trimmedCommaString(searchingPinyin_.value_or("")));
+        endComposition();
+      } else {
+        commit("\n");
+      }
+      break;
+    default:
+      break;
+  }
+  chineseCandidates_ = nullptr;
+  searchingPinyin_.reset();
+  pinyin_.clear();
+}
+
+void KLNineKeyBoardView::globalButtonTapped() {
+  playSound();
+  if (auto* d = delegate()) d->twentySixswitchBtnAction();
+}
+
+void KLNineKeyBoardView::ceSwitchButtonTapped() {
+  playSound();
+  if (tabletIdiom()) delAllAction();
+  if (auto* d = delegate()) d->nineSwitchToEnglish();
+}
+
+void KLNineKeyBoardView::longPressEvent(platform::GestureRecognizer& recognizer) {
+  auto* key = dynamic_cast<platform::Button*>(recognizer.view());
+  if (!key || !pinyin_.empty()) return;
+  const int tag = key->tag();
+  if (longPressButtonTag_ != 0 && longPressButtonTag_ != tag) return;
+  // Key 1 has no letters to offer: its long press shows nothing and enters nothing.
+  if (tag == kFirstLetterTag) return;
+  longPressButtonTag_ = tag;
+  switch (recognizer.state()) {
+    case platform::GestureState::Began: {
+      if (longPressView_) longPressView_->dismiss();
+      longPressView_ = std::make_shared<KLLongPressViewForNine>(bounds());
+      addSubview(longPressView_);
+      longPressView_->setOwnerButton(
+          std::static_pointer_cast<platform::Button>(key->shared_from_this()));
+      break;
+    }
+    case platform::GestureState::Changed:
+      if (longPressView_) longPressView_->setGesturePoint(recognizer.locationInView(this));
+      break;
+    case platform::GestureState::Ended:
+      finishLongPress(true);
+      break;
+    case platform::GestureState::Cancelled:
+    case platform::GestureState::Failed:
+      finishLongPress(false);
+      break;
+    default:
+      break;
+  }
+}
+
+void KLNineKeyBoardView::finishLongPress(bool commitSelection) {
+  if (longPressView_) {
+    const std::string word = longPressView_->selectedWord();
+    if (commitSelection && !word.empty()) commit(word);
+    longPressView_->dismiss();
+    longPressView_ = nullptr;
+  }
+  longPressButtonTag_ = 0;
+}
+
+void KLNineKeyBoardView::threeTapAction() {
+  KLKeyboardBaseView::threeTapAction();
+  // The same hint as the base's, drawn for this panel's delete key at the top right.
+  if (const auto& hint = delImageView()) {
+    auto image = platform::Image::named("keyboard_del_9key");
+    if (image) image = image->resizableWithCapInsets({120, 0, 0, 220});
+    hint->setImage(image);
+  }
+}
+
+}  // namespace pavona

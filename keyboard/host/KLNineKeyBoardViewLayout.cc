@@ -1,0 +1,257 @@
+// Where the nine-key panel puts its keys and candidate views for each device and
+// orientation, and the switch between the one-row bar and the expanded grid.
+#include <memory>
+
+#include "keyboard/candidates/KLExpandButton.h"
+#include "keyboard/candidates/KLExpandedDeleteButton.h"
+#include "keyboard/candidates/KLFirstCandidateButton.h"
+#include "keyboard/expressions/KLEmojiView.h"
+#include "keyboard/host/KLBoardButton.h"
+#include "keyboard/host/KLNineKeyBoardView.h"
+#include "keyboard/host/KLNineKeyBoardViewInternal.h"
+#include "keyboard/ui/KLDeviceUtil.h"
+#include "keyboard/ui/KLSizeUtil.h"
+#include "platform/NotificationCenter.h"
+
+namespace pavona {
+
+using namespace ninekey;
+using platform::Rect;
+
+// ---- Rules -------------------------------------------------------------------------------
+
+double KLNineKeyBoardView::panelWidth() {
+  if (KLDeviceUtil::isiPadMini()) return 360;
+  if (KLDeviceUtil::isiPad()) return 320;
+  const Rect app = platform::Screen::main().applicationFrame();
+  if (appOnIpad()) return app.width() > app.height() ? 568 : 320;
+  return app.width();
+}
+
+double KLNineKeyBoardView::barHeight() {
+  if (tabletIdiom()) return 50;
+  if (appOnIpad()) return 40;
+  if (screenHeight(667)) return 45;
+  if (screenHeight(736)) return 47;
+  return 40;
+}
+
+double KLNineKeyBoardView::rowHeight(bool landscape) {
+  // The small phones and the phone application on a tablet share one rule.
+  auto smallRule = [landscape] { return !landscape || tabletIdiom() ? 51.0 : 36.0; };
+  if (KLDeviceUtil::isiPadMini()) return 60;
+  if (appOnIpad()) return smallRule();
+  if (screenHeight(667)) return 57;
+  if (screenHeight(736)) return 58;
+  return smallRule();
+}
+
+double KLNineKeyBoardView::frameHeight() {
+  if (tabletIdiom()) return KLDeviceUtil::isiPad() ? 264 : 297;
+  if (appOnIpad()) return 253;
+  if (screenHeight(667)) return 280;
+  if (screenHeight(736)) return 288;
+  return 253;
+}
+
+double KLNineKeyBoardView::keyboardHeight(bool landscape) {
+  if (tabletIdiom()) return KLDeviceUtil::isiPad() ? 264 : 297;
+  if (appOnIpad()) return landscape ? 201 : 253;
+  if (screenHeight(667)) return 280;
+  if (screenHeight(736)) return 288;
+  return landscape ? 201 : 253;
+}
+
+// ---- Layout ------------------------------------------------------------------------------
+
+void KLNineKeyBoardView::setLandscape(bool landscape) {
+  landscape_ = landscape;
+  platform::NotificationCenter::defaultCenter().post(kKLNotificationOrientationChanged, landscape);
+  setFrame({0, 0, panelWidth(), frameHeight()});
+  reloadFrame(landscape);
+}
+
+void KLNineKeyBoardView::reloadFrame(bool landscape) {
+  const double left = KLSizeUtil::nineKeyLeftMargin();
+  const double gap = KLSizeUtil::nineKeyWidthMargin();
+  const double top = KLSizeUtil::nineKeyTopMargin(landscape);
+  const double keyWidth = KLSizeUtil::nineKeyWidth();
+  const double rowPitch = rowHeight(landscape) + KLSizeUtil::nineKeyHeightMargin();
+
+  KLBoardButton* last = nullptr;
+  for (int i = 0; i < 9; ++i) {
+    auto* key = keyWithTag(kFirstLetterTag + i);
+    if (!key) continue;
+    key->setOriginX(left + (i % 3) * (keyWidth + gap), top + (i / 3) * rowPitch);
+    last = key;
+  }
+  if (!last) return;
+  const double keyW = last->frame().width();
+  const double keyH = last->frame().height();
+
+  firstCandidateButton_->setFrame(
+      {0, 0, KLSizeUtil::firstCandidateWidth(), KLSizeUtil::firstCandidateHeight(landscape)});
+
+  const double bottomY = top + 3 * (keyH + KLSizeUtil::nineKeyHeightMargin());
+  if (auto* space = keyWithTag(kSpaceTag)) space->setOriginX(left + keyW + gap, bottomY);
+
+  const double optionX = left + 3 * (keyW + gap);
+  if (auto del = backspaceButton_.lock()) {
+    del->setFrame({optionX, top, KLSizeUtil::nineKeyOptionWidth(), rowHeight(landscape)});
+  }
+  for (int k = 0; k < 3; ++k) {
+    if (auto* key = keyWithTag(kEmotionTag + k))
+      key->setOriginX(optionX, top + (k + 1) * (keyH + 4));
+  }
+
+  double symbolWidth = 0;
+  if (auto* symbol = keyWithTag(kSymbolTag)) {
+    symbol->setOriginX(left, bottomY);
+    symbolWidth = symbol->frame().width();
+  }
+  if (auto* globe = keyWithTag(kGlobeTag)) globe->setOriginX(left + gap + symbolWidth, bottomY);
+  if (auto* ce = keyWithTag(kChineseEnglishTag)) {
+    ce->setOriginX(left + 2 * (keyW + gap), bottomY);
+    Rect f = ce->frame();
+    f.size.width = keyW;
+    ce->setFrame(f);
+  }
+
+  resetCandidateViews(landscape);
+  setCandidateStatus(candidateStatus_);
+
+  // The numeric panel and the expression panel follow the panel when they exist.
+  double padHeight = ownHeight();
+  if (const auto& pad = numericViewIfCreated()) {
+    Rect f = frame();
+    if (landscape && KLDeviceUtil::isLandScape() && !tabletIdiom()) {
+      f.size.height = appOnIpad() ? 201 : screenHeight(667) ? 280 : screenHeight(736) ? 288 : 201;
+    }
+    pad->setFrame(f);
+    padHeight = f.height();
+  }
+  if (const auto& emoji = emojiView()) {
+    emoji->setIsLandScape(KLDeviceUtil::isLandScape() && !tabletIdiom());
+    emoji->setWidth(ownWidth(), padHeight);
+  }
+}
+
+bool KLNineKeyBoardView::expandKeyShouldShow() const {
+  if (status_ == kEmoticons || status_ == kSymbols) return true;
+  return status_ == kComposing && candidateCollectioView_->candidateCount() > 5 &&
+         !candidateCollectioView_->iPadIgnoreCandidateUpdate();
+}
+
+void KLNineKeyBoardView::resetCandidateViews(bool landscape) {
+  candidateCollectioView_->reloadData();
+  const bool shown = status_ == kIdle || status_ == kComposing;
+  firstCandidateButton_->setHidden(!shown);
+  if (auto key = periodButton_.lock()) key->setHidden(shown);
+
+  // The expand key's visibility is settled before the bar is narrowed for it, so that the
+  // bar never runs under the key.
+  const bool expandVisible = expandKeyShouldShow();
+  expandButton_->setHidden(!expandVisible);
+  const double expandWidth = expandVisible ? expandButton_->frame().width() : 0;
+  const double f = firstCandidateButton_->frame().width();
+  const double W = panelWidth();
+  if (shown) {
+    candidateCollectioView_->setFrame({f, 0, W - f - expandWidth, barHeight()});
+    setFirstCandidateContent();
+  } else {
+    candidateCollectioView_->setFrame({0, 0, W - expandWidth, barHeight()});
+  }
+
+  const Rect above = shown ? firstCandidateButton_->frame() : candidateCollectioView_->frame();
+  const double y = above.maxY() + 4;
+  const double width = KLSizeUtil::verticalCandidateWidth() - (landscape ? 5 : 0);
+  double bottom = y;
+  if (auto* symbol = keyWithTag(kSymbolTag)) bottom = symbol->frame().maxY();
+  verticalCandidateView_->setFrame({3, y, width, bottom - y});
+
+  reloadCandidateExpandButton(landscape);
+}
+
+void KLNineKeyBoardView::reloadCandidateExpandButton(bool /*landscape*/) {
+  const bool visible = expandKeyShouldShow();
+  const double Hb = barHeight();
+  expandButton_->setFrame({ownWidth() - Hb, 0, Hb, Hb});
+  expandButton_->setHidden(!visible);
+  if (visible) bringSubviewToFront(expandButton_.get());
+
+  const double cew = KLSizeUtil::candidateExpandWidth();
+  const double ch = KLSizeUtil::candidateHeight();
+  expandedDeleteButton_->setFrame({ownWidth() - cew, ownHeight() - ch, cew, ch});
+
+  // The one-row bar is narrowed for the expand key, so it needs no inset of its own; the
+  // grid tucks its first hairline under the top row.
+  platform::EdgeInsets inset;
+  if (candidateCollectioView_->type() == KLCandidateLayoutType::kGrid) inset.top = -onePixel();
+  candidateCollectioView_->setContentInset(inset);
+  candidateCollectioView_->setContentOffset({0, 0});
+  verticalCandidateView_->setContentOffset({0, 0});
+
+  if (candidateStatus_ == 2) {
+    expandButton_->shrinkFrameStateInWidth(ownWidth());
+    expandedDeleteButton_->setHidden(false);
+  } else {
+    expandButton_->expandFrameStateInWidth(ownWidth());
+  }
+}
+
+void KLNineKeyBoardView::setCandidateStatus(int status) {
+  candidateStatus_ = status;
+  const bool listsMode = status_ == kEmoticons || status_ == kSymbols;
+  const double Hb = barHeight();
+  if (status == 2) {
+    firstCandidateButton_->setEnabled(false);
+    firstCandidateButton_->setState(KLFirstCandidateState::kNineKeyExpanded,
+                                    ownWidth() - expandButton_->frame().width());
+    firstCandidateButton_->setHidden(false);
+
+    auto& grid = *candidateCollectioView_;
+    grid.setFrame({0, Hb, ownWidth(), keyboardHeight(isLandscape()) - Hb});
+    grid.setType(KLCandidateLayoutType::kGrid);
+    platform::EdgeInsets inset;
+    if (!listsMode) inset.bottom = Hb - onePixel();
+    grid.setContentInset(inset);
+
+    expandedDeleteButton_->setHidden(listsMode);
+    verticalCandidateView_->setHidden(listsMode);
+    auto& strip = *verticalCandidateView_;
+    strip.setFrame({0, KLSizeUtil::keyboardNormalHeight(isLandscape()) - Hb, ownWidth(), Hb});
+    strip.setContentInset({0, 0, 0, expandedDeleteButton_->frame().width()});
+    strip.setType(KLCandidateLayoutType::kExpandedStrip);
+    if (isLandscape()) {
+      Rect f = expandedDeleteButton_->frame();
+      f.origin.y = strip.frame().y();
+      expandedDeleteButton_->setFrame(f);
+    }
+    expandButton_->shrinkFrameStateInWidth(ownWidth());
+    return;
+  }
+  firstCandidateButton_->setState(KLFirstCandidateState::kNineKeyCollapsed, 0);
+  firstCandidateButton_->setEnabled(true);
+  expandedDeleteButton_->setHidden(true);
+  verticalCandidateView_->setHidden(false);
+  auto& bar = *candidateCollectioView_;
+  Rect f = bar.frame();
+  f.origin.x = firstCandidateButton_->frame().width();
+  f.size.height = KLSizeUtil::candidateHeight();
+  bar.setFrame(f);
+  bar.setType(KLCandidateLayoutType::kStrip);
+  verticalCandidateView_->setContentInset({});
+  verticalCandidateView_->setType(KLCandidateLayoutType::kColumn);
+  expandButton_->expandFrameStateInWidth(ownWidth());
+  resetCandidateViews(isLandscape());
+}
+
+void KLNineKeyBoardView::expandCandidate() {
+  setCandidateStatus(candidateStatus_ == 2 ? 1 : 2);
+  bringSubviewToFront(candidateCollectioView_.get());
+  bringSubviewToFront(verticalCandidateView_.get());
+  bringSubviewToFront(expandButton_.get());
+  bringSubviewToFront(expandedDeleteButton_.get());
+}
+
+}  // namespace pavona
