@@ -9,10 +9,12 @@
 #include "keyboard/candidates/KLExpandButton.h"
 #include "keyboard/candidates/KLExpandedDeleteButton.h"
 #include "keyboard/candidates/KLFirstCandidateButton.h"
+#include "keyboard/candidates/KLIPadSelectionView.h"
 #include "keyboard/data/KLNineKeyWord.h"
 #include "keyboard/ui/KLDeviceUtil.h"
 #include "keyboard/ui/KLSizeUtil.h"
 #include "platform/Screen.h"
+#include "platform/SettingsStore.h"
 #include "tools/pavona/scenes/Scenes.h"
 
 namespace pavona::scenes {
@@ -217,6 +219,30 @@ ScenePicture barFunctionRowNoAccess() {
   return bar(nullptr, 0, true, false);
 }
 
+// The tablet selection strip while composing "nihao": the words in the strip (the first on
+// the card), syllables in the left column; `side` 1 puts the column on the right.
+ScenePicture ipadStrip(int side, bool expanded) {
+  const double width = prepare();
+  SettingsStore::standard()->setInteger(side, "left_or_right");
+  // Beside the key panel on a tablet; elsewhere (the gallery paints every device) the strip
+  // takes the whole width.
+  const double panelWidth = KLDeviceUtil::isiPadMini() ? 360 : 320;
+  const double stripWidth = Device::current().isPad() ? width - panelWidth - 4 : width;
+  const double height = KLIPadSelectionView::keyboardHeight();
+  auto strip = KLIPadSelectionView::create({0, 0, stripWidth, height});
+  strip->setCandidates(std::make_shared<KLCandidateList>(KLCandidateList{
+      word("你好"), word("拟好"), word("你"), word("泥嚎"), word("妮"), word("尼"), word("逆"),
+      word("腻"), word("倪"), word("呢"), word("拟"), word("霓"), word("匿"), word("昵")}));
+  strip->setLeftCandidates(strings({"ni", "mi", "ph", "oi", "n", "m", "o"}));
+  strip->setPinyin("nihao", "你好", std::nullopt, std::nullopt);
+  if (expanded) strip->expandCandidate();
+  return {strip, nullptr};
+}
+ScenePicture ipadStripCollapsed() { return ipadStrip(0, false); }
+ScenePicture ipadStripExpanded() { return ipadStrip(0, true); }
+ScenePicture ipadStripCollapsedRight() { return ipadStrip(1, false); }
+ScenePicture ipadStripExpandedRight() { return ipadStrip(1, true); }
+
 void addOnDevices(SceneRegistry& registry, const std::string& name, const std::string& what,
                   ScenePicture (*build)()) {
   registry.add({name, what + " (375 x 667)", build, "iphone6"});
@@ -254,6 +280,21 @@ void registerCandidateScenes(SceneRegistry& registry) {
                 "26-key bar function row without full access (emoji key's other look)",
                 barFunctionRowNoAccess, "iphone6"});
   registry.add({"candidates/tablet-strip", "Tablet selection strip parts", tabletStrip, "ipad"});
+  registry.add({"candidates/ipad-strip-collapsed",
+                "Tablet selection strip composing: strip, card and pinyin column on the left",
+                ipadStripCollapsed, "ipad"});
+  registry.add({"candidates/ipad-strip-expanded",
+                "Tablet selection strip with its grid open, pinyin column on the left",
+                ipadStripExpanded, "ipad"});
+  registry.add({"candidates/ipad-strip-collapsed-right",
+                "Tablet selection strip composing, pinyin column on the right",
+                ipadStripCollapsedRight, "ipad"});
+  registry.add({"candidates/ipad-strip-expanded-right",
+                "Tablet selection strip with its grid open, pinyin column on the right",
+                ipadStripExpandedRight, "ipad"});
+  registry.add({"candidates/ipad-strip-collapsed-mini",
+                "Tablet selection strip composing on an iPad mini in landscape", ipadStripCollapsed,
+                "ipadmini", true});
 }
 
 }  // namespace pavona::scenes
