@@ -94,6 +94,7 @@ struct LmaNodeGE1 {
   uint8_t homo_idx_buf_off_h;
 };
 
+inline uint32_t get_son_offset(const LmaNodeLE0& node) { return node.son_1st_off; }
 inline uint32_t get_son_offset(const LmaNodeGE1& node) {
   return node.son_1st_off_l + (static_cast<uint32_t>(node.son_1st_off_h) << 16);
 }

@@ -251,8 +251,12 @@ MileStoneHandle DictTrie::extend_dict(MileStoneHandle from_handle, const DictExt
     return extend_dict0(from_handle, dep, lpi_items, lpi_max, lpi_num);
   }
   if (from_handle >= mile_stones_pos_) return 0;
-  if (dep->splids_extended == 1) return extend_dict1(from_handle, dep, lpi_items, lpi_max, lpi_num);
-  return extend_dict2(from_handle, dep, lpi_items, lpi_max, lpi_num);
+  if (dep->splids_extended == 1) {
+    return extend_marked_nodes(root_, lma_node_num_le0_, from_handle, dep, lpi_items, lpi_max,
+                               lpi_num);
+  }
+  return extend_marked_nodes(nodes_ge1_, lma_node_num_ge1_, from_handle, dep, lpi_items, lpi_max,
+                             lpi_num);
 }
 
 MileStoneHandle DictTrie::extend_dict0(MileStoneHandle, const DictExtPara* dep,
@@ -286,33 +290,21 @@ MileStoneHandle DictTrie::extend_dict0(MileStoneHandle, const DictExtPara* dep,
   return ret_handle;
 }
 
-MileStoneHandle DictTrie::extend_dict1(MileStoneHandle from_handle, const DictExtPara* dep,
-                                       LmaPsbItem* lpi_items, size_t lpi_max, size_t* lpi_num) {
+// Extends every node that the milestone's marks name in `nodes`: the first level after one
+// spelling, the deeper nodes after more.
+template <typename Node>
+MileStoneHandle DictTrie::extend_marked_nodes(const DictArray<Node>& nodes, size_t node_count,
+                                              MileStoneHandle from_handle, const DictExtPara* dep,
+                                              LmaPsbItem* lpi_items, size_t lpi_max,
+                                              size_t* lpi_num) {
   const MileStone from = mile_stones_[from_handle];
   MileStoneHandle ret_handle = 0;
   for (uint16_t h_pos = 0; h_pos < from.mark_num; ++h_pos) {
     const ParsingMark mark = parsing_marks_[from.mark_start + h_pos];
     for (size_t ext_pos = 0; ext_pos < mark.node_num; ++ext_pos) {
       const size_t node_index = mark.node_offset + ext_pos;
-      if (node_index >= lma_node_num_le0_) break;
-      const LmaNodeLE0& node = root_[node_index];
-      extend_sons(node.son_1st_off, node.num_of_son, dep, lpi_items, lpi_max, lpi_num, &ret_handle);
-    }
-  }
-  if (ret_handle != 0) ++mile_stones_pos_;
-  return ret_handle;
-}
-
-MileStoneHandle DictTrie::extend_dict2(MileStoneHandle from_handle, const DictExtPara* dep,
-                                       LmaPsbItem* lpi_items, size_t lpi_max, size_t* lpi_num) {
-  const MileStone from = mile_stones_[from_handle];
-  MileStoneHandle ret_handle = 0;
-  for (uint16_t h_pos = 0; h_pos < from.mark_num; ++h_pos) {
-    const ParsingMark mark = parsing_marks_[from.mark_start + h_pos];
-    for (size_t ext_pos = 0; ext_pos < mark.node_num; ++ext_pos) {
-      const size_t node_index = mark.node_offset + ext_pos;
-      if (node_index >= lma_node_num_ge1_) break;
-      const LmaNodeGE1& node = nodes_ge1_[node_index];
+      if (node_index >= node_count) break;
+      const Node& node = nodes[node_index];
       extend_sons(get_son_offset(node), node.num_of_son, dep, lpi_items, lpi_max, lpi_num,
                   &ret_handle);
     }

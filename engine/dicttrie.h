@@ -70,10 +70,10 @@ class DictTrie : public AtomDictBase {
                            size_t homo_num, uint16_t lma_len);
   MileStoneHandle extend_dict0(MileStoneHandle from_handle, const DictExtPara* dep,
                                LmaPsbItem* lpi_items, size_t lpi_max, size_t* lpi_num);
-  MileStoneHandle extend_dict1(MileStoneHandle from_handle, const DictExtPara* dep,
-                               LmaPsbItem* lpi_items, size_t lpi_max, size_t* lpi_num);
-  MileStoneHandle extend_dict2(MileStoneHandle from_handle, const DictExtPara* dep,
-                               LmaPsbItem* lpi_items, size_t lpi_max, size_t* lpi_num);
+  template <typename Node>
+  MileStoneHandle extend_marked_nodes(const DictArray<Node>& nodes, size_t node_count,
+                                      MileStoneHandle from_handle, const DictExtPara* dep,
+                                      LmaPsbItem* lpi_items, size_t lpi_max, size_t* lpi_num);
   void extend_sons(uint32_t son_off, uint16_t son_num, const DictExtPara* dep,
                    LmaPsbItem* lpi_items, size_t lpi_max, size_t* lpi_num,
                    MileStoneHandle* ret_handle);

@@ -1,8 +1,10 @@
 #include "engine/spellingtrie.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <iterator>
+#include <string_view>
 
 #include "engine/dictfile.h"
 #include "engine/spellingtable.h"
@@ -17,32 +19,17 @@ constexpr unsigned char kFlagInitial = 0x01;
 constexpr unsigned char kFlagFinal = 0x02;
 constexpr unsigned char kFlagAlone = 0x04;
 
-unsigned char char_flags[26] = {kFlagFinal,
-                                kFlagInitial,
-                                kFlagInitial,
-                                kFlagInitial,
-                                kFlagFinal,
-                                kFlagInitial,
-                                kFlagInitial,
-                                kFlagInitial,
-                                0,
-                                kFlagInitial,
-                                kFlagInitial,
-                                kFlagInitial,
-                                kFlagInitial,
-                                kFlagInitial,
-                                kFlagFinal,
-                                kFlagInitial,
-                                kFlagInitial,
-                                kFlagInitial,
-                                kFlagInitial,
-                                kFlagInitial,
-                                0,
-                                0,
-                                kFlagInitial,
-                                kFlagInitial,
-                                kFlagInitial,
-                                kFlagInitial};
+// The letters a syllable may start with (I, U and V never do), and those that are a final
+// of their own.
+constexpr std::string_view kInitialLetters = "BCDFGHJKLMNPQRSTWXYZ";
+constexpr std::string_view kFinalLetters = "AEO";
+
+constinit std::array<unsigned char, 26> char_flags = [] {
+  std::array<unsigned char, 26> flags{};
+  for (char ch : kInitialLetters) flags[ch - 'A'] |= kFlagInitial;
+  for (char ch : kFinalLetters) flags[ch - 'A'] |= kFlagFinal;
+  return flags;
+}();
 
 constexpr size_t kMaxSpellingRecordSize = 16;
 constexpr size_t kYmPureSize = 5;

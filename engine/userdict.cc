@@ -155,9 +155,14 @@ bool UserDict::load_dict(const char* file_name, LemmaIdType start_id, LemmaIdTyp
   return true;
 }
 
-bool UserDict::reset_file() {
+std::vector<uint8_t> UserDict::empty_file() {
   std::vector<uint8_t> empty(kEmptyFileBytes, 0);
   for (size_t i = 0; i < 4; ++i) empty[i] = static_cast<uint8_t>(kVersion >> (8 * i));
+  return empty;
+}
+
+bool UserDict::reset_file() {
+  const std::vector<uint8_t> empty = empty_file();
   if (!replace_file(path_, empty)) return false;
   return validate_and_read(empty);
 }

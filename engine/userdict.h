@@ -49,6 +49,10 @@ class UserDict : public AtomDictBase {
 
   void set_clock(Clock clock) { clock_ = std::move(clock); }
 
+  /// The file of a dictionary without lemmas: what a damaged file is replaced by, and the
+  /// seed the build ships.
+  static std::vector<uint8_t> empty_file();
+
   /// Needs a loaded spelling trie: stored spelling ids are checked against it.
   bool load_dict(const char* file_name, LemmaIdType start_id, LemmaIdType end_id) override;
   bool close_dict() override;

@@ -15,6 +15,7 @@
 #include "engine/dicttrie.h"
 #include "engine/spellingtable.h"
 #include "engine/spellingtrie.h"
+#include "engine/userdict.h"
 
 namespace pavona::tools {
 
@@ -23,8 +24,6 @@ using engine::kMaxLemmaSize;
 
 namespace {
 
-constexpr uint32_t kUserDictVersion = 0x0ABCDEF0;
-constexpr size_t kUserDictInfoBytes = 36;
 constexpr size_t kCodeBookSize = 256;
 // Extra cost of a one-character lemma. jieba's counts of single characters
 // include the leftovers of its own word cuts, so taken at face value two
@@ -601,13 +600,7 @@ bool verify_dict(const std::string& path, std::string* error) {
   return true;
 }
 
-std::vector<unsigned char> user_dict_seed() {
-  std::vector<unsigned char> bytes;
-  ByteWriter w(&bytes);
-  w.u32(kUserDictVersion);
-  for (size_t i = 0; i < kUserDictInfoBytes; ++i) w.u8(0);
-  return bytes;
-}
+std::vector<unsigned char> user_dict_seed() { return engine::UserDict::empty_file(); }
 
 bool write_zip(const std::string& zip_path, const std::string& entry_name,
                const std::vector<unsigned char>& bytes, std::string* error) {
