@@ -24,7 +24,10 @@ struct ContextDeleter {
 using SurfacePtr = std::unique_ptr<cairo_surface_t, SurfaceDeleter>;
 using ContextPtr = std::unique_ptr<cairo_t, ContextDeleter>;
 
-constexpr const char* kFontFamilies = "WenQuanYi Micro Hei,Noto Color Emoji";
+// One family for all text; fontconfig falls back to the emoji font for what it lacks. Naming the
+// emoji font in the description as well would let it draw digits, '#' and '*' (it holds them
+// for keycaps), as wide as pictures.
+constexpr const char* kFontFamily = "WenQuanYi Micro Hei";
 
 struct PngReader {
   const std::string* bytes;
@@ -247,7 +250,8 @@ class CairoPainter : public Painter {
 
  private:
   static PangoFontDescription* describe(const Font& font) {
-    PangoFontDescription* d = pango_font_description_from_string(kFontFamilies);
+    PangoFontDescription* d = pango_font_description_new();
+    pango_font_description_set_family(d, kFontFamily);
     pango_font_description_set_absolute_size(d, font.pointSize * PANGO_SCALE);
     PangoWeight w = PANGO_WEIGHT_NORMAL;
     if (font.bold || font.name.find("Bold") != std::string::npos)

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -8,6 +9,7 @@
 #include "platform/ImageView.h"
 #include "platform/Label.h"
 #include "platform/Renderer.h"
+#include "platform/TextMeasurer.h"
 
 namespace pavona::platform {
 namespace {
@@ -79,6 +81,38 @@ TEST_F(RenderTest, CornersBordersAndStretchedImagesKeepTheirEdges) {
   EXPECT_EQ(b.pixel(60, 16), kWhite);
   EXPECT_EQ(b.pixel(0, 0), kWhite);  // outside the rounded corner
   EXPECT_EQ(b.pixel(10, 10), 0xffff0000u);
+}
+
+// Digits, '#' and '*' are also in the colour emoji font (for keycaps); text must not take them
+// from there, where they are as wide as pictures and ignore the text's colour.
+TEST_F(RenderTest, DigitsAndLatinTextKeepTheirWidthAndColour) {
+  const Font font = Font::systemFont(20);
+  for (const char* text : {"0123456789", "2015-03-07 02:05", "abc ABC xyz", "#*+%="}) {
+    SCOPED_TRACE(text);
+    auto root = std::make_shared<View>(Rect{0, 0, 600, 40});
+    root->setBackgroundColor(Color::whiteColor());
+    auto label = std::make_shared<Label>(Rect{0, 0, 600, 40});
+    label->setText(text);
+    label->setFont(font);
+    label->setTextColor(Color::redColor());
+    root->addSubview(label);
+    Bitmap b = Renderer::render(*root, 1);
+    int left = b.width, right = -1;
+    bool red = false;
+    for (int y = 0; y < b.height; ++y) {
+      for (int x = 0; x < b.width; ++x) {
+        const std::uint32_t p = b.pixel(x, y);
+        if (p == kWhite) continue;
+        left = std::min(left, x);
+        right = std::max(right, x);
+        red = red || p == 0xffff0000u;
+      }
+    }
+    ASSERT_GE(right, left);
+    // The measurer gives such text half the point size a character; the font is near that.
+    EXPECT_LE(right - left + 1, TextMeasurer::shared()->measure(text, font).width * 1.3);
+    EXPECT_TRUE(red);
+  }
 }
 
 }  // namespace
