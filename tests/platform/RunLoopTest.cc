@@ -111,15 +111,41 @@ TEST_F(RunLoopTest, RunUntilWaitsForPostsFromOtherThreads) {
   EXPECT_EQ(loop_.now(), 0.0);  // virtual time did not move
 }
 
+// A loaded machine may stall this thread between any two calls, so nothing here bounds how
+// late work runs: only that delayed work never runs early, that work runs in the order it
+// falls due, and that stop() ends run().
 TEST(RunLoopRealTest, RealLoopRunsDelayedWorkAndStops) {
   RunLoop loop(RunLoop::Mode::Real);
-  std::vector<int> order;
-  loop.postAfter(0.02, [&] { order.push_back(2); });
-  loop.post([&] { order.push_back(1); });
-  loop.postAfter(0.04, [&] { loop.stop(); });
+  struct Ran {
+    int task;
+    double at;
+  };
+  std::vector<Ran> ran;
+  auto record = [&](int task) { return [&, task] { ran.push_back({task, loop.now()}); }; };
+  const double start = loop.now();
+  loop.postAfter(0.02, record(2));
+  loop.post(record(1));
+  // Work posted now falls due before the delayed work unless this thread stalled past it.
+  const bool postedBeforeDelayDue = loop.now() < start + 0.02;
+  loop.postAfter(0.04, [&] {
+    record(3)();
+    loop.stop();
+  });
   loop.run();
-  EXPECT_EQ(order, (std::vector<int>{1, 2}));
-  EXPECT_GE(loop.now(), 0.04);
+  ASSERT_EQ(ran.size(), 3u);
+  EXPECT_EQ(ran[2].task, 3);
+  for (const Ran& r : ran) {
+    if (r.task == 2) {
+      EXPECT_GE(r.at, start + 0.02);
+    }
+    if (r.task == 3) {
+      EXPECT_GE(r.at, start + 0.04);
+    }
+  }
+  if (postedBeforeDelayDue) {
+    EXPECT_EQ(ran[0].task, 1);
+  }
+  EXPECT_EQ(loop.pendingCount(), 0u);
 }
 
 TEST(VirtualTimeTest, MovesMainLoopAndWallClockTogetherThenRestores) {
