@@ -6,6 +6,7 @@
 #include "keyboard/candidates/KLExpandButton.h"
 #include "keyboard/candidates/KLExpandedDeleteButton.h"
 #include "keyboard/candidates/KLFirstCandidateButton.h"
+#include "keyboard/candidates/KLIPadSelectionView.h"
 #include "keyboard/data/KLNineKeyPinyinSearch.h"
 #include "keyboard/data/KLResourceManager.h"
 #include "keyboard/data/KLUserSymbolOperate.h"
@@ -321,11 +322,15 @@ void KLNineKeyBoardView::updateMainCandidateBar(const KLCandidateListRef& list) 
   bar.setIsEmotionCandidate(emoticons);
   bar.setIsSymbolCandidate(symbols);
   bar.setCandidates(list);
+  // The tablet strip shows only what is being composed, not the panel's own lists.
+  if (auto* strip = selectView())
+    strip->setCandidates(numbers || emoticons || symbols ? nullptr : list);
   setFirstCandidateContent();
 }
 
 void KLNineKeyBoardView::updateLeftCandidateBar(const KLCandidateListRef& list) {
   verticalCandidateView_->setCandidates(list);
+  if (auto* strip = selectView()) strip->setLeftCandidates(list);
 }
 
 void KLNineKeyBoardView::setOkButtonTitle(const std::string& title) {

@@ -127,6 +127,7 @@ class KLNineKeyBoardView : public KLKeyboardBaseView {
   void selectFirstCandidate();
   void selectCandidateAtIndex(int index) override;
   void selectLeftCandidateAtIndex(int index) override;
+  bool isNineKeyPanel() const override { return true; }
   void selectHanzi(const KLCandidateItem& item, int64_t position);
   void selectPinyin(const std::string& syllable);
   std::string pinyinOfHanzi(const std::string& hanzi);

@@ -5,6 +5,7 @@
 #include <charconv>
 
 #include "keyboard/candidates/KLFirstCandidateButton.h"
+#include "keyboard/candidates/KLIPadSelectionView.h"
 #include "keyboard/data/KLEnglishOperator.h"
 #include "keyboard/data/KLNineKeyPinyinTreeNode.h"
 #include "keyboard/data/KLResourceManager.h"
@@ -123,6 +124,7 @@ void KLNineKeyBoardView::updateCurrentPossiblePinyinCandidatesWithRemainNumber(
     }
   }
   currentPotentialPinyin_ = stringList(syllables);
+  if (auto* strip = selectView()) strip->setLeftCandidates(currentPotentialPinyin_);
 }
 
 std::optional<std::vector<std::string>> KLNineKeyBoardView::searchWordByString(
@@ -172,6 +174,9 @@ void KLNineKeyBoardView::setFirstCandidateContent() {
   button.setHidden(status_ == kNumbers);
   const auto& shown = candidateCollectioView_->candidates();
   const long length = static_cast<long>(pinyin_.size());
+  std::optional<std::string> show;
+  std::optional<std::string> hanziText;
+  bool contact = false;
   if (status_ == kComposing && shown && shown == chineseCandidates_ && !shown->empty()) {
     const KLCandidateItem& first = shown->front();
     std::optional<std::string> h;
@@ -187,12 +192,11 @@ void KLNineKeyBoardView::setFirstCandidateContent() {
     } else {
       h = std::get<std::string>(first);
     }
-    std::optional<std::string> hanziText;
     if (!isSelectingCandidates_) {
       hanziText = h;
-      button.setFullPinyin(p ? p : searchingPinyin_, h, length, fixedPinyin_, fixedHanzi_);
+      show = button.setFullPinyin(p ? p : searchingPinyin_, h, length, fixedPinyin_, fixedHanzi_);
     } else if (candidateStatus_ == 2) {
-      button.setFullPinyin(displayPinyin_, std::nullopt, length, fixedPinyin_, fixedHanzi_);
+      show = button.setFullPinyin(displayPinyin_, std::nullopt, length, fixedPinyin_, fixedHanzi_);
     } else {
       hanziText = fixedHanzi_.value_or("") + h.value_or("");
       const std::string fixed = fixedPinyin_.value_or("");
@@ -206,14 +210,24 @@ void KLNineKeyBoardView::setFirstCandidateContent() {
           d = dropLast(button.pinyinLabel().text(), tail.size()) + tail;
         w = d;
       }
-      button.setFullPinyin(w, hanziText, length, fixedPinyin_, fixedHanzi_);
+      show = button.setFullPinyin(w, hanziText, length, fixedPinyin_, fixedHanzi_);
     }
-    button.hanziLabel().setIsHeadShow(type == KLWordDataType::kContactName ||
-                                      type == KLWordDataType::kContactPhone);
-    return;
+    contact = type == KLWordDataType::kContactName || type == KLWordDataType::kContactPhone;
+  } else {
+    button.setFullPinyin(std::nullopt, std::nullopt, 0, fixedPinyin_, fixedHanzi_);
   }
-  button.setFullPinyin(std::nullopt, std::nullopt, 0, fixedPinyin_, fixedHanzi_);
-  button.hanziLabel().setIsHeadShow(false);
+  button.hanziLabel().setIsHeadShow(contact);
+
+  auto* strip = selectView();
+  if (tabletIdiom() && strip && strip->option() == 0) {
+    // The strip of this kind shows the composition itself: the panel's button keeps its logo.
+    button.setFullPinyin(std::nullopt, std::nullopt, 0, fixedPinyin_, fixedHanzi_);
+  }
+  if (strip) {
+    strip->setPinyinLabelText(show, fixedPinyin_, fixedHanzi_);
+    strip->setHanziLabelText(hanziText, fixedPinyin_, fixedHanzi_);
+    strip->setPinyin(show, hanziText, fixedPinyin_, fixedHanzi_);
+  }
 }
 
 // ---- Delete ------------------------------------------------------------------------------

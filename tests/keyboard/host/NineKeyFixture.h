@@ -43,8 +43,28 @@ class ScriptedSearch : public KLNineKeySearching {
   KLCandidateListRef searchNineKey(const std::optional<std::string>& digits,
                                    const std::optional<std::string>& fixed) override {
     searches.push_back(digits.value_or("(nil)") + "|" + fixed.value_or("(nil)"));
+    return wordsFor(digits.value_or(""), fixed);
+  }
+  std::optional<std::vector<std::string>> getCurrentPinyin(
+      const std::optional<std::string>& digits) override {
+    if (!digits) return std::nullopt;
+    auto it = syllables.find(*digits);
+    return it == syllables.end() ? std::vector<std::string>{} : it->second;
+  }
+  KLCandidateListRef searchMultipleObjectPinyin(const std::vector<std::string>& pinyins,
+                                                const std::vector<int64_t>& weights) override {
+    std::string key;
+    for (size_t i = 0; i < pinyins.size(); ++i)
+      key += (i ? " " : "") + pinyins[i] + "/" + std::to_string(weights[i]);
+    searches.push_back("multiple " + key);
+    return wordsFor(key, std::nullopt);
+  }
+  void resetSearch() override { ++resets; }
+
+ private:
+  KLCandidateListRef wordsFor(const std::string& digits, const std::optional<std::string>& fixed) {
     auto list = std::make_shared<KLCandidateList>();
-    auto it = words.find(digits.value_or(""));
+    auto it = words.find(digits);
     if (it == words.end()) return list;
     int32_t position = 0;
     for (const std::string& entry : it->second) {
@@ -59,21 +79,6 @@ class ScriptedSearch : public KLNineKeySearching {
     }
     return list;
   }
-  std::optional<std::vector<std::string>> getCurrentPinyin(
-      const std::optional<std::string>& digits) override {
-    if (!digits) return std::nullopt;
-    auto it = syllables.find(*digits);
-    return it == syllables.end() ? std::vector<std::string>{} : it->second;
-  }
-  KLCandidateListRef searchMultipleObjectPinyin(const std::vector<std::string>& pinyins,
-                                                const std::vector<int64_t>& weights) override {
-    std::string key;
-    for (size_t i = 0; i < pinyins.size(); ++i)
-      key += (i ? " " : "") + pinyins[i] + "/" + std::to_string(weights[i]);
-    searches.push_back("multiple " + key);
-    return searchNineKey(key, std::nullopt);
-  }
-  void resetSearch() override { ++resets; }
 };
 
 class NineKeyFixture : public HostFixture {
