@@ -286,7 +286,6 @@ MileStoneHandle DictTrie::extend_dict0(MileStoneHandle, const DictExtPara* dep,
       }
     }
   }
-  if (ret_handle == 0) std::puts("----- parsing marks");
   return ret_handle;
 }
 
