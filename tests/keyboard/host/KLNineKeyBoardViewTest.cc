@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "keyboard/candidates/KLFirstCandidateButton.h"
+#include "keyboard/candidates/KLIPadSelectionView.h"
 #include "keyboard/data/KLResourceManager.h"
 #include "keyboard/data/KLStoreDatabase.h"
 #include "keyboard/data/KLUserDictOperate.h"
@@ -389,6 +390,32 @@ TEST_F(KLNineKeyBoardViewTest, DeleteHintIsTheNineKeyPicture) {
   ASSERT_TRUE(panel->delImageView()->image());
   panel->handleTapFrom();
   EXPECT_FALSE(panel->delImageView());
+}
+
+// On a tablet the selection strip shows the composition; the panel's own lists stay off it,
+// and the strip's taps come back to the panel.
+TEST_F(KLNineKeyBoardViewTest, TabletStripFollowsTheComposition) {
+  useDevice(DeviceProfile::iPad());
+  auto panel = makePanel();
+  auto strip = KLIPadSelectionView::create({0, 0, 448, KLIPadSelectionView::keyboardHeight()});
+  panel->setSelectView(strip.get());
+  strip->setCurrentKeyboardView(panel.get());
+  EXPECT_TRUE(panel->isNineKeyPanel());
+
+  type(*panel, "64426");
+  EXPECT_EQ(strip->topCandidateView().candidates(), panel->chineseCandidates());
+  EXPECT_EQ(strip->leftCandidateView().candidates(), panel->currentPotentialPinyin());
+  // The panel's own bar ignores updates here, so its expand key stays hidden.
+  EXPECT_TRUE(panel->expandButton().isHidden());
+
+  strip->currentKeyboardView()->selectLeftCandidateAtIndex(1);  // "ni"
+  EXPECT_EQ(panel->fixedPinyin(), "ni");
+  strip->currentKeyboardView()->selectCandidateAtIndex(0);
+  EXPECT_EQ(controller_.commits.size(), 1u);
+
+  panel->optionButtonTapped(key(*panel, KLNineKeyBoardView::kEmotionTag));
+  EXPECT_FALSE(strip->topCandidateView().candidates());
+  EXPECT_EQ(strip->leftCandidateView().candidates(), panel->englishSymbolList());
 }
 
 // ---- The searches nothing in the keyboard sends ----------------------------------------
