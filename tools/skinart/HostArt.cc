@@ -212,6 +212,126 @@ void chineseEnglish(cairo_t* cr, const Art& art) {
   cairo_stroke(cr);
 }
 
+// ---- QWERTY panel ---------------------------------------------------------------------------
+
+// The shift arrow: outlined when off, filled for one capital, filled over a bar for caps lock.
+void shiftArrow(cairo_t* cr, const Art& art, bool filled, bool bar) {
+  const double w = art.width, h = art.height, cx = w / 2;
+  const double top = 2, mid = h * 0.5, bottom = bar ? h - 6 : h - 2;
+  cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+  cairo_move_to(cr, cx, top);
+  cairo_line_to(cr, w - 2, mid);
+  cairo_line_to(cr, cx + 4, mid);
+  cairo_line_to(cr, cx + 4, bottom);
+  cairo_line_to(cr, cx - 4, bottom);
+  cairo_line_to(cr, cx - 4, mid);
+  cairo_line_to(cr, 2, mid);
+  cairo_close_path(cr);
+  setColour(cr, art.fill);
+  cairo_set_line_width(cr, 1.4);
+  if (filled) {
+    cairo_fill(cr);
+  } else {
+    cairo_stroke(cr);
+  }
+  if (bar) {
+    cairo_rectangle(cr, cx - 4, h - 3.5, 8, 2);
+    cairo_fill(cr);
+  }
+}
+void shiftNormal(cairo_t* cr, const Art& a) { shiftArrow(cr, a, false, false); }
+void shiftHighlighted(cairo_t* cr, const Art& a) { shiftArrow(cr, a, true, false); }
+void shiftCapsLock(cairo_t* cr, const Art& a) { shiftArrow(cr, a, true, true); }
+
+// The Chinese/English key in English: the nine-key panel's zhong and A sign with the A in ink
+// and the zhong in white.
+void englishChinese(cairo_t* cr, const Art& art) {
+  const double h = art.height;
+  setColour(cr, kWhite);
+  cairo_set_line_width(cr, 1.2);
+  cairo_rectangle(cr, 3, h * 0.35, 11, h * 0.35);
+  cairo_move_to(cr, 8.5, h * 0.15);
+  cairo_line_to(cr, 8.5, h * 0.88);
+  cairo_stroke(cr);
+  cairo_move_to(cr, 20, h * 0.85);
+  cairo_line_to(cr, 24, h * 0.15);
+  cairo_stroke(cr);
+  setColour(cr, kInk);
+  cairo_set_line_width(cr, 1.6);
+  cairo_move_to(cr, 27, h * 0.85);
+  cairo_line_to(cr, 31, h * 0.2);
+  cairo_line_to(cr, 35, h * 0.85);
+  cairo_move_to(cr, 28.5, h * 0.6);
+  cairo_line_to(cr, 33.5, h * 0.6);
+  cairo_stroke(cr);
+}
+
+// The mail-domain list's close key: a white square (the bar's end) with a grey cross.
+void mailClose(cairo_t* cr, const Art& art) {
+  const double w = art.width, h = art.height;
+  setColour(cr, kBar);
+  cairo_paint(cr);
+  setColour(cr, kLine);
+  cairo_rectangle(cr, 0, 0, 0.5, h);
+  cairo_fill(cr);
+  setColour(cr, kKeyShadow);
+  cairo_set_line_width(cr, 1.8);
+  cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+  const double d = w * 0.16;
+  cairo_move_to(cr, w / 2 - d, h / 2 - d);
+  cairo_line_to(cr, w / 2 + d, h / 2 + d);
+  cairo_move_to(cr, w / 2 + d, h / 2 - d);
+  cairo_line_to(cr, w / 2 - d, h / 2 + d);
+  cairo_stroke(cr);
+}
+
+// The key bubble: a wide head over a stem as wide as the key, whose bottom meets the key's
+// bottom. The middle bubble is centred on its key; the left one (Q) keeps its stem at the left
+// edge and its head over the left 70 %; the right one (P) is its mirror. The head covers all but
+// the key's lower part, where the stem shows the key itself.
+enum class BubbleSide { Middle, Left, Right };
+void bubble(cairo_t* cr, const Art& art, BubbleSide side, double keyWidth, double keyHeight) {
+  const double w = art.width, h = art.height, r = 7;
+  double headX = 0, headW = w, stemX = (w - keyWidth) / 2;
+  if (side == BubbleSide::Left) {
+    headW = w * 0.7;
+    stemX = 1;
+  } else if (side == BubbleSide::Right) {
+    headX = w * 0.3;
+    headW = w * 0.7;
+    stemX = w - keyWidth - 1;
+  }
+  const double headBottom = h - keyHeight + 8;
+  // Shadow first, one point lower, then the white shape.
+  for (int pass = 0; pass < 2; ++pass) {
+    const double dy = pass == 0 ? 1 : 0;
+    cairo_new_path(cr);
+    roundedRect(cr, headX + 0.5, 0.5 + dy, headW - 1, headBottom - 0.5, r);
+    cairo_move_to(cr, stemX, headBottom - r + dy);
+    cairo_line_to(cr, stemX + keyWidth, headBottom - r + dy);
+    cairo_line_to(cr, stemX + keyWidth, h - 4 + dy);
+    cairo_arc(cr, stemX + keyWidth - 4, h - 4 + dy, 4, 0, M_PI / 2);
+    cairo_arc(cr, stemX + 4, h - 4 + dy, 4, M_PI / 2, M_PI);
+    cairo_close_path(cr);
+    if (pass == 0) {
+      cairo_set_source_rgba(cr, kKeyShadow.r, kKeyShadow.g, kKeyShadow.b, 0.6);
+    } else {
+      setColour(cr, kWhite);
+    }
+    cairo_fill(cr);
+  }
+}
+// Key sizes of the three screen classes: 28 x 41 (other), 31.7 x 45 (667), 35.2 x 46 (736).
+void bubbleMiddle(cairo_t* cr, const Art& a) { bubble(cr, a, BubbleSide::Middle, 28, 41); }
+void bubbleLeft(cairo_t* cr, const Art& a) { bubble(cr, a, BubbleSide::Left, 28, 41); }
+void bubbleRight(cairo_t* cr, const Art& a) { bubble(cr, a, BubbleSide::Right, 28, 41); }
+void bubbleMiddle6(cairo_t* cr, const Art& a) { bubble(cr, a, BubbleSide::Middle, 31.7, 45); }
+void bubbleLeft6(cairo_t* cr, const Art& a) { bubble(cr, a, BubbleSide::Left, 31.7, 45); }
+void bubbleRight6(cairo_t* cr, const Art& a) { bubble(cr, a, BubbleSide::Right, 31.7, 45); }
+void bubbleMiddlePlus(cairo_t* cr, const Art& a) { bubble(cr, a, BubbleSide::Middle, 35.2, 46); }
+void bubbleLeftPlus(cairo_t* cr, const Art& a) { bubble(cr, a, BubbleSide::Left, 35.2, 46); }
+void bubbleRightPlus(cairo_t* cr, const Art& a) { bubble(cr, a, BubbleSide::Right, 35.2, 46); }
+
 constexpr Art kArt[] = {
     // Number pad: 20-point cells, so half minus 1 leaves the hairlines and corners fixed.
     {"number_left_top", 20, 20, Style::Custom, kWhite, Glyph::None, padLeftTop},
@@ -242,6 +362,23 @@ constexpr Art kArt[] = {
     {"earth_swicth", 20, 20, Style::Custom, kInk, Glyph::None, globe},
     {"earth_swicth_highlighted", 20, 20, Style::Custom, kCoral, Glyph::None, globe},
     {"chinese_btn", 38, 20, Style::Custom, kInk, Glyph::None, chineseEnglish},
+    // QWERTY panel keys.
+    {"shift_normal", 22, 20, Style::Custom, kInk, Glyph::None, shiftNormal},
+    {"shift_highlighted", 22, 20, Style::Custom, kInk, Glyph::None, shiftHighlighted},
+    {"shift_uphighlighted", 22, 20, Style::Custom, kCoral, Glyph::None, shiftCapsLock},
+    {"english_btn", 38, 20, Style::Custom, kInk, Glyph::None, englishChinese},
+    {"email_close_btn", 40, 40, Style::Custom, kBar, Glyph::None, mailClose},
+    // Key bubbles: head 9 points wider than the key on each side (middle), or a head of 70 % of
+    // the width beside the stem (Q, P); the bottom 30 points hold no letter.
+    {"bubble_middle", 46, 87, Style::Custom, kWhite, Glyph::None, bubbleMiddle},
+    {"bubble_left", 57, 87, Style::Custom, kWhite, Glyph::None, bubbleLeft},
+    {"bubble_right", 57, 87, Style::Custom, kWhite, Glyph::None, bubbleRight},
+    {"bubble_middle_6", 50, 95, Style::Custom, kWhite, Glyph::None, bubbleMiddle6},
+    {"bubble_left_6", 62, 95, Style::Custom, kWhite, Glyph::None, bubbleLeft6},
+    {"bubble_right_6", 62, 95, Style::Custom, kWhite, Glyph::None, bubbleRight6},
+    {"bubble_middle_6_plus", 54, 98, Style::Custom, kWhite, Glyph::None, bubbleMiddlePlus},
+    {"bubble_left_6_plus", 67, 98, Style::Custom, kWhite, Glyph::None, bubbleLeftPlus},
+    {"bubble_right_6_plus", 67, 98, Style::Custom, kWhite, Glyph::None, bubbleRightPlus},
 };
 
 }  // namespace

@@ -1,9 +1,11 @@
 #include <memory>
 #include <string>
 
+#include "keyboard/candidates/KLCandidateView.h"
 #include "keyboard/data/KLNineKeyWord.h"
 #include "keyboard/data/KLResourceManager.h"
 #include "keyboard/data/KLUserDictOperate.h"
+#include "keyboard/host/KL26KeyBoardView.h"
 #include "keyboard/host/KLKeyboardBaseView.h"
 #include "keyboard/host/KLLongPressViewForNine.h"
 #include "keyboard/host/KLLongPressViewForQWERT.h"
@@ -16,7 +18,11 @@
 #include "keyboard/ui/KLSizeUtil.h"
 #include "platform/Button.h"
 #include "platform/Clock.h"
+#include "platform/DispatchQueue.h"
+#include "platform/RunLoop.h"
 #include "platform/Screen.h"
+#include "platform/SettingsStore.h"
+#include "platform/TouchDriver.h"
 #include "tools/pavona/scenes/Scenes.h"
 
 namespace pavona::scenes {
@@ -254,6 +260,150 @@ ScenePicture nineKeyPanel(NineKeyState state) {
   return {panel, nullptr};
 }
 
+// ---- QWERTY panel -----------------------------------------------------------------------------
+
+// Scripted engine candidates for the panel's scenes, so that they need no dictionary.
+struct ScriptedWords {
+  const char* pinyin;
+  std::vector<int32_t> starts;
+  std::vector<const char*> words;
+};
+const ScriptedWords kScripted[] = {
+    {"nihao", {0, 2, 5}, {"你好", "你", "尼", "泥", "拟", "逆", "腻", "匿"}},
+    {"laoshihao", {0, 3, 6, 9}, {"老师好", "老实", "老师", "老", "劳", "牢"}},
+};
+
+KLDataOperate::SearchResult scriptedSearch(const std::string& letters) {
+  KLDataOperate::SearchResult r;
+  r.pinyin = letters;
+  r.list = std::make_shared<KLCandidateList>();
+  for (const auto& s : kScripted) {
+    if (letters != s.pinyin) continue;
+    r.splArray = s.starts;
+    for (const char* w : s.words) {
+      auto word = std::make_shared<KLNineKeyWord>();
+      word->setHanzi(std::string(w));
+      word->setPinyin(letters);
+      word->setNumberChar(letters);
+      word->setPosition(static_cast<int32_t>(r.list->size()));
+      r.list->push_back(word);
+    }
+  }
+  r.count = static_cast<int32_t>(r.list->size());
+  return r;
+}
+
+// After choosing 老实 from laoshihao: what follows for "hao".
+KLDataOperate::ChooseResult scriptedChoose(int32_t, const std::optional<std::string>& chosen) {
+  KLDataOperate::ChooseResult r;
+  r.list = std::make_shared<KLCandidateList>();
+  for (const char* w : {"老实好", "好", "号", "豪", "毫"}) {
+    auto word = std::make_shared<KLNineKeyWord>();
+    word->setHanzi(std::string(w));
+    word->setNumberChar(chosen);
+    word->setPosition(static_cast<int32_t>(r.list->size()));
+    r.list->push_back(word);
+  }
+  r.count = static_cast<int32_t>(r.list->size());
+  r.splArray = {0, 3, 6, 9};
+  return r;
+}
+
+// The panel's searches run at once on the scene's thread; the returned owner puts the
+// shared engine and queue back when the picture goes.
+std::shared_ptr<void> scriptedEngine() {
+  KL26KeyBoardView::setEngineForTesting(
+      KL26KeyBoardView::Engine{scriptedSearch, scriptedChoose, [] {}});
+  auto queue = std::make_shared<DispatchQueue>("scene.26key");
+  queue->setManual(true);
+  KL26KeyBoardView::setSearchQueueForTesting(queue);
+  return std::shared_ptr<void>(nullptr, [](void*) {
+    KL26KeyBoardView::setEngineForTesting(std::nullopt);
+    KL26KeyBoardView::setSearchQueueForTesting(nullptr);
+  });
+}
+
+void settleSearches() {
+  auto queue = KL26KeyBoardView::searchQueue();
+  while (queue->runNext() || RunLoop::main()->runPending() > 0) {
+  }
+}
+
+// A QWERTY panel as the controller sets it up: Chinese (1) or English (3), laid out for the
+// scene's orientation.
+std::shared_ptr<KL26KeyBoardView> qwertyPanel(bool chinese) {
+  freshHost();
+  auto settings = SettingsStore::standard();
+  settings->setInteger(chinese ? 1 : 3, "keyboard_switch");
+  const bool landscape = KLDeviceUtil::isLandScape();
+  const int status = chinese ? 1 : 0;
+  auto panel = std::make_shared<KL26KeyBoardView>(Rect{
+      0, 0, KL26KeyBoardView::layoutWidth(), KL26KeyBoardView::panelHeight(status, landscape)});
+  panel->setCurrentLandscape(landscape);
+  if (chinese) {
+    panel->initToChinese();
+  } else {
+    panel->initToEnglish();
+  }
+  panel->setOkButtonTitle("发送");
+  return panel;
+}
+
+void typeLetters(KL26KeyBoardView& panel, const std::string& letters) {
+  for (char c : letters) {
+    const std::string upper(1, static_cast<char>(c - 'a' + 'A'));
+    const auto& keys = panel.inputArray();
+    for (size_t i = 0; i < keys.size(); ++i) {
+      if (keys[i] == upper)
+        panel.buttonClicked(*panel.key(KL26KeyBoardView::kFirstKeyTag + static_cast<int>(i)));
+    }
+    settleSearches();
+  }
+}
+
+ScenePicture qwertyIdle(bool chinese) { return {qwertyPanel(chinese), nullptr}; }
+
+ScenePicture qwertyComposing(bool partial, bool grid) {
+  auto owner = scriptedEngine();
+  auto panel = qwertyPanel(true);
+  typeLetters(*panel, partial ? "laoshihao" : "nihao");
+  if (partial) panel->selectWordClicked(KLCandidateItem(std::string("老实")), 1, 0);
+  if (grid) panel->candidateView()->pushClicked();
+  return {panel, owner};
+}
+
+// One tap on shift (one capital) or a double tap (caps lock), as a finger gives them.
+ScenePicture qwertyShift(int taps) {
+  auto panel = qwertyPanel(false);
+  TouchDriver driver(panel);
+  driver.tap(*panel->shiftEngBtn(), taps);
+  return {panel, nullptr};
+}
+
+ScenePicture qwertyList(bool chinese, const char* which) {
+  auto panel = qwertyPanel(chinese);
+  const std::string w = which;
+  if (w == "symbols") panel->symbolBtnClicked();
+  if (w == "numbers") panel->numberBtnClicked();
+  if (w == "at") panel->atBtnClicked();
+  return {panel, nullptr};
+}
+
+ScenePicture qwertyBubble(int tag) {
+  auto panel = qwertyPanel(true);
+  panel->buttenClickedDown(*panel->key(tag));
+  return {panel, nullptr};
+}
+
+ScenePicture qwertyLongPress() {
+  auto panel = qwertyPanel(false);
+  auto* key = panel->key(KL26KeyBoardView::kFirstKeyTag + 15);  // H
+  auto popUp = std::make_shared<KLLongPressViewForQWERT>(panel->bounds());
+  panel->addSubview(popUp);
+  popUp->setOwnerButton(std::dynamic_pointer_cast<Button>(key->shared_from_this()));
+  return {panel, popUp};
+}
+
 }  // namespace
 
 void registerHostScenes(SceneRegistry& registry) {
@@ -329,6 +479,48 @@ void registerHostScenes(SceneRegistry& registry) {
     registry.add({scene.name, scene.what, [state] { return nineKeyPanel(state); }, scene.device,
                   scene.landscape});
   }
+  // The QWERTY panel.
+  for (const char* device : {"iphone5", "iphone6", "iphone6plus"}) {
+    for (bool landscape : {false, true}) {
+      const std::string suffix =
+          std::string(landscape ? "-landscape" : "") +
+          (std::string(device) == "iphone5" ? "" : "-" + std::string(device));
+      registry.add({"host/26key-chinese" + suffix, "The QWERTY panel in Chinese, nothing composed",
+                    [] { return qwertyIdle(true); }, device, landscape});
+      registry.add({"host/26key-english" + suffix, "The QWERTY panel in English",
+                    [] { return qwertyIdle(false); }, device, landscape});
+    }
+  }
+  registry.add({"host/26key-chinese-tablet", "The QWERTY panel inside the tablet panel",
+                [] { return qwertyIdle(true); }, "ipad"});
+  registry.add({"host/26key-english-tablet-landscape", "The tablet's QWERTY panel in English",
+                [] { return qwertyIdle(false); }, "ipad", true});
+  registry.add({"host/26key-shift", "English with shift pressed once: the next letter is a capital",
+                [] { return qwertyShift(1); }, "iphone6"});
+  registry.add({"host/26key-capslock", "English with caps lock on (shift tapped twice)",
+                [] { return qwertyShift(2); }, "iphone6"});
+  registry.add({"host/26key-composing", "Composing nihao: candidates and the spelled ni'hao",
+                [] { return qwertyComposing(false, false); }, "iphone6"});
+  registry.add({"host/26key-composing-landscape", "Composing nihao in landscape",
+                [] { return qwertyComposing(false, false); }, "iphone6", true});
+  registry.add({"host/26key-partial", "laoshihao after choosing 老实: what follows for hao",
+                [] { return qwertyComposing(true, false); }, "iphone6"});
+  registry.add({"host/26key-grid", "Composing nihao with the candidate grid open",
+                [] { return qwertyComposing(false, true); }, "iphone6"});
+  registry.add({"host/26key-symbols", "The Chinese symbol list",
+                [] { return qwertyList(true, "symbols"); }, "iphone6"});
+  registry.add({"host/26key-numbers", "The number list with the numeric panel",
+                [] { return qwertyList(true, "numbers"); }, "iphone6"});
+  registry.add({"host/26key-at", "English after \"@\": the mail domains and their close key",
+                [] { return qwertyList(false, "at"); }, "iphone6"});
+  registry.add({"host/26key-bubble-q", "The bubble over Q",
+                [] { return qwertyBubble(KL26KeyBoardView::kFirstKeyTag); }, "iphone6"});
+  registry.add({"host/26key-bubble-g", "The bubble over G",
+                [] { return qwertyBubble(KL26KeyBoardView::kFirstKeyTag + 14); }, "iphone6plus"});
+  registry.add({"host/26key-bubble-p", "The bubble over P",
+                [] { return qwertyBubble(KL26KeyBoardView::kFirstKeyTag + 9); }});
+  registry.add({"host/26key-longpress", "A long press on H: h and H, H selected", qwertyLongPress,
+                "iphone6"});
 }
 
 }  // namespace pavona::scenes

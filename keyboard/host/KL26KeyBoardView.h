@@ -1,0 +1,321 @@
+#pragma once
+// The QWERTY panel: pinyin composing in Chinese mode, letters typed straight through in
+// English mode, the symbol, number and mail-domain lists, the key bubble and the long-press
+// pop-up. Built once in the constructor; afterwards keys are only moved, hidden and retitled.
+//
+// The controller makes it with a frame (as wide as the application frame, as high as the
+// keyboard), sets `setDelegate`, and at every layout pass sets `setCurrentLandscape` and sends
+// `initToChinese` or `initToEnglish` (both relayout the panel).
+//
+// Letter keys are found by tag: 10000 + i types entry i of `inputArray()`; the "@" key is
+// 10026. Main thread only; searches run on a serial background queue and come back through
+// the main run loop.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "keyboard/candidates/KLCandidateDelegate.h"
+#include "keyboard/data/KLCandidateList.h"
+#include "keyboard/data/KLDataOperate.h"
+#include "keyboard/host/KLKeyboardBaseView.h"
+#include "platform/Button.h"
+#include "platform/GestureRecognizer.h"
+#include "platform/ImageView.h"
+#include "platform/Label.h"
+#include "platform/View.h"
+
+namespace pavona {
+
+namespace platform {
+class DispatchQueue;
+}
+
+class KLCandidateView;
+class KLDeleteBtn;
+class KLFirstWordLabel;
+class KLLongPressViewForQWERT;
+class KLMailView;
+class KLTimeView;
+
+class KL26KeyBoardView : public KLKeyboardBaseView, public KLCandidateDelegate {
+ public:
+  static constexpr int kFirstKeyTag = 10000;
+  static constexpr int kAtKeyTag = 10026;
+  static constexpr int kLetterCount = 26;
+
+  /// Sizes of one screen class (736, 667 or any other height), before landscape scaling.
+  struct Sizes {
+    double margin, gap, rowTwoIndent, shiftWidth, rowThreeInset, spaceWidth, chineseEngWidth,
+        keyHeight, rowGap, topMargin, chineseBarHeight, englishBarHeight;
+  };
+  /// Where every key goes for one width, mode and orientation (key-container coordinates).
+  struct KeyGeometry {
+    double margin = 0, gap = 0;
+    double keyWidth = 0, pitch = 0, keyHeight = 0;
+    double rowY[4] = {0, 0, 0, 0};
+    double rowTwoIndent = 0;
+    double shiftWidth = 0;  // shift, comma and delete
+    double rowThreeStart = 0;
+    int rowThreeCount = 7;  // 8 with the "@" key (English)
+    double spaceWidth = 0, chineseEngWidth = 0;
+    double rowFourHeight = 0;
+  };
+
+  /// `frame` as wide as the application frame and as high as the keyboard.
+  explicit KL26KeyBoardView(platform::Rect frame = {});
+  ~KL26KeyBoardView() override;
+
+  // ---- Geometry (worked out afresh from the device, screen and host state) ---------------
+
+  /// The sizes of the current screen class (an iPhone app on a tablet counts as "other",
+  /// except for margin and gap, which test the height directly).
+  static Sizes sizes();
+  /// 736, 667 or 0 (any other height, and a phone app on a tablet).
+  static int screenClass();
+  /// The layout width: 360 iPad mini, 320 iPad, 320/568 for a phone app on a tablet, else
+  /// the application frame's width.
+  static double layoutWidth();
+  /// One candidate row (English bar): 50 tablet, 47 at 736, 45 at 667, else 40.
+  static double barRowHeight(bool iPadMode);
+  /// The Chinese candidate area: 50 tablet, 94 at 736, 90 at 667, else 80.
+  static double chineseCandidateAreaHeight(bool iPadMode);
+  /// The candidate area for a mode: Chinese area unless `ceStatus` is 0.
+  static double candidateAreaHeight(int ceStatus, bool iPadMode);
+  /// The panel height a relayout gives (tablet 264/297; else by mode and orientation).
+  static double panelHeight(int ceStatus, bool landscape);
+  /// The low keyboard height (the numeric panel's): 201/253 other, 280 at 667, 288 at 736.
+  static double lowKeyboardHeight(bool landscape);
+  /// Horizontal and vertical landscape factors.
+  static double horizontalFactor();
+  static double verticalFactor();
+  /// Key places: keys are sized from `layoutWidth`, the third row is centred and the
+  /// delete key placed in `panelWidth`. `relayout` false gives the construction rule
+  /// (landscape scaling on every device, no landscape narrowing of shift and delete).
+  static KeyGeometry keyGeometry(double layoutWidth, double panelWidth, int ceStatus,
+                                 bool landscape, bool relayout);
+
+  // ---- Keys and layout -------------------------------------------------------------------
+
+  /// Touch-down on a letter key: its bubble.
+  void buttenClickedDown(platform::Button& key);
+  /// Touch-up outside (or a cancelled touch) on a letter key: the bubble goes.
+  void buttonClickedOutSide(platform::Button& key);
+  /// Shows the bubble for `letter` over a key at `keyFrame` (key-container coordinates).
+  void popBubbleView(const std::string& letter, platform::Rect keyFrame);
+  /// Takes the bubble down, if one shows.
+  void removeBubbleView();
+  /// The controller's orientation.
+  static bool isLandScape();
+  bool currentLandscape() const { return currentLandscape_; }
+  void setCurrentLandscape(bool landscape) { currentLandscape_ = landscape; }
+  /// 1 Chinese, 0 English, 2 English entered from the nine-key panel.
+  int ceStatus() const { return ceStatus_; }
+  void setCeStatus(int status) { ceStatus_ = status; }
+  platform::Button* chineseEngButton() const { return chineseEngButton_.lock().get(); }
+  void setChineseEngButton(const std::shared_ptr<platform::Button>& b) { chineseEngButton_ = b; }
+  /// Sizes the panel, its bar and its key container for the orientation and mode, then
+  /// places every key.
+  void resetLayoutByLandscape(bool landscape);
+  void resetButtonFrame();
+
+  // ---- Composing and search ---------------------------------------------------------------
+
+  /// What one search step hands back to the main thread.
+  struct SearchOutcome {
+    std::string pinyin;         // the letters searched
+    std::string spelledPinyin;  // with "'" before each syllable but the first
+    KLCandidateListRef list;    // never null
+    int32_t decodedLength = 0;  // letters the engine segmented
+    int32_t engineCount = 0;    // the engine's own candidates
+  };
+  /// A letter key (Chinese: composes; English: types).
+  void buttonClicked(platform::Button& key);
+  /// Queues a search for `pinyin` (nothing for "").
+  void getWordByPingYin(const std::string& pinyin);
+  /// The search step itself; any thread, touches no view.
+  static SearchOutcome getStrThread(const std::string& pinyin);
+  /// The main-thread hand-back: dropped unless made for the composing pinyin.
+  void setCandidateViewWithArray(const SearchOutcome& outcome);
+  /// Shows a list with the bar's current type; null empties the bar.
+  void updateCandidates(KLCandidateListRef list);
+  void updateCandidates(KLCandidateListRef list, int type);
+  /// Attaches the tablet strip and empties the bar.
+  void setSelectView(platform::TrackedRef<KLIPadSelectionView> view);
+  /// Shows the spelled pinyin of the shown list (or clears the label with no composition).
+  void getSplPyinYin();
+  void setPinyinLabelString(const std::string& text);
+  void clearPinyinString();
+  /// The delete key: the last composed letter, else one character in the host.
+  void clearBtnClicked();
+  void delAction() override { clearBtnClicked(); }
+  /// The delete key's left swipe: throws the composition away.
+  void delAllAction() override;
+  std::optional<std::string> getPingYinFormData();
+  /// Spelled pinyin of `pinyin` from the engine's syllable starts.
+  static std::string spelledPinyin(const std::string& pinyin, const std::vector<int32_t>& starts);
+  /// Ends any composition and resets the search (the panel is left or hidden).
+  void endComposition();
+  const std::string& pinyin() const { return pinyin_; }
+
+  // ---- Choosing and committing ------------------------------------------------------------
+
+  using KLCandidateCollectionViewDelegate::selectWordClicked;
+  void selectWordClicked(const KLCandidateItem& chosen, int index, int type) override;
+  void showTimeView(const std::shared_ptr<KLNineKeyWord>& word) override;
+  void pushCandidateView(bool expanded) override;
+  void expadRebackToNormal() override;
+  void settingBtnClicked(platform::Button& button) override;
+  void settingButtonLongPress(platform::GestureRecognizer& recognizer) override {
+    KLKeyboardBaseView::settingButtonLongPress(recognizer);
+  }
+  void pushKeyBoard() override;
+  void showEmojiView() override { KLKeyboardBaseView::showEmojiView(); }
+  void promotionView() override { KLKeyboardBaseView::promotionView(); }
+  void shareBtnClicked() override {}
+  void pushFullCandidateView() override;
+  void showTime(const std::string& text) override;
+  void showMail(const std::optional<std::string>& text) override;
+  /// The tablet strip: a tap on its entry `index` acts as a tap on the bar.
+  void selectCandidateAtIndex(int index) override;
+  /// The tablet strip's symbol column: committed as it stands.
+  void inputString(const std::string& text);
+  void okBtnClicked();
+  void blankBtnClicked();
+  void pointBtnClicked();
+  void setOkButtonTitle(const std::string& title) override;
+  double candidateViewHeight() const;
+  /// Commits the first entry of a shown word list (no choose, nothing learned).
+  void commitFirstCandidate();
+
+  // ---- English mode, shift, symbols, numbers and mail domains ----------------------------
+
+  void chineseEngBtnClicked(platform::Button& key);
+  void initToEnglish();
+  void initToChinese();
+  void switchToEng();
+  void switchToChinese();
+  void goToNineEnglishState();
+  void reloadChineseEnglishState();
+  void shiftEngBtnClicked(platform::Button& key, const platform::Event* event);
+  void multipleTap(platform::Button& key, const platform::Event* event);
+  void shiftEngPanGestureRecognize(platform::GestureRecognizer& recognizer);
+  void symbolBtnClicked();
+  void numberBtnClicked();
+  void numericInputGoBack() override { numberBtnClicked(); }
+  void numericInputBackspace() override { clearBtnClicked(); }
+  void atBtnClicked();
+  void atColse();
+  void switchBtnClicked();
+  /// 0 lower case, 1 upper case for one letter, 2 caps lock.
+  int englishStatus() const { return englishStatus_; }
+  /// The mail domains the "@" key offers, in order.
+  static const std::vector<std::string>& mailDomains();
+
+  // ---- Long press ------------------------------------------------------------------------
+
+  void longPressEvent(platform::GestureRecognizer& recognizer);
+
+  // ---- Views, for the controller, scenes and tests ---------------------------------------
+
+  platform::View* keyView() const { return keyView_.get(); }
+  KLCandidateView* candidateView() const { return candidateView_.get(); }
+  KLFirstWordLabel* pinyinLabel() const { return pinyinLabel_.get(); }
+  platform::Button* key(int tag) const;
+  platform::Button* shiftEngBtn() const { return shiftEngBtn_.get(); }
+  platform::Button* commaBtn() const { return commaBtn_.get(); }
+  platform::Button* atBtn() const { return atBtn_.get(); }
+  KLDeleteBtn* backspaceBtn() const { return backspaceBtn_.get(); }
+  platform::Button* symbolBtn() const { return symbolBtn_.get(); }
+  platform::Button* numberBtn() const { return numberBtn_.get(); }
+  platform::Button* switchBtn() const { return switchBtn_.get(); }
+  platform::Button* pointBtn() const { return pointBtn_.get(); }
+  platform::Button* blankBtn() const { return blankBtn_.get(); }
+  platform::Button* chineseEngBtn() const { return chineseEngBtn_.get(); }
+  platform::Button* okBtn() const { return okBtn_.get(); }
+  platform::Button* atCloseBtn() const { return atCloseBtn_.get(); }
+  platform::View* bubbleView() const { return bubbleView_.get(); }
+  platform::Label* bubbleLabel() const { return bubbleLable_.get(); }
+  KLLongPressViewForQWERT* longPressView() const { return longPressView_.get(); }
+  int longPressButtonTag() const { return longPressButtonTag_; }
+  KLTimeView* timeView() const { return timeView_.get(); }
+  KLMailView* mailView() const { return mailView_.get(); }
+  double candidateHeight() const { return candidateHeight_; }
+
+  // ---- Tests -----------------------------------------------------------------------------
+
+  /// The engine calls the panel makes; by default the shared `KLDataOperate`.
+  struct Engine {
+    std::function<KLDataOperate::SearchResult(const std::string&)> search;
+    std::function<KLDataOperate::ChooseResult(int32_t, const std::optional<std::string>&)> choose;
+    std::function<void()> reset;
+  };
+  /// Replaces the engine calls (nothing: the shared search object again).
+  static void setEngineForTesting(std::optional<Engine> engine);
+  /// The serial queue the searches run on; tests may put a manual queue in its place.
+  static std::shared_ptr<platform::DispatchQueue> searchQueue();
+  static void setSearchQueueForTesting(std::shared_ptr<platform::DispatchQueue> queue);
+
+ private:
+  // Construction.
+  std::shared_ptr<platform::Button> makeLetterKey(int index, platform::Rect frame);
+  std::shared_ptr<platform::Button> makeFunctionKey(platform::Rect frame, bool grey);
+  void addLongPress(platform::Button& key);
+  void layoutKeys(const KeyGeometry& g);
+
+  static Engine engine();
+
+  // Search and commit helpers.
+  bool listShowsWords() const;
+  bool chooseAllowed() const;
+  void chooseWord(const std::string& text, int index);
+  void commit(const std::optional<std::string>& text);
+  void learn(const std::string& pingyin, const std::string& hanzi);
+  void completeSentence(const std::string& phrase);
+  void placePinyinLabel();
+  void showPinyinLabel();
+  void restoreBarHeight();
+  void closePopUps();
+
+  // Mode helpers.
+  void typeEnglishLetter(const std::string& letter);
+  void setShiftState(int state);
+  void applyModeTitles();
+
+  std::shared_ptr<platform::View> keyView_;
+  std::shared_ptr<KLCandidateView> candidateView_;
+  std::shared_ptr<KLFirstWordLabel> pinyinLabel_;
+  std::shared_ptr<platform::Button> shiftEngBtn_, commaBtn_, atBtn_;
+  std::shared_ptr<KLDeleteBtn> backspaceBtn_;
+  std::shared_ptr<platform::Button> symbolBtn_, numberBtn_, switchBtn_, pointBtn_, blankBtn_,
+      chineseEngBtn_, okBtn_;
+  std::weak_ptr<platform::Button> chineseEngButton_;
+  std::shared_ptr<platform::LongPressGestureRecognizer> longPress_;
+  std::shared_ptr<platform::View> bubbleView_;
+  std::shared_ptr<platform::ImageView> bubbleImageView_;
+  std::shared_ptr<platform::Label> bubbleLable_;
+  std::shared_ptr<KLLongPressViewForQWERT> longPressView_;
+  int longPressButtonTag_ = 0;
+  std::shared_ptr<platform::Button> atCloseBtn_;
+  std::shared_ptr<KLTimeView> timeView_;
+  std::shared_ptr<KLMailView> mailView_;
+
+  std::string pinyin_;
+  // The pinyin the shown word list was made for, its spelled form and how many of its
+  // letters the engine decoded: a choice is only made from the list of the latest search.
+  std::string shownPinyin_;
+  std::string shownSpelled_;
+  int32_t shownDecoded_ = 0;
+  int32_t shownEngineCount_ = 0;
+  int ceStatus_ = 0;
+  int englishStatus_ = 0;
+  int numberStatus_ = 0;
+  int symbolStatus_ = 0;
+  double candidateHeight_ = 0;
+  bool currentLandscape_ = false;
+};
+
+}  // namespace pavona

@@ -1,0 +1,349 @@
+// Modes of the QWERTY panel: Chinese and English (and English reached from the nine-key panel),
+// the shift key with its one-shot, caps-lock and hold states, the comma key, and the symbol,
+// number and mail-domain lists.
+#include <cctype>
+
+#include "keyboard/candidates/KLCandidateView.h"
+#include "keyboard/data/KLUserSymbolOperate.h"
+#include "keyboard/host/KL26KeyBoardView.h"
+#include "keyboard/host/KLNumericInputView.h"
+#include "keyboard/ui/KLDeviceUtil.h"
+#include "platform/Image.h"
+#include "platform/Screen.h"
+#include "platform/SettingsStore.h"
+#include "platform/Touch.h"
+
+namespace pavona {
+namespace {
+
+constexpr const char* kSwitchKey = "keyboard_switch";
+
+bool tabletIdiom() { return platform::Device::current().isPad(); }
+
+int storedSwitch() { return platform::SettingsStore::standard()->integerForKey(kSwitchKey); }
+
+void storeSwitch(int value) {
+  auto settings = platform::SettingsStore::standard();
+  settings->setInteger(value, kSwitchKey);
+  settings->synchronize();
+}
+
+int tapCount(const platform::Event* event) {
+  if (!event || event->allTouches.empty() || !event->allTouches.front()) return 1;
+  return event->allTouches.front()->tapCount();
+}
+
+KLCandidateListRef stringList(const std::vector<std::string>& texts) {
+  auto list = std::make_shared<KLCandidateList>();
+  for (const auto& t : texts) list->push_back(t);
+  return list;
+}
+
+}  // namespace
+
+const std::vector<std::string>& KL26KeyBoardView::mailDomains() {
+  // Web mail first, then the mobile operators' mail, then the international hosts.
+  static const std::vector<std::string> domains = {
+      "qq.com", "163.com",  "126.com",   "sina.com",    "sohu.com",    "139.com",  "189.cn",
+      "wo.cn",  "yeah.net", "gmail.com", "hotmail.com", "outlook.com", "yahoo.com"};
+  return domains;
+}
+
+void KL26KeyBoardView::setShiftState(int state) {
+  englishStatus_ = state;
+  shiftEngBtn_->setSelected(state != 0);
+  shiftEngBtn_->setImage(
+      platform::Image::named(state == 2 ? "shift_uphighlighted" : "shift_highlighted"),
+      platform::ControlStateSelected);
+}
+
+void KL26KeyBoardView::applyModeTitles() {
+  const bool chinese = ceStatus_ == 1;
+  pointBtn_->setTitle(std::string(chinese ? " 。" : "."));
+  blankBtn_->setTitle(std::string(chinese ? "空格" : "space"));
+}
+
+void KL26KeyBoardView::typeEnglishLetter(const std::string& letter) {
+  playSound();
+  std::string text = letter;
+  const bool upper = englishStatus_ != 0;
+  for (char& c : text) {
+    const auto u = static_cast<unsigned char>(c);
+    c = static_cast<char>(upper ? std::toupper(u) : std::tolower(u));
+  }
+  if (englishStatus_ == 1) setShiftState(0);
+  commit(text);
+  removeBubbleView();
+}
+
+// ---- The Chinese/English key ---------------------------------------------------------------
+
+void KL26KeyBoardView::chineseEngBtnClicked(platform::Button& /*key*/) {
+  playSound();
+  auto* d = delegate();
+  switch (storedSwitch()) {
+    case 1: {
+      ceStatus_ = 0;
+      chineseEngBtn_->setImage(platform::Image::named("english_btn"));
+      storeSwitch(3);
+      pointBtn_->setTitle(std::string("."));
+      candidateHeight_ = barRowHeight(iPadMode());
+      if (d) d->setKeyBoardLow();
+      commitFirstCandidate();
+      // The composition ends here: no list of it may be chosen from in English.
+      endComposition();
+      shiftEngBtn_->setAlpha(0);
+      platform::View::animate(
+          0.25,
+          [this] {
+            blankBtn_->setTitle(std::string("space"));
+            shiftEngBtn_->setHidden(false);
+            shiftEngBtn_->setAlpha(1);
+            commaBtn_->setAlpha(0);
+          },
+          [this](bool) {
+            commaBtn_->setHidden(true);
+            commaBtn_->setAlpha(1);
+            keyView_->sendSubviewToBack(commaBtn_.get());
+            keyView_->bringSubviewToFront(shiftEngBtn_.get());
+          });
+      break;
+    }
+    case 2:
+      setShiftState(0);
+      if (d) d->twentySixSwitchEnglishToChineseAction();
+      storeSwitch(0);
+      candidateHeight_ = barRowHeight(iPadMode());
+      if (d) d->setKeyBoardLow();
+      break;
+    case 3: {
+      ceStatus_ = 1;
+      chineseEngBtn_->setImage(platform::Image::named("chinese_btn"));
+      storeSwitch(1);
+      candidateHeight_ = chineseCandidateAreaHeight(iPadMode());
+      englishStatus_ = 0;
+      if (d) d->setKeyBoardHigh();
+      commaBtn_->setAlpha(0);
+      commaBtn_->setHidden(false);
+      platform::View::animate(
+          0.25,
+          [this] {
+            setShiftState(0);
+            shiftEngBtn_->setHidden(true);
+            shiftEngBtn_->setAlpha(0);
+            commaBtn_->setAlpha(1);
+            applyModeTitles();
+          },
+          [this](bool) {
+            shiftEngBtn_->setHidden(true);
+            shiftEngBtn_->setAlpha(1);
+            commaBtn_->setHidden(false);
+            keyView_->sendSubviewToBack(shiftEngBtn_.get());
+            keyView_->bringSubviewToFront(commaBtn_.get());
+          });
+      break;
+    }
+    default:
+      break;
+  }
+  if (symbolBtn_->isSelected()) {
+    symbolBtn_->setSelected(false);
+    updateCandidates(nullptr);
+  }
+  if (numberBtn_->isSelected()) {
+    numberBtn_->setSelected(false);
+    if (ceStatus_ == 1 && !tabletIdiom() && d) d->setNumberKeyBoardHigh();
+    updateCandidates(nullptr);
+    if (const auto& numeric = numericViewIfCreated()) numeric->setHidden(true);
+  }
+  resetLayoutByLandscape(currentLandscape_);
+  platform::View::animate(0.25, [this] { reloadChineseEnglishState(); });
+}
+
+void KL26KeyBoardView::initToEnglish() {
+  if (!pinyin_.empty()) endComposition();
+  ceStatus_ = 0;
+  chineseEngBtn_->setImage(platform::Image::named("english_btn"));
+  const int stored = storedSwitch();
+  if (stored == 1) storeSwitch(3);
+  if (stored == 0) storeSwitch(2);
+  applyModeTitles();
+  shiftEngBtn_->setHidden(false);
+  // The shift key shows the state letters will be typed in (caps lock survives a relayout).
+  setShiftState(englishStatus_);
+  commaBtn_->setHidden(true);
+  keyView_->bringSubviewToFront(shiftEngBtn_.get());
+  keyView_->sendSubviewToBack(commaBtn_.get());
+  resetLayoutByLandscape(currentLandscape_);
+}
+
+void KL26KeyBoardView::initToChinese() {
+  ceStatus_ = 1;
+  chineseEngBtn_->setImage(platform::Image::named("chinese_btn"));
+  setShiftState(0);
+  storeSwitch(1);
+  applyModeTitles();
+  shiftEngBtn_->setHidden(true);
+  commaBtn_->setHidden(false);
+  keyView_->bringSubviewToFront(commaBtn_.get());
+  keyView_->sendSubviewToBack(shiftEngBtn_.get());
+  resetLayoutByLandscape(currentLandscape_);
+}
+
+void KL26KeyBoardView::switchToEng() {
+  initToEnglish();
+  if (auto* d = delegate()) d->setKeyBoardLow();
+}
+
+void KL26KeyBoardView::switchToChinese() {
+  if (auto* d = delegate()) d->setKeyBoardHigh();
+  initToChinese();
+}
+
+void KL26KeyBoardView::goToNineEnglishState() {
+  ceStatus_ = 2;
+  storeSwitch(2);
+  chineseEngBtn_->setImage(platform::Image::named("english_btn"));
+}
+
+void KL26KeyBoardView::reloadChineseEnglishState() {
+  const double width = keyView_->bounds().width();
+  const KeyGeometry g = keyGeometry(width, width, ceStatus_, isLandScape(), true);
+  const platform::Rect shiftFrame{g.margin, g.rowY[2], g.shiftWidth, g.keyHeight};
+  shiftEngBtn_->setFrame(shiftFrame);
+  commaBtn_->setFrame(shiftFrame);
+  for (int j = 0; j < 8; ++j) {
+    if (auto* k = key(kFirstKeyTag + 19 + j))
+      k->setFrame({g.rowThreeStart + j * g.pitch, g.rowY[2], g.keyWidth, g.keyHeight});
+  }
+  backspaceBtn_->setFrame(
+      {bounds().width() - g.shiftWidth - g.margin, g.rowY[2], g.shiftWidth, g.keyHeight});
+  atBtn_->setHidden(ceStatus_ != 0);
+  atBtn_->setEnabled(ceStatus_ == 0);
+}
+
+// ---- Shift and comma -----------------------------------------------------------------------
+
+void KL26KeyBoardView::shiftEngBtnClicked(platform::Button& /*key*/, const platform::Event* event) {
+  // The second tap of a double tap is the caps lock's (multipleTap), not a toggle.
+  if (tapCount(event) == 2) return;
+  playSound();
+  if (ceStatus_ == 1) {
+    commitFirstCandidate();
+    commit(std::string("，"));
+    return;
+  }
+  setShiftState(englishStatus_ != 0 ? 0 : 1);
+}
+
+void KL26KeyBoardView::multipleTap(platform::Button& /*key*/, const platform::Event* event) {
+  if (tapCount(event) != 2 || ceStatus_ == 1) return;
+  setShiftState(2);
+}
+
+void KL26KeyBoardView::shiftEngPanGestureRecognize(platform::GestureRecognizer& recognizer) {
+  if (ceStatus_ == 1) return;
+  switch (recognizer.state()) {
+    case platform::GestureState::Began:
+      setShiftState(2);
+      break;
+    case platform::GestureState::Ended:
+    case platform::GestureState::Failed:
+    case platform::GestureState::Cancelled:
+      setShiftState(0);
+      break;
+    default:
+      break;
+  }
+}
+
+// ---- Lists ---------------------------------------------------------------------------------
+
+void KL26KeyBoardView::symbolBtnClicked() {
+  playSound();
+  if (atCloseBtn_) {
+    atCloseBtn_->removeFromSuperview();
+    atCloseBtn_.reset();
+  }
+  if (symbolBtn_->isSelected()) {
+    symbolBtn_->setSelected(false);
+    updateCandidates(nullptr);
+    return;
+  }
+  symbolBtn_->setSelected(true);
+  KLCandidateListRef list;
+  if (ceStatus_ == 1) {
+    setChineseSymbolArray(
+        KLUserSymbolOperate::getChineseSymbolArray().value_or(std::vector<std::string>{}));
+    list = stringList(chineseSymbolArray());
+  } else {
+    setEnglishSymbolArray(
+        KLUserSymbolOperate::getEnglishSymbolArray().value_or(std::vector<std::string>{}));
+    list = stringList(englishSymbolArray());
+  }
+  updateCandidates(list, KLCandidateListType::kSymbols);
+  clearPinyinString();
+  numberBtn_->setSelected(false);
+}
+
+void KL26KeyBoardView::numberBtnClicked() {
+  playSound();
+  if (atCloseBtn_) {
+    atCloseBtn_->removeFromSuperview();
+    atCloseBtn_.reset();
+  }
+  auto* d = delegate();
+  const bool tablet = tabletIdiom();
+  if (numberBtn_->isSelected()) {
+    numberBtn_->setSelected(false);
+    if (ceStatus_ == 1 && !tablet && d) d->setNumberKeyBoardHigh();
+    updateCandidates(nullptr);
+    if (const auto& numeric = numericViewIfCreated()) numeric->setHidden(true);
+    return;
+  }
+  numberBtn_->setSelected(true);
+  updateCandidates(stringList(numberArray()), KLCandidateListType::kNumbers);
+  clearPinyinString();
+  symbolBtn_->setSelected(false);
+  const auto& numeric = numericView();
+  numeric->setHidden(false);
+  bringSubviewToFront(numeric.get());
+  if (ceStatus_ == 1 && !tablet && d) d->setNumberKeyBoardLow();
+  platform::Rect f = numeric->frame();
+  f.size.height = tablet ? (KLDeviceUtil::isiPad() ? 264 : 297) : lowKeyboardHeight(isLandScape());
+  numeric->setFrame(f);
+}
+
+void KL26KeyBoardView::atBtnClicked() {
+  playSound();
+  if (ceStatus_ == 1 && listShowsWords()) {
+    commitFirstCandidate();
+    clearPinyinString();
+  }
+  if (!atCloseBtn_) {
+    const double bar = barRowHeight(iPadMode());
+    atCloseBtn_ = platform::Button::create(platform::ButtonType::Custom,
+                                           {bounds().width() - bar, 0, bar, bar});
+    atCloseBtn_->setBackgroundImage(platform::Image::named("email_close_btn"));
+    atCloseBtn_->addTarget(this, platform::ControlEventTouchUpInside,
+                           [this](platform::Control&, const platform::Event*) { atColse(); });
+    addSubview(atCloseBtn_);
+    updateCandidates(stringList(mailDomains()), KLCandidateListType::kMailDomains);
+  }
+  commit(std::string("@"));
+}
+
+void KL26KeyBoardView::atColse() {
+  if (atCloseBtn_) {
+    atCloseBtn_->removeFromSuperview();
+    atCloseBtn_.reset();
+  }
+  updateCandidates(nullptr);
+}
+
+void KL26KeyBoardView::switchBtnClicked() {
+  playSound();
+  if (auto* d = delegate()) d->twentySixswitchBtnAction();
+}
+
+}  // namespace pavona

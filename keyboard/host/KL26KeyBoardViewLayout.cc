@@ -1,0 +1,271 @@
+// Geometry of the QWERTY panel: the size table per screen class, the landscape scaling, the
+// third-row rule, and the relayout that re-frames every key for orientation, mode and tablet.
+#include <cstdio>
+
+#include "keyboard/candidates/KLCandidateView.h"
+#include "keyboard/expressions/KLEmojiView.h"
+#include "keyboard/host/KL26KeyBoardView.h"
+#include "keyboard/host/KLDeleteBtn.h"
+#include "keyboard/host/KLNumericInputView.h"
+#include "keyboard/ui/KLDeviceUtil.h"
+#include "keyboard/ui/KLSizeUtil.h"
+#include "platform/Log.h"
+#include "platform/Screen.h"
+
+namespace pavona {
+namespace {
+
+using platform::Rect;
+
+bool tabletIdiom() { return platform::Device::current().isPad(); }
+bool heightIs(double h) {
+  return platform::nearlyEqual(platform::Screen::main().bounds().height(), h);
+}
+
+}  // namespace
+
+int KL26KeyBoardView::screenClass() {
+  if (KLSizeUtil::isIphoneAppOnIpad()) return 0;
+  if (heightIs(736)) return 736;
+  if (heightIs(667)) return 667;
+  return 0;
+}
+
+KL26KeyBoardView::Sizes KL26KeyBoardView::sizes() {
+  Sizes s{};
+  switch (screenClass()) {
+    case 736:
+      s = {4, 6, 25, 45, 18, 77, 87, 46, 14, 13, 94, 47};
+      break;
+    case 667:
+      s = {2, 6, 22, 42, 14.5, 71, 79, 45, 13, 13, 90, 45};
+      break;
+    default:
+      s = {2, 4, 18, 36, 12, 58, 68, 41, 13, 7, 80, 40};
+      break;
+  }
+  // A phone app on a tablet is of the small class, but its margin and gap follow the
+  // screen's height all the same.
+  s.margin = heightIs(736) ? 4 : 2;
+  s.gap = heightIs(736) || heightIs(667) ? 6 : 4;
+  if (KLDeviceUtil::isiPadMini()) s.keyHeight = 49;
+  return s;
+}
+
+double KL26KeyBoardView::layoutWidth() {
+  if (KLDeviceUtil::isiPadMini()) return 360;
+  if (KLDeviceUtil::isiPad()) return 320;
+  const Rect app = platform::Screen::main().applicationFrame();
+  if (KLSizeUtil::isIphoneAppOnIpad()) return app.width() > app.height() ? 568 : 320;
+  return app.width();
+}
+
+double KL26KeyBoardView::barRowHeight(bool iPadMode) {
+  if (iPadMode || tabletIdiom()) return 50;
+  return sizes().englishBarHeight;
+}
+
+double KL26KeyBoardView::chineseCandidateAreaHeight(bool iPadMode) {
+  if (iPadMode || tabletIdiom()) return 50;
+  return sizes().chineseBarHeight;
+}
+
+double KL26KeyBoardView::candidateAreaHeight(int ceStatus, bool iPadMode) {
+  return ceStatus != 0 ? chineseCandidateAreaHeight(iPadMode) : barRowHeight(iPadMode);
+}
+
+double KL26KeyBoardView::panelHeight(int ceStatus, bool landscape) {
+  if (tabletIdiom()) return KLDeviceUtil::isiPad() ? 264 : 297;
+  const bool chinese = ceStatus != 0;
+  switch (screenClass()) {
+    case 736:
+      return chinese ? 335 : 288;
+    case 667:
+      return chinese ? 325 : 280;
+    default:
+      if (chinese) return landscape ? 241 : 293;
+      return landscape ? 201 : 253;
+  }
+}
+
+double KL26KeyBoardView::lowKeyboardHeight(bool landscape) {
+  switch (screenClass()) {
+    case 736:
+      return 288;
+    case 667:
+      return 280;
+    default:
+      return landscape ? 201 : 253;
+  }
+}
+
+double KL26KeyBoardView::horizontalFactor() {
+  const Rect b = platform::Screen::main().bounds();
+  return b.height() > 0 ? b.width() / b.height() : 1;
+}
+
+double KL26KeyBoardView::verticalFactor() {
+  double landscapeHeight = 201, bar = 40, portraitHeight = 253;
+  const int cls = heightIs(736) ? 736 : heightIs(667) ? 667 : 0;
+  if (tabletIdiom()) {
+    landscapeHeight = cls == 736 ? 288 : cls == 667 ? 280 : 201;
+    bar = 50;
+    portraitHeight = KLDeviceUtil::isiPad() ? 264 : 297;
+  } else if (!KLSizeUtil::isIphoneAppOnIpad() && cls == 736) {
+    landscapeHeight = portraitHeight = 288;
+    bar = 47;
+  } else if (!KLSizeUtil::isIphoneAppOnIpad() && cls == 667) {
+    landscapeHeight = portraitHeight = 280;
+    bar = 45;
+  }
+  return (landscapeHeight - bar) / (portraitHeight - bar);
+}
+
+KL26KeyBoardView::KeyGeometry KL26KeyBoardView::keyGeometry(double layoutWidth, double panelWidth,
+                                                            int ceStatus, bool landscape,
+                                                            bool relayout) {
+  const Sizes s = sizes();
+  const bool tablet = tabletIdiom();
+  KeyGeometry g;
+  g.margin = s.margin;
+  g.gap = s.gap;
+  g.keyWidth = (layoutWidth - 2 * s.margin + s.gap) / 10 - s.gap;
+  g.pitch = g.keyWidth + s.gap;
+  g.rowThreeCount = ceStatus == 0 ? 8 : 7;
+  g.shiftWidth = s.shiftWidth;
+  g.rowTwoIndent = s.rowTwoIndent;
+  g.spaceWidth = s.spaceWidth;
+  g.chineseEngWidth = s.chineseEngWidth;
+  double top = s.topMargin, rowGap = s.rowGap, keyHeight = s.keyHeight;
+  double inset = s.rowThreeInset;
+  // Construction scales on every device; a relayout leaves the tablet's keys alone.
+  if (landscape && (!relayout || !tablet)) {
+    const double hr = horizontalFactor(), vr = verticalFactor();
+    g.shiftWidth *= hr;
+    g.rowTwoIndent *= hr;
+    g.spaceWidth *= hr;
+    g.chineseEngWidth *= hr;
+    top *= vr;
+    rowGap *= vr;
+    keyHeight *= vr;
+    // Centre the third row's keys between shift and delete.
+    inset = (panelWidth - g.rowThreeCount * g.pitch + g.gap - 2 * (g.margin + g.shiftWidth)) / 2;
+  }
+  g.rowThreeStart = g.margin + g.shiftWidth + inset;
+  if (!landscape || (relayout && tablet)) {
+    // Eight keys: shift and delete give up a quarter pitch each so the row stays centred.
+    if (g.rowThreeCount == 8) {
+      g.shiftWidth -= g.pitch / 4;
+      g.rowThreeStart -= g.pitch / 2;
+    }
+  } else if (relayout) {
+    g.shiftWidth -= g.pitch / 4;
+  }
+  g.keyHeight = keyHeight;
+  const double rowPitch = keyHeight + rowGap;
+  g.rowY[0] = top;
+  g.rowY[1] = top + rowPitch;
+  g.rowY[2] = top + 2 * rowPitch;
+  g.rowY[3] = top + 3 * rowPitch - 1;
+  // A relayout makes the bottom row one point taller than construction does.
+  g.rowFourHeight = relayout ? keyHeight + 1 : keyHeight;
+  return g;
+}
+
+void KL26KeyBoardView::layoutKeys(const KeyGeometry& g) {
+  const double panelWidth = bounds().width();
+  for (int i = 0; i < 10; ++i) {
+    if (auto* k = key(kFirstKeyTag + i))
+      k->setFrame({g.margin + i * g.pitch, g.rowY[0], g.keyWidth, g.keyHeight});
+  }
+  for (int j = 0; j < 9; ++j) {
+    if (auto* k = key(kFirstKeyTag + 10 + j))
+      k->setFrame({g.rowTwoIndent + j * g.pitch, g.rowY[1], g.keyWidth, g.keyHeight});
+  }
+  const Rect shiftFrame{g.margin, g.rowY[2], g.shiftWidth, g.keyHeight};
+  shiftEngBtn_->setFrame(shiftFrame);
+  commaBtn_->setFrame(shiftFrame);
+  for (int j = 0; j < 8; ++j) {
+    if (auto* k = key(kFirstKeyTag + 19 + j))
+      k->setFrame({g.rowThreeStart + j * g.pitch, g.rowY[2], g.keyWidth, g.keyHeight});
+  }
+  backspaceBtn_->setFrame(
+      {panelWidth - g.shiftWidth - g.margin, g.rowY[2], g.shiftWidth, g.keyHeight});
+
+  const double y = g.rowY[3], h = g.rowFourHeight;
+  double x = g.margin;
+  auto place = [&](platform::Button& b, double width) {
+    b.setFrame({x, y, width, h});
+    x += width + g.gap;
+  };
+  place(*symbolBtn_, g.keyWidth);
+  place(*numberBtn_, g.keyWidth);
+  place(*switchBtn_, g.keyWidth);
+  place(*pointBtn_, g.keyWidth);
+  place(*blankBtn_, g.spaceWidth);
+  place(*chineseEngBtn_, g.chineseEngWidth);
+  const double chineseEngRight = chineseEngBtn_->frame().maxX();
+  okBtn_->setFrame(
+      {chineseEngRight + g.gap, y, panelWidth - chineseEngRight - g.gap - g.gap / 2, h});
+
+  atBtn_->setHidden(ceStatus_ != 0);
+  atBtn_->setEnabled(ceStatus_ == 0);
+}
+
+void KL26KeyBoardView::resetLayoutByLandscape(bool landscape) {
+  const bool tablet = tabletIdiom();
+  double width = layoutWidth();
+  char line[64];
+  std::snprintf(line, sizeof line, "reset layout screen width :%f", width);
+  platform::Log::debug("keyboard", line);
+  const int status = ceStatus_;
+  const Rect old = frame();
+  double height = panelHeight(status, landscape);
+  if (status == 2) {
+    // English from the nine-key panel keeps the size the nine-key keyboard had.
+    width = old.width();
+    height = old.height();
+  }
+  setFrame({old.origin, {width, height}});
+
+  candidateHeight_ = candidateAreaHeight(status, iPadMode());
+  candidateView_->setFrame({0, 0, layoutWidth(), candidateHeight_});
+  keyView_->setFrame({0, candidateHeight_, width, height - candidateHeight_});
+
+  if (const auto& numeric = numericViewIfCreated(); numeric && !numeric->isHidden()) {
+    if (tablet) {
+      Rect f = numeric->frame();
+      f.size.height = KLDeviceUtil::isiPad() ? 264 : 297;
+      numeric->setFrame(f);
+    } else {
+      // The numeric panel lies in this panel: it covers our bounds.
+      numeric->setFrame(bounds());
+    }
+    bringSubviewToFront(numeric.get());
+  }
+  currentLandscape_ = landscape;
+  resetButtonFrame();
+  if (atCloseBtn_) {
+    atCloseBtn_->removeFromSuperview();
+    atCloseBtn_.reset();
+  }
+}
+
+void KL26KeyBoardView::resetButtonFrame() {
+  const bool tablet = tabletIdiom();
+  Rect keys = keyView_->frame();
+  keys.size.width = bounds().width();
+  keyView_->setFrame(keys);
+  setIPadMode(tablet);
+  candidateHeight_ = candidateAreaHeight(ceStatus_, iPadMode());
+
+  const double width = keyView_->bounds().width();
+  layoutKeys(keyGeometry(width, width, ceStatus_, isLandScape(), true));
+  if (ceStatus_ != 1) symbolBtn_->setSelected(false);
+  if (const auto& emoji = emojiView()) {
+    emoji->setWidth(frame().width(), frame().height());
+    emoji->setIsLandScape(isLandScape() && !tablet);
+  }
+}
+
+}  // namespace pavona

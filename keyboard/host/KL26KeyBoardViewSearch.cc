@@ -1,0 +1,264 @@
+// Composing on the QWERTY panel: letters build the pinyin, each keystroke queues a search on
+// one serial background queue, and the main thread shows only the result made for the pinyin
+// that is still being composed.
+#include <algorithm>
+#include <cctype>
+#include <mutex>
+
+#include "keyboard/candidates/KLCandidateView.h"
+#include "keyboard/candidates/KLFirstWordLabel.h"
+#include "keyboard/data/KLEnglishOperator.h"
+#include "keyboard/data/KLUserDictOperate.h"
+#include "keyboard/host/KL26KeyBoardView.h"
+#include "platform/DispatchQueue.h"
+#include "platform/RunLoop.h"
+#include "platform/Screen.h"
+
+namespace pavona {
+namespace {
+
+std::mutex& engineMutex() {
+  static std::mutex m;
+  return m;
+}
+std::optional<KL26KeyBoardView::Engine>& engineOverride() {
+  static std::optional<KL26KeyBoardView::Engine> engine;
+  return engine;
+}
+std::shared_ptr<platform::DispatchQueue>& queueSlot() {
+  static std::shared_ptr<platform::DispatchQueue> queue;
+  return queue;
+}
+
+std::string lower(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return text;
+}
+
+std::string trim(const std::string& text) {
+  const char* blanks = " \t\r\n";
+  const auto first = text.find_first_not_of(blanks);
+  if (first == std::string::npos) return "";
+  const auto last = text.find_last_not_of(blanks);
+  return text.substr(first, last - first + 1);
+}
+
+}  // namespace
+
+// ---- Engine seam -------------------------------------------------------------------------
+
+void KL26KeyBoardView::setEngineForTesting(std::optional<Engine> engine) {
+  std::lock_guard lock(engineMutex());
+  engineOverride() = std::move(engine);
+}
+
+KL26KeyBoardView::Engine KL26KeyBoardView::engine() {
+  {
+    std::lock_guard lock(engineMutex());
+    if (engineOverride()) return *engineOverride();
+  }
+  Engine e;
+  e.search = [](const std::string& letters) {
+    return KLDataOperate::getDataOperate()->searchUnit(letters);
+  };
+  e.choose = [](int32_t index, const std::optional<std::string>& text) {
+    return KLDataOperate::getDataOperate()->chooseUnit(index, text);
+  };
+  e.reset = [] { KLDataOperate::getDataOperate()->resetSearch(); };
+  return e;
+}
+
+std::shared_ptr<platform::DispatchQueue> KL26KeyBoardView::searchQueue() {
+  std::lock_guard lock(engineMutex());
+  auto& queue = queueSlot();
+  if (!queue) queue = std::make_shared<platform::DispatchQueue>("keyboard.26key.search");
+  return queue;
+}
+
+void KL26KeyBoardView::setSearchQueueForTesting(std::shared_ptr<platform::DispatchQueue> queue) {
+  std::lock_guard lock(engineMutex());
+  queueSlot() = std::move(queue);
+}
+
+// ---- Letters and search ------------------------------------------------------------------
+
+void KL26KeyBoardView::buttonClicked(platform::Button& key) {
+  const int index = key.tag() - kFirstKeyTag;
+  // Only the 26 letter keys type; the "@" key (10026) and strangers are refused here.
+  if (index < 0 || index >= kLetterCount || index >= static_cast<int>(inputArray().size())) return;
+  const std::string letter = inputArray()[index];
+  if (ceStatus_ != 1) {
+    typeEnglishLetter(letter);
+    return;
+  }
+  playSound();
+  if (symbolBtn_->isSelected()) symbolBtnClicked();
+  if (numberBtn_->isSelected()) numberBtnClicked();
+  pinyin_ += lower(letter);
+  getWordByPingYin(pinyin_);
+  removeBubbleView();
+}
+
+void KL26KeyBoardView::getWordByPingYin(const std::string& pinyin) {
+  if (pinyin.empty()) return;
+  platform::Owner owner(this);
+  auto loop = platform::RunLoop::main();
+  searchQueue()->async([pinyin, owner, loop, self = this] {
+    SearchOutcome outcome = getStrThread(pinyin);
+    loop->post([self, outcome = std::move(outcome)] { self->setCandidateViewWithArray(outcome); },
+               owner);
+  });
+}
+
+std::string KL26KeyBoardView::spelledPinyin(const std::string& pinyin,
+                                            const std::vector<int32_t>& starts) {
+  std::string spelled = pinyin;
+  const std::size_t k = starts.size();
+  if (k < 3) return spelled;
+  for (std::size_t j = 1; j + 1 < k; ++j) {
+    const int64_t at = static_cast<int64_t>(starts[j]) + static_cast<int64_t>(j - 1);
+    if (at < 0 || at >= static_cast<int64_t>(spelled.size())) continue;
+    spelled.insert(static_cast<std::size_t>(at), "'");
+  }
+  return spelled;
+}
+
+KL26KeyBoardView::SearchOutcome KL26KeyBoardView::getStrThread(const std::string& pinyin) {
+  SearchOutcome out;
+  out.pinyin = pinyin;
+  KLDataOperate::SearchResult result = engine().search(pinyin);
+  out.list = result.list ? result.list : std::make_shared<KLCandidateList>();
+  out.engineCount = result.count;
+  out.spelledPinyin = spelledPinyin(pinyin, result.splArray);
+  out.decodedLength =
+      result.splArray.empty() ? static_cast<int32_t>(pinyin.size()) : result.splArray.back();
+  out.list = KLEnglishOperator::insertEnglishStringOfPinyinString(out.list, pinyin);
+  out.list = KLUserDictOperate::insertUserDictionaryWord(out.list, out.spelledPinyin, 0);
+  if (!out.list) out.list = std::make_shared<KLCandidateList>();
+  return out;
+}
+
+void KL26KeyBoardView::setCandidateViewWithArray(const SearchOutcome& outcome) {
+  // A later keystroke, a delete or a commit changed the composition meanwhile.
+  if (outcome.pinyin != pinyin_) return;
+  KLCandidateListRef list = outcome.list;
+  if (list->empty()) {
+    // No syllable starts with i, u or v: offer the letter itself in both cases.
+    if (pinyin_ != "i" && pinyin_ != "u" && pinyin_ != "v") return;
+    list = std::make_shared<KLCandidateList>();
+    for (const std::string& text :
+         {pinyin_, std::string(1, static_cast<char>(
+                                      std::toupper(static_cast<unsigned char>(pinyin_[0]))))}) {
+      auto word = std::make_shared<KLNineKeyWord>();
+      word->setHanzi(text);
+      word->setPinyin(pinyin_);
+      word->setNumberChar(pinyin_);
+      word->setPosition(0);
+      list->push_back(std::move(word));
+    }
+  }
+  shownPinyin_ = outcome.pinyin;
+  shownSpelled_ = outcome.spelledPinyin;
+  shownDecoded_ = outcome.decodedLength;
+  shownEngineCount_ = outcome.engineCount;
+  updateCandidates(list, KLCandidateListType::kWords);
+}
+
+// ---- Showing lists -------------------------------------------------------------------------
+
+void KL26KeyBoardView::updateCandidates(KLCandidateListRef list) {
+  updateCandidates(std::move(list), candidateView_->type());
+}
+
+void KL26KeyBoardView::updateCandidates(KLCandidateListRef list, int type) {
+  if (list && !list->empty()) {
+    getSplPyinYin();
+  } else {
+    clearPinyinString();
+  }
+  pinyinLabel_->setHidden(platform::Device::current().isPad());
+  candidateView_->reSetCandidateByArray(std::move(list), type);
+}
+
+void KL26KeyBoardView::setSelectView(platform::TrackedRef<KLIPadSelectionView> view) {
+  KLKeyboardBaseView::setSelectView(std::move(view));
+  updateCandidates(nullptr);
+}
+
+bool KL26KeyBoardView::listShowsWords() const {
+  const auto& list = candidateView_->wordArray();
+  return candidateView_->type() == KLCandidateListType::kWords && list && !list->empty();
+}
+
+void KL26KeyBoardView::getSplPyinYin() {
+  if (pinyin_.empty()) {
+    clearPinyinString();
+    return;
+  }
+  setPinyinLabelString(shownSpelled_.empty() ? pinyin_ : shownSpelled_);
+  placePinyinLabel();
+}
+
+void KL26KeyBoardView::placePinyinLabel() {
+  const double bar = barRowHeight(iPadMode());
+  if (symbolBtn_->isSelected() || numberBtn_->isSelected()) {
+    pinyinLabel_->setFrame({});
+  } else if (pinyinLabel_->candidateStatus() == 2) {
+    pinyinLabel_->setFrame({0, 0, bounds().width() - 90, bar});
+  } else {
+    pinyinLabel_->setFrame({6, bar, 80, 20});
+  }
+}
+
+void KL26KeyBoardView::setPinyinLabelString(const std::string& text) {
+  const std::string trimmed = trim(text);
+  pinyinLabel_->setText(pinyinLabel_->candidateStatus() == 2 ? "  " + trimmed : trimmed);
+}
+
+void KL26KeyBoardView::clearPinyinString() {
+  pinyin_.clear();
+  shownPinyin_.clear();
+  shownSpelled_.clear();
+  shownDecoded_ = 0;
+  shownEngineCount_ = 0;
+  pinyinLabel_->setFrame({});
+  setPinyinLabelString("");
+}
+
+std::optional<std::string> KL26KeyBoardView::getPingYinFormData() {
+  return KLDataOperate::getDataOperate()->getImePingyin();
+}
+
+// ---- Deleting ------------------------------------------------------------------------------
+
+void KL26KeyBoardView::clearBtnClicked() {
+  if (ceStatus_ != 1) {
+    if (auto* d = delegate()) d->twentySixclearTextAction();
+    return;
+  }
+  if (!pinyin_.empty()) {
+    pinyin_.pop_back();
+    getWordByPingYin(pinyin_);
+    if (!pinyin_.empty()) return;
+    if (listShowsWords()) updateCandidates(nullptr);
+    clearPinyinString();
+    return;
+  }
+  if (listShowsWords()) updateCandidates(nullptr);
+  clearPinyinString();
+  if (auto* d = delegate()) d->twentySixclearTextAction();
+}
+
+void KL26KeyBoardView::delAllAction() {
+  if (ceStatus_ != 1 || pinyin_.empty()) return;
+  if (listShowsWords()) updateCandidates(nullptr);
+  clearPinyinString();
+}
+
+void KL26KeyBoardView::endComposition() {
+  if (listShowsWords()) updateCandidates(nullptr);
+  clearPinyinString();
+  engine().reset();
+}
+
+}  // namespace pavona

@@ -1,0 +1,105 @@
+// The QWERTY panel on the real engine, over a small dictionary built by our dictionary builder:
+// searches on the background queue, the spelled pinyin, a whole-sentence choice that is learned
+// twice (user word store and the engine's own), and letters past the engine's syllable limit.
+#include <filesystem>
+
+#include <gtest/gtest.h>
+
+#include "keyboard/candidates/KLCandidateView.h"
+#include "keyboard/candidates/KLFirstWordLabel.h"
+#include "keyboard/data/KLUserDictOperate.h"
+#include "keyboard/host/KL26KeyBoardView.h"
+#include "platform/SettingsStore.h"
+#include "platform/TextDocumentProxy.h"
+#include "tests/keyboard/data/SearchFixtures.h"
+#include "tests/keyboard/host/HostFixture.h"
+#include "tests/keyboard/host/KL26KeyBoardViewTestSupport.h"
+
+namespace pavona {
+namespace {
+
+class KL26KeyBoardViewSearchTest : public HostFixture {
+ protected:
+  KL26KeyBoardViewSearchTest() {
+    // The stores' seeds and the English list from the build's bundle.
+    for (const char* name : {"user_word.sqlite", "user_symbol.sqlite", "en_word.plist"}) {
+      const auto from = std::filesystem::path(PAVONA_BUNDLE_DIR) / name;
+      if (std::filesystem::exists(from)) std::filesystem::copy_file(from, search_.bundle() / name);
+    }
+    useDevice(platform::DeviceProfile::iPhone6());
+    platform::SettingsStore::standard()->setInteger(1, "keyboard_switch");
+    panel_ = std::make_shared<KL26KeyBoardView>(platform::Rect{0, 0, 375, 325});
+    panel_->setDelegate(&host_);
+    panel_->initToChinese();
+  }
+  ~KL26KeyBoardViewSearchTest() override {
+    KL26KeyBoardView::searchQueue()->waitUntilIdle();
+    loop().runPending();
+    panel_.reset();
+  }
+
+  void type(const std::string& letters) {
+    for (char c : letters) {
+      const std::string upper(1, static_cast<char>(c - 'a' + 'A'));
+      const auto& keys = panel_->inputArray();
+      const auto at = std::find(keys.begin(), keys.end(), upper) - keys.begin();
+      panel_->buttonClicked(*panel_->key(KL26KeyBoardView::kFirstKeyTag + static_cast<int>(at)));
+    }
+    // Only the answer for the whole composition is shown.
+    ASSERT_TRUE(loop().runUntil([&] {
+      const auto& list = panel_->candidateView()->wordArray();
+      return panel_->pinyinLabel()->text().size() >= letters.size() && list && !list->empty();
+    }));
+  }
+
+  std::string first() const {
+    return candidateText(panel_->candidateView()->wordArray()->front()).value_or("");
+  }
+
+  test::SearchHome search_;
+  test::PanelHost host_;
+  std::shared_ptr<KL26KeyBoardView> panel_;
+};
+
+TEST_F(KL26KeyBoardViewSearchTest, NihaoIsFoundChosenCommittedAndLearned) {
+  type("nihao");
+  EXPECT_EQ(panel_->pinyinLabel()->text(), "ni'hao");
+  EXPECT_EQ(first(), "你好");
+  panel_->candidateView()->selectIndex(0);
+  EXPECT_EQ(host_.field.insertions(), std::vector<std::string>{"你好"});
+  const auto words = KLUserDictOperate::getWordArrayByPingyin("ni'hao", 0);
+  ASSERT_EQ(words.size(), 1u);
+  EXPECT_EQ(words[0]->hanzi(), "你好");
+  EXPECT_EQ(panel_->pinyin(), "");
+}
+
+TEST_F(KL26KeyBoardViewSearchTest, PartialChoiceThenTheRest) {
+  type("zhongguowo");
+  EXPECT_EQ(panel_->pinyinLabel()->text(), "zhong'guo'wo");
+  // Choose 中国 alone, then what follows.
+  const auto& list = *panel_->candidateView()->wordArray();
+  int index = -1;
+  for (const auto& item : list) {
+    if (candidateText(item) == "中国") index = candidateWord(item)->position();
+  }
+  ASSERT_GT(index, 0);
+  panel_->selectWordClicked(KLCandidateItem(std::string("中国")), index, 0);
+  EXPECT_TRUE(host_.field.insertions().empty());
+  EXPECT_EQ(first(), "我");
+  panel_->candidateView()->selectIndex(0);
+  EXPECT_EQ(host_.field.insertions(), std::vector<std::string>{"中国我"});
+}
+
+// Ten syllables: the engine decodes nine; the tenth stays composed after the choice.
+TEST_F(KL26KeyBoardViewSearchTest, LettersPastTheSyllableLimitStayComposed) {
+  type("nihaonihaonihaonihaonihao");
+  panel_->candidateView()->selectIndex(0);
+  ASSERT_EQ(host_.field.insertions().size(), 1u);
+  EXPECT_EQ(host_.field.insertions()[0], "你好你好你好你好你");
+  EXPECT_EQ(panel_->pinyin(), "hao");
+  ASSERT_TRUE(loop().runUntil([&] { return panel_->pinyinLabel()->text() == "hao"; }));
+  EXPECT_EQ(first(), "好");
+}
+
+}  // namespace
+}  // namespace pavona
