@@ -131,7 +131,10 @@ class KL26KeyBoardView : public KLKeyboardBaseView, public KLCandidateDelegate {
     KLCandidateListRef list;    // never null
     int32_t decodedLength = 0;  // letters the engine segmented
     int32_t engineCount = 0;    // the engine's own candidates
+    std::string learnKey;       // spelled pinyin of the decoded letters
   };
+  /// From this many letters on, a search that finds nothing tries shorter beginnings.
+  static constexpr std::size_t kLongComposition = 10;
   /// A letter key (Chinese: composes; English: types).
   void buttonClicked(platform::Button& key);
   /// Queues a search for `pinyin` (nothing for "").
@@ -310,6 +313,7 @@ class KL26KeyBoardView : public KLKeyboardBaseView, public KLCandidateDelegate {
   std::string shownSpelled_;
   int32_t shownDecoded_ = 0;
   int32_t shownEngineCount_ = 0;
+  std::string shownKey_;
   int ceStatus_ = 0;
   int englishStatus_ = 0;
   int numberStatus_ = 0;

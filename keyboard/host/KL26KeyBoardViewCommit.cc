@@ -119,9 +119,13 @@ void KL26KeyBoardView::chooseWord(const std::string& text, int index) {
     commit(text);
     return;
   }
+  // The key the phrase is learned under: the spelled pinyin the label shows, or of the decoded
+  // letters alone when some were left over.
+  const bool allDecoded = shownDecoded_ >= static_cast<int32_t>(pinyin_.size());
+  const std::string key = allDecoded ? withoutBlanks(pinyinLabel_->text()) : shownKey_;
   if (index == -1) {
     // A stored or English word: learned and committed as it stands.
-    learn(withoutBlanks(pinyinLabel_->text()), text);
+    learn(key, text);
     updateCandidates(nullptr);
     pushCandidateView(false);
     showPinyinLabel();
@@ -136,7 +140,7 @@ void KL26KeyBoardView::chooseWord(const std::string& text, int index) {
   KLDataOperate::ChooseResult result = engine().choose(index, text);
   if (result.count < 2) {
     const std::string phrase = result.sentence.value_or("");
-    if (!phrase.empty()) learn(withoutBlanks(pinyinLabel_->text()), phrase);
+    if (!phrase.empty()) learn(key, phrase);
     updateCandidates(nullptr);
     pushCandidateView(false);
     showPinyinLabel();
@@ -150,9 +154,10 @@ void KL26KeyBoardView::chooseWord(const std::string& text, int index) {
     return;
   }
   auto list = result.list ? result.list : std::make_shared<KLCandidateList>();
-  shownSpelled_ = spelledPinyin(pinyin_, result.splArray);
+  std::vector<int32_t> starts = result.splArray;
+  if (!allDecoded) starts.push_back(static_cast<int32_t>(pinyin_.size()));
+  shownSpelled_ = spelledPinyin(pinyin_, starts);
   shownEngineCount_ = result.count;
-  if (!result.splArray.empty()) shownDecoded_ = std::max(shownDecoded_, result.splArray.back());
   updateCandidates(list, KLCandidateListType::kWords);
   pushCandidateView(false);
   showPinyinLabel();

@@ -126,14 +126,37 @@ std::string KL26KeyBoardView::spelledPinyin(const std::string& pinyin,
 KL26KeyBoardView::SearchOutcome KL26KeyBoardView::getStrThread(const std::string& pinyin) {
   SearchOutcome out;
   out.pinyin = pinyin;
-  KLDataOperate::SearchResult result = engine().search(pinyin);
+  const Engine e = engine();
+  KLDataOperate::SearchResult result = e.search(pinyin);
+  std::string decoded = pinyin;
+  if (result.count == 0 && pinyin.size() >= kLongComposition) {
+    // Past its syllable limit the engine finds nothing at all: decode the longest beginning
+    // it still takes, and keep the rest of the letters for after that part is chosen.
+    for (std::size_t length = pinyin.size() - 1; length > 0; --length) {
+      KLDataOperate::SearchResult shorter = e.search(pinyin.substr(0, length));
+      if (shorter.count > 0) {
+        result = std::move(shorter);
+        decoded = pinyin.substr(0, length);
+        break;
+      }
+    }
+    if (result.count == 0) result = e.search(pinyin);
+  }
   out.list = result.list ? result.list : std::make_shared<KLCandidateList>();
   out.engineCount = result.count;
-  out.spelledPinyin = spelledPinyin(pinyin, result.splArray);
   out.decodedLength =
-      result.splArray.empty() ? static_cast<int32_t>(pinyin.size()) : result.splArray.back();
-  out.list = KLEnglishOperator::insertEnglishStringOfPinyinString(out.list, pinyin);
-  out.list = KLUserDictOperate::insertUserDictionaryWord(out.list, out.spelledPinyin, 0);
+      result.splArray.empty() ? static_cast<int32_t>(decoded.size()) : result.splArray.back();
+  out.decodedLength =
+      std::clamp<int32_t>(out.decodedLength, 0, static_cast<int32_t>(pinyin.size()));
+  out.learnKey =
+      spelledPinyin(pinyin.substr(0, static_cast<std::size_t>(out.decodedLength)), result.splArray);
+  std::vector<int32_t> starts = result.splArray;
+  // Letters the engine left over read as one more syllable.
+  if (out.decodedLength < static_cast<int32_t>(pinyin.size()))
+    starts.push_back(static_cast<int32_t>(pinyin.size()));
+  out.spelledPinyin = spelledPinyin(pinyin, starts);
+  out.list = KLEnglishOperator::insertEnglishStringOfPinyinString(out.list, decoded);
+  out.list = KLUserDictOperate::insertUserDictionaryWord(out.list, out.learnKey, 0);
   if (!out.list) out.list = std::make_shared<KLCandidateList>();
   return out;
 }
@@ -160,6 +183,7 @@ void KL26KeyBoardView::setCandidateViewWithArray(const SearchOutcome& outcome) {
   shownPinyin_ = outcome.pinyin;
   shownSpelled_ = outcome.spelledPinyin;
   shownDecoded_ = outcome.decodedLength;
+  shownKey_ = outcome.learnKey;
   shownEngineCount_ = outcome.engineCount;
   updateCandidates(list, KLCandidateListType::kWords);
 }
@@ -221,6 +245,7 @@ void KL26KeyBoardView::clearPinyinString() {
   shownSpelled_.clear();
   shownDecoded_ = 0;
   shownEngineCount_ = 0;
+  shownKey_.clear();
   pinyinLabel_->setFrame({});
   setPinyinLabelString("");
 }

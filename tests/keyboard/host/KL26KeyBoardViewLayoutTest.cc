@@ -27,10 +27,16 @@ class KL26KeyBoardViewLayoutTest : public HostFixture {
   std::shared_ptr<KL26KeyBoardView> makePanel(int stored, bool landscape = false) {
     platform::SettingsStore::standard()->setInteger(stored, "keyboard_switch");
     const int status = stored == 1 ? 1 : 0;
-    return std::make_shared<KL26KeyBoardView>(
-        Rect{0, 0, KL26KeyBoardView::layoutWidth(),
-             KL26KeyBoardView::panelHeight(status, landscape)});
+    auto panel = std::make_shared<KL26KeyBoardView>(Rect{
+        0, 0, KL26KeyBoardView::layoutWidth(), KL26KeyBoardView::panelHeight(status, landscape)});
+    panels_.push_back(panel);
+    return panel;
   }
+  // Laid out as the run loop would before the trees go.
+  void TearDown() override {
+    for (auto& p : panels_) p->layoutIfNeeded();
+  }
+  std::vector<std::shared_ptr<KL26KeyBoardView>> panels_;
 
   static std::map<const platform::View*, Rect> keyFrames(const KL26KeyBoardView& panel) {
     std::map<const platform::View*, Rect> frames;
@@ -49,10 +55,32 @@ TEST_F(KL26KeyBoardViewLayoutTest, PortraitConstructionFollowsTheWorkedTable) {
     double chineseBar, englishBar;
   };
   const Case cases[] = {
-      {DeviceProfile::iPhone6Plus(), 35.2, 41.2, 46, 4, {13, 73, 133, 192}, 67, 45, 46.4, 34.7,
-       238, 94, 47},
-      {DeviceProfile::iPhone6(), 31.7, 37.7, 45, 2, {13, 71, 129, 186}, 58.5, 42, 39.65, 32.575,
-       231, 90, 45},
+      {DeviceProfile::iPhone6Plus(),
+       35.2,
+       41.2,
+       46,
+       4,
+       {13, 73, 133, 192},
+       67,
+       45,
+       46.4,
+       34.7,
+       238,
+       94,
+       47},
+      {DeviceProfile::iPhone6(),
+       31.7,
+       37.7,
+       45,
+       2,
+       {13, 71, 129, 186},
+       58.5,
+       42,
+       39.65,
+       32.575,
+       231,
+       90,
+       45},
       {DeviceProfile::iPhone5(), 28, 32, 41, 2, {7, 61, 115, 168}, 50, 36, 34, 28, 209, 80, 40},
   };
   for (const Case& c : cases) {

@@ -1,6 +1,7 @@
 // The QWERTY panel on the real engine, over a small dictionary built by our dictionary builder:
 // searches on the background queue, the spelled pinyin, a whole-sentence choice that is learned
 // twice (user word store and the engine's own), and letters past the engine's syllable limit.
+#include <algorithm>
 #include <filesystem>
 
 #include <gtest/gtest.h>
@@ -74,8 +75,8 @@ TEST_F(KL26KeyBoardViewSearchTest, NihaoIsFoundChosenCommittedAndLearned) {
 }
 
 TEST_F(KL26KeyBoardViewSearchTest, PartialChoiceThenTheRest) {
-  type("zhongguowo");
-  EXPECT_EQ(panel_->pinyinLabel()->text(), "zhong'guo'wo");
+  type("zhongguowomen");
+  EXPECT_EQ(panel_->pinyinLabel()->text(), "zhong'guo'wo'men");
   // Choose 中国 alone, then what follows.
   const auto& list = *panel_->candidateView()->wordArray();
   int index = -1;
@@ -85,17 +86,26 @@ TEST_F(KL26KeyBoardViewSearchTest, PartialChoiceThenTheRest) {
   ASSERT_GT(index, 0);
   panel_->selectWordClicked(KLCandidateItem(std::string("中国")), index, 0);
   EXPECT_TRUE(host_.field.insertions().empty());
-  EXPECT_EQ(first(), "我");
+  EXPECT_EQ(panel_->pinyin(), "zhongguowomen");
+  const auto& rest = panel_->candidateView()->wordArray();
+  ASSERT_TRUE(rest && !rest->empty());
+  EXPECT_EQ(candidateText(rest->front()), "中国我们");
+  EXPECT_GE(rest->size(), 2u);
+  // The first candidate is the whole sentence: the choice completes it.
   panel_->candidateView()->selectIndex(0);
-  EXPECT_EQ(host_.field.insertions(), std::vector<std::string>{"中国我"});
+  EXPECT_EQ(host_.field.insertions(), std::vector<std::string>{"中国我们"});
+  EXPECT_EQ(KLUserDictOperate::getWordArrayByPingyin("zhong'guo'wo'men", 0).size(), 1u);
 }
 
 // Ten syllables: the engine decodes nine; the tenth stays composed after the choice.
 TEST_F(KL26KeyBoardViewSearchTest, LettersPastTheSyllableLimitStayComposed) {
   type("nihaonihaonihaonihaonihao");
+  EXPECT_EQ(panel_->pinyinLabel()->text(), "ni'hao'ni'hao'ni'hao'ni'hao'ni'hao");
   panel_->candidateView()->selectIndex(0);
   ASSERT_EQ(host_.field.insertions().size(), 1u);
   EXPECT_EQ(host_.field.insertions()[0], "你好你好你好你好你");
+  EXPECT_EQ(KLUserDictOperate::getWordArrayByPingyin("ni'hao'ni'hao'ni'hao'ni'hao'ni", 0).size(),
+            1u);
   EXPECT_EQ(panel_->pinyin(), "hao");
   ASSERT_TRUE(loop().runUntil([&] { return panel_->pinyinLabel()->text() == "hao"; }));
   EXPECT_EQ(first(), "好");

@@ -112,6 +112,8 @@ class QwertyFixture : public HostFixture {
     KL26KeyBoardView::setEngineForTesting(engine.engine());
   }
   ~QwertyFixture() override {
+    // Laid out as the run loop would before the tree goes.
+    if (panel) panel->layoutIfNeeded();
     panel.reset();
     KL26KeyBoardView::setEngineForTesting(std::nullopt);
     KL26KeyBoardView::setSearchQueueForTesting(nullptr);
@@ -119,7 +121,9 @@ class QwertyFixture : public HostFixture {
 
   /// A panel on `device` in Chinese (stored 1) or English (stored 3), as the controller
   /// lays it out, with a finger on it.
-  void makePanel(int stored, const platform::DeviceProfile& device = platform::DeviceProfile::iPhone6()) {
+  void makePanel(int stored,
+                 const platform::DeviceProfile& device = platform::DeviceProfile::iPhone6()) {
+    if (panel) panel->layoutIfNeeded();
     useDevice(device);
     platform::SettingsStore::standard()->setInteger(stored, "keyboard_switch");
     const int status = stored == 1 ? 1 : 0;
@@ -139,7 +143,8 @@ class QwertyFixture : public HostFixture {
     const std::string upper(1, static_cast<char>(std::toupper(static_cast<unsigned char>(letter))));
     const auto& letters = panel->inputArray();
     for (std::size_t i = 0; i < letters.size(); ++i) {
-      if (letters[i] == upper) return *panel->key(KL26KeyBoardView::kFirstKeyTag + static_cast<int>(i));
+      if (letters[i] == upper)
+        return *panel->key(KL26KeyBoardView::kFirstKeyTag + static_cast<int>(i));
     }
     ADD_FAILURE() << "no key " << letter;
     return *panel->key(KL26KeyBoardView::kFirstKeyTag);
