@@ -89,9 +89,13 @@ void KL26KeyBoardView::chineseEngBtnClicked(platform::Button& /*key*/) {
       pointBtn_->setTitle(std::string("."));
       candidateHeight_ = barRowHeight(iPadMode());
       if (d) d->setKeyBoardLow();
-      commitFirstCandidate();
-      // The composition ends here: no list of it may be chosen from in English.
-      endComposition();
+      {
+        // The composition ends here: no list of it may be chosen from in English.
+        const bool composing = !pinyin_.empty();
+        commitFirstCandidate();
+        clearPinyinString();
+        if (composing) engine().reset();
+      }
       shiftEngBtn_->setAlpha(0);
       platform::View::animate(
           0.25,
@@ -310,6 +314,8 @@ void KL26KeyBoardView::numberBtnClicked() {
   bringSubviewToFront(numeric.get());
   if (ceStatus_ == 1 && !tablet && d) d->setNumberKeyBoardLow();
   platform::Rect f = numeric->frame();
+  // Made hidden in another orientation, it missed the relayouts: it takes the panel's width.
+  f.size.width = bounds().width();
   f.size.height = tablet ? (KLDeviceUtil::isiPad() ? 264 : 297) : lowKeyboardHeight(isLandScape());
   numeric->setFrame(f);
 }

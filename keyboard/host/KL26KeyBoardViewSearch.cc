@@ -13,6 +13,7 @@
 #include "platform/DispatchQueue.h"
 #include "platform/RunLoop.h"
 #include "platform/Screen.h"
+#include "platform/Shared.h"
 
 namespace pavona {
 namespace {
@@ -25,8 +26,9 @@ std::optional<KL26KeyBoardView::Engine>& engineOverride() {
   static std::optional<KL26KeyBoardView::Engine> engine;
   return engine;
 }
-std::shared_ptr<platform::DispatchQueue>& queueSlot() {
-  static std::shared_ptr<platform::DispatchQueue> queue;
+platform::Shared<platform::DispatchQueue>& queueSlot() {
+  static platform::Shared<platform::DispatchQueue> queue(
+      [] { return std::make_shared<platform::DispatchQueue>("keyboard.26key.search"); });
   return queue;
 }
 
@@ -69,15 +71,11 @@ KL26KeyBoardView::Engine KL26KeyBoardView::engine() {
 }
 
 std::shared_ptr<platform::DispatchQueue> KL26KeyBoardView::searchQueue() {
-  std::lock_guard lock(engineMutex());
-  auto& queue = queueSlot();
-  if (!queue) queue = std::make_shared<platform::DispatchQueue>("keyboard.26key.search");
-  return queue;
+  return queueSlot().shared();
 }
 
 void KL26KeyBoardView::setSearchQueueForTesting(std::shared_ptr<platform::DispatchQueue> queue) {
-  std::lock_guard lock(engineMutex());
-  queueSlot() = std::move(queue);
+  queueSlot().replace(std::move(queue));
 }
 
 // ---- Letters and search ------------------------------------------------------------------
@@ -281,9 +279,11 @@ void KL26KeyBoardView::delAllAction() {
 }
 
 void KL26KeyBoardView::endComposition() {
+  const bool composing = !pinyin_.empty() || listShowsWords();
   if (listShowsWords()) updateCandidates(nullptr);
   clearPinyinString();
-  engine().reset();
+  // Only a search of ours needs undoing; asking otherwise would open the decoder for nothing.
+  if (composing) engine().reset();
 }
 
 }  // namespace pavona

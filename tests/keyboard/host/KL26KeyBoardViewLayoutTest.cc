@@ -265,6 +265,14 @@ TEST_F(KL26KeyBoardViewLayoutTest, ShownNumericPanelFollowsTheRelayout) {
   panel->initToEnglish();
   EXPECT_EQ(panel->numericViewIfCreated()->frame(), panel->bounds());
   EXPECT_EQ(panel->subviews().back(), panel->numericViewIfCreated());
+
+  // Closed, it misses the turn back; opened again it is as wide as the panel.
+  panel->numberBtnClicked();
+  platform::Environment::setOrientation(Orientation::Portrait);
+  panel->setCurrentLandscape(false);
+  panel->initToEnglish();
+  panel->numberBtnClicked();
+  EXPECT_EQ(panel->numericViewIfCreated()->frame(), (Rect{0, 0, 375, 280}));
 }
 
 }  // namespace
