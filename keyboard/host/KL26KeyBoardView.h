@@ -184,8 +184,6 @@ class KL26KeyBoardView : public KLKeyboardBaseView, public KLCandidateDelegate {
   void showMail(const std::optional<std::string>& text) override;
   /// The tablet strip: a tap on its entry `index` acts as a tap on the bar.
   void selectCandidateAtIndex(int index) override;
-  /// The tablet strip's symbol column: committed as it stands.
-  void inputString(const std::string& text);
   void okBtnClicked();
   void blankBtnClicked();
   void pointBtnClicked();

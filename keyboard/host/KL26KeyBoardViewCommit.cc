@@ -246,8 +246,6 @@ void KL26KeyBoardView::pushFullCandidateView() {
 
 void KL26KeyBoardView::selectCandidateAtIndex(int index) { candidateView_->selectIndex(index); }
 
-void KL26KeyBoardView::inputString(const std::string& text) { commit(text); }
-
 void KL26KeyBoardView::okBtnClicked() {
   playSound();
   if (ceStatus_ == 1 && listShowsWords() && !pinyin_.empty()) {

@@ -7,6 +7,7 @@
 
 #include "keyboard/candidates/KLCandidateView.h"
 #include "keyboard/candidates/KLFirstWordLabel.h"
+#include "keyboard/candidates/KLIPadSelectionView.h"
 #include "keyboard/data/KLEnglishOperator.h"
 #include "keyboard/data/KLUserDictOperate.h"
 #include "keyboard/host/KL26KeyBoardView.h"
@@ -199,7 +200,29 @@ void KL26KeyBoardView::updateCandidates(KLCandidateListRef list, int type) {
     clearPinyinString();
   }
   pinyinLabel_->setHidden(platform::Device::current().isPad());
+  auto* strip = selectView();
+  if (strip) {
+    // The tablet strip shows the pinyin words and the spelled pinyin over the first one.
+    if (type == KLCandidateListType::kWords) {
+      strip->setCandidates(list);
+      if (list && !list->empty()) {
+        strip->setPinyin(pinyinLabel_->text(), candidateText(list->front()), std::nullopt,
+                         std::nullopt);
+      } else {
+        strip->setPinyin(std::nullopt, std::nullopt, std::nullopt, std::nullopt);
+      }
+    } else {
+      strip->setCandidates(nullptr);
+      strip->setPinyin(std::nullopt, std::nullopt, std::nullopt, std::nullopt);
+    }
+  }
   candidateView_->reSetCandidateByArray(std::move(list), type);
+  if (strip) {
+    auto symbols = std::make_shared<KLCandidateList>();
+    for (const auto& s : ceStatus_ != 0 ? chineseSymbolArray() : englishSymbolArray())
+      symbols->push_back(s);
+    strip->setLeftCandidates(symbols);
+  }
 }
 
 void KL26KeyBoardView::setSelectView(platform::TrackedRef<KLIPadSelectionView> view) {
@@ -217,8 +240,10 @@ void KL26KeyBoardView::getSplPyinYin() {
     clearPinyinString();
     return;
   }
-  setPinyinLabelString(shownSpelled_.empty() ? pinyin_ : shownSpelled_);
+  const std::string spelled = shownSpelled_.empty() ? pinyin_ : shownSpelled_;
+  setPinyinLabelString(spelled);
   placePinyinLabel();
+  if (auto* strip = selectView()) strip->setPinyinLabelText(spelled, std::nullopt, std::nullopt);
 }
 
 void KL26KeyBoardView::placePinyinLabel() {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "keyboard/candidates/KLFirstWordLabel.h"
+#include "keyboard/candidates/KLIPadSelectionView.h"
 #include "keyboard/data/KLUserDictOperate.h"
 #include "keyboard/data/KLUserSymbolOperate.h"
 #include "keyboard/host/KLDeleteBtn.h"
@@ -390,6 +391,26 @@ TEST_F(KL26KeyBoardViewTest, CommaDoubleTapCommitsOneComma) {
   makePanel(1);
   driver->tap(*panel->commaBtn(), 2);
   EXPECT_EQ(typed(), std::vector<std::string>{"，"});
+}
+
+// Inside the tablet panel the strip shows the words and takes the choice back.
+TEST_F(KL26KeyBoardViewTest, TabletStripShowsTheListAndChoosesThroughThePanel) {
+  makePanel(1, platform::DeviceProfile::iPad());
+  auto strip = KLIPadSelectionView::create({0, 0, 700, 264}, 0);
+  strip->setCurrentKeyboardView(panel.get());
+  panel->setSelectView(strip.get());
+  type("nihao");
+  const auto& top = strip->topCandidateView().candidates();
+  ASSERT_TRUE(top && !top->empty());
+  EXPECT_EQ(candidateText(top->front()), "你好");
+  EXPECT_TRUE(panel->pinyinLabel()->isHidden());
+  const auto& left = strip->leftCandidateView().candidates();
+  ASSERT_TRUE(left && !left->empty());
+  EXPECT_EQ(candidateText(left->front()), panel->chineseSymbolArray().front());
+  engine.choices = {{{}, "你好", {}}};
+  strip->selectFirstCandidate();
+  EXPECT_EQ(typed(), std::vector<std::string>{"你好"});
+  strip->layoutIfNeeded();
 }
 
 // ---- Keys, bubble and long press ------------------------------------------------------------
