@@ -19,6 +19,10 @@
 namespace pavona {
 namespace {
 
+// Opening the decoder under sanitizers on a loaded machine takes seconds; the wait is a bound,
+// not a speed target.
+constexpr double kWait = 120;
+
 class KL26KeyBoardViewSearchTest : public HostFixture {
  protected:
   KL26KeyBoardViewSearchTest() {
@@ -47,10 +51,12 @@ class KL26KeyBoardViewSearchTest : public HostFixture {
       panel_->buttonClicked(*panel_->key(KL26KeyBoardView::kFirstKeyTag + static_cast<int>(at)));
     }
     // Only the answer for the whole composition is shown.
-    ASSERT_TRUE(loop().runUntil([&] {
-      const auto& list = panel_->candidateView()->wordArray();
-      return panel_->pinyinLabel()->text().size() >= letters.size() && list && !list->empty();
-    }));
+    ASSERT_TRUE(loop().runUntil(
+        [&] {
+          const auto& list = panel_->candidateView()->wordArray();
+          return panel_->pinyinLabel()->text().size() >= letters.size() && list && !list->empty();
+        },
+        kWait));
   }
 
   std::string first() const {
@@ -107,7 +113,7 @@ TEST_F(KL26KeyBoardViewSearchTest, LettersPastTheSyllableLimitStayComposed) {
   EXPECT_EQ(KLUserDictOperate::getWordArrayByPingyin("ni'hao'ni'hao'ni'hao'ni'hao'ni", 0).size(),
             1u);
   EXPECT_EQ(panel_->pinyin(), "hao");
-  ASSERT_TRUE(loop().runUntil([&] { return panel_->pinyinLabel()->text() == "hao"; }));
+  ASSERT_TRUE(loop().runUntil([&] { return panel_->pinyinLabel()->text() == "hao"; }, kWait));
   EXPECT_EQ(first(), "好");
 }
 
