@@ -1,0 +1,27 @@
+#pragma once
+
+#include <memory>
+
+#include "platform/ImageView.h"
+#include "platform/Label.h"
+#include "platform/View.h"
+
+namespace pavona {
+
+/// The cover laid over the keyboard while the data files are installed: a dark rounded box
+/// with a spinning indicator and "正在系统初始化". Main thread only.
+class KLLoadingView : public platform::View {
+ public:
+  explicit KLLoadingView(platform::Rect frame);
+
+  platform::View& box() { return *box_; }
+  platform::ActivityIndicator& indicator() { return *indicator_; }
+  platform::Label& label() { return *label_; }
+
+ private:
+  std::shared_ptr<platform::View> box_;
+  std::shared_ptr<platform::ActivityIndicator> indicator_;
+  std::shared_ptr<platform::Label> label_;
+};
+
+}  // namespace pavona

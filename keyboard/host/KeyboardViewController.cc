@@ -1,0 +1,262 @@
+#include "keyboard/host/KeyboardViewController.h"
+
+#include <cstdio>
+#include <exception>
+
+#include "keyboard/data/HanziToPinyin.h"
+#include "keyboard/data/KLResourceManager.h"
+#include "keyboard/expressions/KLEmojiView.h"
+#include "keyboard/ui/KLSizeUtil.h"
+#include "platform/Analytics.h"
+#include "platform/Bundle.h"
+#include "platform/DispatchQueue.h"
+#include "platform/Log.h"
+#include "platform/Screen.h"
+#include "platform/SettingsStore.h"
+
+#ifndef PAVONA_KEYBOARD_ANALYTICS_KEY
+#define PAVONA_KEYBOARD_ANALYTICS_KEY "keyboard-analytics-key"
+#endif
+
+namespace pavona {
+namespace {
+
+using platform::LayoutAttribute;
+using platform::LayoutConstraint;
+using platform::LayoutRelation;
+using platform::Log;
+using platform::SettingsStore;
+
+constexpr const char* kLogArea = "keyboard";
+
+// The controller the class operations answer for: the one whose view loaded last.
+platform::TrackedRef<KeyboardViewController>& running() {
+  static platform::TrackedRef<KeyboardViewController> controller;
+  return controller;
+}
+
+bool tabletIdiom() { return platform::Device::current().isPad(); }
+
+void logTime(const char* what, std::chrono::steady_clock::time_point since) {
+  const double seconds =
+      std::chrono::duration<double>(since - std::chrono::steady_clock::now()).count();
+  char line[96];
+  std::snprintf(line, sizeof line, "%s :%f", what, seconds);
+  Log::debug(kLogArea, line);
+}
+
+}  // namespace
+
+KeyboardViewController::KeyboardViewController()
+    : KeyboardViewController(KLPanelFactory::standard()) {}
+
+KeyboardViewController::KeyboardViewController(KLPanelFactory panels)
+    : panels_(std::move(panels)), date_(std::chrono::steady_clock::now()) {}
+
+KeyboardViewController::~KeyboardViewController() = default;
+
+// ---- Start-up --------------------------------------------------------------------------
+
+void KeyboardViewController::viewDidLoad() {
+  InputViewController::viewDidLoad();
+  logTime("view did load time", date_);
+
+  running() = this;
+  KLSizeUtil::setHostState(
+      {&KeyboardViewController::landscape, &KeyboardViewController::isIphoneAppOnIpad});
+  KLSizeUtil::setInputViewSize(&KeyboardViewController::currentInputViewHeight,
+                               &KeyboardViewController::currentInputViewWidth);
+
+  int initial = 1;
+  if (tabletIdiom()) {
+    initial = 3;
+  } else if (SettingsStore::standard()->integerForKey("keyboard_switch") != 0) {
+    initial = 2;
+  }
+  setState(initial);
+  logTime("set state time", date_);
+
+  // The system asks every keyboard for a way to the next one; ours has its globe key, so
+  // this button stays hidden.
+  nextKeyboardButton_ = platform::Button::create(platform::ButtonType::System);
+  nextKeyboardButton_->setTitle(std::string("Title for 'Next Keyboard' button"));
+  nextKeyboardButton_->sizeToFit();
+  nextKeyboardButton_->setTranslatesAutoresizingMaskIntoConstraints(false);
+  nextKeyboardButton_->addTarget(
+      this, platform::ControlEventTouchUpInside,
+      [this](platform::Control&, const platform::Event*) { advanceToNextInputMode(); });
+  nextKeyboardButton_->setHidden(true);
+  auto root = viewPtr();
+  root->addSubview(nextKeyboardButton_);
+  // Its fitted size, kept as its own size constraints; the view places it at its corner.
+  const platform::Size fitted = nextKeyboardButton_->frame().size;
+  nextKeyboardButton_->addConstraint(
+      LayoutConstraint::make(nextKeyboardButton_, LayoutAttribute::Width, LayoutRelation::Equal,
+                             nullptr, LayoutAttribute::NotAnAttribute, 0, fitted.width));
+  nextKeyboardButton_->addConstraint(
+      LayoutConstraint::make(nextKeyboardButton_, LayoutAttribute::Height, LayoutRelation::Equal,
+                             nullptr, LayoutAttribute::NotAnAttribute, 0, fitted.height));
+  root->addConstraint(LayoutConstraint::make(nextKeyboardButton_, LayoutAttribute::Left,
+                                             LayoutRelation::Equal, root, LayoutAttribute::Left, 1,
+                                             0));
+  root->addConstraint(LayoutConstraint::make(nextKeyboardButton_, LayoutAttribute::Bottom,
+                                             LayoutRelation::Equal, root, LayoutAttribute::Bottom,
+                                             1, 0));
+
+  if (KLResourceManager::isOpenAccessGranted()) {
+    auto group = SettingsStore::appGroup();
+    group->setBool(true, "shared_tag");
+    group->synchronize();
+  }
+
+  HanziToPinyin::shared()->loadTables();
+  isIphoneAppOnIpad_ = false;
+
+  platform::Analytics::startWithAppkey(PAVONA_KEYBOARD_ANALYTICS_KEY, 1);
+  platform::Analytics::setAppVersion(platform::Bundle::main()->shortVersionString());
+
+  if (tabletIdiom()) {
+    root->setBackgroundColor(platform::Color::clear());
+  } else {
+    root->setBackgroundColor(platform::Color::rgb255(227, 229, 232));
+  }
+  logTime("view did load finish time", date_);
+
+  if (SettingsStore::appGroup()->integerForKey("user_experience") == 1) upLoadUserDict();
+}
+
+void KeyboardViewController::viewDidAppear(bool animated) {
+  InputViewController::viewDidAppear(animated);
+  logTime("viewDidAppear begin time", date_);
+
+  const double width = view().bounds().width();
+  isIphoneAppOnIpad_ = width != platform::Screen::main().bounds().width();
+  if (tabletIdiom() && width == 480) isIphoneAppOnIpad_ = true;
+
+  resetLayout();
+
+  if (!KLResourceManager::sharedManager()->isDateNew()) startInstall();
+
+  if (SettingsStore::appGroup()->integerForKey("getuserphone") == 0 &&
+      KLResourceManager::isOpenAccessGranted()) {
+    showContactsOffer();
+  }
+  logTime("viewDidAppear end time", date_);
+
+  KLEmojiView::updateEmojiPlist();
+}
+
+// ---- Data install ------------------------------------------------------------------------
+
+void KeyboardViewController::startInstall() {
+  // One install at a time: an appearance while it runs joins it and its one cover.
+  if (installing_) return;
+  installing_ = true;
+  loadView_ = std::make_shared<KLLoadingView>(view().bounds());
+  view().addSubview(loadView_);
+
+  platform::Owner owner(this);
+  platform::DispatchQueue::global()->async([this, owner] {
+    try {
+      KLResourceManager::sharedManager()->transferResources();
+    } catch (const std::exception& e) {
+      Log::error(kLogArea, std::string("data install failed: ") + e.what());
+    } catch (...) {
+      Log::error(kLogArea, "data install failed");
+    }
+    // The cover goes whatever the outcome; the next appearance checks the data again.
+    platform::DispatchQueue::mainAsync([this] { cleanUp(); }, owner);
+  });
+}
+
+void KeyboardViewController::cleanUp() {
+  installing_ = false;
+  if (loadView_) loadView_->removeFromSuperview();
+}
+
+// ---- Panels ------------------------------------------------------------------------------
+
+void KeyboardViewController::addPanel(KLPanel* panel) {
+  if (panel == nullptr) return;
+  view().addSubview(panel->view());
+}
+
+void KeyboardViewController::removePanel(KLPanel* panel) {
+  if (panel == nullptr) return;
+  if (panel->view()->superview() != nullptr) panel->view()->removeFromSuperview();
+}
+
+void KeyboardViewController::setState(int state) {
+  if (state == state_) return;
+  state_ = state;
+  switch (state) {
+    case 3:
+      removePanel(qwertyKeyboardView_.get());
+      removePanel(nineKeyboardView_.get());
+      addPanel(&iPadKeyboardView());
+      break;
+    case 2:
+      removePanel(nineKeyboardView_.get());
+      removePanel(iPadKeyboardView_.get());
+      addPanel(&qwertyKeyboardView());
+      break;
+    case 1:
+      removePanel(qwertyKeyboardView_.get());
+      removePanel(iPadKeyboardView_.get());
+      addPanel(&nineKeyboardView());
+      break;
+    default:
+      break;
+  }
+}
+
+namespace {
+platform::Rect panelFrame() {
+  return {0, 0, platform::Screen::main().applicationFrame().width(),
+          KeyboardViewController::lowHeight(false, true)};
+}
+}  // namespace
+
+KLNineKeyPanel& KeyboardViewController::nineKeyboardView() {
+  if (!nineKeyboardView_) nineKeyboardView_ = panels_.nineKey(panelFrame());
+  nineKeyboardView_->setDelegate(this);
+  return *nineKeyboardView_;
+}
+
+KLQwertyPanel& KeyboardViewController::qwertyKeyboardView() {
+  if (!qwertyKeyboardView_) qwertyKeyboardView_ = panels_.qwerty(panelFrame());
+  qwertyKeyboardView_->setDelegate(this);
+  return *qwertyKeyboardView_;
+}
+
+KLTabletPanel& KeyboardViewController::iPadKeyboardView() {
+  if (!iPadKeyboardView_) iPadKeyboardView_ = panels_.tablet(panelFrame(), this);
+  iPadKeyboardView_->setDelegate(this);
+  return *iPadKeyboardView_;
+}
+
+// ---- Class operations ----------------------------------------------------------------------
+
+bool KeyboardViewController::isIphoneAppOnIpad() {
+  auto* controller = running().get();
+  return controller != nullptr && controller->isIphoneAppOnIpad_;
+}
+
+bool KeyboardViewController::landscape() {
+  const platform::Rect b = platform::Screen::main().bounds();
+  return b.width() > b.height();
+}
+
+double KeyboardViewController::currentInputViewHeight() {
+  auto* controller = running().get();
+  if (controller == nullptr || !controller->isViewLoaded()) return 0;
+  return controller->view().bounds().height();
+}
+
+double KeyboardViewController::currentInputViewWidth() {
+  auto* controller = running().get();
+  if (controller == nullptr || !controller->isViewLoaded()) return 0;
+  return controller->view().bounds().width();
+}
+
+}  // namespace pavona

@@ -1,0 +1,176 @@
+#pragma once
+// The keyboard itself: the input view controller the system makes when the user switches to
+// the keyboard. It installs the data files, picks one key panel and sizes the keyboard for
+// it, commits the panels' text into the host field, answers the quick settings overlay and
+// runs the small background jobs (contacts import, learned-word upload, recent characters).
+//
+// Split by concern:
+//   KeyboardViewController.cc          start-up, appearance, data install, panel installation
+//   KeyboardViewControllerLayout.cc    heights, layout, rotation
+//   KeyboardViewControllerDelegate.cc  the panels' requests: commit, keys, switches, overlay
+//   KeyboardViewControllerContacts.cc  contacts import, upload trigger, recent characters
+
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "keyboard/host/KLKeyboardDelegate.h"
+#include "keyboard/host/KLKeyboardPanels.h"
+#include "keyboard/host/KLLoadingView.h"
+#include "keyboard/host/KLSettingView.h"
+#include "platform/Button.h"
+#include "platform/InputViewController.h"
+#include "platform/LayoutConstraint.h"
+#include "platform/TextDocumentProxy.h"
+#include "platform/WebView.h"
+
+namespace pavona {
+
+class KeyboardViewController : public platform::InputViewController,
+                               public KLKeyboardDelegate,
+                               public KLSettingViewDelegate {
+ public:
+  /// The URL that opens the containing application.
+  static constexpr const char* kAppURL = "pavonaKeyBoard://home";
+  /// Learned words are uploaded again once the last upload is older than this (three days).
+  static constexpr double kUploadInterval = 259200;
+
+  /// With the keyboard's own panels.
+  KeyboardViewController();
+  /// With the panels `panels` makes (tests).
+  explicit KeyboardViewController(KLPanelFactory panels);
+  ~KeyboardViewController() override;
+
+  // ---- Start-up and appearance ----------------------------------------------------------
+  void viewDidLoad() override;
+  void viewDidAppear(bool animated) override;
+  /// The rotation signal: lays the keyboard out again when the orientation changed.
+  int supportedInterfaceOrientations() override;
+  /// The next-keyboard title follows the host's keyboard appearance.
+  void textDidChange(platform::TextDocumentProxy* input) override;
+
+  // ---- Panels ---------------------------------------------------------------------------
+  /// 1 nine-key, 2 QWERTY, 3 tablet: installs exactly that panel (made on first use).
+  void setState(int state);
+  /// 0 until the view has loaded.
+  int state() const { return state_; }
+  /// The panels, made on first call; every call makes the controller their delegate.
+  KLNineKeyPanel& nineKeyboardView();
+  KLQwertyPanel& qwertyKeyboardView();
+  KLTabletPanel& iPadKeyboardView();
+  /// The panels if they have been made, else null (never makes one).
+  KLNineKeyPanel* nineKeyboardViewIfCreated() const { return nineKeyboardView_.get(); }
+  KLQwertyPanel* qwertyKeyboardViewIfCreated() const { return qwertyKeyboardView_.get(); }
+  KLTabletPanel* iPadKeyboardViewIfCreated() const { return iPadKeyboardView_.get(); }
+
+  // ---- Heights and layout ---------------------------------------------------------------
+  /// The keyboard's low height; `tabletRow` lets the tablet idiom's portrait height apply.
+  static double lowHeight(bool landscape, bool tabletRow);
+  static double highHeight(bool landscape);
+  /// Closes the overlay, sizes the keyboard for the installed panel and lays it out.
+  void resetLayout();
+  /// Fixes the view's height with one constraint; nothing when unchanged or not yet sized.
+  void setKeyBoardViewHeight(double height);
+  const platform::LayoutConstraintPtr& heightConstraint() const { return heightConstraint_; }
+  void setKeyBoardHigh() override { resetLayout(); }
+  void setKeyBoardLow() override { resetLayout(); }
+  void relayOut26KeyBoard() override { resetLayout(); }
+  void setNumberKeyBoardHigh() override;
+  void setNumberKeyBoardLow() override;
+
+  // ---- Data install ---------------------------------------------------------------------
+  /// Takes the install cover away.
+  void cleanUp();
+  /// The install cover while it shows or after (null before any install).
+  KLLoadingView* loadView() const { return loadView_.get(); }
+  bool isInstalling() const { return installing_; }
+
+  // ---- Class operations: answers of the running controller -------------------------------
+  static bool isIphoneAppOnIpad();
+  static bool landscape();
+  static double currentInputViewHeight();
+  static double currentInputViewWidth();
+
+  // ---- The panels' requests ---------------------------------------------------------------
+  void twentySixKeyBoardClicked(const std::optional<std::string>& text) override;
+  void twentySixclearTextAction() override;
+  void twentySixswitchBtnAction() override;
+  void nineSwitchToEnglish() override;
+  void twentySixSwitchEnglishToChineseAction() override;
+  void pushKeyBoard() override;
+  void settingClicked(platform::Button* button) override;
+  void switchKeyboard() override;
+  void insertEmoji(const std::string& text) override;
+  void deleteEmoji() override;
+  void gotoApp() override;
+
+  /// The return-key title for the host field's return-key type.
+  static std::string returnKeyTitle(platform::ReturnKeyType type);
+  /// Reads the host's return-key type and passes its title on.
+  void setOKButtonStyle();
+  /// Passes the title to every panel that has been made (and to the expression panels).
+  void setOKButtonTilte(const std::string& title);
+
+  // ---- Quick settings overlay -------------------------------------------------------------
+  void settingSwichKeyBoard(int choice) override;
+  void moreSetting() override;
+  void switchDirection(KLSettingView& overlay) override;
+  KLSettingView* settingView() const { return settingView_.get(); }
+  platform::Button* currentSettingButton() const { return currentSettingButton_.get(); }
+
+  // ---- Contacts, upload and recent characters ---------------------------------------------
+  /// Offers to import the contacts (an alert).
+  void showContactsOffer();
+  /// Starts the import off the main thread; its outcome is shown in an alert.
+  void getUserPhone();
+  /// The import itself: four rows per named contact into the user word store. Nothing when
+  /// access is refused; true when the store took every row, which is then remembered in
+  /// "getuserphone". Blocks on the address book and the store.
+  static std::optional<bool> importContacts();
+  /// The part of a lower-cased name kept as a word: everything before the first character
+  /// that is not a word character, is a digit or is a Latin letter.
+  static std::string iphoneString(const std::string& name);
+  /// Starts the upload of learned words when the last one is absent or old.
+  static void upLoadUserDict();
+  /// Whether an upload is due after `lastUpload` at `now`, and of the words learned since
+  /// when: all of them (an empty time) when there was no upload yet.
+  static std::optional<std::optional<double>> uploadSince(std::optional<double> lastUpload,
+                                                          double now);
+  /// Records the characters of a commit for the emoji-word page (the last five).
+  static void saveEmojiWord(const std::string& text);
+
+  // ---- Parts for tests and scenes ---------------------------------------------------------
+  platform::Button* nextKeyboardButton() const { return nextKeyboardButton_.get(); }
+  platform::WebView* gotoAppWeb() const { return gotoAppWeb_.get(); }
+  bool lastOrientationIsLandscape() const { return lastOrientationIsLandscape_; }
+  bool iphoneAppOnIpadFlag() const { return isIphoneAppOnIpad_; }
+
+ private:
+  void addPanel(KLPanel* panel);
+  void removePanel(KLPanel* panel);
+  void closeSettingView();
+  void dropSettingView();
+  void startInstall();
+  void showImportResult(bool stored);
+  // Portrait low height without the tablet row.
+  static double phoneLowHeight(bool landscape);
+
+  KLPanelFactory panels_;
+  platform::LayoutConstraintPtr heightConstraint_;
+  std::shared_ptr<KLSettingView> settingView_;
+  std::shared_ptr<KLLoadingView> loadView_;
+  std::shared_ptr<KLNineKeyPanel> nineKeyboardView_;
+  std::shared_ptr<KLQwertyPanel> qwertyKeyboardView_;
+  std::shared_ptr<KLTabletPanel> iPadKeyboardView_;
+  bool isIphoneAppOnIpad_ = false;
+  bool lastOrientationIsLandscape_ = false;
+  int state_ = 0;
+  std::shared_ptr<platform::WebView> gotoAppWeb_;
+  std::shared_ptr<platform::Button> nextKeyboardButton_;
+  platform::TrackedRef<platform::Button> currentSettingButton_;
+  std::chrono::steady_clock::time_point date_;
+  bool installing_ = false;
+};
+
+}  // namespace pavona

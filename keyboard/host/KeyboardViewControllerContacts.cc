@@ -1,0 +1,192 @@
+// The controller's background work: the contacts import, the trigger of the learned-word
+// upload and the record of recently committed characters.
+#include <algorithm>
+#include <memory>
+
+#include <unicode/locid.h>
+#include <unicode/regex.h>
+#include <unicode/unistr.h>
+
+#include "keyboard/data/KLResourceManager.h"
+#include "keyboard/data/KLUserDictOperate.h"
+#include "keyboard/host/KLSettingsQueue.h"
+#include "keyboard/host/KeyboardViewController.h"
+#include "platform/AddressBook.h"
+#include "platform/Alert.h"
+#include "platform/Clock.h"
+#include "platform/DispatchQueue.h"
+#include "platform/Log.h"
+#include "platform/SettingsStore.h"
+#include "platform/Utf.h"
+
+namespace pavona {
+namespace {
+
+using platform::Alert;
+using platform::SettingsStore;
+
+constexpr const char* kLogArea = "keyboard";
+constexpr const char* kLatinLetters = "qwertyuioplkjhgfdsazxcvbnmQWERTYUIOPLKJHGFDSAZXCVBNM";
+constexpr std::size_t kRecentCharacters = 5;
+
+std::string lowerCased(const std::string& text) {
+  icu::UnicodeString s = icu::UnicodeString::fromUTF8(text);
+  s.toLower(icu::Locale::getRoot());
+  std::string out;
+  s.toUTF8String(out);
+  return out;
+}
+
+// One text per code point.
+std::vector<std::string> codePoints(const std::string& text) {
+  std::vector<std::string> out;
+  for (std::size_t i = 0; i < text.size();) {
+    std::size_t n = 1;
+    while (i + n < text.size() && (static_cast<unsigned char>(text[i + n]) & 0xC0) == 0x80) ++n;
+    out.push_back(text.substr(i, n));
+    i += n;
+  }
+  return out;
+}
+
+}  // namespace
+
+// ---- Contacts ---------------------------------------------------------------------------------
+
+void KeyboardViewController::showContactsOffer() {
+  const std::string message =
+      std::string("成功导入通讯录词库后，您可以直接输入您的通讯录中人名，如") + "\"" + "张三" +
+      "\"" + ",和对应联系方式，如" + "\"" + "张三:18600000001" + "\"";
+  platform::Owner owner(this);
+  auto alert =
+      std::make_shared<Alert>("导入通讯录词库", message, std::vector<std::string>{"取消", "确认"},
+                              [this, owner](int index) {
+                                if (index == 0) {
+                                  auto group = SettingsStore::appGroup();
+                                  group->setInteger(2, "getuserphone");
+                                  group->synchronize();
+                                } else if (index == 1 && owner.alive()) {
+                                  getUserPhone();
+                                }
+                              });
+  alert->show();
+}
+
+void KeyboardViewController::getUserPhone() {
+  platform::Owner owner(this);
+  platform::DispatchQueue::global()->async([this, owner] {
+    const std::optional<bool> stored = importContacts();
+    // Refused access says nothing: the offer comes back at the next appearance.
+    if (!stored) return;
+    platform::DispatchQueue::mainAsync([this, ok = *stored] { showImportResult(ok); }, owner);
+  });
+}
+
+void KeyboardViewController::showImportResult(bool stored) {
+  const char* title = stored ? "导入通讯录词库成功" : "导入通讯录词库失败";
+  auto alert =
+      std::make_shared<Alert>(title, "", std::vector<std::string>{"取消", "确认"}, nullptr);
+  alert->show();
+}
+
+std::string KeyboardViewController::iphoneString(const std::string& name) {
+  UErrorCode status = U_ZERO_ERROR;
+  icu::RegexMatcher matcher(icu::UnicodeString("(\\W|\\d|[a-z])"), 0, status);
+  if (U_FAILURE(status)) return name;
+  const icu::UnicodeString text = icu::UnicodeString::fromUTF8(name);
+  matcher.reset(text);
+  if (!matcher.find()) return name;
+  const int32_t start = matcher.start(status);
+  if (U_FAILURE(status)) return name;
+  std::string kept;
+  text.tempSubString(0, start).toUTF8String(kept);
+  return kept;
+}
+
+std::optional<bool> KeyboardViewController::importContacts() {
+  bool granted = false;
+  platform::AddressBook::requestAccess([&](bool answer) { granted = answer; });
+  if (!granted) return std::nullopt;
+
+  const double start = platform::Clock::now();
+  auto resources = KLResourceManager::sharedManager();
+  bool stored = true;
+  for (const auto& person : platform::AddressBook::people()) {
+    const std::string name = iphoneString(lowerCased(person.lastName + person.firstName));
+    platform::Log::debug(kLogArea, "->" + name + "<-");
+    // A name made only of Latin letters, digits or signs keeps nothing to type it by.
+    if (name.empty()) continue;
+    const std::string phone = person.phones.empty() ? std::string() : person.phones.front();
+    const std::string withPhone = name + ":" + phone;
+    std::string pinyin = resources->pinyinOfHanzi(name);
+    pinyin.erase(std::remove(pinyin.begin(), pinyin.end(), '\''), pinyin.end());
+    const std::string digits = KLResourceManager::numberOfPinyin(pinyin);
+
+    auto row = [&](const std::string& key, const std::string& hanzi,
+                   std::optional<std::string> show, int type) {
+      KLUserWordRow r;
+      r.pingyin = key;
+      r.hanzi = hanzi;
+      r.count = 1;
+      r.position = -1;
+      r.time = start;
+      r.pingyinshow = std::move(show);
+      r.datatype = type;
+      return r;
+    };
+    // A failing row does not stop the others, but the import no longer counts as done.
+    stored &= KLUserDictOperate::insertDataToWordList(row(pinyin, name, std::nullopt, 1), 0);
+    stored &= KLUserDictOperate::insertDataToWordList(row(pinyin, withPhone, std::nullopt, 2), 0);
+    stored &= KLUserDictOperate::insertDataToWordList(row(digits, name, pinyin, 1), 1);
+    stored &= KLUserDictOperate::insertDataToWordList(row(digits, withPhone, pinyin, 2), 1);
+  }
+  if (!stored) {
+    platform::Log::warning(kLogArea, "contacts import: the user word store refused rows");
+    return false;
+  }
+  auto group = SettingsStore::appGroup();
+  group->setDate(start, "getuserphonetime");
+  group->synchronize();
+  group->setInteger(1, "getuserphone");
+  group->synchronize();
+  return true;
+}
+
+// ---- Learned-word upload -----------------------------------------------------------------------
+
+std::optional<std::optional<double>> KeyboardViewController::uploadSince(
+    std::optional<double> lastUpload, double now) {
+  if (!lastUpload) return std::optional<double>();
+  if (now - *lastUpload > kUploadInterval) return lastUpload;
+  return std::nullopt;
+}
+
+void KeyboardViewController::upLoadUserDict() {
+  platform::DispatchQueue::global()->async([] {
+    const auto last = SettingsStore::standard()->dateForKey("user_word_update");
+    if (auto since = uploadSince(last, platform::Clock::now())) {
+      KLUserDictOperate::invertWordListToFileFromTime(*since);
+    }
+  });
+}
+
+// ---- Recent characters
+// ---------------------------------------------------------------------------
+
+void KeyboardViewController::saveEmojiWord(const std::string& text) {
+  // Read, extended and stored as one step on the one settings queue, so records started close
+  // together each see the one before.
+  KLSettingsQueue::shared()->async([text] {
+    if (text.find_first_of(kLatinLetters) != std::string::npos) return;
+    auto settings = SettingsStore::standard();
+    auto list = settings->arrayForKey("emojiWord").value_or(platform::PlistValue::Array{});
+    for (std::string& ch : codePoints(text)) list.emplace_back(std::move(ch));
+    if (list.size() > kRecentCharacters) {
+      list.erase(list.begin(), list.end() - static_cast<std::ptrdiff_t>(kRecentCharacters));
+    }
+    settings->setArray(std::move(list), "emojiWord");
+    settings->synchronize();
+  });
+}
+
+}  // namespace pavona

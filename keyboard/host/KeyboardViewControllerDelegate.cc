@@ -1,0 +1,243 @@
+// What the panels ask of the controller: committing text, the host-facing keys, switching
+// panels, the quick settings overlay and opening the containing application.
+#include "keyboard/host/KeyboardViewController.h"
+#include "keyboard/ui/KLConfig.h"
+#include "keyboard/ui/KLDeviceUtil.h"
+#include "platform/Analytics.h"
+#include "platform/Geometry.h"
+#include "platform/NotificationCenter.h"
+#include "platform/RunLoop.h"
+#include "platform/Screen.h"
+#include "platform/SettingsStore.h"
+
+namespace pavona {
+namespace {
+
+using platform::SettingsStore;
+
+// The analytics client's own event for a keyboard that is really used.
+constexpr const char* kActivationEvent = "real_activation";
+
+bool tabletIdiom() { return platform::Device::current().isPad(); }
+bool screenHeight(double h) {
+  return platform::nearlyEqual(platform::Screen::main().bounds().height(), h);
+}
+
+// Height of the nine-key panel's candidate bar, where the overlay starts.
+double nineKeyBarHeight() {
+  if (tabletIdiom()) return 50;
+  if (KeyboardViewController::isIphoneAppOnIpad()) return 40;
+  if (screenHeight(667)) return 45;
+  if (screenHeight(736)) return 47;
+  return 40;
+}
+
+}  // namespace
+
+// ---- Committing text ------------------------------------------------------------------------
+
+void KeyboardViewController::twentySixKeyBoardClicked(const std::optional<std::string>& text) {
+  const auto choice = SettingsStore::standard()->integerForKey("keyboard_switch");
+  bool counts = false;
+  if (choice != 0) {
+    // Chinese on the 26-key panel, and everything typed on the tablet; not phone English.
+    const int ceStatus = qwertyKeyboardView_ ? qwertyKeyboardView_->ceStatus() : 0;
+    counts = state_ == 3 || ceStatus == 1;
+  } else {
+    // Not the nine-key panel's numbers, emoticons and symbols, nor its pinyin column.
+    const int status = nineKeyboardView_ ? nineKeyboardView_->status() : 0;
+    const int list = nineKeyboardView_ ? nineKeyboardView_->candidateCollectionViewType() : 0;
+    counts = !(status >= 2 && status <= 4) && list != 2;
+  }
+  if (counts && text && *text != " " && *text != "\n") saveEmojiWord(*text);
+  if (text) {
+    if (auto* proxy = textDocumentProxy()) proxy->insertText(*text);
+  }
+  platform::Analytics::event(kActivationEvent);
+}
+
+void KeyboardViewController::insertEmoji(const std::string& text) {
+  if (auto* proxy = textDocumentProxy()) proxy->insertText(text);
+}
+
+void KeyboardViewController::deleteEmoji() {
+  if (auto* proxy = textDocumentProxy()) proxy->deleteBackward();
+}
+
+void KeyboardViewController::twentySixclearTextAction() {
+  if (auto* proxy = textDocumentProxy()) proxy->deleteBackward();
+}
+
+void KeyboardViewController::twentySixswitchBtnAction() { advanceToNextInputMode(); }
+
+void KeyboardViewController::pushKeyBoard() { dismissKeyboard(); }
+
+// ---- Return key ---------------------------------------------------------------------------------
+
+std::string KeyboardViewController::returnKeyTitle(platform::ReturnKeyType type) {
+  using platform::ReturnKeyType;
+  switch (type) {
+    case ReturnKeyType::Default:
+      return "换行";
+    case ReturnKeyType::Go:
+      return "前往";
+    case ReturnKeyType::Join:
+      return "加入";
+    case ReturnKeyType::Next:
+      return "下一个";
+    case ReturnKeyType::Search:
+      return "搜索";
+    case ReturnKeyType::Send:
+      return "发送";
+    case ReturnKeyType::Done:
+      return "完成";
+    default:
+      return "确定";
+  }
+}
+
+void KeyboardViewController::setOKButtonStyle() {
+  auto* proxy = textDocumentProxy();
+  setOKButtonTilte(
+      returnKeyTitle(proxy ? proxy->returnKeyType() : platform::ReturnKeyType::Default));
+}
+
+void KeyboardViewController::setOKButtonTilte(const std::string& title) {
+  // The expression panels read it when they are built.
+  KLConfig::sharedInstans().setOkButtonTitle(title);
+  if (qwertyKeyboardView_) qwertyKeyboardView_->setOkButtonTitle(title);
+  if (nineKeyboardView_) nineKeyboardView_->setOkButtonTitle(title);
+  if (iPadKeyboardView_) iPadKeyboardView_->setOkButtonTitle(title);
+}
+
+// ---- Switching panels
+// -----------------------------------------------------------------------------
+
+void KeyboardViewController::nineSwitchToEnglish() {
+  if (state_ == 3 && !isIphoneAppOnIpad_) {
+    iPadKeyboardView().setState(2);
+    iPadKeyboardView().qwertyToEnglish();
+    return;
+  }
+  setState(2);
+  KLQwertyPanel& qwerty = qwertyKeyboardView();
+  qwerty.switchToEng();
+  // So that its Chinese/English key leads back to the nine-key panel.
+  qwerty.goToNineEnglishState();
+}
+
+void KeyboardViewController::twentySixSwitchEnglishToChineseAction() {
+  if (state_ == 3 && !isIphoneAppOnIpad_) {
+    iPadKeyboardView().setState(1);
+  } else {
+    setState(1);
+  }
+  if (nineKeyboardView_) nineKeyboardView_->setStatus(0);
+}
+
+void KeyboardViewController::switchKeyboard() {
+  settingSwichKeyBoard(
+      static_cast<int>(SettingsStore::standard()->integerForKey("keyboard_switch")));
+}
+
+void KeyboardViewController::settingSwichKeyBoard(int choice) {
+  const bool land = landscape();
+  if (state_ == 3) {
+    KLTabletPanel& tablet = iPadKeyboardView();
+    if (choice == 1) {
+      tablet.setState(2);
+      tablet.qwertySwitchToChinese();
+      tablet.setState(2);
+    } else {
+      tablet.setState(1);
+      tablet.resetFrame(land);
+      tablet.setState(1);
+    }
+  } else if (choice == 1) {
+    setState(2);
+    qwertyKeyboardView().switchToChinese();
+  } else {
+    setState(1);
+    nineKeyboardView().setLandscape(land);
+    setKeyBoardLow();
+  }
+  closeSettingView();
+}
+
+// ---- Quick settings overlay -------------------------------------------------------------------
+
+void KeyboardViewController::dropSettingView() {
+  if (!settingView_) return;
+  auto overlay = std::move(settingView_);
+  overlay->removeFromSuperview();
+  // A choice in the overlay closes it from inside its own button's action: it is released
+  // once that action has returned, not under it.
+  platform::RunLoop::main()->post([overlay] {}, nullptr);
+}
+
+void KeyboardViewController::closeSettingView() {
+  dropSettingView();
+  if (auto* button = currentSettingButton_.get()) button->setSelected(false);
+}
+
+void KeyboardViewController::settingClicked(platform::Button* button) {
+  currentSettingButton_ = button;
+  if (settingView_) {
+    if (button) button->setSelected(false);
+    dropSettingView();
+    return;
+  }
+
+  std::shared_ptr<platform::View> host;
+  double barHeight = nineKeyBarHeight();
+  switch (state_) {
+    case 1:
+      if (nineKeyboardView_) host = nineKeyboardView_->view();
+      break;
+    case 2:
+      if (qwertyKeyboardView_) {
+        host = qwertyKeyboardView_->view();
+        barHeight = qwertyKeyboardView_->candidateViewHeight();
+      }
+      break;
+    case 3:
+      if (iPadKeyboardView_) {
+        host = iPadKeyboardView_->state() == 2 ? iPadKeyboardView_->qwertyView()
+                                               : iPadKeyboardView_->nineKeyView();
+      }
+      break;
+    default:
+      break;
+  }
+  if (!host) return;
+  if (button) button->setSelected(true);
+  // The keyboard's height as it is now, in every state: a fixed portrait height would cut
+  // the overlay's lower part off in phone landscape.
+  const double height = currentInputViewHeight();
+  settingView_ = std::make_shared<KLSettingView>(
+      platform::Rect{0, barHeight - 2, host->frame().width(), height - barHeight + 2});
+  settingView_->setDelegate(this);
+  host->addSubview(settingView_);
+  settingView_->layoutIfNeeded();
+}
+
+void KeyboardViewController::moreSetting() { gotoApp(); }
+
+void KeyboardViewController::switchDirection(KLSettingView& overlay) {
+  platform::View::animate(0.25, [&] {
+    if (iPadKeyboardView_) iPadKeyboardView_->resetFrame(landscape());
+    if (platform::View* parent = overlay.superview()) parent->bringSubviewToFront(&overlay);
+  });
+  platform::NotificationCenter::defaultCenter().post("kNotificationiPadLeftRightChanged");
+}
+
+// ---- The containing application ----------------------------------------------------------------
+
+void KeyboardViewController::gotoApp() {
+  // A keyboard cannot open URLs itself; a web view that is never shown hands the
+  // application's scheme to the system.
+  if (!gotoAppWeb_) gotoAppWeb_ = std::make_shared<platform::WebView>(platform::Rect{});
+  gotoAppWeb_->loadRequest(kAppURL);
+}
+
+}  // namespace pavona

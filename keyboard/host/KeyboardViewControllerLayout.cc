@@ -1,0 +1,114 @@
+// The keyboard's heights, its layout and the reaction to rotation.
+#include "keyboard/host/KeyboardViewController.h"
+#include "keyboard/ui/KLDeviceUtil.h"
+#include "platform/Geometry.h"
+#include "platform/Screen.h"
+#include "platform/SettingsStore.h"
+
+namespace pavona {
+namespace {
+
+bool tabletIdiom() { return platform::Device::current().isPad(); }
+bool screenHeight(double h) {
+  return platform::nearlyEqual(platform::Screen::main().bounds().height(), h);
+}
+
+}  // namespace
+
+// The screen classes go by the main screen's height as it is now, so a 667-point phone turned
+// to landscape (375 high) takes the heights of the other phones.
+double KeyboardViewController::phoneLowHeight(bool landscape) {
+  if (isIphoneAppOnIpad()) return landscape ? 201 : 253;
+  if (screenHeight(667)) return 280;
+  if (screenHeight(736)) return 288;
+  return landscape ? 201 : 253;
+}
+
+double KeyboardViewController::lowHeight(bool landscape, bool tabletRow) {
+  if (tabletRow && !landscape && tabletIdiom()) return KLDeviceUtil::isiPad() ? 264 : 297;
+  return phoneLowHeight(landscape);
+}
+
+double KeyboardViewController::highHeight(bool landscape) {
+  if (isIphoneAppOnIpad()) return landscape ? 241 : 293;
+  if (screenHeight(667)) return 325;
+  if (screenHeight(736)) return 335;
+  return landscape ? 241 : 293;
+}
+
+void KeyboardViewController::resetLayout() {
+  if (!nineKeyboardView_ && !qwertyKeyboardView_ && !iPadKeyboardView_) return;
+  auto settings = platform::SettingsStore::standard();
+  const auto choice = settings->integerForKey("keyboard_switch");
+  const bool land = landscape();
+
+  closeSettingView();
+
+  if (iPadKeyboardView_) {
+    // The tablet keeps one height in both orientations.
+    double height = phoneLowHeight(false);
+    if (tabletIdiom()) height = KLDeviceUtil::isiPad() ? 264 : 297;
+    setKeyBoardViewHeight(height);
+    iPadKeyboardView_->resetFrame(land);
+  } else {
+    setKeyBoardViewHeight(choice == 1 ? highHeight(land) : lowHeight(land, true));
+    if (state_ == 2 && qwertyKeyboardView_) {
+      qwertyKeyboardView_->setCurrentLandscape(land);
+      const auto mode = settings->integerForKey("keyboard_switch");
+      if (mode == 2 || mode == 3) {
+        qwertyKeyboardView_->initToEnglish();
+      } else {
+        qwertyKeyboardView_->initToChinese();
+      }
+    } else if (state_ == 1 && nineKeyboardView_) {
+      nineKeyboardView_->setLandscape(land);
+    }
+  }
+  setOKButtonStyle();
+}
+
+void KeyboardViewController::setNumberKeyBoardHigh() {
+  setKeyBoardViewHeight(highHeight(landscape()));
+}
+
+void KeyboardViewController::setNumberKeyBoardLow() {
+  setKeyBoardViewHeight(lowHeight(landscape(), true));
+}
+
+void KeyboardViewController::setKeyBoardViewHeight(double height) {
+  platform::View& root = view();
+  if (root.frame().width() == 0) return;
+  const double current = heightConstraint_ ? heightConstraint_->constant() : 0;
+  if (current == height) return;
+  if (heightConstraint_) {
+    root.removeConstraint(heightConstraint_.get());
+    heightConstraint_.reset();
+  }
+  platform::View::animate(0.15, [&] {
+    auto constraint = platform::LayoutConstraint::make(
+        viewPtr(), platform::LayoutAttribute::Height, platform::LayoutRelation::Equal, nullptr,
+        platform::LayoutAttribute::NotAnAttribute, 0, height);
+    // Below required, so the system's own height for the keyboard can win while it settles.
+    constraint->setPriority(999);
+    heightConstraint_ = constraint;
+    root.addConstraint(constraint);
+  });
+}
+
+int KeyboardViewController::supportedInterfaceOrientations() {
+  const bool land = landscape();
+  if (land == lastOrientationIsLandscape_) return 30;
+  lastOrientationIsLandscape_ = land;
+  resetLayout();
+  if (state_ == 1 && nineKeyboardView_) nineKeyboardView_->setLandscape(land);
+  return 30;
+}
+
+void KeyboardViewController::textDidChange(platform::TextDocumentProxy* input) {
+  if (!nextKeyboardButton_ || input == nullptr) return;
+  const bool dark = input->keyboardAppearance() == platform::KeyboardAppearance::Dark;
+  nextKeyboardButton_->setTitleColor(dark ? platform::Color::whiteColor()
+                                          : platform::Color::black());
+}
+
+}  // namespace pavona
