@@ -63,9 +63,11 @@ KLSettingView::KLSettingView(Rect frame) : View(frame) {
   moreBtn_->setTitle(std::string("更多"));
   moreBtn_->titleLabel().setFont(platform::Font::systemFont(15));
   moreBtn_->setTitleColor(Color::rgb255(112, 116, 125));
-  // The arrow stands right of the title.
-  moreBtn_->setImageEdgeInsets({0, 45, 0, 0});
-  moreBtn_->setTitleEdgeInsets({0, 0, 0, 45});
+  // The arrow stands right of the title: the two swap places within the button's content.
+  const double titleWidth = moreBtn_->titleLabel().sizeThatFits({}).width;
+  const double arrowWidth = moreBtn_->image() ? moreBtn_->image()->size().width : 0;
+  moreBtn_->setImageEdgeInsets({0, titleWidth, 0, -titleWidth});
+  moreBtn_->setTitleEdgeInsets({0, -arrowWidth, 0, arrowWidth});
   moreBtn_->addTarget(this, platform::ControlEventTouchUpInside,
                       [this](platform::Control&, const platform::Event*) { moreBtnClicked(); });
   addSubview(moreBtn_);

@@ -331,6 +331,126 @@ void bubbleRight6(cairo_t* cr, const Art& a) { bubble(cr, a, BubbleSide::Right, 
 void bubbleMiddlePlus(cairo_t* cr, const Art& a) { bubble(cr, a, BubbleSide::Middle, 35.2, 46); }
 void bubbleLeftPlus(cairo_t* cr, const Art& a) { bubble(cr, a, BubbleSide::Left, 35.2, 46); }
 void bubbleRightPlus(cairo_t* cr, const Art& a) { bubble(cr, a, BubbleSide::Right, 35.2, 46); }
+// ---- Keyboard controller: quick settings overlay, information pages ------------------------
+
+constexpr Rgb kRule{0.812, 0.820, 0.831};     // 207, 209, 212
+constexpr Rgb kOverlay{0.957, 0.961, 0.965};  // 244, 245, 246
+constexpr Rgb kMuted{0.439, 0.455, 0.490};    // 112, 116, 125
+
+// The overlay's top edge: a soft shadow above a hairline; the last row (the overlay's own
+// colour) stretches over the rest.
+void settingLineBack(cairo_t* cr, const Art& art) {
+  const double w = art.width, h = art.height;
+  cairo_pattern_t* shade = cairo_pattern_create_linear(0, 0, 0, h - 2);
+  cairo_pattern_add_color_stop_rgba(shade, 0, 0, 0, 0, 0);
+  cairo_pattern_add_color_stop_rgba(shade, 1, 0, 0, 0, 0.10);
+  cairo_set_source(cr, shade);
+  cairo_rectangle(cr, 0, 0, w, h - 2);
+  cairo_fill(cr);
+  cairo_pattern_destroy(shade);
+  setColour(cr, kRule);
+  cairo_rectangle(cr, 0, h - 2, w, 1);
+  cairo_fill(cr);
+  setColour(cr, kOverlay);
+  cairo_rectangle(cr, 0, h - 1, w, 1);
+  cairo_fill(cr);
+}
+
+// A choice card with a small picture of its key layout: the chosen one is coral.
+void choiceCard(cairo_t* cr, const Art& art, bool nineKey, bool chosen) {
+  const double w = art.width, h = art.height;
+  roundedRect(cr, 1, 1, w - 2, h - 2, 8);
+  setColour(cr, kWhite);
+  cairo_fill_preserve(cr);
+  setColour(cr, chosen ? kCoral : kRule);
+  cairo_set_line_width(cr, chosen ? 2 : 1);
+  cairo_stroke(cr);
+  setColour(cr, chosen ? kCoral : kGreyKey);
+  const double top = 16, bottom = h - 16;
+  if (nineKey) {
+    const double size = (bottom - top - 8) / 3;
+    const double left = (w - 3 * size - 8) / 2;
+    for (int r = 0; r < 3; ++r)
+      for (int c = 0; c < 3; ++c) {
+        roundedRect(cr, left + c * (size + 4), top + r * (size + 4), size, size, 2);
+        cairo_fill(cr);
+      }
+  } else {
+    const int counts[] = {10, 9, 7};
+    const double keyH = (bottom - top - 8) / 3, pitch = (w - 16) / 10;
+    for (int r = 0; r < 3; ++r) {
+      const double left = (w - counts[r] * pitch) / 2;
+      for (int c = 0; c < counts[r]; ++c) {
+        roundedRect(cr, left + c * pitch + 0.75, top + r * (keyH + 4), pitch - 1.5, keyH, 1);
+        cairo_fill(cr);
+      }
+    }
+  }
+}
+
+void nineSelect(cairo_t* cr, const Art& a) { choiceCard(cr, a, true, true); }
+void nineUnselect(cairo_t* cr, const Art& a) { choiceCard(cr, a, true, false); }
+void qwertySelect(cairo_t* cr, const Art& a) { choiceCard(cr, a, false, true); }
+void qwertyUnselect(cairo_t* cr, const Art& a) { choiceCard(cr, a, false, false); }
+
+void chevron(cairo_t* cr, double x, double y, double size, bool right, Rgb colour, double width) {
+  setColour(cr, colour);
+  cairo_set_line_width(cr, width);
+  cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+  cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+  const double d = right ? size / 2 : -size / 2;
+  cairo_move_to(cr, x - d, y - size);
+  cairo_line_to(cr, x + d, y);
+  cairo_line_to(cr, x - d, y + size);
+  cairo_stroke(cr);
+}
+
+void moreArrow(cairo_t* cr, const Art& a) {
+  chevron(cr, a.width / 2, a.height / 2, a.height / 2 - 2, true, kMuted, 1.6);
+}
+
+// The tablet's side choice: the candidate column and the keys, with an arrow towards the
+// side the column goes to next.
+void sideCard(cairo_t* cr, const Art& art, bool columnLeft) {
+  const double w = art.width, h = art.height;
+  roundedRect(cr, 1, 1, w - 2, h - 2, 8);
+  setColour(cr, kWhite);
+  cairo_fill_preserve(cr);
+  setColour(cr, kRule);
+  cairo_set_line_width(cr, 1);
+  cairo_stroke(cr);
+  const double colW = 10, top = 14, bottom = h - 30;
+  const double colX = columnLeft ? 7 : w - 7 - colW;
+  setColour(cr, kCoral);
+  roundedRect(cr, colX, top, colW, bottom - top, 2);
+  cairo_fill(cr);
+  setColour(cr, kGreyKey);
+  const double keysX = columnLeft ? colX + colW + 3 : 7;
+  roundedRect(cr, keysX, top, w - 14 - colW - 3, bottom - top, 2);
+  cairo_fill(cr);
+  chevron(cr, w / 2, h - 15, 5, !columnLeft, kMuted, 1.6);
+}
+
+void sideLeft(cairo_t* cr, const Art& a) { sideCard(cr, a, false); }
+void sideRight(cairo_t* cr, const Art& a) { sideCard(cr, a, true); }
+
+void backNormal(cairo_t* cr, const Art& a) { chevron(cr, 22, a.height / 2, 8, false, kCoral, 2.2); }
+
+// The product icon: white keys on coral, one key raised.
+void productIcon(cairo_t* cr, const Art& art) {
+  const double w = art.width, h = art.height;
+  roundedRect(cr, 0, 0, w, h, w * 0.22);
+  setColour(cr, kCoral);
+  cairo_fill(cr);
+  const double size = w * 0.18, gap = w * 0.05, left = (w - 3 * size - 2 * gap) / 2;
+  for (int r = 0; r < 3; ++r)
+    for (int c = 0; c < 3; ++c) {
+      roundedRect(cr, left + c * (size + gap), left + r * (size + gap) - (r == 1 && c == 1 ? 2 : 0),
+                  size, size, 3);
+      cairo_set_source_rgba(cr, 1, 1, 1, r == 1 && c == 1 ? 1 : 0.8);
+      cairo_fill(cr);
+    }
+}
 
 constexpr Art kArt[] = {
     // Number pad: 20-point cells, so half minus 1 leaves the hairlines and corners fixed.
@@ -379,6 +499,18 @@ constexpr Art kArt[] = {
     {"bubble_middle_6_plus", 54, 98, Style::Custom, kWhite, Glyph::None, bubbleMiddlePlus},
     {"bubble_left_6_plus", 67, 98, Style::Custom, kWhite, Glyph::None, bubbleLeftPlus},
     {"bubble_right_6_plus", 67, 98, Style::Custom, kWhite, Glyph::None, bubbleRightPlus},
+    // Keyboard controller: quick settings overlay and information pages. The choice cards and
+    // the side card give the overlay's buttons their sizes.
+    {"setting_lineback", 20, 10, Style::Custom, kWhite, Glyph::None, settingLineBack},
+    {"ninekey_select", 90, 80, Style::Custom, kWhite, Glyph::None, nineSelect},
+    {"ninekey_unselect", 90, 80, Style::Custom, kWhite, Glyph::None, nineUnselect},
+    {"26key_select", 90, 80, Style::Custom, kWhite, Glyph::None, qwertySelect},
+    {"26key_unselect", 90, 80, Style::Custom, kWhite, Glyph::None, qwertyUnselect},
+    {"more_arraw", 12, 16, Style::Custom, kWhite, Glyph::None, moreArrow},
+    {"setting_ipad_left", 44, 80, Style::Custom, kWhite, Glyph::None, sideLeft},
+    {"setting_ipad_right", 44, 80, Style::Custom, kWhite, Glyph::None, sideRight},
+    {"back_normal", 60, 44, Style::Custom, kWhite, Glyph::None, backNormal},
+    {"120_icon", 60, 60, Style::Custom, kWhite, Glyph::None, productIcon},
 };
 
 }  // namespace

@@ -1,0 +1,52 @@
+#include "keyboard/host/DXAboutView.h"
+
+#include "keyboard/host/KLProductInfo.h"
+#include "platform/Bundle.h"
+#include "platform/Image.h"
+#include "platform/Screen.h"
+
+namespace pavona {
+
+using platform::Color;
+
+namespace {
+
+std::shared_ptr<platform::Label> centredLabel(platform::Rect frame, std::string text,
+                                              Color colour) {
+  auto label = std::make_shared<platform::Label>(frame);
+  label->setText(std::move(text));
+  label->setTextAlignment(platform::TextAlignment::Center);
+  label->setTextColor(colour);
+  label->setBackgroundColor(Color::clear());
+  return label;
+}
+
+}  // namespace
+
+DXAboutView::DXAboutView(platform::Rect frame) : KLInfoPage(frame, "关于") {
+  const platform::Rect app = platform::Screen::main().applicationFrame();
+  const double top = titleBarTop();
+
+  icon_ = std::make_shared<platform::ImageView>(platform::Image::named("120_icon.png"));
+  const platform::Size iconSize = icon_->image() ? icon_->image()->size() : platform::Size{};
+  icon_->setFrame({(app.width() - iconSize.width) / 2, top + 80, iconSize.width, iconSize.height});
+  addSubview(icon_);
+
+  auto bundle = platform::Bundle::main();
+  const auto& info = bundle->infoDictionary();
+  auto build = info.find("CFBundleVersion");
+  const std::string buildVersion = build != info.end() ? build->second.asString() : "";
+  version_ =
+      centredLabel({0, icon_->frame().maxY() + 20, app.width(), 20},
+                   "青岚输入法" + bundle->shortVersionString() + "(" + buildVersion + ")版本",
+                   Color::rgb255(183, 183, 183));
+  addSubview(version_);
+
+  siteTitle_ = centredLabel({0, app.height() - 80, app.width(), 20}, "官网地址:", Color::gray());
+  addSubview(siteTitle_);
+  site_ = centredLabel({0, siteTitle_->frame().y() + 30, app.width(), 20}, product::kWebSite,
+                       Color::gray());
+  addSubview(site_);
+}
+
+}  // namespace pavona
