@@ -68,7 +68,8 @@ void KeyboardViewController::viewDidLoad() {
                                &KeyboardViewController::currentInputViewWidth);
 
   int initial = 1;
-  if (tabletIdiom()) {
+  // A build without the tablet panel gives the tablet the phone panels.
+  if (tabletIdiom() && panels_.tablet) {
     initial = 3;
   } else if (SettingsStore::standard()->integerForKey("keyboard_switch") != 0) {
     initial = 2;

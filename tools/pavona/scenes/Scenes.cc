@@ -20,6 +20,7 @@ void registerAllScenes() {
     registerCandidateScenes(registry);
     registerExpressionScenes(registry);
     registerHostScenes(registry);
+    registerControllerScenes(registry);
     registerAppScenes(registry);
     return true;
   }();

@@ -18,6 +18,7 @@ void registerDemoScenes(platform::SceneRegistry& registry);
 void registerCandidateScenes(platform::SceneRegistry& registry);
 void registerExpressionScenes(platform::SceneRegistry& registry);
 void registerHostScenes(platform::SceneRegistry& registry);
+void registerControllerScenes(platform::SceneRegistry& registry);
 void registerAppScenes(platform::SceneRegistry& registry);
 
 /// Where and how to paint a scene; empty device means the scene's own.

@@ -1,13 +1,16 @@
 #include "tools/pavona/sim/SimKeyboard.h"
 
 #include <charconv>
+#include <chrono>
 #include <functional>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "platform/Button.h"
 #include "platform/CollectionView.h"
 #include "platform/Label.h"
+#include "tools/pavona/sim/KeyboardFactory.h"
 
 namespace pavona::sim {
 
@@ -66,6 +69,12 @@ std::vector<std::string> codePoints(std::string_view text) {
 SimKeyboard::SimKeyboard(KeyboardHostHarness::Factory factory, DeviceProfile device, bool landscape)
     : harness_(std::move(factory), std::move(device)) {
   harness_.start();
+  // The first start installs the data files behind a cover: wait for it, as a person would.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+  while (keyboardBusy(harness_.controller()) && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    harness_.settle();
+  }
   if (landscape) harness_.rotate(Orientation::LandscapeLeft);
   harness_.settle();
 }

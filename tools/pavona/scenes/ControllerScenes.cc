@@ -1,0 +1,119 @@
+// The whole keyboard as the system shows it: the controller in the host harness with its
+// real panels, the install cover, the quick settings overlay and the information pages.
+#include <memory>
+#include <string>
+
+#include "keyboard/host/KLMoreSettingView.h"
+#include "keyboard/host/KeyboardViewController.h"
+#include "keyboard/ui/KLDeviceUtil.h"
+#include "keyboard/ui/KLSizeUtil.h"
+#include "platform/Button.h"
+#include "platform/DispatchQueue.h"
+#include "platform/KeyboardHostHarness.h"
+#include "platform/RunLoop.h"
+#include "platform/Screen.h"
+#include "platform/SettingsStore.h"
+#include "tools/pavona/scenes/Scenes.h"
+
+namespace pavona::scenes {
+namespace {
+
+using namespace pavona::platform;
+
+// Keeps the keyboard alive while it is painted. Background work is held on a manual queue, so
+// the picture never races the data install or the expression updates; both are dropped.
+struct KeyboardOwner {
+  KeyboardOwner() : queue(std::make_shared<DispatchQueue>("scene-background", 1)) {
+    queue->setManual(true);
+    previous = DispatchQueue::setGlobal(queue);
+  }
+  ~KeyboardOwner() {
+    harness.reset();
+    DispatchQueue::setGlobal(previous);
+  }
+  std::shared_ptr<DispatchQueue> queue;
+  std::shared_ptr<DispatchQueue> previous;
+  std::unique_ptr<KeyboardHostHarness> harness;
+};
+
+struct Shown {
+  ScenePicture picture;
+  KeyboardViewController* controller;
+};
+
+// The keyboard as first shown with "keyboard_switch" at `choice`; with `installed` the data
+// count as installed (the cover is taken away as the finished install would).
+Shown keyboard(int choice, bool installed = true) {
+  KLDeviceUtil::resetForTesting();
+  KLSizeUtil::setHostState({});
+  SettingsStore::standard()->setInteger(choice, "keyboard_switch");
+  Environment::setFullAccess(false);
+  const Orientation orientation = Environment::orientation();
+  auto owner = std::make_shared<KeyboardOwner>();
+  owner->harness = std::make_unique<KeyboardHostHarness>(
+      [] { return std::make_shared<KeyboardViewController>(); }, Environment::profile());
+  Environment::setOrientation(orientation);
+  owner->harness->start();
+  auto& controller = static_cast<KeyboardViewController&>(owner->harness->controller());
+  if (installed) controller.cleanUp();
+  owner->harness->settle();
+  return {{owner->harness->controllerPtr()->viewPtr(), owner}, &controller};
+}
+
+ScenePicture quickSettings(int choice) {
+  Shown shown = keyboard(choice);
+  auto key = Button::create();
+  shown.controller->settingClicked(key.get());
+  return shown.picture;
+}
+
+ScenePicture morePage(int row) {
+  KLDeviceUtil::resetForTesting();
+  const Rect app = Screen::main().applicationFrame();
+  auto page = std::make_shared<KLMoreSettingView>(Rect{0, 0, app.width(), app.height()});
+  page->layoutIfNeeded();
+  if (row >= 0) page->didSelectRow(page->settingTableView(), {0, row});
+  RunLoop::main()->runPending();
+  return {page, nullptr};
+}
+
+}  // namespace
+
+void registerControllerScenes(SceneRegistry& registry) {
+  registry.add({"host/keyboard-ninekey", "The keyboard as first shown: the nine-key panel",
+                [] { return keyboard(0).picture; }});
+  registry.add({"host/keyboard-ninekey-small", "The nine-key keyboard on a 568-point phone",
+                [] { return keyboard(0).picture; }, "iphone5"});
+  registry.add({"host/keyboard-ninekey-landscape", "The nine-key keyboard turned",
+                [] { return keyboard(0).picture; }, "iphone6", true});
+  registry.add({"host/keyboard-26key", "The keyboard as first shown: the 26-key pinyin panel",
+                [] { return keyboard(1).picture; }});
+  registry.add({"host/keyboard-26key-plus", "The 26-key keyboard on a 736-point phone",
+                [] { return keyboard(1).picture; }, "iphone6plus"});
+  registry.add({"host/keyboard-26key-english", "The 26-key keyboard in English",
+                [] { return keyboard(3).picture; }, "iphone5"});
+  registry.add({"host/keyboard-app-on-tablet", "A phone application's keyboard on a tablet",
+                [] { return keyboard(0).picture; }, "iphoneapponipad"});
+  registry.add({"host/keyboard-tablet", "The keyboard on a full-size tablet",
+                [] { return keyboard(0).picture; }, "ipad"});
+  registry.add({"host/keyboard-tablet-26key", "The 26-key keyboard on a tablet mini",
+                [] { return keyboard(1).picture; }, "ipadmini"});
+  registry.add({"host/install-cover", "The cover while the data files are installed",
+                [] { return keyboard(0, false).picture; }});
+  registry.add({"host/quick-settings", "The quick settings overlay over the nine-key panel",
+                [] { return quickSettings(0); }});
+  registry.add({"host/quick-settings-26key", "The quick settings overlay over the 26-key panel",
+                [] { return quickSettings(1); }, "iphone5"});
+  registry.add({"host/quick-settings-landscape", "The quick settings overlay, phone turned",
+                [] { return quickSettings(0); }, "iphone6", true});
+  registry.add({"host/quick-settings-tablet", "The quick settings overlay on a tablet",
+                [] { return quickSettings(0); }, "ipad"});
+  registry.add({"host/info-page", "The more-settings page with its three rows",
+                [] { return morePage(-1); }});
+  registry.add({"host/info-agreement", "The service agreement page", [] { return morePage(0); }});
+  registry.add({"host/info-feedback", "The feedback page", [] { return morePage(1); }});
+  registry.add(
+      {"host/info-about", "The about page with the version and build", [] { return morePage(2); }});
+}
+
+}  // namespace pavona::scenes
