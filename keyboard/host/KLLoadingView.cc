@@ -5,22 +5,20 @@ namespace pavona {
 using platform::Color;
 
 KLLoadingView::KLLoadingView(platform::Rect frame) : View(frame) {
-  const double W = frame.width(), H = frame.height();
   setBackgroundColor(Color::clear());
+  // The cover follows the keyboard's height, which may still change while it shows.
+  setAutoresizingMask(platform::AutoresizingFlexibleWidth | platform::AutoresizingFlexibleHeight);
 
-  box_ = std::make_shared<View>(platform::Rect{W / 5, H / 3, 3 * W / 5, H / 2});
+  box_ = std::make_shared<View>();
   box_->setBackgroundColor(Color::white(0.2));
   box_->setAlpha(0.8);
   box_->layer().cornerRadius = 6;
   addSubview(box_);
 
-  indicator_ = std::make_shared<platform::ActivityIndicator>(
-      platform::Rect{W / 5, H / 3 + 10, 3 * W / 5, H / 4});
+  indicator_ = std::make_shared<platform::ActivityIndicator>();
   addSubview(indicator_);
 
-  const platform::Rect spinner = indicator_->frame();
-  label_ = std::make_shared<platform::Label>(
-      platform::Rect{box_->frame().x(), spinner.y() + spinner.height(), box_->frame().width(), 20});
+  label_ = std::make_shared<platform::Label>();
   label_->setBackgroundColor(Color::clear());
   label_->setTextColor(Color::whiteColor());
   label_->setText("正在系统初始化");
@@ -29,6 +27,15 @@ KLLoadingView::KLLoadingView(platform::Rect frame) : View(frame) {
   addSubview(label_);
 
   indicator_->startAnimating();
+  layoutSubviews();
+}
+
+void KLLoadingView::layoutSubviews() {
+  const double W = bounds().width(), H = bounds().height();
+  box_->setFrame({W / 5, H / 3, 3 * W / 5, H / 2});
+  indicator_->setFrame({W / 5, H / 3 + 10, 3 * W / 5, H / 4});
+  const platform::Rect spinner = indicator_->frame();
+  label_->setFrame({box_->frame().x(), spinner.y() + spinner.height(), box_->frame().width(), 20});
 }
 
 }  // namespace pavona

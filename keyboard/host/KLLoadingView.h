@@ -13,6 +13,8 @@ namespace pavona {
 class KLLoadingView : public platform::View {
  public:
   explicit KLLoadingView(platform::Rect frame);
+  /// The box, indicator and label keep their places relative to the cover's size.
+  void layoutSubviews() override;
 
   platform::View& box() { return *box_; }
   platform::ActivityIndicator& indicator() { return *indicator_; }
