@@ -1,6 +1,6 @@
 #include "keyboard/host/DXAboutView.h"
 
-#include "keyboard/host/KLProductInfo.h"
+#include "keyboard/ui/KLProductInfo.h"
 #include "platform/Bundle.h"
 #include "platform/Image.h"
 #include "platform/Screen.h"
@@ -44,8 +44,8 @@ DXAboutView::DXAboutView(platform::Rect frame) : KLInfoPage(frame, "关于") {
 
   siteTitle_ = centredLabel({0, app.height() - 80, app.width(), 20}, "官网地址:", Color::gray());
   addSubview(siteTitle_);
-  site_ = centredLabel({0, siteTitle_->frame().y() + 30, app.width(), 20}, product::kWebSite,
-                       Color::gray());
+  site_ = centredLabel({0, siteTitle_->frame().y() + 30, app.width(), 20},
+                       KLProductInfo::kWebAddress, Color::gray());
   addSubview(site_);
 }
 

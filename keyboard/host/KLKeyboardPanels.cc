@@ -1,56 +1,9 @@
-// The controller's faces of the keyboard's own panels: each forwards to the panel class.
+// The controller's faces of the keyboard's own panels. Until the key panels join the build,
+// the keyboard shows an empty area where they go.
 #include "keyboard/host/KLKeyboardPanels.h"
-
-#if __has_include("keyboard/host/KLNineKeyBoardView.h")
-#include "keyboard/host/KLNineKeyBoardView.h"
-#define PAVONA_HAVE_NINE_KEY_PANEL 1
-#endif
-#if __has_include("keyboard/host/KL26KeyBoardView.h")
-#include "keyboard/host/KL26KeyBoardView.h"
-#define PAVONA_HAVE_QWERTY_PANEL 1
-#endif
 
 namespace pavona {
 namespace {
-
-#ifdef PAVONA_HAVE_NINE_KEY_PANEL
-class NineKeyPanel : public KLNineKeyPanel {
- public:
-  explicit NineKeyPanel(platform::Rect frame)
-      : panel_(std::make_shared<KLNineKeyBoardView>(frame)) {}
-  std::shared_ptr<platform::View> view() override { return panel_; }
-  void setDelegate(platform::TrackedRef<KLKeyboardDelegate> d) override { panel_->setDelegate(d); }
-  void setOkButtonTitle(const std::string& title) override { panel_->setOkButtonTitle(title); }
-  void setLandscape(bool landscape) override { panel_->setLandscape(landscape); }
-  void setStatus(int status) override { panel_->setStatus(status); }
-  int status() const override { return panel_->status(); }
-  int candidateCollectionViewType() const override { return panel_->candidateCollectionViewType(); }
-
- private:
-  std::shared_ptr<KLNineKeyBoardView> panel_;
-};
-#endif
-
-#ifdef PAVONA_HAVE_QWERTY_PANEL
-class QwertyPanel : public KLQwertyPanel {
- public:
-  explicit QwertyPanel(platform::Rect frame) : panel_(std::make_shared<KL26KeyBoardView>(frame)) {}
-  std::shared_ptr<platform::View> view() override { return panel_; }
-  void setDelegate(platform::TrackedRef<KLKeyboardDelegate> d) override { panel_->setDelegate(d); }
-  void setOkButtonTitle(const std::string& title) override { panel_->setOkButtonTitle(title); }
-  void setCurrentLandscape(bool landscape) override { panel_->setCurrentLandscape(landscape); }
-  void initToEnglish() override { panel_->initToEnglish(); }
-  void initToChinese() override { panel_->initToChinese(); }
-  void switchToChinese() override { panel_->switchToChinese(); }
-  void switchToEng() override { panel_->switchToEng(); }
-  void goToNineEnglishState() override { panel_->goToNineEnglishState(); }
-  int ceStatus() const override { return panel_->ceStatus(); }
-  double candidateViewHeight() const override { return panel_->candidateViewHeight(); }
-
- private:
-  std::shared_ptr<KL26KeyBoardView> panel_;
-};
-#endif
 
 // A panel this build lacks: an empty area of the keyboard's colour.
 template <typename Face>
@@ -67,7 +20,7 @@ class EmptyPanel : public Face {
   std::shared_ptr<platform::View> view_;
 };
 
-[[maybe_unused]] std::shared_ptr<KLNineKeyPanel> emptyNineKeyPanel(platform::Rect frame) {
+std::shared_ptr<KLNineKeyPanel> emptyNineKeyPanel(platform::Rect frame) {
   struct Panel : EmptyPanel<KLNineKeyPanel> {
     using EmptyPanel::EmptyPanel;
     void setLandscape(bool) override {}
@@ -78,7 +31,7 @@ class EmptyPanel : public Face {
   return std::make_shared<Panel>(frame);
 }
 
-[[maybe_unused]] std::shared_ptr<KLQwertyPanel> emptyQwertyPanel(platform::Rect frame) {
+std::shared_ptr<KLQwertyPanel> emptyQwertyPanel(platform::Rect frame) {
   struct Panel : EmptyPanel<KLQwertyPanel> {
     using EmptyPanel::EmptyPanel;
     void setCurrentLandscape(bool) override {}
@@ -97,16 +50,8 @@ class EmptyPanel : public Face {
 
 KLPanelFactory KLPanelFactory::standard() {
   KLPanelFactory f;
-#ifdef PAVONA_HAVE_NINE_KEY_PANEL
-  f.nineKey = [](platform::Rect frame) { return std::make_shared<NineKeyPanel>(frame); };
-#else
   f.nineKey = emptyNineKeyPanel;
-#endif
-#ifdef PAVONA_HAVE_QWERTY_PANEL
-  f.qwerty = [](platform::Rect frame) { return std::make_shared<QwertyPanel>(frame); };
-#else
   f.qwerty = emptyQwertyPanel;
-#endif
   return f;
 }
 

@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <cctype>
 
-#include "keyboard/host/KLProductInfo.h"
 #include "platform/HttpClient.h"
 #include "platform/Screen.h"
 
 namespace pavona {
 namespace {
+
+// The form's path below the server base address.
+constexpr const char* kFeedbackPath = "/v1/feedback/input.do";
 
 // "scheme://host:port" of a URL, lower-cased; empty when it has no authority.
 std::string origin(const std::string& url) {
@@ -26,7 +28,7 @@ std::string origin(const std::string& url) {
 }  // namespace
 
 std::string RNFeedbackViewController::feedbackURL() {
-  return platform::HttpClient::baseURL() + product::kFeedbackPath;
+  return platform::HttpClient::baseURL() + kFeedbackPath;
 }
 
 RNFeedbackViewController::RNFeedbackViewController(platform::Rect frame)
