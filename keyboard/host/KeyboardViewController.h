@@ -15,7 +15,7 @@
 #include <optional>
 #include <string>
 
-#include "keyboard/host/KLKeyboardDelegate.h"
+#include "keyboard/host/KLIPadKeyboardDelegate.h"
 #include "keyboard/host/KLKeyboardPanels.h"
 #include "keyboard/host/KLLoadingView.h"
 #include "keyboard/host/KLSettingView.h"
@@ -28,7 +28,7 @@
 namespace pavona {
 
 class KeyboardViewController : public platform::InputViewController,
-                               public KLKeyboardDelegate,
+                               public KLIPadKeyboardDelegate,
                                public KLSettingViewDelegate {
  public:
   /// The URL that opens the containing application.

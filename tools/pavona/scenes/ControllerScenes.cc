@@ -80,6 +80,16 @@ ScenePicture morePage(int row) {
 }  // namespace
 
 void registerControllerScenes(SceneRegistry& registry) {
+  registry.add({"host/keyboard-ninekey", "The keyboard as first shown: the nine-key panel",
+                [] { return keyboard(0).picture; }});
+  registry.add({"host/keyboard-ninekey-small", "The nine-key keyboard on a 568-point phone",
+                [] { return keyboard(0).picture; }, "iphone5"});
+  registry.add({"host/keyboard-ninekey-landscape", "The nine-key keyboard turned",
+                [] { return keyboard(0).picture; }, "iphone6", true});
+  registry.add({"host/keyboard-app-on-tablet", "A phone application's keyboard on a tablet",
+                [] { return keyboard(0).picture; }, "iphoneapponipad"});
+  registry.add({"host/keyboard-tablet", "The keyboard on a full-size tablet",
+                [] { return keyboard(0).picture; }, "ipad"});
   registry.add({"host/install-cover", "The cover while the data files are installed",
                 [] { return keyboard(0, false).picture; }});
   registry.add({"host/quick-settings", "The quick settings overlay over the nine-key panel",
