@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "keyboard/host/KL26KeyBoardView.h"
+#include "keyboard/host/KLNineKeyBoardView.h"
 #include "keyboard/ui/KLDeviceUtil.h"
 #include "keyboard/ui/KLSizeUtil.h"
 #include "platform/Screen.h"
@@ -42,7 +44,10 @@ std::shared_ptr<KLIPadInputView> KLIPadInputView::create(
 
 KLIPadInputView::KLIPadInputView(Rect frame, platform::TrackedRef<KLIPadKeyboardDelegate> delegate,
                                  std::shared_ptr<KLIPadPanelFactory> factory, int option)
-    : View(frame), delegate_(std::move(delegate)), factory_(std::move(factory)), option_(option) {
+    : View(frame),
+      delegate_(std::move(delegate)),
+      factory_(factory ? std::move(factory) : KLIPadPanelFactory::standard()),
+      option_(option) {
   build();
 }
 
@@ -104,6 +109,14 @@ const std::shared_ptr<KLIPadSelectionView>& KLIPadInputView::selectView() {
     selectView_ = KLIPadSelectionView::create(frame, option_);
   }
   return selectView_;
+}
+
+KLNineKeyBoardView* KLIPadInputView::nineKeyPanel() {
+  return dynamic_cast<KLNineKeyBoardView*>(nineKeyboardView().get());
+}
+
+KL26KeyBoardView* KLIPadInputView::qwertyPanel() {
+  return dynamic_cast<KL26KeyBoardView*>(qwertyKeyboardView().get());
 }
 
 // ---- State ----------------------------------------------------------------------------------

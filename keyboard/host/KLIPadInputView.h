@@ -18,7 +18,9 @@
 
 namespace pavona {
 
+class KL26KeyBoardView;
 class KLBoardButton;
+class KLNineKeyBoardView;
 
 /// Which key panel the tablet panel shows.
 namespace KLIPadState {
@@ -29,12 +31,12 @@ inline constexpr int kQwerty = 2;  // any value but 1 shows the QWERTY panel
 
 class KLIPadInputView : public platform::View, public KLKeyboardDelegate {
  public:
-  /// Builds both key panels (made by `factory`) and the strip, and shows the panel
-  /// "keyboard_switch" names: 0 the nine-key panel, 1 QWERTY Chinese, other values QWERTY
-  /// English. `option` goes to the strip (0 normal, 1 debug layout).
+  /// Builds both key panels (made by `factory`, the keyboard's own when null) and the strip, and
+  /// shows the panel "keyboard_switch" names: 0 the nine-key panel, 1 QWERTY Chinese, other values
+  /// QWERTY English. `option` goes to the strip (0 normal, 1 debug layout).
   static std::shared_ptr<KLIPadInputView> create(
       platform::Rect frame, platform::TrackedRef<KLIPadKeyboardDelegate> delegate,
-      std::shared_ptr<KLIPadPanelFactory> factory, int option = 0);
+      std::shared_ptr<KLIPadPanelFactory> factory = nullptr, int option = 0);
   KLIPadInputView(platform::Rect frame, platform::TrackedRef<KLIPadKeyboardDelegate> delegate,
                   std::shared_ptr<KLIPadPanelFactory> factory, int option);
   ~KLIPadInputView() override;
@@ -55,6 +57,9 @@ class KLIPadInputView : public platform::View, public KLKeyboardDelegate {
   const std::shared_ptr<KLKeyboardBaseView>& nineKeyboardView();
   const std::shared_ptr<KLKeyboardBaseView>& qwertyKeyboardView();
   const std::shared_ptr<KLIPadSelectionView>& selectView();
+  /// The key panels as their own classes; null when a factory made other panels.
+  KLNineKeyBoardView* nineKeyPanel();
+  KL26KeyBoardView* qwertyPanel();
   /// The nine-key panel's send key, recorded when that panel was last shown.
   KLBoardButton* okButton() const { return okButton_.get(); }
 

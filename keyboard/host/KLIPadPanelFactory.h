@@ -16,6 +16,8 @@ class KLBoardButton;
 class KLIPadPanelFactory {
  public:
   virtual ~KLIPadPanelFactory() = default;
+  /// The keyboard's own nine-key and QWERTY panels.
+  static std::shared_ptr<KLIPadPanelFactory> standard();
 
   /// The steps of the QWERTY panel the tablet panel takes.
   enum class QwertyStep {

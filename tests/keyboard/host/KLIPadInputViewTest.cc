@@ -4,10 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include "keyboard/host/KL26KeyBoardView.h"
 #include "keyboard/host/KLIPadInputView.h"
+#include "keyboard/host/KLNineKeyBoardView.h"
 #include "platform/SettingsStore.h"
 #include "platform/TouchDriver.h"
 #include "tests/keyboard/host/HostFixture.h"
+#include "tests/keyboard/host/NineKeyFixture.h"
 
 namespace pavona {
 namespace {
@@ -303,6 +306,41 @@ TEST_F(KLIPadInputViewTest, UnknownTabletLeavesTheStripNoWidth) {
   auto panel = makePanel();
   panel->resetFrame(false);
   EXPECT_EQ(panel->selectView()->frame().width(), 0);
+}
+
+// The keyboard's own panels: the controller set after construction hears the commits the
+// strip's taps lead to, on the nine-key panel (a strip choice) and on the QWERTY panel (a
+// symbol from the left column).
+TEST_F(KLIPadInputViewTest, RealPanelsCommitTheStripsTapsThroughTheController) {
+  set("keyboard_switch", 0);
+  auto panel = KLIPadInputView::create({0, 0, 768, 264}, nullptr);
+  ASSERT_NE(panel->nineKeyPanel(), nullptr);
+  ASSERT_NE(panel->qwertyPanel(), nullptr);
+  panel->setDelegate(&controller_);
+  panel->resetFrame(false);
+  auto& nine = *panel->nineKeyPanel();
+  auto search = std::make_shared<test::ScriptedSearch>();
+  search->words["64426"] = {"你好:ni'hao", "你:ni"};
+  search->syllables["64426"] = {"ni", "mi"};
+  nine.setSearch(search);
+  for (char d : std::string("64426"))
+    nine.characterButtonTapped(*static_cast<platform::Button*>(nine.viewWithTag(29292 + d - '0')));
+  // The composition is in the strip: the words, the syllables in the column, the card.
+  auto& strip = *panel->selectView();
+  EXPECT_EQ(strip.topCandidateView().candidateCount(), 2);
+  EXPECT_GT(strip.leftCandidateView().candidateCount(), 0);
+  EXPECT_TRUE(strip.firstCandidateButton().isEnabled());
+  platform::TouchDriver driver(panel);
+  driver.tap(strip.firstCandidateButton());
+  EXPECT_EQ(controller_.calls, Log{"commit 你好"});
+
+  controller_.calls.clear();
+  panel->setState(2);
+  EXPECT_EQ(strip.currentKeyboardView(), panel->qwertyPanel());
+  strip.setLeftCandidates(
+      std::make_shared<KLCandidateList>(KLCandidateList{std::string("，"), std::string("。")}));
+  ASSERT_TRUE(driver.tapItem(strip.leftCandidateView(), {0, 1}));
+  EXPECT_EQ(controller_.calls, Log{"commit 。"});
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "keyboard/data/KLResourceManager.h"
 #include "keyboard/data/KLUserDictOperate.h"
 #include "keyboard/host/KL26KeyBoardView.h"
+#include "keyboard/host/KLIPadInputView.h"
 #include "keyboard/host/KLKeyboardBaseView.h"
 #include "keyboard/host/KLLongPressViewForNine.h"
 #include "keyboard/host/KLLongPressViewForQWERT.h"
@@ -404,6 +405,33 @@ ScenePicture qwertyLongPress() {
   return {panel, popUp};
 }
 
+// The tablet panel as the controller installs it, with the nine-key or the QWERTY panel
+// beside the selection strip (on the side `side` names), composing "nihao" when asked.
+ScenePicture ipadPanel(bool nineKey, int side, bool composing) {
+  auto owner = nineKey ? std::shared_ptr<void>() : scriptedEngine();
+  freshHost();
+  auto settings = SettingsStore::standard();
+  settings->setInteger(nineKey ? 0 : 1, "keyboard_switch");
+  settings->setInteger(side, "left_or_right");
+  const double width = Screen::main().applicationFrame().width();
+  auto panel = KLIPadInputView::create({0, 0, width, KLIPadInputView::keyboardHeight()}, nullptr);
+  panel->setOkButtonTitle("发送");
+  panel->resetFrame(false);
+  if (nineKey) {
+    auto* nine = panel->nineKeyPanel();
+    nine->setSearch(std::make_shared<ScriptedNineKeySearch>());
+    RunLoop::main()->advance(0);
+    if (composing)
+      for (int digit : {6, 4, 4, 2, 6})
+        nine->characterButtonTapped(*static_cast<Button*>(nine->viewWithTag(29292 + digit)));
+  } else {
+    settleSearches();
+    if (composing) typeLetters(*panel->qwertyPanel(), "nihao");
+  }
+  panel->layoutIfNeeded();
+  return {panel, owner};
+}
+
 }  // namespace
 
 void registerHostScenes(SceneRegistry& registry) {
@@ -521,6 +549,37 @@ void registerHostScenes(SceneRegistry& registry) {
                 [] { return qwertyBubble(KL26KeyBoardView::kFirstKeyTag + 9); }});
   registry.add({"host/26key-longpress", "A long press on H: h and H, H selected", qwertyLongPress,
                 "iphone6"});
+  struct IPadScene {
+    const char* name;
+    const char* what;
+    bool nineKey;
+    int side;
+    bool composing;
+    const char* device;
+    bool landscape;
+  };
+  static const IPadScene kIPad[] = {
+      {"host/ipad-panel-ninekey", "Tablet panel: nine-key panel right, 64426 typed", true, 0, true,
+       "ipad", false},
+      {"host/ipad-panel-ninekey-right", "Tablet panel: nine-key panel left, strip right, composing",
+       true, 1, true, "ipad", false},
+      {"host/ipad-panel-ninekey-landscape", "Tablet panel: nine-key panel, landscape, composing",
+       true, 0, true, "ipad", true},
+      {"host/ipad-panel-ninekey-idle", "Tablet panel: nine-key panel, nothing typed", true, 0,
+       false, "ipadmini", false},
+      {"host/ipad-panel-26key", "Tablet panel: QWERTY panel right, nihao typed", false, 0, true,
+       "ipad", false},
+      {"host/ipad-panel-26key-right", "Tablet panel: QWERTY panel left, strip right, composing",
+       false, 1, true, "ipad", false},
+      {"host/ipad-panel-26key-landscape", "Tablet panel: QWERTY panel on a mini, landscape", false,
+       1, true, "ipadmini", true},
+  };
+  for (const IPadScene& scene : kIPad) {
+    const bool nineKey = scene.nineKey, composing = scene.composing;
+    const int side = scene.side;
+    registry.add({scene.name, scene.what, [=] { return ipadPanel(nineKey, side, composing); },
+                  scene.device, scene.landscape});
+  }
 }
 
 }  // namespace pavona::scenes
