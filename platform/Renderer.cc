@@ -1,5 +1,6 @@
 #include "platform/Renderer.h"
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <memory>
@@ -118,6 +119,19 @@ class CairoPainter : public Painter {
     double sy[4] = {0, cap.top * s, py - cap.bottom * s, py};
     double dx[4] = {rect.x(), rect.x() + cap.left, rect.maxX() - cap.right, rect.maxX()};
     double dy[4] = {rect.y(), rect.y() + cap.top, rect.maxY() - cap.bottom, rect.maxY()};
+    // Inner edges fall on whole device pixels: two slices meeting inside a pixel would each
+    // cover it only in part, and the background would show through as a hairline.
+    for (int k = 1; k <= 2; ++k) {
+      double x = dx[k], y = dy[k];
+      cairo_user_to_device(cr_, &x, &y);
+      x = std::round(x);
+      y = std::round(y);
+      cairo_device_to_user(cr_, &x, &y);
+      dx[k] = std::clamp(x, dx[0], dx[3]);
+      dy[k] = std::clamp(y, dy[0], dy[3]);
+    }
+    dx[2] = std::max(dx[2], dx[1]);
+    dy[2] = std::max(dy[2], dy[1]);
     for (int j = 0; j < 3; ++j) {
       for (int i = 0; i < 3; ++i) {
         double sw = sx[i + 1] - sx[i], sh = sy[j + 1] - sy[j];

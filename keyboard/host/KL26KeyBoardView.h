@@ -161,7 +161,7 @@ class KL26KeyBoardView : public KLKeyboardBaseView, public KLCandidateDelegate {
   /// Spelled pinyin of `pinyin` from the engine's syllable starts.
   static std::string spelledPinyin(const std::string& pinyin, const std::vector<int32_t>& starts);
   /// Ends any composition and resets the search (the panel is left or hidden).
-  void endComposition();
+  void endComposition() override;
   const std::string& pinyin() const { return pinyin_; }
 
   // ---- Choosing and committing ------------------------------------------------------------

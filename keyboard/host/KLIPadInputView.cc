@@ -128,6 +128,11 @@ double KLIPadInputView::stripWidth() const {
 
 void KLIPadInputView::setState(int state) {
   if (state != state_) {
+    if (state_ == KLIPadState::kNineKey) {
+      if (nineKeyboardView_) nineKeyboardView_->endComposition();
+    } else if (state_ != KLIPadState::kNone && qwertyKeyboardView_) {
+      qwertyKeyboardView_->endComposition();
+    }
     state_ = state;
     std::shared_ptr<KLKeyboardBaseView> current;
     if (state == KLIPadState::kNineKey) {

@@ -79,6 +79,9 @@ class KLKeyboardBaseView : public platform::View,
   void settingButtonLongPress(platform::GestureRecognizer& recognizer) override;
   /// The return-key title, passed to the numeric panel (made if needed).
   virtual void setOkButtonTitle(const std::string& title);
+  /// The panel is being left: a composition in progress ends and the shared search is reset,
+  /// so that no list left on screen is chosen from after another panel has searched.
+  virtual void endComposition() {}
 
   /// The key click ("button_sound" 1 and full access).
   void playSound();

@@ -1,8 +1,7 @@
 // The controller's faces of the keyboard's own panels: each forwards to its panel class.
-// Until the QWERTY panel joins the build, an empty area stands where it goes.
 #include "keyboard/host/KLKeyboardPanels.h"
 
-#include "keyboard/host/KLBoardButton.h"
+#include "keyboard/host/KL26KeyBoardView.h"
 #include "keyboard/host/KLIPadInputView.h"
 #include "keyboard/host/KLIPadKeyboardDelegate.h"
 #include "keyboard/host/KLIPadPanelFactory.h"
@@ -26,64 +25,35 @@ class NineKeyPanel : public KLNineKeyPanel {
   void setStatus(int status) override { panel_->setStatus(status); }
   int status() const override { return panel_->status(); }
   int candidateCollectionViewType() const override { return panel_->candidateCollectionViewType(); }
+  void endComposition() override { panel_->endComposition(); }
 
  private:
   std::shared_ptr<KLNineKeyBoardView> panel_;
 };
 
-// ---- QWERTY panel (not in the build yet) ------------------------------------------------------
-
-// An empty key area of the keyboard's colour.
-class EmptyKeyPanel : public KLKeyboardBaseView {
- public:
-  explicit EmptyKeyPanel(Rect frame) : KLKeyboardBaseView(frame) {
-    setBackgroundColor(platform::Color::rgb255(227, 229, 232));
-  }
-  void showTime(const std::string&) override {}
-  void showMail(const std::optional<std::string>&) override {}
-  void setOkButtonTitle(const std::string&) override {}
-};
+// ---- QWERTY panel ----------------------------------------------------------------------------
 
 class QwertyPanel : public KLQwertyPanel {
  public:
-  explicit QwertyPanel(Rect frame) : panel_(std::make_shared<EmptyKeyPanel>(frame)) {}
+  explicit QwertyPanel(Rect frame) : panel_(std::make_shared<KL26KeyBoardView>(frame)) {}
   std::shared_ptr<platform::View> view() override { return panel_; }
   void setDelegate(TrackedRef<KLKeyboardDelegate> d) override { panel_->setDelegate(d); }
   void setOkButtonTitle(const std::string& title) override { panel_->setOkButtonTitle(title); }
-  void setCurrentLandscape(bool) override {}
-  void initToEnglish() override {}
-  void initToChinese() override {}
-  void switchToChinese() override {}
-  void switchToEng() override {}
-  void goToNineEnglishState() override {}
-  int ceStatus() const override { return 1; }
-  double candidateViewHeight() const override { return 40; }
+  void endComposition() override { panel_->endComposition(); }
+  void setCurrentLandscape(bool landscape) override { panel_->setCurrentLandscape(landscape); }
+  void initToEnglish() override { panel_->initToEnglish(); }
+  void initToChinese() override { panel_->initToChinese(); }
+  void switchToChinese() override { panel_->switchToChinese(); }
+  void switchToEng() override { panel_->switchToEng(); }
+  void goToNineEnglishState() override { panel_->goToNineEnglishState(); }
+  int ceStatus() const override { return panel_->ceStatus(); }
+  double candidateViewHeight() const override { return panel_->candidateViewHeight(); }
 
  private:
-  std::shared_ptr<EmptyKeyPanel> panel_;
+  std::shared_ptr<KL26KeyBoardView> panel_;
 };
 
 // ---- Tablet panel ------------------------------------------------------------------------------
-
-// How the tablet panel makes and drives its own two key panels.
-class TabletKeyPanels : public KLIPadPanelFactory {
- public:
-  std::shared_ptr<KLKeyboardBaseView> makeNineKeyPanel(Rect frame) override {
-    return std::make_shared<KLNineKeyBoardView>(frame);
-  }
-  std::shared_ptr<KLKeyboardBaseView> makeQwertyPanel(Rect frame) override {
-    return std::make_shared<EmptyKeyPanel>(frame);
-  }
-  void setNineKeyLandscape(KLKeyboardBaseView& panel, bool landscape) override {
-    if (auto* nine = dynamic_cast<KLNineKeyBoardView*>(&panel)) nine->setLandscape(landscape);
-  }
-  void resetQwertyLayout(KLKeyboardBaseView&, bool) override {}
-  void qwertyStep(KLKeyboardBaseView&, QwertyStep) override {}
-  TrackedRef<KLBoardButton> nineKeyOkButton(KLKeyboardBaseView& panel) override {
-    auto* nine = dynamic_cast<KLNineKeyBoardView*>(&panel);
-    return nine ? TrackedRef<KLBoardButton>(nine->okButton()) : TrackedRef<KLBoardButton>();
-  }
-};
 
 TrackedRef<KLIPadKeyboardDelegate> tabletDelegate(const TrackedRef<KLKeyboardDelegate>& d) {
   return dynamic_cast<KLIPadKeyboardDelegate*>(d.get());
@@ -92,13 +62,18 @@ TrackedRef<KLIPadKeyboardDelegate> tabletDelegate(const TrackedRef<KLKeyboardDel
 class TabletPanel : public KLTabletPanel {
  public:
   TabletPanel(Rect frame, TrackedRef<KLKeyboardDelegate> delegate)
-      : keyPanels_(std::make_shared<TabletKeyPanels>()),
+      : keyPanels_(KLIPadPanelFactory::standard()),
         panel_(KLIPadInputView::create(frame, tabletDelegate(delegate), keyPanels_)) {}
   std::shared_ptr<platform::View> view() override { return panel_; }
   void setDelegate(TrackedRef<KLKeyboardDelegate> d) override {
     panel_->setDelegate(tabletDelegate(d));
   }
   void setOkButtonTitle(const std::string& title) override { panel_->setOkButtonTitle(title); }
+  void endComposition() override {
+    const auto& current = panel_->state() == KLIPadState::kNineKey ? panel_->nineKeyboardView()
+                                                                   : panel_->qwertyKeyboardView();
+    current->endComposition();
+  }
   void setState(int state) override { panel_->setState(state); }
   int state() const override { return panel_->state(); }
   void resetFrame(bool landscape) override { panel_->resetFrame(landscape); }
@@ -111,7 +86,7 @@ class TabletPanel : public KLTabletPanel {
   std::shared_ptr<platform::View> qwertyView() override { return panel_->qwertyKeyboardView(); }
 
  private:
-  std::shared_ptr<TabletKeyPanels> keyPanels_;
+  std::shared_ptr<KLIPadPanelFactory> keyPanels_;
   std::shared_ptr<KLIPadInputView> panel_;
 };
 

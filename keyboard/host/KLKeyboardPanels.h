@@ -24,6 +24,8 @@ class KLPanel {
   virtual void setDelegate(platform::TrackedRef<KLKeyboardDelegate> delegate) = 0;
   /// The return-key title.
   virtual void setOkButtonTitle(const std::string& title) = 0;
+  /// The panel is taken out: a composition in progress ends and the search is reset.
+  virtual void endComposition() = 0;
 };
 
 /// The nine-key panel.

@@ -233,6 +233,10 @@ void KLNineKeyBoardView::resetAllButtons() {
   }
 }
 
+void KLNineKeyBoardView::endComposition() {
+  if (status_ == kComposing) setStatus(kIdle);
+}
+
 void KLNineKeyBoardView::setStatus(int status) {
   status_ = status;
   resetAllButtons();

@@ -90,6 +90,8 @@ class KLNineKeyBoardView : public KLKeyboardBaseView {
   // ---- Statuses -----------------------------------------------------------------------
   int status() const { return status_; }
   void setStatus(int status);
+  /// Leaving the panel while composing returns it to idle (the composition is dropped).
+  void endComposition() override;
   /// The candidate view tapped last: 1 the main bar, 2 the pinyin column.
   int candidateCollectionViewType() const { return candidateCollectionViewType_; }
   void updateMainCandidateBar(const KLCandidateListRef& list);
@@ -192,7 +194,7 @@ class KLNineKeyBoardView : public KLKeyboardBaseView {
   double ownHeight() const { return bounds().height(); }
   // Commit helpers.
   void commit(const std::string& text);
-  void endComposition();
+  void finishComposition();
   void learn(const std::string& digits, const std::string& phrase, int64_t position,
              const std::string& pinyinShow);
   void commitPendingPhrase();

@@ -38,7 +38,7 @@ void KLNineKeyBoardView::commit(const std::string& text) {
   if (auto* d = delegate()) d->twentySixKeyBoardClicked(text);
 }
 
-void KLNineKeyBoardView::endComposition() {
+void KLNineKeyBoardView::finishComposition() {
   setStatus(kIdle);
   setCandidateStatus(1);
 }
@@ -96,7 +96,7 @@ void KLNineKeyBoardView::candidateView(KLCandidateCollectionView& view, int inde
         const std::string pending = isSelectingCandidates_ ? fixedHanzi_.value_or("") : "";
         isSelectingCandidates_ = false;
         commit(pending + *text);
-        endComposition();
+        finishComposition();
         return;
       }
       if (word) {
@@ -112,7 +112,7 @@ void KLNineKeyBoardView::candidateView(KLCandidateCollectionView& view, int inde
       commit(symbol);
       if (before == kSymbols) KLUserSymbolOperate::insertChineseSymbolWithFeq(symbol, 1);
     }
-    endComposition();
+    finishComposition();
     return;
   }
 
@@ -142,7 +142,7 @@ void KLNineKeyBoardView::commitPendingPhrase() {
   if (status_ == kComposing && isSelectingCandidates_ && fixedHanzi_ && !fixedHanzi_->empty()) {
     commit(*fixedHanzi_);
     isSelectingCandidates_ = false;
-    endComposition();
+    finishComposition();
   }
 }
 
@@ -239,7 +239,7 @@ void KLNineKeyBoardView::selectHanzi(const KLCandidateItem& item, int64_t positi
   const std::string shown = coversAll ? p : fixedPinyin_.value_or("");
   // Nothing to enter is never committed nor learned; the composition still ends.
   if (!phrase.empty()) commit(phrase);
-  endComposition();
+  finishComposition();
   if (!phrase.empty()) learn(digits, phrase, position, shown);
   isSelectingCandidates_ = false;
 }
@@ -279,12 +279,12 @@ void KLNineKeyBoardView::closePopUps() {
 
 void KLNineKeyBoardView::showTime(const std::string& text) {
   commit(text);
-  endComposition();
+  finishComposition();
 }
 
 void KLNineKeyBoardView::showMail(const std::optional<std::string>& text) {
   if (text) commit(*text);
-  endComposition();
+  finishComposition();
 }
 
 }  // namespace pavona

@@ -81,7 +81,7 @@ void KLNineKeyBoardView::optionButtonTapped(platform::Button& key) {
       if (hasItems(chineseCandidates_)) {
         // The typed pinyin goes in as Latin letters.
         commit(Separator::trimmedCommaString(searchingPinyin_.value_or("")));
-        endComposition();
+        finishComposition();
       } else {
         commit("\n");
       }

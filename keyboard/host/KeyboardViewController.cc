@@ -184,7 +184,10 @@ void KeyboardViewController::addPanel(KLPanel* panel) {
 
 void KeyboardViewController::removePanel(KLPanel* panel) {
   if (panel == nullptr) return;
-  if (panel->view()->superview() != nullptr) panel->view()->removeFromSuperview();
+  if (panel->view()->superview() == nullptr) return;
+  // One decoder serves every panel: a composition left behind would be chosen from stale.
+  panel->endComposition();
+  panel->view()->removeFromSuperview();
 }
 
 void KeyboardViewController::setState(int state) {

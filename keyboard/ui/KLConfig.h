@@ -7,8 +7,8 @@
 namespace pavona {
 
 /// The process-wide configuration object. One field is in use: the title of the expression
-/// panel's send key, which that panel reads when it is built. Nothing in the keyboard sets
-/// it, so it reads empty (nil) unless a caller assigns it.
+/// panel's send key, which that panel reads when it is built. The controller sets it with every
+/// return-key title; before the first one it reads "发送".
 class KLConfig {
  public:
   /// The one instance, made on first call (thread-safe).
@@ -23,7 +23,7 @@ class KLConfig {
  private:
   KLConfig() = default;
   mutable std::mutex mutex_;
-  std::optional<std::string> okButtonTitle_;
+  std::optional<std::string> okButtonTitle_ = "发送";
 };
 
 }  // namespace pavona

@@ -37,12 +37,14 @@ class FakeNinePanel : public KLNineKeyPanel {
     log_.push_back("nine status " + std::to_string(s));
   }
   int status() const override { return statusValue; }
+  void endComposition() override { ++endings; }
   int candidateCollectionViewType() const override { return listType; }
 
   platform::TrackedRef<KLKeyboardDelegate> delegate;
   std::string title;
   int statusValue = 0;
   int listType = 1;
+  int endings = 0;  // compositions ended
 
  private:
   std::shared_ptr<platform::View> view_;
@@ -70,6 +72,7 @@ class FakeQwertyPanel : public KLQwertyPanel {
     log_.push_back("qwerty switchToEng");
   }
   void goToNineEnglishState() override { log_.push_back("qwerty goToNineEnglishState"); }
+  void endComposition() override { ++endings; }
   int ceStatus() const override { return ce; }
   double candidateViewHeight() const override { return barHeight; }
 
@@ -77,6 +80,7 @@ class FakeQwertyPanel : public KLQwertyPanel {
   std::string title;
   int ce = 1;
   double barHeight = 80;
+  int endings = 0;
 
  private:
   std::shared_ptr<platform::View> view_;
@@ -100,6 +104,7 @@ class FakeTabletPanel : public KLTabletPanel {
     log_.push_back("tablet state " + std::to_string(s));
   }
   int state() const override { return stateValue; }
+  void endComposition() override { ++endings; }
   void resetFrame(bool l) override { log_.push_back("tablet resetFrame " + std::to_string(l)); }
   void qwertyToEnglish() override { log_.push_back("tablet qwertyToEnglish"); }
   void qwertySwitchToChinese() override { log_.push_back("tablet qwerty switchToChinese"); }
@@ -109,6 +114,7 @@ class FakeTabletPanel : public KLTabletPanel {
   platform::TrackedRef<KLKeyboardDelegate> delegate;
   std::string title;
   int stateValue = 1;
+  int endings = 0;
 
  private:
   std::shared_ptr<platform::View> view_;

@@ -40,6 +40,7 @@ class StandInPanel : public KLKeyboardBaseView {
   void setOkButtonTitle(const std::string& title) override {
     log_.push_back(name_ + " title " + title);
   }
+  void endComposition() override { ++endings; }
   /// Types something: the panel's candidates go to the strip.
   void compose(std::vector<std::string> words) {
     candidates_ = std::make_shared<KLCandidateList>();
@@ -50,6 +51,8 @@ class StandInPanel : public KLKeyboardBaseView {
                                std::nullopt);
     }
   }
+  int endings = 0;  // compositions ended
+
   void selectCandidateAtIndex(int index) override {
     if (!candidates_ || index < 0 || index >= static_cast<int>(candidates_->size())) return;
     if (auto* d = delegate()) d->twentySixKeyBoardClicked(candidateText((*candidates_)[index]));
@@ -233,6 +236,7 @@ TEST_F(KLIPadInputViewTest, SameStateOnlyPlacesTheViews) {
   EXPECT_EQ(qwerty->frame().x(), 0);
 
   panel->setState(1);
+  EXPECT_EQ(static_cast<StandInPanel*>(qwerty)->endings, 1);  // the panel left drops its own
   EXPECT_FALSE(shows(*panel, panel->qwertyKeyboardView()));
   EXPECT_TRUE(shows(*panel, panel->nineKeyboardView()));
   EXPECT_EQ(panel->selectView()->currentKeyboardView(), panel->nineKeyboardView().get());
@@ -334,8 +338,13 @@ TEST_F(KLIPadInputViewTest, RealPanelsCommitTheStripsTapsThroughTheController) {
   driver.tap(strip.firstCandidateButton());
   EXPECT_EQ(controller_.calls, Log{"commit 你好"});
 
+  // Typed again and left: the nine-key panel goes back to idle, so nothing stale stays.
+  for (char d : std::string("64426"))
+    nine.characterButtonTapped(*static_cast<platform::Button*>(nine.viewWithTag(29292 + d - '0')));
+  ASSERT_EQ(nine.status(), KLNineKeyBoardView::kComposing);
   controller_.calls.clear();
   panel->setState(2);
+  EXPECT_EQ(nine.status(), KLNineKeyBoardView::kIdle);
   EXPECT_EQ(strip.currentKeyboardView(), panel->qwertyPanel());
   strip.setLeftCandidates(
       std::make_shared<KLCandidateList>(KLCandidateList{std::string("，"), std::string("。")}));

@@ -185,10 +185,14 @@ TEST_F(KeyboardViewControllerTest, StatesSwapPanelsAndKeepTheOnesTakenOut) {
   k.setState(2);
   EXPECT_EQ(installedPanels(), std::vector<std::string>{"qwerty"});
   EXPECT_EQ(nine->view()->superview(), nullptr);
+  // The panel taken out ends its composition.
+  EXPECT_EQ(nine->endings, 1);
   log_.clear();
   k.setState(2);
   EXPECT_TRUE(log_.empty());
   k.setState(1);
+  EXPECT_EQ(qwerty_->endings, 1);
+  EXPECT_EQ(nine->endings, 1);
   EXPECT_EQ(installedPanels(), std::vector<std::string>{"nine"});
   EXPECT_EQ(nine_, nine);
   EXPECT_EQ(nine->view()->subviews().size(), 1u);

@@ -150,13 +150,13 @@ TEST_F(KLSizeUtilTest, HeightsAndMarginsByScreenOrientationAndHost) {
   }
 }
 
-TEST(KLConfigTest, OneInstanceWhoseSendKeyTitleStartsEmpty) {
+TEST(KLConfigTest, OneInstanceWhoseSendKeyTitleReadsSendUntilSet) {
   KLConfig& a = KLConfig::sharedInstans();
   EXPECT_EQ(&a, &KLConfig::sharedInstans());
-  EXPECT_EQ(a.okButtonTitle(), std::nullopt);
+  EXPECT_EQ(a.okButtonTitle(), "发送");
+  a.setOkButtonTitle("搜索");
+  EXPECT_EQ(KLConfig::sharedInstans().okButtonTitle(), "搜索");
   a.setOkButtonTitle("发送");
-  EXPECT_EQ(KLConfig::sharedInstans().okButtonTitle(), "发送");
-  a.setOkButtonTitle(std::nullopt);
 }
 
 }  // namespace

@@ -86,6 +86,16 @@ void registerControllerScenes(SceneRegistry& registry) {
                 [] { return keyboard(0).picture; }, "iphone5"});
   registry.add({"host/keyboard-ninekey-landscape", "The nine-key keyboard turned",
                 [] { return keyboard(0).picture; }, "iphone6", true});
+  registry.add({"host/keyboard-26key", "The keyboard as first shown: the 26-key panel",
+                [] { return keyboard(1).picture; }});
+  registry.add({"host/keyboard-26key-small", "The 26-key keyboard on a 568-point phone",
+                [] { return keyboard(1).picture; }, "iphone5"});
+  registry.add({"host/keyboard-26key-plus", "The 26-key keyboard on a 736-point phone",
+                [] { return keyboard(1).picture; }, "iphone6plus"});
+  registry.add({"host/keyboard-26key-landscape", "The 26-key keyboard turned",
+                [] { return keyboard(1).picture; }, "iphone6", true});
+  registry.add({"host/keyboard-26key-english", "The 26-key keyboard left in English",
+                [] { return keyboard(3).picture; }});
   registry.add({"host/keyboard-app-on-tablet", "A phone application's keyboard on a tablet",
                 [] { return keyboard(0).picture; }, "iphoneapponipad"});
   registry.add({"host/keyboard-tablet", "The keyboard on a full-size tablet",
