@@ -1,8 +1,5 @@
 #include "keyboard/candidates/KLCandidateCollectionView.h"
 
-#include <any>
-#include <cstdint>
-
 #include "keyboard/candidates/KLCandidateCollectionViewCell.h"
 #include "keyboard/candidates/KLCandidateMetrics.h"
 #include "keyboard/candidates/KLCandidateViewFullLayout.h"
@@ -43,14 +40,6 @@ Rect frameForType(Rect frame, int type) {
 // The tablet candidate column's side: the standard setting "left_or_right" (absent 0).
 bool sideSettingSet() {
   return platform::SettingsStore::standard()->integerForKey("left_or_right") != 0;
-}
-
-bool landscapeFrom(const std::any& object) {
-  if (const auto* b = std::any_cast<bool>(&object)) return *b;
-  if (const auto* i = std::any_cast<int>(&object)) return *i != 0;
-  if (const auto* l = std::any_cast<long>(&object)) return *l != 0;
-  if (const auto* ll = std::any_cast<std::int64_t>(&object)) return *ll != 0;
-  return false;
 }
 
 }  // namespace
@@ -280,7 +269,7 @@ void KLCandidateCollectionView::resetBackgroundView() {
 
 void KLCandidateCollectionView::orientationChanged(const platform::Notification& notification) {
   if (type_ != KLCandidateLayoutType::kStrip) return;
-  landscape_ = landscapeFrom(notification.object);
+  landscape_ = landscapeFromNotificationObject(notification.object).value_or(false);
   if (landscape_)
     setBackgroundImage(KLResourceManager::sharedManager()->candidateBackImage());
   else

@@ -1,12 +1,10 @@
 #include "keyboard/candidates/KLFirstCandidateButton.h"
 
-#include <any>
-#include <cstdint>
-
 #include "keyboard/candidates/KLCandidateCollectionView.h"
 #include "keyboard/candidates/KLCandidateMetrics.h"
 #include "keyboard/data/KLResourceManager.h"
 #include "keyboard/data/Separator.h"
+#include "keyboard/ui/KLNotificationNames.h"
 #include "keyboard/ui/KLSizeUtil.h"
 
 namespace pavona {
@@ -43,14 +41,6 @@ std::string trimmed(const std::string& s) {
   if (b == std::string::npos) return {};
   size_t e = s.find_last_not_of(ws);
   return s.substr(b, e - b + 1);
-}
-
-bool landscapeFrom(const std::any& object) {
-  if (const auto* b = std::any_cast<bool>(&object)) return *b;
-  if (const auto* i = std::any_cast<int>(&object)) return *i != 0;
-  if (const auto* l = std::any_cast<long>(&object)) return *l != 0;
-  if (const auto* ll = std::any_cast<std::int64_t>(&object)) return *ll != 0;
-  return false;
 }
 
 }  // namespace
@@ -332,7 +322,7 @@ void KLFirstCandidateButton::setLandscape(bool landscape) {
 }
 
 void KLFirstCandidateButton::orientationChanged(const platform::Notification& notification) {
-  setLandscape(landscapeFrom(notification.object));
+  setLandscape(landscapeFromNotificationObject(notification.object).value_or(false));
 }
 
 bool KLFirstCandidateButton::isPureEnglish(std::string_view text) {

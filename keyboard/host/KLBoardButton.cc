@@ -1,9 +1,8 @@
 #include "keyboard/host/KLBoardButton.h"
 
-#include <any>
-
 #include "keyboard/data/KLResourceManager.h"
 #include "keyboard/ui/KLDeviceUtil.h"
+#include "keyboard/ui/KLNotificationNames.h"
 #include "keyboard/ui/KLSizeUtil.h"
 #include "keyboard/ui/UIImage+Additions.h"
 #include "platform/Image.h"
@@ -245,14 +244,9 @@ void KLBoardButton::smallFont() {
 }
 
 void KLBoardButton::orientationChanged(const platform::Notification& notification) {
-  bool landscape = false;
-  if (const bool* b = std::any_cast<bool>(&notification.object)) {
-    landscape = *b;
-  } else if (const int* i = std::any_cast<int>(&notification.object)) {
-    landscape = *i != 0;
-  } else {
-    return;  // not an orientation: nothing to follow
-  }
+  const auto carried = landscapeFromNotificationObject(notification.object);
+  if (!carried) return;  // not an orientation: nothing to follow
+  const bool landscape = *carried;
   if (landscape == landscape_) return;
   landscape_ = landscape;
   const int kind = type_;

@@ -189,21 +189,25 @@ void globe(cairo_t* cr, const Art& art) {
   cairo_stroke(cr);
 }
 
-// The 中/英 key: the character 中 drawn as a box with a stroke through it (the language in
-// use, dark), a slash, and a capital A for English (grey).
-void chineseEnglish(cairo_t* cr, const Art& art) {
+// The 中/英 key: the character 中 drawn as a box with a stroke through it, a slash, and a
+// capital A. The language in use is dark and bold; the slash and the other side are white, so
+// they show on the grey key.
+void languageSign(cairo_t* cr, const Art& art, bool english) {
   const double h = art.height;
-  setColour(cr, kInk);
-  cairo_set_line_width(cr, 1.6);
+  const auto side = [cr](bool active) {
+    setColour(cr, active ? kInk : kWhite);
+    cairo_set_line_width(cr, active ? 1.6 : 1.2);
+  };
+  side(!english);
   cairo_rectangle(cr, 3, h * 0.35, 11, h * 0.35);
   cairo_move_to(cr, 8.5, h * 0.15);
   cairo_line_to(cr, 8.5, h * 0.88);
   cairo_stroke(cr);
-  setColour(cr, kGreyKey);
-  cairo_set_line_width(cr, 1.2);
+  side(false);
   cairo_move_to(cr, 20, h * 0.85);
   cairo_line_to(cr, 24, h * 0.15);
   cairo_stroke(cr);
+  side(english);
   cairo_move_to(cr, 27, h * 0.85);
   cairo_line_to(cr, 31, h * 0.2);
   cairo_line_to(cr, 35, h * 0.85);
@@ -211,6 +215,8 @@ void chineseEnglish(cairo_t* cr, const Art& art) {
   cairo_line_to(cr, 33.5, h * 0.6);
   cairo_stroke(cr);
 }
+void chineseEnglish(cairo_t* cr, const Art& a) { languageSign(cr, a, false); }
+void englishChinese(cairo_t* cr, const Art& a) { languageSign(cr, a, true); }
 
 // ---- QWERTY panel ---------------------------------------------------------------------------
 
@@ -242,29 +248,6 @@ void shiftArrow(cairo_t* cr, const Art& art, bool filled, bool bar) {
 void shiftNormal(cairo_t* cr, const Art& a) { shiftArrow(cr, a, false, false); }
 void shiftHighlighted(cairo_t* cr, const Art& a) { shiftArrow(cr, a, true, false); }
 void shiftCapsLock(cairo_t* cr, const Art& a) { shiftArrow(cr, a, true, true); }
-
-// The Chinese/English key in English: the nine-key panel's zhong and A sign with the A in ink
-// and the zhong in white.
-void englishChinese(cairo_t* cr, const Art& art) {
-  const double h = art.height;
-  setColour(cr, kWhite);
-  cairo_set_line_width(cr, 1.2);
-  cairo_rectangle(cr, 3, h * 0.35, 11, h * 0.35);
-  cairo_move_to(cr, 8.5, h * 0.15);
-  cairo_line_to(cr, 8.5, h * 0.88);
-  cairo_stroke(cr);
-  cairo_move_to(cr, 20, h * 0.85);
-  cairo_line_to(cr, 24, h * 0.15);
-  cairo_stroke(cr);
-  setColour(cr, kInk);
-  cairo_set_line_width(cr, 1.6);
-  cairo_move_to(cr, 27, h * 0.85);
-  cairo_line_to(cr, 31, h * 0.2);
-  cairo_line_to(cr, 35, h * 0.85);
-  cairo_move_to(cr, 28.5, h * 0.6);
-  cairo_line_to(cr, 33.5, h * 0.6);
-  cairo_stroke(cr);
-}
 
 // The mail-domain list's close key: a white square (the bar's end) with a grey cross.
 void mailClose(cairo_t* cr, const Art& art) {

@@ -4,6 +4,7 @@
 
 #include "keyboard/ui/KLConfig.h"
 #include "keyboard/ui/KLDeviceUtil.h"
+#include "keyboard/ui/KLNotificationNames.h"
 #include "keyboard/ui/KLSizeUtil.h"
 #include "platform/Screen.h"
 
@@ -157,6 +158,15 @@ TEST(KLConfigTest, OneInstanceWhoseSendKeyTitleReadsSendUntilSet) {
   a.setOkButtonTitle("搜索");
   EXPECT_EQ(KLConfig::sharedInstans().okButtonTitle(), "搜索");
   a.setOkButtonTitle("发送");
+}
+
+TEST(KLNotificationNamesTest, OrientationObjectReadsBoolsAndNumbersOnly) {
+  EXPECT_EQ(landscapeFromNotificationObject(std::any(true)), true);
+  EXPECT_EQ(landscapeFromNotificationObject(std::any(false)), false);
+  EXPECT_EQ(landscapeFromNotificationObject(std::any(1)), true);
+  EXPECT_EQ(landscapeFromNotificationObject(std::any(0L)), false);
+  EXPECT_EQ(landscapeFromNotificationObject(std::any(std::string("1"))), std::nullopt);
+  EXPECT_EQ(landscapeFromNotificationObject(std::any()), std::nullopt);
 }
 
 }  // namespace
