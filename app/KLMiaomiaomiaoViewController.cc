@@ -1,5 +1,7 @@
 #include "app/KLMiaomiaomiaoViewController.h"
 
+#include <initializer_list>
+
 #include "keyboard/ui/UIView+Additions.h"
 
 namespace pavona {
@@ -13,16 +15,6 @@ constexpr double kTop = 64;
 
 }  // namespace
 
-void KLTestPageKeyboardBase::twentySixKeyBoardClicked(const std::optional<std::string>& text) {
-  if (text && textDocumentProxy()) textDocumentProxy()->insertText(*text);
-}
-
-void KLTestPageKeyboardBase::twentySixclearTextAction() {
-  if (textDocumentProxy()) textDocumentProxy()->deleteBackward();
-}
-
-void KLTestPageKeyboardBase::setKeyBoardViewHeight(double) {}
-
 std::string KLMiaomiaomiaoViewController::dropLastCharacter(const std::string& text) {
   if (text.empty()) return text;
   size_t end = text.size() - 1;
@@ -31,17 +23,17 @@ std::string KLMiaomiaomiaoViewController::dropLastCharacter(const std::string& t
   return text.substr(0, end);
 }
 
-void KLMiaomiaomiaoViewController::viewDidLoad() { KLTestPageKeyboardBase::viewDidLoad(); }
+void KLMiaomiaomiaoViewController::viewDidLoad() { KeyboardViewController::viewDidLoad(); }
 
 void KLMiaomiaomiaoViewController::viewWillAppear(bool animated) {
-  KLTestPageKeyboardBase::viewWillAppear(animated);
+  KeyboardViewController::viewWillAppear(animated);
   setTitle("喵喵喵");
   addDebugTextView();
   reloadTop();
 }
 
 void KLMiaomiaomiaoViewController::viewDidAppear(bool animated) {
-  KLTestPageKeyboardBase::viewDidAppear(animated);
+  KeyboardViewController::viewDidAppear(animated);
   reloadTop();
 }
 
@@ -58,27 +50,30 @@ void KLMiaomiaomiaoViewController::addDebugTextView() {
 void KLMiaomiaomiaoViewController::reloadTop() {
   const double H = V::height(view());
   if (debugTextView_) V::setHeight(*debugTextView_, H - kTop);
-  for (View* panel : {nineKeyboardView(), qwertyKeyboardView(), iPadKeyboardView()}) {
-    if (panel) V::setTop(*panel, H - V::height(*panel));
+  // Only the panels the controller has made; asking for the others would make them.
+  for (KLPanel* panel :
+       std::initializer_list<KLPanel*>{nineKeyboardViewIfCreated(), qwertyKeyboardViewIfCreated(),
+                                       iPadKeyboardViewIfCreated()}) {
+    if (panel) V::setTop(*panel->view(), H - V::height(*panel->view()));
   }
   if (debugTextView_) view().sendSubviewToBack(debugTextView_.get());
 }
 
 void KLMiaomiaomiaoViewController::twentySixKeyBoardClicked(
     const std::optional<std::string>& text) {
-  KLTestPageKeyboardBase::twentySixKeyBoardClicked(text);
+  KeyboardViewController::twentySixKeyBoardClicked(text);
   if (!debugTextView_ || !text) return;
   debugTextView_->setText(debugTextView_->text() + *text);
 }
 
 void KLMiaomiaomiaoViewController::twentySixclearTextAction() {
-  KLTestPageKeyboardBase::twentySixclearTextAction();
+  KeyboardViewController::twentySixclearTextAction();
   if (debugTextView_ && !debugTextView_->text().empty())
     debugTextView_->setText(dropLastCharacter(debugTextView_->text()));
 }
 
 void KLMiaomiaomiaoViewController::setKeyBoardViewHeight(double height) {
-  KLTestPageKeyboardBase::setKeyBoardViewHeight(height);
+  KeyboardViewController::setKeyBoardViewHeight(height);
   reloadTop();
 }
 

@@ -4,29 +4,23 @@
 #include <optional>
 #include <string>
 
-#include "platform/InputViewController.h"
+#include "keyboard/host/KeyboardViewController.h"
 #include "platform/TextView.h"
 
 namespace pavona {
 
-/// What the test page needs of the keyboard controller it runs: the commit, delete and height
-/// hooks it extends and the three panels it moves. Until the keyboard's controller can be
-/// subclassed here, this stand-in commits to the host field it is given and has no panels.
-class KLTestPageKeyboardBase : public platform::InputViewController {
- public:
-  virtual void twentySixKeyBoardClicked(const std::optional<std::string>& text);
-  virtual void twentySixclearTextAction();
-  virtual void setKeyBoardViewHeight(double height);
-  virtual platform::View* nineKeyboardView() const { return nullptr; }
-  virtual platform::View* qwertyKeyboardView() const { return nullptr; }
-  virtual platform::View* iPadKeyboardView() const { return nullptr; }
-};
-
-/// A page that runs the keyboard inside the application: the panels rest on the bottom of the
-/// page and a large text view above them echoes what they commit.
-class KLMiaomiaomiaoViewController : public KLTestPageKeyboardBase,
+/// A page that runs the keyboard's own controller inside the application: the key panels rest
+/// on the bottom of the page and a large text view above them echoes what they commit. The
+/// controller's start-up works on the application's own home here, as it would in any app.
+class KLMiaomiaomiaoViewController : public KeyboardViewController,
                                      public platform::TextViewDelegate {
  public:
+  /// With the keyboard's own panels.
+  KLMiaomiaomiaoViewController() = default;
+  /// With the panels `panels` makes (tests).
+  explicit KLMiaomiaomiaoViewController(KLPanelFactory panels)
+      : KeyboardViewController(std::move(panels)) {}
+
   void viewDidLoad() override;
   void viewWillAppear(bool animated) override;
   void viewDidAppear(bool animated) override;

@@ -14,6 +14,8 @@ struct TextStyle {
   TextAlignment alignment = TextAlignment::Left;
   LineBreakMode lineBreak = LineBreakMode::TruncateTail;
   int numberOfLines = 1;  // 0: as many as fit
+  /// Text starts at the top edge (a text view) instead of being centred in the rectangle.
+  bool alignTop = false;
 };
 
 /// What a view may draw with when it is painted (a PNG back end implements it). Coordinates

@@ -250,7 +250,7 @@ class CairoPainter : public Painter {
       cairo_rectangle(cr_, rect.x(), rect.y(), rect.width(), rect.height());
       cairo_clip(cr_);
     }
-    cairo_move_to(cr_, x, rect.midY() - logical.height / 2.0);
+    cairo_move_to(cr_, x, style.alignTop ? rect.y() : rect.midY() - logical.height / 2.0);
     pango_cairo_show_layout(cr_, layout);
     cairo_restore(cr_);
     pango_attr_list_unref(attrs);

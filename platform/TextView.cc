@@ -30,6 +30,7 @@ std::optional<std::string> TextView::documentContextBeforeInput() const {
 void TextView::draw(Painter& painter) const {
   Rect b = bounds();
   TextStyle style{font_, textColor_, TextAlignment::Left, LineBreakMode::WordWrap, 0};
+  style.alignTop = true;
   painter.drawText(AttributedString(text_), b.insetBy(5, 8), style);
 }
 

@@ -71,7 +71,7 @@ class KeyboardViewController : public platform::InputViewController,
   /// Closes the overlay, sizes the keyboard for the installed panel and lays it out.
   void resetLayout();
   /// Fixes the view's height with one constraint; nothing when unchanged or not yet sized.
-  void setKeyBoardViewHeight(double height);
+  virtual void setKeyBoardViewHeight(double height);
   const platform::LayoutConstraintPtr& heightConstraint() const { return heightConstraint_; }
   void setKeyBoardHigh() override { resetLayout(); }
   void setKeyBoardLow() override { resetLayout(); }

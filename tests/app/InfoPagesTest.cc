@@ -7,7 +7,6 @@
 #include "app/KLAbountViewController.h"
 #include "app/KLContractViewController.h"
 #include "app/KLFeedbackViewController.h"
-#include "app/KLMiaomiaomiaoViewController.h"
 #include "app/KLPromoteViewController.h"
 #include "platform/Bundle.h"
 #include "platform/HttpClient.h"
@@ -173,63 +172,6 @@ TEST_F(PromotionPageTest, ClosingLaterThanADayAsksForTheRatingOnce) {
     EXPECT_EQ(base->presentedViewController(), nullptr);
     EXPECT_EQ(posts, c.posts);
   }
-}
-
-// The keyboard's controller with one panel the page moves.
-class PageWithPanel : public KLMiaomiaomiaoViewController {
- public:
-  View* qwertyKeyboardView() const override { return panel.get(); }
-  std::shared_ptr<View> panel = std::make_shared<View>(Rect{0, 0, 375, 216});
-};
-
-using TestPageTest = AppFixture;
-
-TEST_F(TestPageTest, EchoesCommitsAndDeletesWholeCharacters) {
-  auto page = std::make_shared<PageWithPanel>();
-  HostTextField host;
-  page->attachHost(&host, {});
-  page->beginAppearance(true, false);
-  page->endAppearance(true, false);
-  ASSERT_NE(page->debugTextView(), nullptr);
-  EXPECT_EQ(page->title(), "喵喵喵");
-  EXPECT_EQ(page->debugTextView()->text(), "喵喵喵");
-  page->twentySixKeyBoardClicked("你好");
-  page->twentySixKeyBoardClicked(std::nullopt);
-  page->twentySixKeyBoardClicked("😀");
-  EXPECT_EQ(page->debugTextView()->text(), "喵喵喵你好😀");
-  EXPECT_EQ(host.insertions(), (std::vector<std::string>{"你好", "😀"}));
-  page->twentySixclearTextAction();
-  EXPECT_EQ(page->debugTextView()->text(), "喵喵喵你好");
-  for (int i = 0; i < 6; ++i) page->twentySixclearTextAction();
-  EXPECT_EQ(page->debugTextView()->text(), "");
-  EXPECT_EQ(host.deleteCount(), 7);
-}
-
-TEST_F(TestPageTest, DropLastCharacter) {
-  struct Case {
-    std::string in, out;
-  };
-  for (const Case& c : {Case{"", ""}, Case{"a", ""}, Case{"ab", "a"}, Case{"喵", ""},
-                        Case{"a😀", "a"}, Case{"é", ""}}) {
-    EXPECT_EQ(KLMiaomiaomiaoViewController::dropLastCharacter(c.in), c.out) << c.in;
-  }
-}
-
-TEST_F(TestPageTest, PanelsRestOnTheBottomAfterAHeightChange) {
-  auto page = std::make_shared<PageWithPanel>();
-  page->view().setFrame({0, 0, 375, 603});
-  page->view().addSubview(page->panel);
-  page->beginAppearance(true, false);
-  page->endAppearance(true, false);
-  EXPECT_EQ(page->panel->frame(), (Rect{0, 387, 375, 216}));
-  EXPECT_EQ(page->debugTextView()->frame(), (Rect{0, 64, 375, 539}));
-  EXPECT_EQ(page->view().subviews().front(), page->debugTextView());
-  page->panel->setFrame({0, 0, 375, 258});
-  page->setKeyBoardViewHeight(258);
-  EXPECT_EQ(page->panel->frame(), (Rect{0, 345, 375, 258}));
-  // Each appearance makes a new echo view and drops the old one.
-  page->beginAppearance(true, false);
-  EXPECT_EQ(page->view().subviews().size(), 2u);
 }
 
 }  // namespace

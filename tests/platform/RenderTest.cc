@@ -10,6 +10,7 @@
 #include "platform/Label.h"
 #include "platform/Renderer.h"
 #include "platform/TextMeasurer.h"
+#include "platform/TextView.h"
 
 namespace pavona::platform {
 namespace {
@@ -53,6 +54,16 @@ TEST_F(RenderTest, PngHasTheViewsSizeAndInkOnlyWhereTheLabelIs) {
   EXPECT_GT(inked(b, 40, 60, 240, 140), 200);  // the label's frame, in pixels
   EXPECT_EQ(inked(b, 0, 0, 400, 50), 0);       // above it
   EXPECT_EQ(inked(b, 300, 0, 400, 200), 0);    // where the hidden view is
+}
+
+// A text view writes from its top edge, as one typed into does; a label centres its text.
+TEST_F(RenderTest, TextViewTextStartsAtTheTop) {
+  auto text = std::make_shared<TextView>(Rect{0, 0, 200, 300});
+  text->setText("你好");
+  text->setFont(Font::systemFont(20));
+  Bitmap b = Renderer::render(*text, 1);
+  EXPECT_GT(inked(b, 0, 0, 200, 40), 50);
+  EXPECT_EQ(inked(b, 0, 60, 200, 300), 0);
 }
 
 TEST_F(RenderTest, CornersBordersAndStretchedImagesKeepTheirEdges) {

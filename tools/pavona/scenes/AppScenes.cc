@@ -7,10 +7,13 @@
 #include "app/KLContractViewController.h"
 #include "app/KLFeedbackViewController.h"
 #include "app/KLGuideViewController.h"
+#include "app/KLMiaomiaomiaoViewController.h"
 #include "app/KLPhoneImportViewController.h"
 #include "app/KLPromoteViewController.h"
 #include "app/KLSettingTableViewController.h"
 #include "app/KLUserExperienceController.h"
+#include "keyboard/ui/KLDeviceUtil.h"
+#include "keyboard/ui/KLSizeUtil.h"
 #include "platform/Application.h"
 #include "platform/DispatchQueue.h"
 #include "platform/RunLoop.h"
@@ -68,6 +71,36 @@ ScenePicture pushedPicture(std::shared_ptr<ViewController> page) {
   if (page) nav->pushViewController(page, false);
   DispatchQueue::global()->waitUntilIdle();
   return picture(running);
+}
+
+// The keyboard test page pushed over the settings table, its keyboard's data counted as
+// installed. Background work is held on a manual queue and dropped, so the picture never races
+// the data install or the expression updates.
+ScenePicture testPagePicture() {
+  struct Held {
+    std::shared_ptr<DispatchQueue> queue;
+    std::shared_ptr<DispatchQueue> previous;
+    std::shared_ptr<void> picture;
+    ~Held() {
+      picture.reset();
+      DispatchQueue::setGlobal(previous);
+    }
+  };
+  auto held = std::make_shared<Held>();
+  held->queue = std::make_shared<DispatchQueue>("scene-background", 1);
+  held->queue->setManual(true);
+  held->previous = DispatchQueue::setGlobal(held->queue);
+  KLDeviceUtil::resetForTesting();
+  KLSizeUtil::setHostState({});
+  Environment::setFullAccess(false);
+  auto page = std::make_shared<KLMiaomiaomiaoViewController>();
+  ScenePicture shot = pushedPicture(page);
+  page->cleanUp();
+  // A phrase the panel committed, as the echo shows it.
+  page->twentySixKeyBoardClicked("你好");
+  shot.root->layoutIfNeeded();
+  held->picture = shot.owner;
+  return {shot.root, held};
 }
 
 // The application launched after its first run, then `then` played on it.
@@ -139,6 +172,9 @@ void registerAppScenes(SceneRegistry& registry) {
                 [] { return pushedPicture(std::make_shared<KLFeedbackViewController>()); }});
   registry.add({"app/about", "About page: icon, version and the underlined web site",
                 [] { return pushedPicture(std::make_shared<KLAbountViewController>()); }});
+  registry.add({"app/test-page",
+                "Keyboard test page: the echo of a commit over the keyboard's panel",
+                [] { return testPagePicture(); }});
   registry.add({"app/promotion", "Promotion page presented in its own navigation stack", [] {
                   return rootPicture(std::make_shared<NavigationController>(
                       std::make_shared<KLPromoteViewController>()));
