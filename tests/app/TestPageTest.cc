@@ -29,6 +29,7 @@ class StandInPanel : public KLNineKeyPanel {
   std::shared_ptr<View> view() override { return view_; }
   void setDelegate(TrackedRef<KLKeyboardDelegate> d) override { delegate = d; }
   void setOkButtonTitle(const std::string&) override {}
+  void endComposition() override {}
   void setLandscape(bool) override {}
   void setStatus(int) override {}
   int status() const override { return 0; }

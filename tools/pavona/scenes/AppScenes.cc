@@ -73,10 +73,10 @@ ScenePicture pushedPicture(std::shared_ptr<ViewController> page) {
   return picture(running);
 }
 
-// The keyboard test page pushed over the settings table, its keyboard's data counted as
-// installed. Background work is held on a manual queue and dropped, so the picture never races
-// the data install or the expression updates.
-ScenePicture testPagePicture() {
+// The keyboard test page pushed over the settings table with "keyboard_switch" at `choice`
+// (0 nine-key, 1 QWERTY), its keyboard's data counted as installed. Background work is held on a
+// manual queue and dropped, so the picture never races the data install or the expression updates.
+ScenePicture testPagePicture(int choice) {
   struct Held {
     std::shared_ptr<DispatchQueue> queue;
     std::shared_ptr<DispatchQueue> previous;
@@ -93,6 +93,7 @@ ScenePicture testPagePicture() {
   KLDeviceUtil::resetForTesting();
   KLSizeUtil::setHostState({});
   Environment::setFullAccess(false);
+  SettingsStore::standard()->setInteger(choice, "keyboard_switch");
   auto page = std::make_shared<KLMiaomiaomiaoViewController>();
   ScenePicture shot = pushedPicture(page);
   page->cleanUp();
@@ -174,7 +175,9 @@ void registerAppScenes(SceneRegistry& registry) {
                 [] { return pushedPicture(std::make_shared<KLAbountViewController>()); }});
   registry.add({"app/test-page",
                 "Keyboard test page: the echo of a commit over the keyboard's panel",
-                [] { return testPagePicture(); }});
+                [] { return testPagePicture(0); }});
+  registry.add({"app/test-page-26key", "Keyboard test page over the keyboard's 26-key panel",
+                [] { return testPagePicture(1); }});
   registry.add({"app/promotion", "Promotion page presented in its own navigation stack", [] {
                   return rootPicture(std::make_shared<NavigationController>(
                       std::make_shared<KLPromoteViewController>()));
