@@ -1,5 +1,6 @@
 #include "platform/DispatchQueue.h"
 
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <exception>
@@ -38,12 +39,27 @@ Shared<DispatchQueue>& globalInstance() {
 
 thread_local const void* currentQueue = nullptr;
 
+// Every queue's state, for waitUntilAllIdle.
+struct Registry {
+  std::mutex mutex;
+  std::vector<std::weak_ptr<void>> states;  // DispatchQueue::State, private to the class
+};
+
+Registry& registry() {
+  static Registry* r = new Registry;  // never destroyed: queues may outlive static destruction
+  return *r;
+}
+
 }  // namespace
 
 DispatchQueue::DispatchQueue(std::string label, std::size_t threads)
     : state_(std::make_shared<State>()) {
   state_->label = std::move(label);
   state_->threadCount = threads == 0 ? 1 : threads;
+  auto& r = registry();
+  std::lock_guard lock(r.mutex);
+  std::erase_if(r.states, [](const auto& weak) { return weak.expired(); });
+  r.states.push_back(state_);
 }
 
 DispatchQueue::~DispatchQueue() {
@@ -153,6 +169,29 @@ void DispatchQueue::waitUntilIdle() {
   std::unique_lock lock(state_->mutex);
   state_->idle.wait(
       lock, [this] { return state_->manual || (state_->tasks.empty() && state_->running == 0); });
+}
+
+bool DispatchQueue::waitUntilAllIdle(double timeoutSeconds) {
+  std::vector<std::shared_ptr<State>> states;
+  {
+    auto& r = registry();
+    std::lock_guard lock(r.mutex);
+    for (const auto& weak : r.states) {
+      if (auto state = weak.lock()) states.push_back(std::static_pointer_cast<State>(state));
+    }
+  }
+  const auto deadline = std::chrono::steady_clock::now() +
+                        std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                            std::chrono::duration<double>(timeoutSeconds));
+  bool all = true;
+  for (const auto& state : states) {
+    if (currentQueue == state.get()) continue;  // asked from one of its own tasks
+    std::unique_lock lock(state->mutex);
+    all = state->idle.wait_until(lock, deadline, [&] {
+      return state->manual || state->stopping || (state->tasks.empty() && state->running == 0);
+    }) && all;
+  }
+  return all;
 }
 
 void DispatchQueue::setManual(bool manual) {

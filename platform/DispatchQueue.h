@@ -45,6 +45,10 @@ class DispatchQueue {
   void sync(Task task);
   /// Blocks until everything queued so far has run (not in manual mode).
   void waitUntilIdle();
+  /// Blocks until every queue alive in the process is idle (manual ones count as idle), or
+  /// `timeoutSeconds` pass; returns whether all were idle. The simulator and the end-to-end
+  /// tests use it to let a keystroke's background search finish before they look.
+  static bool waitUntilAllIdle(double timeoutSeconds = 10);
 
   void setManual(bool manual);
   bool isManual() const;

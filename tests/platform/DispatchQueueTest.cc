@@ -1,4 +1,5 @@
 #include <atomic>
+#include <chrono>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -110,6 +111,34 @@ TEST(DispatchQueueTest, QueueReleasedFromItsOwnTaskFinishesItsWork) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   EXPECT_TRUE(flags->drained);
+}
+
+TEST(DispatchQueueTest, WaitUntilAllIdleWaitsForEveryLiveQueueAndTimesOutOnAStuckOne) {
+  std::atomic<int> done{0};
+  {
+    DispatchQueue a("a"), b("b", 2);
+    DispatchQueue manual("manual");
+    manual.setManual(true);
+    manual.async([] {});  // stored, never run: counts as idle
+    for (int i = 0; i < 20; ++i) {
+      a.async([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        ++done;
+      });
+      b.async([&] { ++done; });
+    }
+    EXPECT_TRUE(DispatchQueue::waitUntilAllIdle());
+    EXPECT_EQ(done.load(), 40);
+
+    std::atomic<bool> release{false};
+    a.async([&] {
+      while (!release) std::this_thread::yield();
+    });
+    EXPECT_FALSE(DispatchQueue::waitUntilAllIdle(0.05));
+    release = true;
+    EXPECT_TRUE(DispatchQueue::waitUntilAllIdle());
+  }
+  EXPECT_TRUE(DispatchQueue::waitUntilAllIdle());  // the gone queues are dropped
 }
 
 TEST(DispatchOnceTest, RetriesAfterFailureAndRunsOnceAfterSuccess) {

@@ -9,7 +9,9 @@
 
 #include "platform/Button.h"
 #include "platform/CollectionView.h"
+#include "platform/DispatchQueue.h"
 #include "platform/Label.h"
+#include "platform/RunLoop.h"
 #include "tools/pavona/sim/KeyboardFactory.h"
 
 namespace pavona::sim {
@@ -76,6 +78,17 @@ SimKeyboard::SimKeyboard(KeyboardHostHarness::Factory factory, DeviceProfile dev
     harness_.settle();
   }
   if (landscape) harness_.rotate(Orientation::LandscapeLeft);
+  settle();
+}
+
+void SimKeyboard::settle() {
+  // A hand-back can queue more background work (a search after a choice): go round until
+  // the queues are idle and the main loop has nothing left, within reason.
+  for (int round = 0; round < 50; ++round) {
+    const bool idle = DispatchQueue::waitUntilAllIdle(10);
+    const std::size_t ran = RunLoop::main()->runPending();
+    if (idle && ran == 0) break;
+  }
   harness_.settle();
 }
 
@@ -103,7 +116,7 @@ std::optional<std::string> SimKeyboard::tapKey(const std::string& key) {
   View* view = findKey(key);
   if (view == nullptr) return "no key shows \"" + key + "\"";
   harness_.driver().tap(*view);
-  harness_.settle();
+  settle();
   return std::nullopt;
 }
 
@@ -116,7 +129,7 @@ std::optional<std::string> SimKeyboard::pick(const SimStep& step) {
     });
     if (view == nullptr) return "no candidate shows \"" + step.text + "\"";
     harness_.driver().tap(*view);
-    harness_.settle();
+    settle();
     return std::nullopt;
   }
   View* list = findFirst(root, [](View& v) {
@@ -129,7 +142,7 @@ std::optional<std::string> SimKeyboard::pick(const SimStep& step) {
     return "only " + std::to_string(collection.numberOfItems(0)) + " candidates are shown";
   }
   if (!harness_.driver().tapItem(collection, {0, step.index})) return std::string("cannot tap it");
-  harness_.settle();
+  settle();
   return std::nullopt;
 }
 
@@ -149,7 +162,7 @@ std::optional<std::string> SimKeyboard::run(const SimStep& step) {
       View* view = findKey(step.text);
       if (view == nullptr) return "no key shows \"" + step.text + "\"";
       harness_.driver().hold(*view, step.seconds);
-      harness_.settle();
+      settle();
       return std::nullopt;
     }
     case SimStep::Kind::Swipe: {
@@ -163,19 +176,19 @@ std::optional<std::string> SimKeyboard::run(const SimStep& step) {
       if (step.direction == "up") to.y -= d;
       if (step.direction == "down") to.y += d;
       harness_.driver().swipe(from, to);
-      harness_.settle();
+      settle();
       return std::nullopt;
     }
     case SimStep::Kind::Rotate: {
       bool landscape = Screen::main().bounds().width() > Screen::main().bounds().height();
       bool want = step.text.empty() ? !landscape : step.text == "landscape";
       harness_.rotate(want ? Orientation::LandscapeLeft : Orientation::Portrait);
-      harness_.settle();
+      settle();
       return std::nullopt;
     }
     case SimStep::Kind::Wait:
       harness_.driver().wait(step.seconds);
-      harness_.settle();
+      settle();
       return std::nullopt;
     case SimStep::Kind::Shot:
       if (!harness_.writePng(step.text)) return "cannot write " + step.text;
