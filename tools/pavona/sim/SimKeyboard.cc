@@ -7,6 +7,8 @@
 #include <thread>
 #include <vector>
 
+#include "keyboard/host/KLDeleteBtn.h"
+#include "keyboard/ui/KLConfig.h"
 #include "platform/Button.h"
 #include "platform/CollectionView.h"
 #include "platform/DispatchQueue.h"
@@ -66,6 +68,16 @@ std::vector<std::string> codePoints(std::string_view text) {
   return out;
 }
 
+// A control showing the text, or the nearest control holding a label that shows it.
+View* findShowing(View& root, const std::string& text) {
+  if (text.empty()) return nullptr;
+  return findFirst(root, [&](View& v) {
+    if (!isShown(v) || dynamic_cast<Control*>(&v) == nullptr) return false;
+    if (showsText(v, text)) return true;
+    return findFirst(v, [&](View& inner) { return showsText(inner, text); }) != nullptr;
+  });
+}
+
 }  // namespace
 
 SimKeyboard::SimKeyboard(KeyboardHostHarness::Factory factory, DeviceProfile device, bool landscape)
@@ -104,12 +116,25 @@ View* SimKeyboard::findKey(const std::string& key) {
     if (ec != std::errc() || end != key.data() + key.size()) return nullptr;
     return findFirst(root, [&](View& v) { return v.tag() == tag && isShown(v); });
   }
-  // A control showing the text, or the nearest control holding a label that shows it.
-  return findFirst(root, [&](View& v) {
-    if (!isShown(v) || dynamic_cast<Control*>(&v) == nullptr) return false;
-    if (showsText(v, key)) return true;
-    return findFirst(v, [&](View& inner) { return showsText(inner, key); }) != nullptr;
-  });
+  if (View* found = findShowing(root, key)) return found;
+  // Keys that carry a character without showing it alone, as a person would find them.
+  if (key == "backspace" || key == "delete") {
+    return findFirst(root, [](View& v) { return isShown(v) && dynamic_cast<KLDeleteBtn*>(&v); });
+  }
+  if (key == "return") {
+    if (View* found = findShowing(root, KLConfig::sharedInstans().okButtonTitle().value_or("")))
+      return found;
+    for (const char* title : {"发送", "换行", "确定", "前往", "搜索", "下一项", "完成"}) {
+      if (View* found = findShowing(root, title)) return found;
+    }
+    return nullptr;
+  }
+  if (key == "space") return findShowing(root, "空格");
+  // A digit on the keypad: the key of its letters.
+  static const char* const kKeypad[] = {"ABC", "DEF", "GHI", "JKL", "MNO", "PQRS", "TUV", "WXYZ"};
+  if (key.size() == 1 && key[0] >= '2' && key[0] <= '9')
+    return findShowing(root, kKeypad[key[0] - '2']);
+  return nullptr;
 }
 
 std::optional<std::string> SimKeyboard::tapKey(const std::string& key) {
