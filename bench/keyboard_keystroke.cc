@@ -1,0 +1,125 @@
+// Prints what a person typing feels: per keystroke, the time from the touch to the candidates
+// on the bar (the background search and its hand-back included), p50 and p95 for 26-key
+// letters and nine-key digits, and the resident memory after the keyboard started and after
+// 1,000 keystrokes. The keyboard runs as in the simulator, on the shipped data in a temporary
+// home.
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "platform/Bundle.h"
+#include "platform/Log.h"
+#include "platform/Screen.h"
+#include "platform/SettingsStore.h"
+#include "platform/TemporaryHome.h"
+#include "tools/pavona/sim/KeyboardFactory.h"
+#include "tools/pavona/sim/SimKeyboard.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Resident memory of this process in MB (0 when /proc is not there).
+double residentMegabytes() {
+  std::ifstream status("/proc/self/status");
+  std::string key;
+  while (status >> key) {
+    if (key == "VmRSS:") {
+      double kb = 0;
+      status >> kb;
+      return kb / 1024;
+    }
+    std::getline(status, key);
+  }
+  return 0;
+}
+
+// Everyday phrases, typed whole; each is committed with the first candidate afterwards.
+const std::vector<std::string> kPhrases = {
+    "nihao",   "women",   "jintian",          "tianqi",  "henhao",      "xiexie",
+    "zaijian", "pengyou", "woshizhongguoren", "diannao", "shurufa",     "mingtianjian",
+    "gongzuo", "xuexi",   "kuaile",           "shijian", "wanshanghao", "chifanle"};
+
+std::string keypadDigits(const std::string& letters) {
+  static const char* const kKeys = "22233344455566677778889999";
+  std::string digits;
+  for (char c : letters) digits += kKeys[c - 'a'];
+  return digits;
+}
+
+double percentile(std::vector<double> values, double p) {
+  if (values.empty()) return 0;
+  std::sort(values.begin(), values.end());
+  return values[std::min(values.size() - 1, static_cast<std::size_t>(p * values.size()))];
+}
+
+struct Figures {
+  std::vector<double> keystrokesMs;
+  int errors = 0;
+};
+
+// Types phrases on the panel chosen by "keyboard_switch" until `count` keys were pressed.
+Figures typeOn(pavona::sim::SimKeyboard& keyboard, bool nineKey, int count) {
+  using pavona::sim::SimStep;
+  Figures figures;
+  while (static_cast<int>(figures.keystrokesMs.size()) < count) {
+    for (const std::string& phrase : kPhrases) {
+      const std::string keys = nineKey ? keypadDigits(phrase) : phrase;
+      for (char c : keys) {
+        SimStep tap;
+        tap.text = std::string(1, c);
+        const auto start = Clock::now();
+        if (keyboard.run(tap)) ++figures.errors;
+        figures.keystrokesMs.push_back(
+            std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+      }
+      // Commit: the first candidate until nothing is composed (a long phrase takes several).
+      SimStep pick;
+      pick.kind = SimStep::Kind::Pick;
+      for (int i = 0; i < 6; ++i) {
+        if (keyboard.run(pick)) break;
+      }
+      if (static_cast<int>(figures.keystrokesMs.size()) >= count) break;
+    }
+  }
+  return figures;
+}
+
+}  // namespace
+
+int main() {
+  using namespace pavona;
+  using namespace pavona::platform;
+  Log::setMinimumLevel(LogLevel::Error);
+  auto factory = sim::keyboardControllerFactory();
+  if (!factory) {
+    std::puts("this build has no keyboard controller");
+    return 0;
+  }
+  TemporaryHome home;
+  Bundle::setMain(std::make_shared<Bundle>(PAVONA_BUNDLE_DIR));
+  const DeviceProfile device = DeviceProfile::iPhone6();
+  Environment::apply(device);
+  Environment::setFullAccess(true);
+
+  std::printf("%-8s %8s %8s %8s %8s %10s %10s\n", "panel", "keys", "p50 ms", "p95 ms", "max ms",
+              "RSS start", "RSS after");
+  for (bool nineKey : {false, true}) {
+    // The stored panel choice: 1 the 26-key panel, 0 the nine-key panel.
+    SettingsStore::standard()->setInteger(nineKey ? 0 : 1, "keyboard_switch");
+    sim::SimKeyboard keyboard(factory, device, false);
+    const double rssStart = residentMegabytes();
+    Figures figures = typeOn(keyboard, nineKey, 1000);
+    const double rssAfter = residentMegabytes();
+    std::printf("%-8s %8zu %8.2f %8.2f %8.2f %8.1fMB %8.1fMB", nineKey ? "nine" : "26-key",
+                figures.keystrokesMs.size(), percentile(figures.keystrokesMs, 0.5),
+                percentile(figures.keystrokesMs, 0.95), percentile(figures.keystrokesMs, 1.0),
+                rssStart, rssAfter);
+    if (figures.errors > 0) std::printf("  (%d keys not found)", figures.errors);
+    std::printf("\n");
+  }
+  return 0;
+}
