@@ -6,6 +6,7 @@
 #include "platform/FileManager.h"
 #include "platform/Scene.h"
 #include "platform/Screen.h"
+#include "platform/SettingsStore.h"
 #include "tools/pavona/sim/KeyboardFactory.h"
 #include "tools/pavona/sim/SimKeyboard.h"
 #include "tools/pavona/sim/SimWindow.h"
@@ -21,6 +22,7 @@ struct SimOptions {
   bool haveScript = false;
   std::string shot;
   std::string home;
+  std::string panel;
   double scale = 0;
 } options;
 
@@ -36,6 +38,9 @@ CLI::App* addSimCommand(CLI::App& app) {
   sim->add_option("--shot", options.shot, "With --script: paint the end state into this PNG");
   sim->add_option("--home", options.home,
                   "Home folder (default: $PAVONA_HOME, else ~/.local/share/pavona)");
+  sim->add_option("--panel", options.panel,
+                  "Start on this key panel (qwerty or ninekey) instead of the one last used")
+      ->check(CLI::IsMember({"qwerty", "ninekey"}));
   sim->add_option("--scale", options.scale, "Window pixels per point (default 2, tablets 1)");
   sim->add_flag_callback(
       "--help-script",
@@ -64,6 +69,11 @@ int runSimCommand() {
     return 2;
   }
   platform::Environment::apply(*profile);
+  // The keyboard starts on the panel its setting names: 1 the 26-key panel, 0 the keypad.
+  if (!options.panel.empty()) {
+    platform::SettingsStore::standard()->setInteger(options.panel == "qwerty" ? 1 : 0,
+                                                    "keyboard_switch");
+  }
   platform::Environment::setFullAccess(!options.noFullAccess);
   sim::SimKeyboard keyboard(factory, *profile, options.landscape);
   if (options.haveScript) {

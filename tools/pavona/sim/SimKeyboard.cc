@@ -145,6 +145,36 @@ std::optional<std::string> SimKeyboard::tapKey(const std::string& key) {
   return std::nullopt;
 }
 
+namespace {
+
+// The first shown candidate list with items, front-most first.
+CollectionView* shownList(View& root) {
+  return static_cast<CollectionView*>(findFirst(root, [](View& v) {
+    auto* collection = dynamic_cast<CollectionView*>(&v);
+    return collection != nullptr && isShown(v) && collection->numberOfItems(0) > 0;
+  }));
+}
+
+void appendLabels(const View& view, std::string& out) {
+  if (view.isHidden() || view.alpha() <= 0.01) return;
+  if (const auto* label = dynamic_cast<const Label*>(&view)) out += label->text();
+  for (const auto& sub : view.subviews()) appendLabels(*sub, out);
+}
+
+}  // namespace
+
+std::vector<std::string> SimKeyboard::candidates() {
+  std::vector<std::string> texts;
+  CollectionView* list = shownList(harness_.inputView());
+  if (list == nullptr) return texts;
+  for (const auto& cell : list->visibleCells()) {
+    std::string text;
+    appendLabels(*cell, text);
+    texts.push_back(std::move(text));
+  }
+  return texts;
+}
+
 std::optional<std::string> SimKeyboard::pick(const SimStep& step) {
   View& root = harness_.inputView();
   if (step.kind == SimStep::Kind::PickText) {
@@ -157,12 +187,9 @@ std::optional<std::string> SimKeyboard::pick(const SimStep& step) {
     settle();
     return std::nullopt;
   }
-  View* list = findFirst(root, [](View& v) {
-    auto* collection = dynamic_cast<CollectionView*>(&v);
-    return collection != nullptr && isShown(v) && collection->numberOfItems(0) > 0;
-  });
+  CollectionView* list = shownList(root);
   if (list == nullptr) return std::string("no candidates are shown");
-  auto& collection = static_cast<CollectionView&>(*list);
+  auto& collection = *list;
   if (step.index >= collection.numberOfItems(0)) {
     return "only " + std::to_string(collection.numberOfItems(0)) + " candidates are shown";
   }

@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/KeyboardHostHarness.h"
 #include "platform/View.h"
@@ -22,6 +23,10 @@ class SimKeyboard {
   platform::KeyboardHostHarness& harness() { return harness_; }
   /// What the host text field holds.
   std::string hostText() const;
+
+  /// What the candidate list on screen shows, in order (the list `pick:N` taps); empty when
+  /// none is shown.
+  std::vector<std::string> candidates();
 
   /// The visible, touchable key whose title (or label) is `key`, or the view tagged "#TAG".
   platform::View* findKey(const std::string& key);
