@@ -428,10 +428,12 @@ ImagePtr Renderer::snapshot(const View& view, double scale) {
 }  // namespace pavona::platform
 
 // Fontconfig, pango and cairo keep process-wide caches that they never free; the leak
-// checker of sanitised builds would report them at exit of every program that paints.
+// checker of sanitised builds would report them at exit of every program that paints. The
+// network threads end after OpenSSL's own clean-up at exit, so their per-thread error state
+// is never freed either.
 extern "C" const char* __lsan_default_suppressions() {
   return "leak:libfontconfig.so\nleak:libpango-1.0.so\nleak:libpangoft2-1.0.so\nleak:libpangocairo-"
          "1.0.so\n"
          "leak:libcairo.so\nleak:libglib-2.0.so\nleak:libgobject-2.0.so\nleak:libharfbuzz.so\nleak:"
-         "libfreetype.so\n";
+         "libfreetype.so\nleak:libcrypto.so\n";
 }

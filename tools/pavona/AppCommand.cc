@@ -17,8 +17,10 @@
 #include "platform/RunLoop.h"
 #include "platform/Scene.h"
 #include "platform/Screen.h"
+#include "platform/TouchDriver.h"
 #include "platform/ViewController.h"
 #include "platform/Window.h"
+#include "tools/pavona/sim/ViewFinder.h"
 
 namespace pavona::tools {
 namespace {
@@ -30,6 +32,7 @@ struct AppOptions {
   std::vector<std::string> urls;
   double wait = 0;
   bool background = false;
+  std::vector<std::string> taps;
 } options;
 
 std::string className(const platform::ViewController& page) {
@@ -75,6 +78,8 @@ CLI::App* addAppCommand(CLI::App& app) {
   cmd->add_option("--wait", options.wait, "Seconds to let pass after launching (timers, prompts)");
   cmd->add_flag("--background-cycle", options.background,
                 "Go to the background and come back before printing");
+  cmd->add_option("--tap", options.taps,
+                  "Then tap what shows this text (a button, a row); may be given again");
   return cmd;
 }
 
@@ -95,6 +100,22 @@ int runAppCommand() {
     platform::RunLoop::main()->runPending();
 
     auto window = delegate->window();
+    if (window && !options.taps.empty()) {
+      platform::TouchDriver fingers(window);
+      for (const auto& text : options.taps) {
+        window->layoutIfNeeded();
+        platform::View* target = sim::findShowing(*window, text);
+        if (target == nullptr) {
+          std::cerr << "pavona app: nothing shows \"" << text << "\"\n";
+          code = 2;
+          break;
+        }
+        sim::scrollIntoView(*target);
+        window->layoutIfNeeded();
+        fingers.tap(*target);
+        platform::RunLoop::main()->runPending();
+      }
+    }
     printStack(window ? window->rootViewController() : nullptr, 0);
     for (auto& alert : platform::Alert::visibleAlerts()) {
       std::cout << "alert: " << (alert->title().empty() ? alert->message() : alert->title());

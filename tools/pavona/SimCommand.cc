@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/FileManager.h"
+#include "platform/PhotoAlbum.h"
 #include "platform/Scene.h"
 #include "platform/Screen.h"
 #include "platform/SettingsStore.h"
@@ -80,6 +81,10 @@ int runSimCommand() {
     auto error = keyboard.runScript(options.script);
     std::cout << keyboard.hostText() << "\n";
     for (const auto& url : keyboard.harness().openedURLs()) std::cout << "opened " << url << "\n";
+    for (const auto& image : platform::PhotoAlbum::savedImages()) {
+      std::cout << "saved a picture of " << image->size().width << "x" << image->size().height
+                << "\n";
+    }
     if (!options.shot.empty() && !keyboard.harness().writePng(options.shot)) return 1;
     if (error) {
       std::cerr << "pavona sim: " << *error << "\n";

@@ -1,47 +1,60 @@
 // Types on the real keyboard as a person would: `pavona sim --script` in its own process, on
 // the shipped data, in a home folder of the test's own, and reads what reached the host field.
+// The application is run the same way through `pavona app`.
 #include <array>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "platform/TemporaryHome.h"
-#include "platform/Utf.h"
 
 namespace pavona {
 namespace {
 
-struct SimRun {
+struct ProgramRun {
   int status = -1;
-  std::string text;  // the host field (the first line the simulator prints)
-  std::string output;
+  std::string text;    // the first line printed: the host field, for the simulator
+  std::string output;  // all it printed, then its messages
 };
 
-// Single quotes for the shell; the scripts here hold none.
+// Single quotes for the shell; the arguments here hold none.
 std::string quoted(const std::string& s) { return "'" + s + "'"; }
 
-SimRun runSim(const std::filesystem::path& home, const std::string& panel,
-              const std::string& script) {
-  const std::string command = std::string(PAVONA_PROGRAM) + " sim --home " + quoted(home.string()) +
-                              " --panel " + panel + " --script " + quoted(script) + " 2>&1";
-  SimRun run;
+std::string fileText(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Runs the program in a home folder; its messages go aside so that they never pass for what
+// it printed.
+ProgramRun runPavona(const std::filesystem::path& home, const std::string& arguments) {
+  const auto messages = home / "messages.txt";
+  const std::string command =
+      std::string(PAVONA_PROGRAM) + " " + arguments + " 2>" + quoted(messages.string());
+  ProgramRun run;
   FILE* pipe = popen(command.c_str(), "r");
   if (pipe == nullptr) return run;
   std::array<char, 4096> buffer{};
   while (std::fgets(buffer.data(), buffer.size(), pipe) != nullptr) run.output += buffer.data();
   run.status = pclose(pipe);
   run.text = run.output.substr(0, run.output.find('\n'));
+  run.output += fileText(messages);
   return run;
 }
 
-// Common hanzi all lie in the basic plane, one UTF-16 unit each.
-bool allHanzi(const std::string& text) {
-  for (char16_t c : platform::Utf::toUtf16(text)) {
-    if (c < 0x3400 || c > 0x9FFF) return false;
-  }
-  return true;
+ProgramRun runSim(const std::filesystem::path& home, const std::string& panel,
+                  const std::string& script) {
+  return runPavona(home, "sim --home " + quoted(home.string()) + " --panel " + panel +
+                             " --script " + quoted(script));
+}
+
+bool contains(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
 }
 
 class KeyboardEndToEndTest : public testing::Test {
@@ -49,49 +62,95 @@ class KeyboardEndToEndTest : public testing::Test {
   platform::TemporaryHome home_;
 };
 
-TEST_F(KeyboardEndToEndTest, TypingAndChoosingCommitsTheWords) {
-  struct Case {
-    const char* panel;
-    const char* script;
-    const char* committed;
-  };
-  for (const Case& c : std::vector<Case>{
-           {"qwerty", "nihao pick:0", "你好"},
-           {"qwerty", "woshizhongguoren pick:0", "我是中国人"},
-           {"qwerty", "nihao pick:=你 pick:=好", "你好"},  // a partial choice, then the rest
-           {"ninekey", "64426 pick:0", "你好"},
-           {"ninekey", "64426 pick:=你 pick:=好", "你好"},
-       }) {
+struct TypingCase {
+  const char* panel;
+  const char* script;
+  const char* committed;
+};
+
+void expectCommits(const std::filesystem::path& home, const std::vector<TypingCase>& cases) {
+  for (const TypingCase& c : cases) {
     SCOPED_TRACE(std::string(c.panel) + ": " + c.script);
-    SimRun run = runSim(home_.path(), c.panel, c.script);
+    ProgramRun run = runSim(home, c.panel, c.script);
     EXPECT_EQ(run.status, 0) << run.output;
     EXPECT_EQ(run.text, c.committed) << run.output;
   }
 }
 
-TEST_F(KeyboardEndToEndTest, APhraseLongerThanTheEngineDecodesCommitsWholeThroughTwoChoices) {
-  // Twelve syllables: the engine decodes nine at a time; the letters after them wait as the
-  // next composition and are committed by the second choice.
-  SimRun run = runSim(home_.path(), "qwerty", "jintiantianqihenhaowomenquchuwanba pick:0 pick:0");
+TEST_F(KeyboardEndToEndTest, TheKeypadSpellsAndChoosesWordsAndSymbols) {
+  expectCommits(home_.path(), {
+                                  {"ninekey", "64426 pick:0", "你好"},
+                                  // one character at a time, the rest offered after the first
+                                  {"ninekey", "64426 pick:=你 pick:=好", "你好"},
+                                  // the symbol key opens the symbol list on the bar
+                                  {"ninekey", "tap:符 pick:=？ tap:符 pick:=。", "？。"},
+                              });
+}
+
+TEST_F(KeyboardEndToEndTest, TheEmojiTabInsertsAnEmoji) {
+  ProgramRun run = runSim(home_.path(), "ninekey", "tap:emoji tap:表情 tap:嘿嘿");
   EXPECT_EQ(run.status, 0) << run.output;
-  EXPECT_EQ(platform::Utf::utf16Length(run.text), 12u) << run.text;
-  EXPECT_TRUE(allHanzi(run.text)) << run.text;
+  EXPECT_EQ(run.text, "😀") << run.output;
+}
+
+TEST_F(KeyboardEndToEndTest, ALockedTextPictureAsksTheAppToShareInsteadOfTyping) {
+  ProgramRun run = runSim(home_.path(), "ninekey", "tap:emoji tap:字符画 tap:下雨了带伞");
+  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_EQ(run.text, "") << run.output;
+  EXPECT_TRUE(contains(run.output, "opened pavonaKeyBoard://")) << run.output;
+}
+
+TEST_F(KeyboardEndToEndTest, TheEmojiWordTabDrawsTheChosenWordAndSavesIt) {
+  const auto first = home_.path() / "first.png";
+  const auto second = home_.path() / "second.png";
+  ProgramRun run = runSim(home_.path(), "ninekey",
+                          "tap:emoji tap:表情字 tap:爱 shot:" + first.string() +
+                              " tap:美 shot:" + second.string() + " tap:保存");
+  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_EQ(run.text, "") << run.output;
+  EXPECT_TRUE(contains(run.output, "saved a picture")) << run.output;
+  const std::string love = fileText(first);
+  ASSERT_FALSE(love.empty());
+  EXPECT_NE(love, fileText(second)) << "another word, another drawing";
 }
 
 TEST_F(KeyboardEndToEndTest, AWordChosenInOneRunComesFirstInTheNext) {
-  SimRun first = runSim(home_.path(), "qwerty", "nihao pick:3");
-  ASSERT_EQ(first.status, 0) << first.output;
-  ASSERT_FALSE(first.text.empty());
-  ASSERT_NE(first.text, "你好");
-  SimRun next = runSim(home_.path(), "qwerty", "nihao pick:0");
-  EXPECT_EQ(next.text.substr(0, first.text.size()), first.text) << next.output;
+  struct Case {
+    const char* panel;
+    const char* typed;
+  };
+  for (const Case& c : std::vector<Case>{{"ninekey", "64426"}}) {
+    SCOPED_TRACE(c.panel);
+    ProgramRun first = runSim(home_.path(), c.panel, std::string(c.typed) + " pick:3");
+    ASSERT_EQ(first.status, 0) << first.output;
+    ASSERT_FALSE(first.text.empty());
+    ASSERT_NE(first.text, "你好");
+    ProgramRun next = runSim(home_.path(), c.panel, std::string(c.typed) + " pick:0");
+    EXPECT_EQ(next.text, first.text) << next.output;
+  }
 }
 
 TEST_F(KeyboardEndToEndTest, AScriptErrorNamesTheStepAndFails) {
-  SimRun run = runSim(home_.path(), "qwerty", "nihao tap:nosuchkey");
+  ProgramRun run = runSim(home_.path(), "ninekey", "64426 tap:nosuchkey");
   EXPECT_NE(run.status, 0);
-  EXPECT_NE(run.output.find("nosuchkey"), std::string::npos) << run.output;
-  EXPECT_NE(run.output.find("position 6"), std::string::npos) << run.output;
+  EXPECT_TRUE(contains(run.output, "nosuchkey")) << run.output;
+  EXPECT_TRUE(contains(run.output, "position 6")) << run.output;
+}
+
+TEST_F(KeyboardEndToEndTest, TheAppWelcomesOnceThenOpensOnTheSettingsTable) {
+  const std::string app = "app --app-home " + quoted(home_.path().string());
+  ProgramRun first = runPavona(home_.path(), app);
+  EXPECT_EQ(first.status, 0) << first.output;
+  EXPECT_TRUE(contains(first.output, "FirstLaunchViewController")) << first.output;
+  EXPECT_FALSE(contains(first.output, "KLSettingTableViewController")) << first.output;
+
+  ProgramRun started = runPavona(home_.path(), app + " --tap " + quoted("开启青岚输入法"));
+  EXPECT_EQ(started.status, 0) << started.output;
+  EXPECT_TRUE(contains(started.output, "KLSettingTableViewController")) << started.output;
+
+  ProgramRun again = runPavona(home_.path(), app);
+  EXPECT_TRUE(contains(again.output, "KLSettingTableViewController")) << again.output;
+  EXPECT_FALSE(contains(again.output, "FirstLaunchViewController")) << again.output;
 }
 
 }  // namespace

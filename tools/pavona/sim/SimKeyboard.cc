@@ -1,5 +1,6 @@
 #include "tools/pavona/sim/SimKeyboard.h"
 
+#include <algorithm>
 #include <charconv>
 #include <chrono>
 #include <functional>
@@ -7,6 +8,9 @@
 #include <thread>
 #include <vector>
 
+#include "keyboard/candidates/KLCandidateCollectionView.h"
+#include "keyboard/candidates/KLCandidateView.h"
+#include "keyboard/candidates/KLFirstCandidateButton.h"
 #include "keyboard/host/KLDeleteBtn.h"
 #include "keyboard/ui/KLConfig.h"
 #include "platform/Button.h"
@@ -15,46 +19,13 @@
 #include "platform/Label.h"
 #include "platform/RunLoop.h"
 #include "tools/pavona/sim/KeyboardFactory.h"
+#include "tools/pavona/sim/ViewFinder.h"
 
 namespace pavona::sim {
 
 using namespace pavona::platform;
 
 namespace {
-
-bool lowerEquals(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return true;
-}
-
-// Visible and touchable: no hidden or transparent ancestor, interaction on.
-bool isShown(const View& view) {
-  for (const View* v = &view; v != nullptr; v = v->superview()) {
-    if (v->isHidden() || v->alpha() <= 0.01 || !v->isUserInteractionEnabled()) return false;
-  }
-  return view.frame().width() > 0 && view.frame().height() > 0;
-}
-
-// Depth first, front-most (last added) first, as a finger would meet them.
-View* findFirst(View& view, const std::function<bool(View&)>& match) {
-  const auto& subs = view.subviews();
-  for (auto it = subs.rbegin(); it != subs.rend(); ++it) {
-    if (View* found = findFirst(**it, match)) return found;
-  }
-  return match(view) ? &view : nullptr;
-}
-
-bool showsText(View& view, const std::string& text) {
-  if (auto* button = dynamic_cast<Button*>(&view)) {
-    if (lowerEquals(button->currentTitle(), text)) return true;
-  }
-  if (auto* label = dynamic_cast<Label*>(&view)) return lowerEquals(label->text(), text);
-  return false;
-}
 
 // One string per code point (a key carries one character).
 std::vector<std::string> codePoints(std::string_view text) {
@@ -68,14 +39,12 @@ std::vector<std::string> codePoints(std::string_view text) {
   return out;
 }
 
-// A control showing the text, or the nearest control holding a label that shows it.
-View* findShowing(View& root, const std::string& text) {
-  if (text.empty()) return nullptr;
-  return findFirst(root, [&](View& v) {
-    if (!isShown(v) || dynamic_cast<Control*>(&v) == nullptr) return false;
-    if (showsText(v, text)) return true;
-    return findFirst(v, [&](View& inner) { return showsText(inner, text); }) != nullptr;
-  });
+// The picture keys of the candidate bar (both the 26-key bar and the strip carry them).
+template <typename Bar>
+Button* barKey(Bar& bar, const std::string& key) {
+  if (key == "emoji") return bar.btnEmoji();
+  if (key == "settings") return bar.settingBtn();
+  return bar.keyboardBtn();
 }
 
 }  // namespace
@@ -130,6 +99,17 @@ View* SimKeyboard::findKey(const std::string& key) {
     return nullptr;
   }
   if (key == "space") return findShowing(root, "空格");
+  // The candidate bar's picture keys, by what they do.
+  if (key == "emoji" || key == "settings" || key == "hide") {
+    Button* found = nullptr;
+    findFirst(root, [&](View& v) {
+      if (auto* bar = dynamic_cast<KLCandidateView*>(&v)) found = barKey(*bar, key);
+      if (auto* strip = dynamic_cast<KLCandidateCollectionView*>(&v)) found = barKey(*strip, key);
+      if (found != nullptr && !isShown(*found)) found = nullptr;
+      return found != nullptr;
+    });
+    return found;
+  }
   // A digit on the keypad: the key of its letters.
   static const char* const kKeypad[] = {"ABC", "DEF", "GHI", "JKL", "MNO", "PQRS", "TUV", "WXYZ"};
   if (key.size() == 1 && key[0] >= '2' && key[0] <= '9')
@@ -147,38 +127,78 @@ std::optional<std::string> SimKeyboard::tapKey(const std::string& key) {
 
 namespace {
 
-// The first shown candidate list with items, front-most first.
-CollectionView* shownList(View& root) {
-  return static_cast<CollectionView*>(findFirst(root, [](View& v) {
-    auto* collection = dynamic_cast<CollectionView*>(&v);
-    return collection != nullptr && isShown(v) && collection->numberOfItems(0) > 0;
+// The candidate list a person reads: the strip above the keys, or the grid it opens into;
+// never the keypad's column of spellings.
+KLCandidateCollectionView* shownList(View& root) {
+  return static_cast<KLCandidateCollectionView*>(findFirst(root, [](View& v) {
+    auto* list = dynamic_cast<KLCandidateCollectionView*>(&v);
+    if (list == nullptr || !isShown(v) || list->numberOfItems(0) == 0) return false;
+    return list->type() != KLCandidateLayoutType::kColumn &&
+           list->type() != KLCandidateLayoutType::kTabletColumn;
   }));
 }
 
-void appendLabels(const View& view, std::string& out) {
-  if (view.isHidden() || view.alpha() <= 0.01) return;
-  if (const auto* label = dynamic_cast<const Label*>(&view)) out += label->text();
-  for (const auto& sub : view.subviews()) appendLabels(*sub, out);
+// Where the strip's owner shows the first candidate large: the keypad's first-candidate
+// button or the 26-key bar's lower row, the nearest one around the strip.
+View* firstCandidateTarget(KLCandidateCollectionView& list) {
+  for (View* around = list.superview(); around != nullptr; around = around->superview()) {
+    if (auto* bar = dynamic_cast<KLCandidateView*>(around)) {
+      Button* row = bar->titleButton();
+      if (row != nullptr && isShown(*row)) return row;
+    }
+    View* button = findFirst(*around, [](View& v) {
+      auto* first = dynamic_cast<KLFirstCandidateButton*>(&v);
+      return first != nullptr && first->isEnabled() && isShown(v);
+    });
+    if (button != nullptr) return button;
+  }
+  return nullptr;
 }
 
 }  // namespace
 
+std::vector<SimKeyboard::Shown> SimKeyboard::shownCandidates() {
+  std::vector<Shown> shown;
+  KLCandidateCollectionView* list = shownList(harness_.inputView());
+  if (list == nullptr) return shown;
+  const KLCandidateListRef& all = list->candidates();
+  if (list->ignoreFirstCandidate() && all && !all->empty()) {
+    if (View* target = firstCandidateTarget(*list)) {
+      shown.push_back({candidateText(all->front()).value_or(""), target, nullptr, 0});
+    }
+  }
+  for (int item = 0; item < list->numberOfItems(0); ++item) {
+    const KLCandidateItem* element = list->elementForItem(item);
+    std::string text = element ? candidateText(*element).value_or("") : "";
+    shown.push_back({std::move(text), nullptr, list, item});
+  }
+  return shown;
+}
+
 std::vector<std::string> SimKeyboard::candidates() {
   std::vector<std::string> texts;
-  CollectionView* list = shownList(harness_.inputView());
-  if (list == nullptr) return texts;
-  for (const auto& cell : list->visibleCells()) {
-    std::string text;
-    appendLabels(*cell, text);
-    texts.push_back(std::move(text));
-  }
+  for (const Shown& c : shownCandidates()) texts.push_back(c.text);
   return texts;
 }
 
+std::optional<std::string> SimKeyboard::tapCandidate(const Shown& candidate) {
+  if (candidate.target != nullptr) {
+    harness_.driver().tap(*candidate.target);
+  } else if (!harness_.driver().tapItem(*candidate.list, {0, candidate.item})) {
+    return "cannot tap \"" + candidate.text + "\"";
+  }
+  settle();
+  return std::nullopt;
+}
+
 std::optional<std::string> SimKeyboard::pick(const SimStep& step) {
-  View& root = harness_.inputView();
+  std::vector<Shown> shown = shownCandidates();
   if (step.kind == SimStep::Kind::PickText) {
-    View* view = findFirst(root, [&](View& v) {
+    for (const Shown& c : shown) {
+      if (c.text == step.text) return tapCandidate(c);
+    }
+    // Anything else showing the text: a spelling in the keypad's column, a symbol.
+    View* view = findFirst(harness_.inputView(), [&](View& v) {
       auto* label = dynamic_cast<Label*>(&v);
       return label != nullptr && label->text() == step.text && isShown(v);
     });
@@ -187,15 +207,11 @@ std::optional<std::string> SimKeyboard::pick(const SimStep& step) {
     settle();
     return std::nullopt;
   }
-  CollectionView* list = shownList(root);
-  if (list == nullptr) return std::string("no candidates are shown");
-  auto& collection = *list;
-  if (step.index >= collection.numberOfItems(0)) {
-    return "only " + std::to_string(collection.numberOfItems(0)) + " candidates are shown";
+  if (shown.empty()) return std::string("no candidates are shown");
+  if (step.index >= static_cast<int>(shown.size())) {
+    return "only " + std::to_string(shown.size()) + " candidates are shown";
   }
-  if (!harness_.driver().tapItem(collection, {0, step.index})) return std::string("cannot tap it");
-  settle();
-  return std::nullopt;
+  return tapCandidate(shown[static_cast<std::size_t>(step.index)]);
 }
 
 std::optional<std::string> SimKeyboard::run(const SimStep& step) {

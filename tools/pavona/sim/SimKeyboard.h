@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/CollectionView.h"
 #include "platform/KeyboardHostHarness.h"
 #include "platform/View.h"
 #include "tools/pavona/sim/SimScript.h"
@@ -41,6 +42,15 @@ class SimKeyboard {
  private:
   std::optional<std::string> tapKey(const std::string& key);
   std::optional<std::string> pick(const SimStep& step);
+  // A candidate on screen: a view to tap (the first candidate shown large) or a list item.
+  struct Shown {
+    std::string text;
+    platform::View* target = nullptr;
+    platform::CollectionView* list = nullptr;
+    int item = 0;
+  };
+  std::vector<Shown> shownCandidates();
+  std::optional<std::string> tapCandidate(const Shown& candidate);
 
   platform::KeyboardHostHarness harness_;
 };
