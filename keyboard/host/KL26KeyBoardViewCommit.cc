@@ -123,20 +123,29 @@ void KL26KeyBoardView::chooseWord(const std::string& text, int index) {
   // letters alone when some were left over.
   const bool allDecoded = shownDecoded_ >= static_cast<int32_t>(pinyin_.size());
   const std::string key = allDecoded ? withoutBlanks(pinyinLabel_->text()) : shownKey_;
+  const std::string composed = pinyin_;
+  const int32_t decoded =
+      std::clamp<int32_t>(shownDecoded_, 0, static_cast<int32_t>(composed.size()));
+  // Letters the engine never decoded (past its syllable or letter limit) carry on as the
+  // next composition rather than vanish with the phrase chosen for the ones before them.
+  auto carryOnUndecoded = [&] {
+    if (decoded > 0 && decoded < static_cast<int32_t>(composed.size())) {
+      pinyin_ = composed.substr(static_cast<std::size_t>(decoded));
+      getWordByPingYin(pinyin_);
+    }
+  };
   if (index == -1) {
-    // A stored or English word: learned and committed as it stands.
+    // A stored or English word (of the decoded letters): learned and committed as it stands.
     learn(key, text);
     updateCandidates(nullptr);
     pushCandidateView(false);
     showPinyinLabel();
     commit(text);
+    carryOnUndecoded();
     return;
   }
   if (index < 0 || index >= shownEngineCount_) return;
 
-  const std::string composed = pinyin_;
-  const int32_t decoded =
-      std::clamp<int32_t>(shownDecoded_, 0, static_cast<int32_t>(composed.size()));
   KLDataOperate::ChooseResult result = engine().choose(index, text);
   if (result.count < 2) {
     const std::string phrase = result.sentence.value_or("");
@@ -145,12 +154,7 @@ void KL26KeyBoardView::chooseWord(const std::string& text, int index) {
     pushCandidateView(false);
     showPinyinLabel();
     if (!phrase.empty()) commit(phrase);
-    // Letters the engine never decoded (past its syllable or letter limit) carry on as the
-    // next composition rather than vanish with the phrase.
-    if (decoded > 0 && decoded < static_cast<int32_t>(composed.size())) {
-      pinyin_ = composed.substr(static_cast<std::size_t>(decoded));
-      getWordByPingYin(pinyin_);
-    }
+    carryOnUndecoded();
     return;
   }
   auto list = result.list ? result.list : std::make_shared<KLCandidateList>();
