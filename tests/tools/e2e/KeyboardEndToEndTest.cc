@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/TemporaryHome.h"
+#include "platform/Utf.h"
 
 namespace pavona {
 namespace {
@@ -53,6 +54,14 @@ ProgramRun runSim(const std::filesystem::path& home, const std::string& panel,
                              " --script " + quoted(script));
 }
 
+// Common hanzi all lie in the basic plane, one UTF-16 unit each.
+bool allHanzi(const std::string& text) {
+  for (char16_t c : platform::Utf::toUtf16(text)) {
+    if (c < 0x3400 || c > 0x9FFF) return false;
+  }
+  return !text.empty();
+}
+
 bool contains(const std::string& text, const std::string& part) {
   return text.find(part) != std::string::npos;
 }
@@ -74,6 +83,71 @@ void expectCommits(const std::filesystem::path& home, const std::vector<TypingCa
     ProgramRun run = runSim(home, c.panel, c.script);
     EXPECT_EQ(run.status, 0) << run.output;
     EXPECT_EQ(run.text, c.committed) << run.output;
+  }
+}
+
+TEST_F(KeyboardEndToEndTest, The26KeyPanelSpellsAndChoosesWords) {
+  expectCommits(home_.path(), {
+                                  {"qwerty", "nihao pick:0", "你好"},
+                                  {"qwerty", "woshizhongguoren pick:0", "我是中国人"},
+                                  // one character chosen, then the first for the rest
+                                  {"qwerty", "nihao pick:=你 pick:0", "你好"},
+                                  // held while composing, a letter is typed as if tapped
+                                  {"qwerty", "ni hold:h ao pick:0", "你好"},
+                              });
+}
+
+TEST_F(KeyboardEndToEndTest, APhraseLongerThanTheEngineDecodesCommitsWholeThroughTwoChoices) {
+  // Twelve syllables: the engine decodes nine at a time; the letters after them wait as the
+  // next composition and the second choice commits them.
+  const std::string typed = "jintiantianqihenhaowomenquchuwanba";
+  ProgramRun once = runSim(home_.path(), "qwerty", typed + " pick:0");
+  EXPECT_EQ(once.status, 0) << once.output;
+  EXPECT_TRUE(allHanzi(once.text)) << once.text;
+  EXPECT_LT(platform::Utf::utf16Length(once.text), 12u) << once.text;
+
+  // The first run learned its phrase: now it is offered as a stored word, and choosing that
+  // must keep the letters after it just as the engine's own phrase does.
+  ProgramRun twice = runSim(home_.path(), "qwerty", typed + " pick:0 pick:0");
+  EXPECT_EQ(twice.status, 0) << twice.output;
+  EXPECT_EQ(platform::Utf::utf16Length(twice.text), 12u) << twice.text;
+  EXPECT_TRUE(allHanzi(twice.text)) << twice.text;
+  EXPECT_EQ(twice.text.substr(0, once.text.size()), once.text);
+}
+
+TEST_F(KeyboardEndToEndTest, EnglishLettersFollowShiftCapsLockAndAHold) {
+  expectCommits(home_.path(),
+                {
+                    {"qwerty", "tap:中 tap:shift hello", "Hello"},
+                    // shift lasts one letter, and again after a space
+                    {"qwerty", "tap:中 tap:shift hello tap:space tap:shift hi", "Hello Hi"},
+                    // a double tap locks the capitals; the next tap frees them
+                    {"qwerty", "tap:中 tap:shift tap:shift hello tap:shift hi", "HELLOhi"},
+                    // held with nothing composed: the capital from the pop-up
+                    {"qwerty", "hold:a", "A"},
+                    {"qwerty", "tap:中 hold:a", "A"},
+                    // back from English, Chinese again
+                    {"qwerty", "tap:中 hi tap:中 nihao pick:0", "hi你好"},
+                });
+}
+
+TEST_F(KeyboardEndToEndTest, SwitchingPanelsWithACompositionOpenLeavesNothingBehind) {
+  expectCommits(
+      home_.path(),
+      {
+          // the keypad's composition is dropped on the way to the letters and back
+          {"ninekey", "64426 tap:中 hi tap:中 64426 pick:0", "hi你好"},
+          // the bar's settings key held: the 26-key panel and back again
+          {"ninekey", "hold:settings nihao pick:0 hold:settings 64426 pick:0", "你好你好"},
+          {"qwerty", "nihao tap:中 tap:中 nihao pick:0", "你好"},
+      });
+  for (const char* panel : {"ninekey", "qwerty"}) {
+    SCOPED_TRACE(panel);
+    const std::string typed = std::string(panel) == "ninekey" ? "64426" : "nihao";
+    ProgramRun run = runSim(home_.path(), panel, typed + " tap:中 tap:中 pick:0");
+    EXPECT_NE(run.status, 0) << "a candidate of the dropped composition is still shown";
+    EXPECT_TRUE(contains(run.output, "no candidates are shown")) << run.output;
+    EXPECT_EQ(run.text, "");
   }
 }
 
@@ -118,10 +192,12 @@ TEST_F(KeyboardEndToEndTest, AWordChosenInOneRunComesFirstInTheNext) {
   struct Case {
     const char* panel;
     const char* typed;
+    const char* choice;  // not the first candidate
   };
-  for (const Case& c : std::vector<Case>{{"ninekey", "64426"}}) {
+  for (const Case& c :
+       std::vector<Case>{{"ninekey", "64426", "pick:3"}, {"qwerty", "nihao", "pick:=尼 pick:0"}}) {
     SCOPED_TRACE(c.panel);
-    ProgramRun first = runSim(home_.path(), c.panel, std::string(c.typed) + " pick:3");
+    ProgramRun first = runSim(home_.path(), c.panel, std::string(c.typed) + " " + c.choice);
     ASSERT_EQ(first.status, 0) << first.output;
     ASSERT_FALSE(first.text.empty());
     ASSERT_NE(first.text, "你好");

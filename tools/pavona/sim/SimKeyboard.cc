@@ -11,7 +11,9 @@
 #include "keyboard/candidates/KLCandidateCollectionView.h"
 #include "keyboard/candidates/KLCandidateView.h"
 #include "keyboard/candidates/KLFirstCandidateButton.h"
+#include "keyboard/host/KL26KeyBoardView.h"
 #include "keyboard/host/KLDeleteBtn.h"
+#include "keyboard/host/KLNineKeyBoardView.h"
 #include "keyboard/ui/KLConfig.h"
 #include "platform/Button.h"
 #include "platform/CollectionView.h"
@@ -110,6 +112,23 @@ View* SimKeyboard::findKey(const std::string& key) {
     });
     return found;
   }
+  // The panels' picture keys, by what they show or do.
+  if (key == "中" || key == "英" || key == "shift" || key == "globe") {
+    View* found = nullptr;
+    findFirst(root, [&](View& v) {
+      if (auto* qwerty = dynamic_cast<KL26KeyBoardView*>(&v)) {
+        found = key == "shift"   ? qwerty->shiftEngBtn()
+                : key == "globe" ? qwerty->switchBtn()
+                                 : qwerty->chineseEngBtn();
+      } else if (auto* keypad = dynamic_cast<KLNineKeyBoardView*>(&v); keypad && key != "shift") {
+        found = keypad->viewWithTag(key == "globe" ? KLNineKeyBoardView::kGlobeTag
+                                                   : KLNineKeyBoardView::kChineseEnglishTag);
+      }
+      if (found != nullptr && !isShown(*found)) found = nullptr;
+      return found != nullptr;
+    });
+    return found;
+  }
   // A digit on the keypad: the key of its letters.
   static const char* const kKeypad[] = {"ABC", "DEF", "GHI", "JKL", "MNO", "PQRS", "TUV", "WXYZ"};
   if (key.size() == 1 && key[0] >= '2' && key[0] <= '9')
@@ -202,7 +221,13 @@ std::optional<std::string> SimKeyboard::pick(const SimStep& step) {
       auto* label = dynamic_cast<Label*>(&v);
       return label != nullptr && label->text() == step.text && isShown(v);
     });
-    if (view == nullptr) return "no candidate shows \"" + step.text + "\"";
+    if (view == nullptr) {
+      // Name what is there, so that a script is mended at a glance.
+      std::string there;
+      for (std::size_t i = 0; i < shown.size() && i < 10; ++i) there += " " + shown[i].text;
+      return "no candidate shows \"" + step.text +
+             "\" (shown:" + (there.empty() ? " none" : there) + ")";
+    }
     harness_.driver().tap(*view);
     settle();
     return std::nullopt;
