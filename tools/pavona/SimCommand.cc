@@ -64,9 +64,9 @@ int runSimCommand() {
   if (!options.home.empty()) platform::FileManager::setHomeDirectory(options.home);
   std::string why;
   if (!options.haveScript && !sim::SimWindow::available(&why)) {
-    std::cerr << "pavona sim: cannot open a window here: " << why
-              << "; run a script instead, e.g.\n  pavona sim --script \"nihao pick:0\"\n\n"
-              << sim::simScriptHelp();
+    std::cerr << "pavona sim: cannot open a window here: " << why << "; type with a script:\n"
+              << "  pavona sim --script \"nihao pick:0\"   (pavona sim --help-script lists the "
+                 "steps)\n";
     return 2;
   }
   platform::Environment::apply(*profile);

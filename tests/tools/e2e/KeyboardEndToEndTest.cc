@@ -33,10 +33,11 @@ std::string fileText(const std::filesystem::path& path) {
 
 // Runs the program in a home folder; its messages go aside so that they never pass for what
 // it printed.
-ProgramRun runPavona(const std::filesystem::path& home, const std::string& arguments) {
+ProgramRun runPavona(const std::filesystem::path& home, const std::string& arguments,
+                     const std::string& environment = "") {
   const auto messages = home / "messages.txt";
-  const std::string command =
-      std::string(PAVONA_PROGRAM) + " " + arguments + " 2>" + quoted(messages.string());
+  const std::string command = environment + " " + std::string(PAVONA_PROGRAM) + " " + arguments +
+                              " 2>" + quoted(messages.string());
   ProgramRun run;
   FILE* pipe = popen(command.c_str(), "r");
   if (pipe == nullptr) return run;
@@ -211,6 +212,15 @@ TEST_F(KeyboardEndToEndTest, AScriptErrorNamesTheStepAndFails) {
   EXPECT_NE(run.status, 0);
   EXPECT_TRUE(contains(run.output, "nosuchkey")) << run.output;
   EXPECT_TRUE(contains(run.output, "position 6")) << run.output;
+}
+
+TEST_F(KeyboardEndToEndTest, WithoutADisplayTheSimulatorPointsToTheScriptForm) {
+  ProgramRun run = runPavona(home_.path(), "sim --home " + quoted(home_.path().string()),
+                             "env -u DISPLAY -u WAYLAND_DISPLAY");
+  EXPECT_NE(run.status, 0);
+  EXPECT_EQ(run.text, "") << "nothing typed, nothing printed";
+  EXPECT_TRUE(contains(run.output, "cannot open a window")) << run.output;
+  EXPECT_TRUE(contains(run.output, "pavona sim --script")) << run.output;
 }
 
 TEST_F(KeyboardEndToEndTest, TheAppWelcomesOnceThenOpensOnTheSettingsTable) {
