@@ -107,6 +107,13 @@ class CairoPainter : public Painter {
     cairo_fill(cr_);
   }
 
+  // The one-pixel source line between two caps that meet or overlap at `a` and `b`.
+  static double meetingLine(double a, double b, double limit, double* end) {
+    const double start = std::clamp(std::floor((a + b) / 2), 0.0, std::max(0.0, limit - 1));
+    *end = start + 1;
+    return start;
+  }
+
   void drawImage(const Image& image, const Rect& rect, double alpha) override {
     cairo_surface_t* surface = load(image);
     if (!surface || rect.isEmpty()) return;
@@ -134,12 +141,17 @@ class CairoPainter : public Painter {
     dy[2] = std::max(dy[2], dy[1]);
     for (int j = 0; j < 3; ++j) {
       for (int i = 0; i < 3; ++i) {
-        double sw = sx[i + 1] - sx[i], sh = sy[j + 1] - sy[j];
+        // Caps that meet or overlap leave no middle to stretch: the pixel line where they meet
+        // is stretched instead, so a taller or wider picture has no hole in it.
+        double s0x = sx[i], s1x = sx[i + 1], s0y = sy[j], s1y = sy[j + 1];
+        if (i == 1 && s1x <= s0x) s0x = meetingLine(sx[1], sx[2], px, &s1x);
+        if (j == 1 && s1y <= s0y) s0y = meetingLine(sy[1], sy[2], py, &s1y);
+        double sw = s1x - s0x, sh = s1y - s0y;
         double dw = dx[i + 1] - dx[i], dh = dy[j + 1] - dy[j];
         if (sw <= 0 || sh <= 0 || dw <= 0 || dh <= 0) continue;
         // Each slice samples only its own pixels, so stretching does not bleed the edges
         // into the middle.
-        cairo_surface_t* slice = cairo_surface_create_for_rectangle(surface, sx[i], sy[j], sw, sh);
+        cairo_surface_t* slice = cairo_surface_create_for_rectangle(surface, s0x, s0y, sw, sh);
         cairo_save(cr_);
         cairo_rectangle(cr_, dx[i], dy[j], dw, dh);
         cairo_clip(cr_);

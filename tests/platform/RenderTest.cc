@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -92,6 +93,37 @@ TEST_F(RenderTest, CornersBordersAndStretchedImagesKeepTheirEdges) {
   EXPECT_EQ(b.pixel(60, 16), kWhite);
   EXPECT_EQ(b.pixel(0, 0), kWhite);  // outside the rounded corner
   EXPECT_EQ(b.pixel(10, 10), 0xffff0000u);
+}
+
+TEST_F(RenderTest, StretchedImagesHaveNoHolesOrHairlines) {
+  // Grey over a black background, drawn from caps that overlap (top + bottom > height) and
+  // from caps whose inner edges fall inside a device pixel.
+  auto art = std::make_shared<View>(Rect{0, 0, 20, 20});
+  art->setBackgroundColor(Color::rgb255(128, 128, 128));
+  auto base = Renderer::snapshot(*art, 1);
+  const std::uint32_t grey = Renderer::render(*art, 1).pixel(10, 10);
+  struct Case {
+    EdgeInsets caps;
+    Rect frame;
+    double scale;
+  };
+  for (const Case& c : {Case{{10, 4, 10.5, 4}, {0, 0, 40, 60}, 2},
+                        Case{{6.3, 6.3, 6.3, 6.3}, {0.25, 0.25, 33.3, 33.3}, 3}}) {
+    auto root = std::make_shared<View>(Rect{0, 0, 40, 60});
+    root->setBackgroundColor(Color::black());
+    auto view = std::make_shared<ImageView>(c.frame);
+    view->setImage(base->resizableWithCapInsets(c.caps));
+    root->addSubview(view);
+    Bitmap b = Renderer::render(*root, c.scale);
+    const int x0 = static_cast<int>(std::ceil(c.frame.x() * c.scale)) + 1;
+    const int x1 = static_cast<int>(c.frame.maxX() * c.scale) - 1;
+    const int y0 = static_cast<int>(std::ceil(c.frame.y() * c.scale)) + 1;
+    const int y1 = static_cast<int>(c.frame.maxY() * c.scale) - 1;
+    int holes = 0;
+    for (int y = y0; y < y1; ++y)
+      for (int x = x0; x < x1; ++x) holes += b.pixel(x, y) != grey;
+    EXPECT_EQ(holes, 0) << "caps " << c.caps.top << " at scale " << c.scale;
+  }
 }
 
 // Digits, '#' and '*' are also in the colour emoji font (for keycaps); text must not take them
