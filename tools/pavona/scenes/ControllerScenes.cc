@@ -7,6 +7,8 @@
 #include "keyboard/host/KeyboardViewController.h"
 #include "keyboard/ui/KLDeviceUtil.h"
 #include "keyboard/ui/KLSizeUtil.h"
+#include "platform/Alert.h"
+#include "platform/AlertView.h"
 #include "platform/Button.h"
 #include "platform/DispatchQueue.h"
 #include "platform/KeyboardHostHarness.h"
@@ -67,6 +69,18 @@ ScenePicture quickSettings(int choice) {
   return shown.picture;
 }
 
+// The contacts offer as the system shows it: an alert over the keyboard.
+ScenePicture contactsOffer() {
+  Alert::reset();
+  Shown shown = keyboard(0);
+  shown.controller->showContactsOffer();
+  auto& root = shown.controller->view();
+  for (const auto& alert : Alert::visibleAlerts())
+    root.addSubview(AlertView::forAlert(alert, root.bounds()));
+  root.layoutIfNeeded();
+  return shown.picture;
+}
+
 ScenePicture morePage(int row) {
   KLDeviceUtil::resetForTesting();
   const Rect app = Screen::main().applicationFrame();
@@ -102,6 +116,8 @@ void registerControllerScenes(SceneRegistry& registry) {
                 [] { return keyboard(0).picture; }, "ipad"});
   registry.add({"host/install-cover", "The cover while the data files are installed",
                 [] { return keyboard(0, false).picture; }});
+  registry.add(
+      {"host/contacts-alert", "The offer to import the contacts over the keyboard", contactsOffer});
   registry.add({"host/quick-settings", "The quick settings overlay over the nine-key panel",
                 [] { return quickSettings(0); }});
   registry.add({"host/quick-settings-26key", "The quick settings overlay over the 26-key panel",
