@@ -22,12 +22,13 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Resident memory of this process in MB (0 when /proc is not there).
-double residentMegabytes() {
+// Resident memory of this process in MB, all of it or one part ("VmRSS:", "RssAnon:",
+// "RssFile:"); 0 when /proc is not there.
+double residentMegabytes(const std::string& which = "VmRSS:") {
   std::ifstream status("/proc/self/status");
   std::string key;
   while (status >> key) {
-    if (key == "VmRSS:") {
+    if (key == which) {
       double kb = 0;
       status >> kb;
       return kb / 1024;
@@ -59,6 +60,7 @@ double percentile(std::vector<double> values, double p) {
 struct Figures {
   std::vector<double> keystrokesMs;
   int errors = 0;
+  int unanswered = 0;  // phrases that showed no candidates: the figures would mean nothing
 };
 
 // Types phrases on the panel chosen by "keyboard_switch" until `count` keys were pressed.
@@ -76,6 +78,7 @@ Figures typeOn(pavona::sim::SimKeyboard& keyboard, bool nineKey, int count) {
         figures.keystrokesMs.push_back(
             std::chrono::duration<double, std::milli>(Clock::now() - start).count());
       }
+      if (keyboard.candidates().empty()) ++figures.unanswered;
       // Commit: the first candidate until nothing is composed (a long phrase takes several).
       SimStep pick;
       pick.kind = SimStep::Kind::Pick;
@@ -105,8 +108,9 @@ int main() {
   Environment::apply(device);
   Environment::setFullAccess(true);
 
-  std::printf("%-8s %8s %8s %8s %8s %10s %10s\n", "panel", "keys", "p50 ms", "p95 ms", "max ms",
-              "RSS start", "RSS after");
+  // The first keystroke opens the engine's dictionary: shown apart, as well as in the max.
+  std::printf("%-8s %8s %8s %8s %8s %9s %10s %10s\n", "panel", "keys", "p50 ms", "p95 ms", "max ms",
+              "first ms", "RSS start", "RSS after");
   for (bool nineKey : {false, true}) {
     // The stored panel choice: 1 the 26-key panel, 0 the nine-key panel.
     SettingsStore::standard()->setInteger(nineKey ? 0 : 1, "keyboard_switch");
@@ -114,11 +118,17 @@ int main() {
     const double rssStart = residentMegabytes();
     Figures figures = typeOn(keyboard, nineKey, 1000);
     const double rssAfter = residentMegabytes();
-    std::printf("%-8s %8zu %8.2f %8.2f %8.2f %8.1fMB %8.1fMB", nineKey ? "nine" : "26-key",
+    // Mapped files (fonts, the dictionary) are shared with every other process that maps them.
+    const double anonAfter = residentMegabytes("RssAnon:");
+    const double fileAfter = residentMegabytes("RssFile:");
+    std::printf("%-8s %8zu %8.2f %8.2f %8.2f %9.2f %8.1fMB %8.1fMB", nineKey ? "nine" : "26-key",
                 figures.keystrokesMs.size(), percentile(figures.keystrokesMs, 0.5),
                 percentile(figures.keystrokesMs, 0.95), percentile(figures.keystrokesMs, 1.0),
-                rssStart, rssAfter);
+                figures.keystrokesMs.front(), rssStart, rssAfter);
+    std::printf("  (after: %.1fMB own, %.1fMB mapped files)", anonAfter, fileAfter);
     if (figures.errors > 0) std::printf("  (%d keys not found)", figures.errors);
+    if (figures.unanswered > 0)
+      std::printf("  (%d phrases without candidates)", figures.unanswered);
     std::printf("\n");
   }
   return 0;

@@ -142,8 +142,10 @@ SimScriptResult parseSimScript(std::string_view script) {
 
 std::string simScriptHelp() {
   return "A script is steps separated by spaces:\n"
-         "  tap:KEY            tap a key by its title (a, 确定), or #TAG, or space, return,\n"
-         "                     backspace\n"
+         "  tap:KEY            tap a key by its title (a, 确定, 符), or #TAG, or space, return,\n"
+         "                     backspace; picture keys by name: 中 (or 英, the Chinese/English\n"
+         "                     key), shift, globe, and on the bar emoji, settings, hide; a list\n"
+         "                     cell by its caption (嘿嘿)\n"
          "  type:LETTERS       tap the key of each letter or digit (a bare word does the same);\n"
          "                     on the keypad a digit is the key of its letters (6 is MNO)\n"
          "  pick:N             tap candidate N of the candidate bar (0 is the first)\n"
