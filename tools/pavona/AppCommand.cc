@@ -1,5 +1,6 @@
 #include "tools/pavona/AppCommand.h"
 
+#include <chrono>
 #include <cstdlib>
 #include <iostream>
 #include <memory>
@@ -10,6 +11,7 @@
 #include <cxxabi.h>
 
 #include "app/AppDelegate.h"
+#include "app/KLMiaomiaomiaoViewController.h"
 #include "platform/Alert.h"
 #include "platform/Application.h"
 #include "platform/FileManager.h"
@@ -17,9 +19,12 @@
 #include "platform/RunLoop.h"
 #include "platform/Scene.h"
 #include "platform/Screen.h"
+#include "platform/TextView.h"
 #include "platform/TouchDriver.h"
 #include "platform/ViewController.h"
 #include "platform/Window.h"
+#include "tools/pavona/sim/KeyboardFactory.h"
+#include "tools/pavona/sim/SimKeyboard.h"
 #include "tools/pavona/sim/ViewFinder.h"
 
 namespace pavona::tools {
@@ -33,6 +38,7 @@ struct AppOptions {
   double wait = 0;
   bool background = false;
   std::vector<std::string> taps;
+  bool testPage = false;
 } options;
 
 std::string className(const platform::ViewController& page) {
@@ -64,6 +70,47 @@ void printStack(const std::shared_ptr<platform::ViewController>& root, int depth
   }
 }
 
+// The navigation stack on top: the root's, or the one the root presents.
+platform::NavigationController* topNavigation(platform::ViewController* page) {
+  platform::NavigationController* found = nullptr;
+  for (; page != nullptr; page = page->presentedViewController().get()) {
+    if (auto* nav = dynamic_cast<platform::NavigationController*>(page)) found = nav;
+  }
+  return found;
+}
+
+// Pushes the keyboard test page and waits for its keyboard to install its data, as the
+// simulator does.
+bool openTestPage(platform::Window& window) {
+  auto* nav = topNavigation(window.rootViewController().get());
+  if (nav == nullptr) {
+    std::cerr << "pavona app: the test page opens over the settings table; finish the welcome "
+                 "first (--tap 开启青岚输入法)\n";
+    return false;
+  }
+  auto page = std::make_shared<KLMiaomiaomiaoViewController>();
+  nav->pushViewController(page, false);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+  do {
+    sim::settleBackgroundWork();
+    window.layoutIfNeeded();
+  } while (sim::keyboardBusy(*page) && std::chrono::steady_clock::now() < deadline);
+  return true;
+}
+
+// What the shown text views hold (the test page's echo among them).
+void printTextViews(platform::View& root) {
+  sim::findFirst(root, [](platform::View& v) {
+    auto* text = dynamic_cast<platform::TextView*>(&v);
+    if (text == nullptr) return false;
+    for (const platform::View* up = &v; up != nullptr; up = up->superview()) {
+      if (up->isHidden() || up->alpha() <= 0.01) return false;
+    }
+    std::cout << "text: " << text->text() << "\n";
+    return false;
+  });
+}
+
 }  // namespace
 
 CLI::App* addAppCommand(CLI::App& app) {
@@ -79,7 +126,10 @@ CLI::App* addAppCommand(CLI::App& app) {
   cmd->add_flag("--background-cycle", options.background,
                 "Go to the background and come back before printing");
   cmd->add_option("--tap", options.taps,
-                  "Then tap what shows this text (a button, a row); may be given again");
+                  "Then tap what shows this text (a button, a row, a key); may be given again");
+  cmd->add_flag("--test-page", options.testPage,
+                "Before the taps, open the keyboard test page over the settings table (no row "
+                "of the table leads to it)");
   return cmd;
 }
 
@@ -100,7 +150,8 @@ int runAppCommand() {
     platform::RunLoop::main()->runPending();
 
     auto window = delegate->window();
-    if (window && !options.taps.empty()) {
+    if (window && options.testPage && !openTestPage(*window)) code = 2;
+    if (window && code == 0 && !options.taps.empty()) {
       platform::TouchDriver fingers(window);
       for (const auto& text : options.taps) {
         window->layoutIfNeeded();
@@ -113,10 +164,11 @@ int runAppCommand() {
         sim::scrollIntoView(*target);
         window->layoutIfNeeded();
         fingers.tap(*target);
-        platform::RunLoop::main()->runPending();
+        sim::settleBackgroundWork();
       }
     }
     printStack(window ? window->rootViewController() : nullptr, 0);
+    if (window) printTextViews(*window);
     for (auto& alert : platform::Alert::visibleAlerts()) {
       std::cout << "alert: " << (alert->title().empty() ? alert->message() : alert->title());
       for (auto& b : alert->buttons()) std::cout << "  [" << b << "]";

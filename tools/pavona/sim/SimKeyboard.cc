@@ -64,14 +64,18 @@ SimKeyboard::SimKeyboard(KeyboardHostHarness::Factory factory, DeviceProfile dev
   settle();
 }
 
-void SimKeyboard::settle() {
+void settleBackgroundWork() {
   // A hand-back can queue more background work (a search after a choice): go round until
-  // the queues are idle and the main loop has nothing left, within reason.
+  // the queues are idle and the main loop has nothing left.
   for (int round = 0; round < 50; ++round) {
     const bool idle = DispatchQueue::waitUntilAllIdle(10);
     const std::size_t ran = RunLoop::main()->runPending();
     if (idle && ran == 0) break;
   }
+}
+
+void SimKeyboard::settle() {
+  settleBackgroundWork();
   harness_.settle();
 }
 

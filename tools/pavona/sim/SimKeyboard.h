@@ -13,6 +13,11 @@
 
 namespace pavona::sim {
 
+/// Lets what a touch started finish anywhere in the program: every background queue idle and
+/// the main loop's pending work run (a hand-back may queue more background work), within
+/// reason.
+void settleBackgroundWork();
+
 /// The keyboard as a person at a phone sees it: the keyboard controller in the host harness,
 /// found by what its keys show. Runs scripts headless and serves the desktop window.
 /// Main thread only.
