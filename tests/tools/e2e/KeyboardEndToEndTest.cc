@@ -239,5 +239,21 @@ TEST_F(KeyboardEndToEndTest, TheAppWelcomesOnceThenOpensOnTheSettingsTable) {
   EXPECT_FALSE(contains(again.output, "FirstLaunchViewController")) << again.output;
 }
 
+TEST_F(KeyboardEndToEndTest, TheAppsTestPageEchoesWhatItsKeyboardCommits) {
+  const std::string app = "app --app-home " + quoted(home_.path().string());
+  ProgramRun welcome = runPavona(home_.path(), app + " --tap " + quoted("开启青岚输入法"));
+  ASSERT_EQ(welcome.status, 0) << welcome.output;
+
+  // The keypad, as the application's own settings choose it: 64426, then the first candidate.
+  std::string taps;
+  for (const char* key : {"MNO", "GHI", "GHI", "ABC", "MNO", "你好"}) {
+    taps += std::string(" --tap ") + quoted(key);
+  }
+  ProgramRun typed = runPavona(home_.path(), app + " --test-page" + taps);
+  EXPECT_EQ(typed.status, 0) << typed.output;
+  EXPECT_TRUE(contains(typed.output, "KLMiaomiaomiaoViewController")) << typed.output;
+  EXPECT_TRUE(contains(typed.output, "text: 喵喵喵你好\n")) << typed.output;
+}
+
 }  // namespace
 }  // namespace pavona
