@@ -152,6 +152,27 @@ TEST_F(KeyboardEndToEndTest, SwitchingPanelsWithACompositionOpenLeavesNothingBeh
   }
 }
 
+TEST_F(KeyboardEndToEndTest, BothPanelsTypeTurnedAndOnTheTablet) {
+  struct Case {
+    const char* options;
+    const char* panel;
+    const char* script;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"", "qwerty", "rotate:landscape nihao pick:0"},
+           {"--landscape", "ninekey", "64426 pick:0"},
+           {"--device ipad", "qwerty", "nihao pick:0"},
+           {"--device ipad", "ninekey", "64426 rotate pick:0"},
+       }) {
+    SCOPED_TRACE(std::string(c.options) + " " + c.panel + ": " + c.script);
+    ProgramRun run = runPavona(home_.path(), std::string("sim ") + c.options + " --home " +
+                                                 quoted(home_.path().string()) + " --panel " +
+                                                 c.panel + " --script " + quoted(c.script));
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(run.text, "你好") << run.output;
+  }
+}
+
 TEST_F(KeyboardEndToEndTest, TheKeypadSpellsAndChoosesWordsAndSymbols) {
   expectCommits(home_.path(), {
                                   {"ninekey", "64426 pick:0", "你好"},
