@@ -5,10 +5,13 @@
 #include <gtest/gtest.h>
 
 #include "platform/Button.h"
+#include "platform/CollectionView.h"
 #include "platform/KeyboardHostHarness.h"
+#include "platform/Label.h"
 #include "tests/platform/UiFixture.h"
 #include "tools/pavona/sim/SimKeyboard.h"
 #include "tools/pavona/sim/SimScript.h"
+#include "tools/pavona/sim/ViewFinder.h"
 
 namespace pavona::sim {
 namespace {
@@ -110,6 +113,44 @@ TEST_F(SimKeyboardTest, RotateTurnsTheKeyboardAndBack) {
   EXPECT_DOUBLE_EQ(keyboard.harness().inputView().frame().width(), 667);
   EXPECT_FALSE(keyboard.runScript("rotate:portrait"));
   EXPECT_DOUBLE_EQ(keyboard.harness().inputView().frame().width(), 375);
+}
+
+TEST(ViewFinderTest, FindsWhatAPersonSeesAndCanTouch) {
+  auto root = std::make_shared<View>(Rect{0, 0, 400, 100});
+  auto addButton = [&](const std::string& title, double x) {
+    auto button = Button::create(ButtonType::Custom, {x, 0, 40, 40});
+    button->setTitle(title);
+    root->addSubview(button);
+    return button;
+  };
+  addButton("OK", 0);
+  auto front = addButton("OK", 50);
+  auto hidden = addButton("gone", 100);
+  hidden->setHidden(true);
+  // A control whose label says one thing and whose hidden label says another.
+  auto quiet = addButton("", 150);
+  auto secret = std::make_shared<Label>(Rect{0, 0, 40, 20});
+  secret->setText("secret");
+  secret->setHidden(true);
+  quiet->addSubview(secret);
+  // A grid cell showing a picture of several lines over its caption.
+  auto cell = std::make_shared<CollectionViewCell>(Rect{200, 0, 80, 80});
+  auto art = std::make_shared<Label>(Rect{0, 0, 80, 80});
+  art->setText(" ^ ^\n(=w=)\n喵一个");
+  cell->addSubview(art);
+  root->addSubview(cell);
+  // A label alone cannot be tapped.
+  auto caption = std::make_shared<Label>(Rect{300, 0, 80, 20});
+  caption->setText("caption");
+  root->addSubview(caption);
+
+  EXPECT_EQ(findShowing(*root, "OK"), front.get()) << "the front-most of two";
+  EXPECT_EQ(findShowing(*root, "ok"), front.get()) << "letters in either case";
+  EXPECT_EQ(findShowing(*root, "喵一个"), cell.get());
+  EXPECT_EQ(findShowing(*root, "(=w=)"), cell.get());
+  for (const char* nothing : {"gone", "secret", "caption", "喵", ""}) {
+    EXPECT_EQ(findShowing(*root, nothing), nullptr) << nothing;
+  }
 }
 
 }  // namespace
