@@ -1,6 +1,9 @@
 #include "keyboard/data/KLEnglishOperator.h"
 
 #include <map>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 #include <memory>
 #include <mutex>
 
@@ -47,7 +50,14 @@ std::shared_ptr<const WordList> readWordList() {
 
 std::shared_ptr<const WordList> wordList() {
   std::lock_guard lock(listMutex);
-  if (!loadedList) loadedList = readWordList();
+  if (!loadedList) {
+    loadedList = readWordList();
+#if defined(__GLIBC__)
+    // Reading the list builds the whole property list first, some 30 MB of small blocks that
+    // are freed at once; hand them back to the system, or the keyboard keeps them resident.
+    malloc_trim(0);
+#endif
+  }
   return loadedList;
 }
 
