@@ -1,5 +1,6 @@
 #include "app/KLMiaomiaomiaoViewController.h"
 
+#include <algorithm>
 #include <initializer_list>
 
 #include "keyboard/ui/UIView+Additions.h"
@@ -11,9 +12,17 @@ namespace V = UIViewAdditions;
 
 namespace {
 
+// The echo starts below the status and navigation bars, which together are 64 points high.
 constexpr double kTop = 64;
 
 }  // namespace
+
+double KLMiaomiaomiaoViewController::echoTop() {
+  // A page that already starts below the bars (as pushed pages do here) needs less of the
+  // offset, or a band of empty page would sit between the bar and the echo.
+  const double pageTop = view().convertPointToView({0, 0}, nullptr).y;
+  return std::max(0.0, kTop - pageTop);
+}
 
 std::string KLMiaomiaomiaoViewController::dropLastCharacter(const std::string& text) {
   if (text.empty()) return text;
@@ -39,8 +48,9 @@ void KLMiaomiaomiaoViewController::viewDidAppear(bool animated) {
 
 void KLMiaomiaomiaoViewController::addDebugTextView() {
   if (debugTextView_) debugTextView_->removeFromSuperview();
+  const double top = echoTop();
   debugTextView_ =
-      std::make_shared<TextView>(Rect{0, kTop, V::width(view()), V::height(view()) - kTop});
+      std::make_shared<TextView>(Rect{0, top, V::width(view()), V::height(view()) - top});
   view().addSubview(debugTextView_);
   debugTextView_->setText("喵喵喵");
   debugTextView_->setTextDelegate(this);
@@ -49,7 +59,11 @@ void KLMiaomiaomiaoViewController::addDebugTextView() {
 
 void KLMiaomiaomiaoViewController::reloadTop() {
   const double H = V::height(view());
-  if (debugTextView_) V::setHeight(*debugTextView_, H - kTop);
+  if (debugTextView_) {
+    const double top = echoTop();
+    V::setTop(*debugTextView_, top);
+    V::setHeight(*debugTextView_, H - top);
+  }
   // Only the panels the controller has made; asking for the others would make them.
   for (KLPanel* panel :
        std::initializer_list<KLPanel*>{nineKeyboardViewIfCreated(), qwertyKeyboardViewIfCreated(),

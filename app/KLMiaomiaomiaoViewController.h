@@ -40,6 +40,9 @@ class KLMiaomiaomiaoViewController : public KeyboardViewController,
   static std::string dropLastCharacter(const std::string& text);
 
  private:
+  /// Where the echo view starts: just below the bars, wherever the page itself starts.
+  double echoTop();
+
   std::shared_ptr<platform::TextView> debugTextView_;
 };
 

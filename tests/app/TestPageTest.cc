@@ -165,6 +165,9 @@ TEST_F(TestPageTest, TheKeyboardsOwnPanelTypesIntoTheEcho) {
   EXPECT_EQ(pageFrame.height(), 603);
   EXPECT_EQ(nine->frame().maxY(), pageFrame.height());
   EXPECT_EQ(page->view().subviews().front(), page->debugTextView());
+  // The echo starts right under the bars, with no band of empty page above it.
+  EXPECT_EQ(page->debugTextView()->convertPointToView({0, 0}, nullptr).y, 64);
+  EXPECT_EQ(page->debugTextView()->frame().maxY(), pageFrame.height());
 
   TouchDriver touch(window);
   touch.tap(*nine->viewWithTag(KLNineKeyBoardView::kSpaceTag));
