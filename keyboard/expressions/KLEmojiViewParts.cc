@@ -38,6 +38,7 @@ void KLEmojiView::buildParts() {
   menuBarBg_ = std::make_shared<ImageView>();
   menuBar_->addSubview(menuBarBg_);
   btnBack_ = Button::create(ButtonType::Custom);
+  btnBack_->setImage(Image::named("emoji_back_arrow"), ControlStateNormal);
   btnBack_->addTarget(this, ControlEventTouchUpInside,
                       [this](Control&, const Event*) { btnBackClicked(); });
   menuBar_->addSubview(btnBack_);

@@ -11,6 +11,15 @@ constexpr Rgb kTint{253 / 255.0, 116 / 255.0, 106 / 255.0};
 constexpr Rgb kIconGrey{0.45, 0.46, 0.50};
 constexpr Rgb kPaleBar{0.95, 0.95, 0.96};
 
+// The soft key face the host and the emoji-word page stretch behind a key: the back key, a
+// selected word, the save key.
+void drawBackFace(cairo_t* cr, const Art& art) {
+  setColour(cr, Rgb{0.90, 0.90, 0.92});
+  roundedRect(cr, 3, 4, art.width - 6, art.height - 8, 6);
+  cairo_fill(cr);
+}
+
+// The back key's own picture: an arrow, with the hairline that parts it from the tabs.
 void drawBackArrow(cairo_t* cr, const Art& art) {
   const double cx = art.width / 2, cy = art.height / 2;
   setColour(cr, kLine);
@@ -302,7 +311,8 @@ void drawWatermark(cairo_t* cr, const Art& art) {
 const Art kArt[] = {
     // Expression host.
     {"emoji_menubar_bg", 20, 40, Style::Bar, kPaleBar},
-    {"emoji_back", 50, 40, Style::Custom, kInk, Glyph::None, drawBackArrow},
+    {"emoji_back", 20, 40, Style::Custom, kInk, Glyph::None, drawBackFace},
+    {"emoji_back_arrow", 50, 40, Style::Custom, kInk, Glyph::None, drawBackArrow},
     {"emoji_title_up", 20, 40, Style::Bar, kPaleBar},
     {"emoji_title_down", 20, 40, Style::Custom, kWhite, Glyph::None, drawTitleDown},
     {"emoji_delete_up", 52, 38, Style::Custom, kGreyKey, Glyph::None, drawDeleteUp},
