@@ -8,6 +8,7 @@
 
 #include <plist/plist.h>
 
+#include "platform/BinaryPlistReader.h"
 #include "platform/FileManager.h"
 #include "platform/Log.h"
 
@@ -143,23 +144,10 @@ std::optional<PlistValue> PropertyList::parse(std::string_view bytes) {
   if (bytes.empty() || bytes.size() > std::numeric_limits<uint32_t>::max()) return std::nullopt;
   plist_t root = nullptr;
   auto length = static_cast<uint32_t>(bytes.size());
-  if (plist_is_binary(bytes.data(), length)) {
-    // The library asserts (aborts) when asked for a dictionary key holding a NUL byte, which
-    // a damaged binary file can contain. Its XML writer reads keys without that check, and
-    // its XML reader never makes such keys, so binary input takes the way through XML.
-    plist_t binary = nullptr;
-    plist_from_bin(bytes.data(), length, &binary);
-    if (!binary) return std::nullopt;
-    PlistPtr binaryOwner(binary);
-    char* xml = nullptr;
-    uint32_t xmlLength = 0;
-    plist_to_xml(binary, &xml, &xmlLength);
-    if (!xml) return std::nullopt;
-    plist_from_xml(xml, xmlLength, &root);
-    plist_to_xml_free(xml);
-  } else {
-    plist_from_xml(bytes.data(), length, &root);
-  }
+  // Binary files (the shipped word lists among them) are read by our own reader: it builds
+  // the values directly, where the library would build its own tree of nodes first.
+  if (plist_is_binary(bytes.data(), length)) return BinaryPlistReader::read(bytes);
+  plist_from_xml(bytes.data(), length, &root);
   if (!root) return std::nullopt;
   PlistPtr owner(root);
   return fromNode(root, 0);

@@ -101,6 +101,51 @@ TEST(PropertyListTest, BinaryKeyWithNulByteDoesNotAbort) {
   }
 }
 
+// Builds a binary property list by hand from its objects (one-byte offsets and references),
+// for shapes our writer never makes: shared objects, cycles, bad references.
+std::string binaryPlist(const std::vector<std::string>& objects, std::uint8_t top = 0) {
+  std::string out = "bplist00";
+  std::string offsets;
+  for (const std::string& object : objects) {
+    offsets.push_back(static_cast<char>(out.size()));
+    out += object;
+  }
+  const auto table = static_cast<char>(out.size());
+  out += offsets;
+  std::string trailer(32, '\0');
+  trailer[6] = 1;  // offset size
+  trailer[7] = 1;  // reference size
+  trailer[15] = static_cast<char>(objects.size());
+  trailer[23] = static_cast<char>(top);
+  trailer[31] = table;
+  return out + trailer;
+}
+
+TEST(PropertyListTest, HandBuiltBinaryListsReadSafely) {
+  QuietLog quiet;
+  using std::string_literals::operator""s;
+  // An array holding one string object twice, and a dictionary sharing its key string.
+  std::optional<PlistValue> shared = PropertyList::parse(binaryPlist({"\xA2\x01\x01"s, "\x51x"s}));
+  ASSERT_TRUE(shared);
+  EXPECT_EQ(*shared, PlistValue(PlistValue::Array{"x", "x"}));
+  std::optional<PlistValue> dict =
+      PropertyList::parse(binaryPlist({"\xD1\x01\x02"s, "\x51k"s, "\x10\x07"s}));
+  ASSERT_TRUE(dict);
+  EXPECT_EQ((*dict)["k"].asInteger(), 7);
+
+  const std::vector<std::string> broken[] = {
+      {"\xA1\x00"s},                   // an array that holds itself
+      {"\xD1\x01\x01"s, "\x10\x07"s},  // a key that is not a string
+      {"\xA1\x05"s},                   // a reference past the last object
+      {"\x58short"s},                  // a string running into the offset table
+      {"\xC1\x01"s, "\x10\x01"s},      // a set, which has no value type
+  };
+  for (const auto& objects : broken) {
+    SCOPED_TRACE(objects.front());
+    EXPECT_FALSE(PropertyList::parse(binaryPlist(objects)));
+  }
+}
+
 TEST(PropertyListTest, FilesAreWrittenAtomicallyAndMissingFilesReadAsNothing) {
   TemporaryHome home;
   auto path = home.path() / "sub" / "list.plist";
