@@ -61,8 +61,8 @@ std::shared_ptr<const WordList> wordList() {
   if (!loadedList) {
     loadedList = readWordList();
 #if defined(__GLIBC__)
-    // Reading the list builds the whole property list first, some 30 MB of small blocks that
-    // are freed at once; hand them back to the system, or the keyboard keeps them resident.
+    // Reading the list builds the parsed property list first, several MB of small blocks
+    // that are freed at once; hand them back to the system, or the keyboard keeps them.
     malloc_trim(0);
 #endif
   }
