@@ -34,24 +34,18 @@ std::shared_ptr<const WordList> readWordList() {
     platform::Log::warning(kLogArea, "unreadable en_word.plist");
     return nullptr;
   }
-  // The parsed values are ours: move the words out instead of copying them.
   auto list = std::make_shared<WordList>();
-  auto& digitsMap = *root->dictionary();
-  while (!digitsMap.empty()) {
-    auto digits = digitsMap.extract(digitsMap.begin());
-    auto* array = digits.mapped().array();
+  for (const auto& [digits, entries] : *root->dictionary()) {
+    const auto* array = entries.array();
     if (array == nullptr) continue;
-    std::vector<KLEnglishOperator::Entry> words;
+    auto& words =
+        list->emplace_hint(list->end(), digits, std::vector<KLEnglishOperator::Entry>{})->second;
     words.reserve(array->size());
-    for (auto& entry : *array) {
-      auto* pair = entry.dictionary();
+    for (const auto& entry : *array) {
+      const auto* pair = entry.dictionary();
       if (pair == nullptr) continue;
-      while (!pair->empty()) {
-        auto word = pair->extract(pair->begin());
-        words.push_back({std::move(word.key()), word.mapped().asInteger()});
-      }
+      for (const auto& [word, frequency] : *pair) words.push_back({word, frequency.asInteger()});
     }
-    list->emplace_hint(list->end(), std::move(digits.key()), std::move(words));
   }
   return list;
 }
