@@ -266,6 +266,8 @@ class KL26KeyBoardView : public KLKeyboardBaseView, public KLCandidateDelegate {
   std::shared_ptr<platform::Button> makeFunctionKey(platform::Rect frame, bool grey);
   void addLongPress(platform::Button& key);
   void layoutKeys(const KeyGeometry& g);
+  /// Shift (or comma), the seven or eight letters and delete of the third row.
+  void layoutRowThree(const KeyGeometry& g, double panelWidth);
 
   static Engine engine();
 

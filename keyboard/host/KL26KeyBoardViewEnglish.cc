@@ -213,15 +213,7 @@ void KL26KeyBoardView::goToNineEnglishState() {
 void KL26KeyBoardView::reloadChineseEnglishState() {
   const double width = keyView_->bounds().width();
   const KeyGeometry g = keyGeometry(width, width, ceStatus_, isLandScape(), true);
-  const platform::Rect shiftFrame{g.margin, g.rowY[2], g.shiftWidth, g.keyHeight};
-  shiftEngBtn_->setFrame(shiftFrame);
-  commaBtn_->setFrame(shiftFrame);
-  for (int j = 0; j < 8; ++j) {
-    if (auto* k = key(kFirstKeyTag + 19 + j))
-      k->setFrame({g.rowThreeStart + j * g.pitch, g.rowY[2], g.keyWidth, g.keyHeight});
-  }
-  backspaceBtn_->setFrame(
-      {bounds().width() - g.shiftWidth - g.margin, g.rowY[2], g.shiftWidth, g.keyHeight});
+  layoutRowThree(g, bounds().width());
   atBtn_->setHidden(ceStatus_ != 0);
   atBtn_->setEnabled(ceStatus_ == 0);
 }

@@ -172,6 +172,18 @@ KL26KeyBoardView::KeyGeometry KL26KeyBoardView::keyGeometry(double layoutWidth, 
   return g;
 }
 
+void KL26KeyBoardView::layoutRowThree(const KeyGeometry& g, double panelWidth) {
+  const Rect shiftFrame{g.margin, g.rowY[2], g.shiftWidth, g.keyHeight};
+  shiftEngBtn_->setFrame(shiftFrame);
+  commaBtn_->setFrame(shiftFrame);
+  for (int j = 0; j < 8; ++j) {
+    if (auto* k = key(kFirstKeyTag + 19 + j))
+      k->setFrame({g.rowThreeStart + j * g.pitch, g.rowY[2], g.keyWidth, g.keyHeight});
+  }
+  backspaceBtn_->setFrame(
+      {panelWidth - g.shiftWidth - g.margin, g.rowY[2], g.shiftWidth, g.keyHeight});
+}
+
 void KL26KeyBoardView::layoutKeys(const KeyGeometry& g) {
   const double panelWidth = bounds().width();
   for (int i = 0; i < 10; ++i) {
@@ -182,15 +194,7 @@ void KL26KeyBoardView::layoutKeys(const KeyGeometry& g) {
     if (auto* k = key(kFirstKeyTag + 10 + j))
       k->setFrame({g.rowTwoIndent + j * g.pitch, g.rowY[1], g.keyWidth, g.keyHeight});
   }
-  const Rect shiftFrame{g.margin, g.rowY[2], g.shiftWidth, g.keyHeight};
-  shiftEngBtn_->setFrame(shiftFrame);
-  commaBtn_->setFrame(shiftFrame);
-  for (int j = 0; j < 8; ++j) {
-    if (auto* k = key(kFirstKeyTag + 19 + j))
-      k->setFrame({g.rowThreeStart + j * g.pitch, g.rowY[2], g.keyWidth, g.keyHeight});
-  }
-  backspaceBtn_->setFrame(
-      {panelWidth - g.shiftWidth - g.margin, g.rowY[2], g.shiftWidth, g.keyHeight});
+  layoutRowThree(g, panelWidth);
 
   const double y = g.rowY[3], h = g.rowFourHeight;
   double x = g.margin;

@@ -32,6 +32,17 @@ std::string dropLast(const std::string& text, size_t n) {
   return n >= text.size() ? std::string() : text.substr(0, text.size() - n);
 }
 
+// The stored words for the digits merged into `list`: as candidate words into a list of
+// words, as they are read into any other list.
+KLCandidateListRef withStoredWords(KLCandidateListRef list, bool listOfWords,
+                                   const std::string& digits,
+                                   const std::optional<std::string>& fixedPinyin) {
+  return listOfWords
+             ? KLUserDictOperate::insertUserDictionaryWordToKLWord(std::move(list), digits,
+                                                                   fixedPinyin)
+             : KLUserDictOperate::insertUserDictionaryWord(std::move(list), digits, fixedPinyin);
+}
+
 }  // namespace
 
 void KLNineKeyBoardView::characterButtonTapped(platform::Button& key) {
@@ -150,10 +161,7 @@ std::optional<std::vector<std::string>> KLNineKeyBoardView::searchWordByString(
     chineseCandidates_ = KLEnglishOperator::insertEnglishStringOfNumberString(
         found, Separator::numberString(searchingPinyin_.value_or("")));
   }
-  chineseCandidates_ = lastIsWord ? KLUserDictOperate::insertUserDictionaryWordToKLWord(
-                                        chineseCandidates_, pinyin_, fixedPinyin_)
-                                  : KLUserDictOperate::insertUserDictionaryWord(
-                                        chineseCandidates_, pinyin_, fixedPinyin_);
+  chineseCandidates_ = withStoredWords(chineseCandidates_, lastIsWord, pinyin_, fixedPinyin_);
   if (!chineseCandidates_) chineseCandidates_ = std::make_shared<KLCandidateList>();
   if (engineFound) setStatus(kComposing);
   return syllables;
@@ -316,10 +324,7 @@ void KLNineKeyBoardView::searchInLibrary(std::vector<std::string> syllables,
   searchingPinyin_ = syllables.empty() ? std::nullopt : std::optional(syllables.back());
   chineseCandidates_ = KLEnglishOperator::insertEnglishStringOfNumberString(
       found, Separator::numberString(searchingPinyin_.value_or("")));
-  chineseCandidates_ = lastIsWord ? KLUserDictOperate::insertUserDictionaryWordToKLWord(
-                                        chineseCandidates_, pinyin_, fixedPinyin_)
-                                  : KLUserDictOperate::insertUserDictionaryWord(
-                                        chineseCandidates_, pinyin_, fixedPinyin_);
+  chineseCandidates_ = withStoredWords(chineseCandidates_, lastIsWord, pinyin_, fixedPinyin_);
   if (engineFound) setStatus(kComposing);
 }
 
