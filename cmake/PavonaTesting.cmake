@@ -2,6 +2,9 @@
 find_package(GTest REQUIRED)
 include(GoogleTest)
 
+# A loaded machine runs the sanitizer build several times slower; raise this there.
+set(PAVONA_TEST_TIMEOUT 300 CACHE STRING "Seconds a test may run before ctest stops it")
+
 function(pavona_add_test name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
@@ -12,7 +15,7 @@ function(pavona_add_test name)
   add_dependencies(${name} pavona_bundle)
   # Tests that forget to set a temporary home still never touch the real one.
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
-    PROPERTIES TIMEOUT 300 ENVIRONMENT "PAVONA_HOME=${CMAKE_BINARY_DIR}/test-home")
+    PROPERTIES TIMEOUT ${PAVONA_TEST_TIMEOUT} ENVIRONMENT "PAVONA_HOME=${CMAKE_BINARY_DIR}/test-home")
 endfunction()
 
 # pavona_fixture_dict(LEXICON DICT): a test dictionary built from a fixture lexicon by the
