@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/Log.h"
 #include "platform/Utf.h"
 
 namespace pavona::platform {
@@ -16,9 +17,14 @@ constexpr double kEpochOffset = 978307200.0;
 constexpr std::size_t kHeaderSize = 8;
 constexpr std::size_t kTrailerSize = 32;
 constexpr int kMaxDepth = 512;
-// Objects may be shared (a writer stores equal values once), so the values read can outnumber
-// the objects; this bounds what a crafted file of nested shared arrays could make us build.
-constexpr std::size_t kMaxValues = std::size_t{1} << 24;
+// What one read may build. Objects may be shared (a writer stores equal values once) and each
+// reference to a shared object builds its own copy, so a few kilobytes of nested shared
+// arrays could ask for gigabytes. Every copy counts against both bounds; the largest list we
+// ship (the English words, 1.1 MB) builds about 120,000 values and 10 MB.
+constexpr std::size_t kMaxValues = std::size_t{1} << 22;
+constexpr std::size_t kMaxBytes = std::size_t{64} << 20;
+// What a dictionary entry costs beyond its key's and value's own storage: the tree node.
+constexpr std::size_t kEntryBytes = sizeof(std::string) + sizeof(PlistValue) + 4 * sizeof(void*);
 
 class Reader {
  public:
@@ -38,8 +44,14 @@ class Reader {
     if (count > (trailer - table) / offsetSize_) return std::nullopt;
     table_ = static_cast<std::size_t>(table);
     count_ = static_cast<std::size_t>(count);
+    if (!charge(sizeof(PlistValue))) return std::nullopt;
     PlistValue root;
-    if (!readObject(static_cast<std::size_t>(top), 0, root)) return std::nullopt;
+    if (!readObject(static_cast<std::size_t>(top), 0, root)) {
+      if (overBound_)
+        Log::warning("plist", "a binary property list of " + std::to_string(bytes_.size()) +
+                                  " bytes would build more than the bound; not read");
+      return std::nullopt;
+    }
     return root;
   }
 
@@ -51,6 +63,17 @@ class Reader {
     std::uint64_t v = 0;
     for (std::size_t i = 0; i < size; ++i) v = (v << 8) | byteAt(at + i);
     return v;
+  }
+
+  // Counts `n` more bytes of what the read builds; false once that passes the bound. Callers
+  // charge before they allocate, so a refused read never holds more than the bound.
+  bool charge(std::uint64_t n) {
+    if (n > kMaxBytes - built_) {
+      overBound_ = true;
+      return false;
+    }
+    built_ += static_cast<std::size_t>(n);
+    return true;
   }
 
   bool inObjects(std::size_t at, std::uint64_t size) const {
@@ -84,7 +107,11 @@ class Reader {
   }
 
   bool readObject(std::size_t object, int depth, PlistValue& out) {
-    if (depth > kMaxDepth || ++values_ > kMaxValues) return false;
+    if (depth > kMaxDepth) return false;
+    if (++values_ > kMaxValues) {
+      overBound_ = true;
+      return false;
+    }
     std::size_t at = 0;
     if (!offsetOf(object, at)) return false;
     const std::uint8_t marker = byteAt(at);
@@ -127,7 +154,7 @@ class Reader {
       }
       case 0x4: {
         std::uint64_t size = 0;
-        if (!length(marker, at, size) || !inObjects(at, size)) return false;
+        if (!length(marker, at, size) || !inObjects(at, size) || !charge(size)) return false;
         const auto* p = reinterpret_cast<const std::uint8_t*>(bytes_.data() + at);
         out = PlistValue(PlistValue::Data(p, p + size));
         return true;
@@ -135,13 +162,14 @@ class Reader {
       case 0x5:    // ASCII
       case 0x7: {  // UTF-8
         std::uint64_t size = 0;
-        if (!length(marker, at, size) || !inObjects(at, size)) return false;
+        if (!length(marker, at, size) || !inObjects(at, size) || !charge(size)) return false;
         out = PlistValue(std::string(bytes_.substr(at, static_cast<std::size_t>(size))));
         return true;
       }
       case 0x6: {  // UTF-16, big-endian
         std::uint64_t units = 0;
         if (!length(marker, at, units) || units > table_ || !inObjects(at, units * 2)) return false;
+        if (!charge(units * 5)) return false;  // the UTF-16 text and up to 3 bytes a unit
         std::u16string text(static_cast<std::size_t>(units), u'\0');
         for (std::size_t i = 0; i < text.size(); ++i)
           text[i] = static_cast<char16_t>(bigEndian(at + 2 * i, 2));
@@ -155,6 +183,7 @@ class Reader {
       case 0xA: {
         std::uint64_t n = 0;
         if (!length(marker, at, n) || n > table_ || !inObjects(at, n * refSize_)) return false;
+        if (!charge(n * sizeof(PlistValue))) return false;
         PlistValue::Array items(static_cast<std::size_t>(n));
         for (std::size_t i = 0; i < items.size(); ++i) {
           const auto ref = static_cast<std::size_t>(bigEndian(at + i * refSize_, refSize_));
@@ -172,6 +201,7 @@ class Reader {
           const auto keyRef = static_cast<std::size_t>(bigEndian(at + i * refSize_, refSize_));
           const auto valueRef =
               static_cast<std::size_t>(bigEndian(values + i * refSize_, refSize_));
+          if (!charge(kEntryBytes)) return false;
           PlistValue key;
           if (!readObject(keyRef, depth + 1, key)) return false;
           if (key.string() == nullptr) return false;  // keys are strings
@@ -193,6 +223,8 @@ class Reader {
   std::size_t table_ = 0;
   std::size_t count_ = 0;
   std::size_t values_ = 0;
+  std::size_t built_ = 0;  // bytes
+  bool overBound_ = false;
 };
 
 }  // namespace

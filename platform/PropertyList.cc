@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <limits>
 #include <memory>
+#include <vector>
 
 #include <plist/plist.h>
 
@@ -153,7 +154,29 @@ std::optional<PlistValue> PropertyList::parse(std::string_view bytes) {
   return fromNode(root, 0);
 }
 
+bool PropertyList::isStorable(const PlistValue& value) {
+  auto holdsNul = [](const std::string& s) { return s.find('\0') != std::string::npos; };
+  // Iterative: a value made from JSON may be nested deeper than the stack would like.
+  std::vector<const PlistValue*> todo{&value};
+  while (!todo.empty()) {
+    const PlistValue* v = todo.back();
+    todo.pop_back();
+    if (const std::string* s = v->string(); s && holdsNul(*s)) return false;
+    if (const PlistValue::Array* a = v->array()) {
+      for (const PlistValue& item : *a) todo.push_back(&item);
+    }
+    if (const PlistValue::Dictionary* d = v->dictionary()) {
+      for (const auto& [key, item] : *d) {
+        if (holdsNul(key)) return false;
+        todo.push_back(&item);
+      }
+    }
+  }
+  return true;
+}
+
 std::string PropertyList::serialize(const PlistValue& value, Format format) {
+  if (!isStorable(value)) return {};
   PlistPtr root(toNode(value));
   char* out = nullptr;
   uint32_t length = 0;
@@ -182,7 +205,8 @@ bool PropertyList::writeFile(const std::filesystem::path& path, const PlistValue
                              Format format) {
   std::string bytes = serialize(value, format);
   if (bytes.empty()) {
-    Log::error("plist", "cannot serialise property list for " + path.string());
+    Log::error("plist", "cannot serialise property list for " + path.string() +
+                            (isStorable(value) ? "" : " (a string holds a NUL byte)"));
     return false;
   }
   return FileManager::writeAtomically(path, bytes);

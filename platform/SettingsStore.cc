@@ -1,6 +1,7 @@
 #include "platform/SettingsStore.h"
 
 #include "platform/FileManager.h"
+#include "platform/FolderLock.h"
 #include "platform/Log.h"
 #include "platform/PropertyList.h"
 
@@ -39,11 +40,32 @@ SharedSlot& appGroupSlot() {
   return slot;
 }
 
+using Changes = std::map<std::string, PlistValue, std::less<>>;
+
+// A null value marks a removal.
+void applyChanges(PlistValue::Dictionary& values, const Changes& changes) {
+  for (const auto& [key, value] : changes) {
+    if (value.isNull()) {
+      values.erase(key);
+    } else {
+      values.insert_or_assign(key, value);
+    }
+  }
+}
+
+bool storable(const PlistValue& value, std::string_view key) {
+  if (key.find('\0') == std::string_view::npos && PropertyList::isStorable(value)) return true;
+  Log::warning("settings", "a NUL byte cannot be stored; left unchanged: " +
+                               std::string(key.substr(0, key.find('\0'))));
+  return false;
+}
+
 }  // namespace
 
-SettingsStore::SettingsStore(std::filesystem::path file) : file_(std::move(file)) {
+SettingsStore::SettingsStore(std::filesystem::path file)
+    : file_(std::move(file)), snapshot_(file_) {
   std::lock_guard lock(mutex_);
-  values_ = readFileLocked();
+  freshLocked();
 }
 
 SettingsStore::~SettingsStore() {
@@ -77,20 +99,38 @@ void SettingsStore::setAppGroup(std::shared_ptr<SettingsStore> store) {
   appGroupSlot().store = std::move(store);
 }
 
-PlistValue::Dictionary SettingsStore::readFileLocked() {
+PlistValue::Dictionary SettingsStore::readFileLocked() const {
   corrupt_ = false;
-  if (!FileManager::fileExists(file_)) return {};
-  std::optional<PlistValue> plist = PropertyList::readFile(file_);
-  if (plist && plist->dictionary()) return *plist->dictionary();
-  Log::error("settings", "unreadable settings file, starting empty: " + file_.string());
+  std::string bytes;
+  switch (snapshot_.read(bytes)) {
+    case FileSnapshot::Read::Missing:
+      return {};
+    case FileSnapshot::Read::Unreadable:
+      break;
+    case FileSnapshot::Read::Bytes:
+      if (std::optional<PlistValue> plist = PropertyList::parse(bytes)) {
+        if (auto* values = plist->dictionary()) return std::move(*values);
+      }
+      break;
+  }
+  Log::error("settings", "unreadable settings file, reading it as empty: " + file_.string());
   corrupt_ = true;
   return {};
 }
 
+const PlistValue::Dictionary& SettingsStore::freshLocked() const {
+  if (snapshot_.changed()) {
+    values_ = readFileLocked();
+    applyChanges(values_, pending_);
+  }
+  return values_;
+}
+
 PlistValue SettingsStore::objectForKey(std::string_view key) const {
   std::lock_guard lock(mutex_);
-  auto it = values_.find(key);
-  return it == values_.end() ? PlistValue() : it->second;
+  const PlistValue::Dictionary& values = freshLocked();
+  auto it = values.find(key);
+  return it == values.end() ? PlistValue() : it->second;
 }
 
 std::int64_t SettingsStore::integerForKey(std::string_view key) const {
@@ -150,12 +190,11 @@ void SettingsStore::setDictionary(PlistValue::Dictionary value, std::string_view
 }
 
 void SettingsStore::setObject(PlistValue value, std::string_view key) {
+  if (!storable(value, key)) return;
   std::lock_guard lock(mutex_);
-  if (value.isNull()) {
-    values_.erase(std::string(key));
-  } else {
-    values_.insert_or_assign(std::string(key), value);
-  }
+  freshLocked();
+  std::map<std::string, PlistValue, std::less<>> change{{std::string(key), value}};
+  applyChanges(values_, change);
   pending_.insert_or_assign(std::string(key), std::move(value));
 }
 
@@ -163,31 +202,53 @@ void SettingsStore::removeObjectForKey(std::string_view key) { setObject(PlistVa
 
 bool SettingsStore::synchronize() {
   std::lock_guard lock(mutex_);
-  PlistValue::Dictionary merged = readFileLocked();
   if (pending_.empty()) {
-    // Nothing of ours to write: just see what others saved (an unreadable file stays as is).
-    if (!corrupt_) values_ = std::move(merged);
+    freshLocked();
     return true;
   }
+  return saveLocked({}, nullptr);
+}
+
+bool SettingsStore::update(std::string_view key,
+                           const std::function<PlistValue(const PlistValue&)>& change) {
+  if (!storable(PlistValue(), key)) return false;
+  std::lock_guard lock(mutex_);
+  return saveLocked(key, &change);
+}
+
+bool SettingsStore::saveLocked(std::string_view key,
+                               const std::function<PlistValue(const PlistValue&)>* change) {
+  FileManager::createDirectory(file_.parent_path());
+  // Stores of other processes on this file wait here, so no write falls between our read
+  // and our rename.
+  FolderLock folder(file_.parent_path());
+  PlistValue::Dictionary merged = readFileLocked();
   if (corrupt_) {
-    // Keep the unreadable file for inspection rather than silently overwriting it.
+    // Keep the unreadable file for inspection rather than silently overwriting it; carry on
+    // from what we read last.
     std::filesystem::path aside = file_;
     aside += ".corrupt";
     FileManager::removeItem(aside);
     FileManager::moveItem(file_, aside);
     merged = values_;
   }
-  for (const auto& [key, value] : pending_) {
-    if (value.isNull()) {
-      merged.erase(key);
-    } else {
-      merged.insert_or_assign(key, value);
+  applyChanges(merged, pending_);
+  if (change != nullptr) {
+    auto it = merged.find(key);
+    PlistValue next = (*change)(it == merged.end() ? PlistValue() : it->second);
+    if (storable(next, key)) {
+      std::map<std::string, PlistValue, std::less<>> one{{std::string(key), std::move(next)}};
+      applyChanges(merged, one);
     }
   }
   if (!PropertyList::writeFile(file_, PlistValue(merged))) {
     Log::error("settings", "cannot save settings: " + file_.string());
+    // What we read stays in view with our changes on top; they are written next time.
+    values_ = readFileLocked();
+    applyChanges(values_, pending_);
     return false;
   }
+  snapshot_.adopt();  // our own write, made under the lock: no need to read it back
   values_ = std::move(merged);
   pending_.clear();
   corrupt_ = false;
@@ -197,12 +258,13 @@ bool SettingsStore::synchronize() {
 void SettingsStore::reload() {
   std::lock_guard lock(mutex_);
   pending_.clear();
-  values_ = readFileLocked();
+  snapshot_.invalidate();
+  freshLocked();
 }
 
 PlistValue::Dictionary SettingsStore::dictionaryRepresentation() const {
   std::lock_guard lock(mutex_);
-  return values_;
+  return freshLocked();
 }
 
 }  // namespace pavona::platform

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -9,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/FileSnapshot.h"
 #include "platform/PlistValue.h"
 
 namespace pavona::platform {
@@ -17,9 +19,15 @@ namespace pavona::platform {
 ///   standard():  <home>/Library/Preferences/com.pavona.keyboard.plist (the deliverable's own)
 ///   appGroup():  <home>/AppGroup/Library/Preferences/group.com.pavona.plist (shared by the
 ///                keyboard and the containing app)
-/// Setters change memory at once; synchronize() writes (temporary file + rename) and picks up
-/// what others wrote to the file meanwhile. Unsaved changes are also written on destruction.
-/// An unreadable file reads as empty and is kept aside as "<file>.corrupt" on the next write.
+/// The keyboard and the containing app are two processes with a store each on the app-group
+/// file, so every read is fresh: before answering, the store checks (one stat) whether the
+/// file changed on disk since it last looked and reads it again if so. Setters change memory
+/// at once and stay over the file's values until synchronize() merges them into the file's
+/// current content and writes it (temporary file + rename) under a lock on the folder, so
+/// writers in several processes take turns and lose nothing. Unsaved changes are also
+/// written on destruction. An unreadable file reads as empty and is kept aside as
+/// "<file>.corrupt" on the next write. A value holding a NUL byte in a string or key cannot be
+/// stored (the file formats would cut it): the setter logs and leaves the key as it was.
 /// Setter arguments follow the system order: value first, then key. Thread-safe.
 class SettingsStore {
  public:
@@ -62,9 +70,13 @@ class SettingsStore {
   /// Any value; a null value removes the key.
   void setObject(PlistValue value, std::string_view key);
   void removeObjectForKey(std::string_view key);
+  /// Changes one value from its current one in a single step: under the folder lock the
+  /// file is read afresh, `change` gets the value (null when absent) and returns the new one
+  /// (null removes the key), and everything unsaved is written. Another process's write
+  /// cannot fall between the read and the write. False when saving failed.
+  bool update(std::string_view key, const std::function<PlistValue(const PlistValue&)>& change);
 
-  /// Merges our unsaved changes into the file's current content, writes it atomically and
-  /// adopts the result (so changes written by another store on the same file appear).
+  /// Merges our unsaved changes into the file's current content and writes it atomically.
   /// False when the file could not be written; the changes stay pending then.
   bool synchronize();
   /// Drops unsaved changes and re-reads the file.
@@ -74,14 +86,21 @@ class SettingsStore {
   const std::filesystem::path& filePath() const { return file_; }
 
  private:
-  PlistValue::Dictionary readFileLocked();
+  // The file's values as they are now, with ours on top; the mutex is held.
+  const PlistValue::Dictionary& freshLocked() const;
+  PlistValue::Dictionary readFileLocked() const;
+  // Writes the file's current content with our unsaved changes (and `key` changed by
+  // `change`, when given) while holding the folder lock.
+  bool saveLocked(std::string_view key, const std::function<PlistValue(const PlistValue&)>* change);
 
   std::filesystem::path file_;
   mutable std::mutex mutex_;
-  PlistValue::Dictionary values_;
+  mutable FileSnapshot snapshot_;
+  // The file's values as last read, with the unsaved changes applied.
+  mutable PlistValue::Dictionary values_;
   // Changed keys since the last synchronize; a null value marks a removal.
   std::map<std::string, PlistValue, std::less<>> pending_;
-  bool corrupt_ = false;
+  mutable bool corrupt_ = false;
 };
 
 }  // namespace pavona::platform

@@ -101,24 +101,43 @@ TEST(PropertyListTest, BinaryKeyWithNulByteDoesNotAbort) {
   }
 }
 
-// Builds a binary property list by hand from its objects (one-byte offsets and references),
-// for shapes our writer never makes: shared objects, cycles, bad references.
-std::string binaryPlist(const std::vector<std::string>& objects, std::uint8_t top = 0) {
+// Builds a binary property list by hand from its objects, for shapes our writer never makes:
+// shared objects, cycles, bad references. References inside the objects are `refSize` bytes;
+// offsets take two bytes once the file outgrows one.
+std::string binaryPlist(const std::vector<std::string>& objects, std::uint8_t top = 0,
+                        std::uint8_t refSize = 1) {
   std::string out = "bplist00";
-  std::string offsets;
+  std::vector<std::size_t> at;
   for (const std::string& object : objects) {
-    offsets.push_back(static_cast<char>(out.size()));
+    at.push_back(out.size());
     out += object;
   }
-  const auto table = static_cast<char>(out.size());
-  out += offsets;
+  const std::size_t table = out.size();
+  const std::uint8_t offsetSize = table > 0xFF ? 2 : 1;
+  for (std::size_t offset : at) {
+    if (offsetSize == 2) out.push_back(static_cast<char>(offset >> 8));
+    out.push_back(static_cast<char>(offset & 0xFF));
+  }
   std::string trailer(32, '\0');
-  trailer[6] = 1;  // offset size
-  trailer[7] = 1;  // reference size
+  trailer[6] = static_cast<char>(offsetSize);
+  trailer[7] = static_cast<char>(refSize);
   trailer[15] = static_cast<char>(objects.size());
   trailer[23] = static_cast<char>(top);
-  trailer[31] = table;
+  trailer[30] = static_cast<char>(table >> 8);
+  trailer[31] = static_cast<char>(table & 0xFF);
   return out + trailer;
+}
+
+// A marker with a length that follows as a two-byte integer object.
+std::string longMarker(char kind, std::size_t n) {
+  return std::string{kind, '\x11', static_cast<char>(n >> 8), static_cast<char>(n & 0xFF)};
+}
+
+// An array of `n` two-byte references, all to object `ref`.
+std::string arrayOfSame(std::size_t n, std::uint8_t ref) {
+  std::string out = longMarker('\xAF', n);
+  for (std::size_t i = 0; i < n; ++i) out += std::string{'\0', static_cast<char>(ref)};
+  return out;
 }
 
 TEST(PropertyListTest, HandBuiltBinaryListsReadSafely) {
@@ -144,6 +163,54 @@ TEST(PropertyListTest, HandBuiltBinaryListsReadSafely) {
     SCOPED_TRACE(objects.front());
     EXPECT_FALSE(PropertyList::parse(binaryPlist(objects)));
   }
+
+  // Small files whose shared objects would be copied into gigabytes: refused, not built.
+  const std::string kilobyte = longMarker('\x5F', 1024) + std::string(1024, 'x');
+  const struct {
+    const char* shape;
+    std::vector<std::string> objects;
+    std::size_t fileBytes;
+  } bombs[] = {
+      // 1,024 x 1,024 copies of a 1 KB string: 1 GB.
+      {"5 KB to 1 GB", {arrayOfSame(1024, 1), arrayOfSame(1024, 2), kilobyte}, 5 * 1024},
+      // 10 x 1,500 x 1,500 copies of a 1 KB string: 23 GB.
+      {"8 KB to 23 GB",
+       {arrayOfSame(10, 1), arrayOfSame(1500, 2), arrayOfSame(1500, 3), kilobyte},
+       8 * 1024},
+  };
+  for (const auto& bomb : bombs) {
+    SCOPED_TRACE(bomb.shape);
+    const std::string file = binaryPlist(bomb.objects, 0, 2);
+    EXPECT_LE(file.size(), bomb.fileBytes + 512);
+    EXPECT_FALSE(PropertyList::parse(file));
+  }
+  // The same shape within the bounds (10 MB) reads whole.
+  std::optional<PlistValue> modest =
+      PropertyList::parse(binaryPlist({arrayOfSame(100, 1), arrayOfSame(100, 2), kilobyte}, 0, 2));
+  ASSERT_TRUE(modest);
+  EXPECT_EQ(modest->size(), 100u);
+  EXPECT_EQ((*modest)[99][99].asString().size(), 1024u);
+}
+
+TEST(PropertyListTest, ValuesHoldingANulByteAreRefusedNotCut) {
+  QuietLog quiet;
+  TemporaryHome home;
+  auto path = home.path() / "list.plist";
+  ASSERT_TRUE(PropertyList::writeFile(path, PlistValue(PlistValue::Dictionary{{"k", "old"}})));
+  using std::string_literals::operator""s;
+  const PlistValue cases[] = {
+      PlistValue("a\0b"s),
+      PlistValue(PlistValue::Dictionary{{"k", PlistValue::Array{"x", "a\0b"s}}}),
+      PlistValue(PlistValue::Dictionary{{"a\0b"s, 1}}),
+  };
+  for (const PlistValue& value : cases) {
+    EXPECT_FALSE(PropertyList::isStorable(value));
+    for (auto format : {PropertyList::Format::Xml, PropertyList::Format::Binary})
+      EXPECT_EQ(PropertyList::serialize(value, format), "");
+    EXPECT_FALSE(PropertyList::writeFile(path, value));
+    EXPECT_EQ((*PropertyList::readFile(path))["k"].asString(), "old");
+  }
+  EXPECT_TRUE(PropertyList::isStorable(sample()));
 }
 
 TEST(PropertyListTest, FilesAreWrittenAtomicallyAndMissingFilesReadAsNothing) {

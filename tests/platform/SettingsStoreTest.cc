@@ -1,3 +1,5 @@
+#include <functional>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -127,6 +129,118 @@ TEST_F(SettingsStoreTest, ConcurrentWritersLoseNothing) {
   SettingsStore again(store->filePath());
   EXPECT_EQ(again.dictionaryRepresentation().size(), 200u);
   EXPECT_EQ(again.integerForKey("k3_49"), 49);
+}
+
+// Two stores on one file stand for the keyboard's and the app's processes.
+class TwoProcessesTest : public SettingsStoreTest {
+ protected:
+  std::filesystem::path path_ = FileManager::appGroupContainer() / "group.plist";
+  SettingsStore keyboard_{path_};
+  SettingsStore app_{path_};
+};
+
+TEST_F(TwoProcessesTest, EveryReadSeesTheOtherProcesssLastWrite) {
+  EXPECT_FALSE(app_.boolForKey("shared_tag"));  // read once before the other writes
+  EXPECT_FALSE(app_.stringForKey("shared_filename"));
+  keyboard_.setBool(true, "shared_tag");
+  keyboard_.setString("EmojiWord.plist", "shared_filename");
+  ASSERT_TRUE(keyboard_.synchronize());
+  EXPECT_TRUE(app_.boolForKey("shared_tag"));
+  EXPECT_EQ(app_.stringForKey("shared_filename"), "EmojiWord.plist");
+  EXPECT_EQ(app_.dictionaryRepresentation().size(), 2u);
+
+  keyboard_.removeObjectForKey("shared_filename");
+  ASSERT_TRUE(keyboard_.synchronize());
+  EXPECT_FALSE(app_.stringForKey("shared_filename"));
+
+  // Writes of the same size in quick succession, each replacing the file: none is missed.
+  for (int i = 0; i < 30; ++i) {
+    keyboard_.setInteger(i % 10, "getuserphone");
+    ASSERT_TRUE(keyboard_.synchronize());
+    ASSERT_EQ(app_.integerForKey("getuserphone"), i % 10) << "write " << i;
+  }
+
+  // Another writer that removes the file: the values go with it.
+  FileManager::removeItem(path_);
+  EXPECT_EQ(app_.integerForKey("getuserphone"), 0);
+}
+
+TEST_F(TwoProcessesTest, UnsavedChangesStayOverTheFileUntilSavedAndLoseNothing) {
+  app_.setInteger(1, "button_sound");  // not saved yet
+  keyboard_.setInteger(1, "getuserphone");
+  keyboard_.setInteger(2, "button_sound");
+  ASSERT_TRUE(keyboard_.synchronize());
+  EXPECT_EQ(app_.integerForKey("getuserphone"), 1);  // the file's
+  EXPECT_EQ(app_.integerForKey("button_sound"), 1);  // ours, still unsaved
+  ASSERT_TRUE(app_.synchronize());
+  EXPECT_EQ(keyboard_.integerForKey("button_sound"), 1);
+  EXPECT_EQ(keyboard_.integerForKey("getuserphone"), 1);
+}
+
+TEST_F(TwoProcessesTest, UpdateChangesFromTheFilesCurrentValue) {
+  app_.setInteger(0, "getuserphone");
+  ASSERT_TRUE(app_.synchronize());
+  keyboard_.setInteger(1, "getuserphone");  // the keyboard imported the contacts
+  ASSERT_TRUE(keyboard_.synchronize());
+  auto resetUnlessImported = [](const PlistValue& v) {
+    return v.asInteger() == 1 ? v : PlistValue(0);
+  };
+  ASSERT_TRUE(app_.update("getuserphone", resetUnlessImported));
+  EXPECT_EQ(keyboard_.integerForKey("getuserphone"), 1);
+  keyboard_.setInteger(2, "getuserphone");
+  ASSERT_TRUE(keyboard_.synchronize());
+  ASSERT_TRUE(app_.update("getuserphone", resetUnlessImported));
+  EXPECT_EQ(keyboard_.integerForKey("getuserphone"), 0);
+  ASSERT_TRUE(app_.update("getuserphone", [](const PlistValue&) { return PlistValue(); }));
+  EXPECT_TRUE(keyboard_.objectForKey("getuserphone").isNull());
+}
+
+TEST_F(TwoProcessesTest, WritersTakeTurnsAndLoseNothing) {
+  // Each "process" saves after every change; a read-merge-write that interleaved with the
+  // other's would drop the other's keys.
+  auto writer = [](SettingsStore& store, const std::string& prefix) {
+    for (int i = 0; i < 40; ++i) {
+      store.setInteger(i, prefix + std::to_string(i));
+      store.synchronize();
+    }
+  };
+  std::thread a(writer, std::ref(keyboard_), "k");
+  std::thread b(writer, std::ref(app_), "a");
+  a.join();
+  b.join();
+  EXPECT_EQ(SettingsStore(path_).dictionaryRepresentation().size(), 80u);
+}
+
+TEST_F(TwoProcessesTest, AFileTheOtherDamagedReadsEmptyAndIsKeptAsideOnTheNextWrite) {
+  keyboard_.setInteger(1, "user_experience");
+  ASSERT_TRUE(keyboard_.synchronize());
+  EXPECT_EQ(app_.integerForKey("user_experience"), 1);
+  auto previous = Log::setSink([](LogLevel, std::string_view, std::string_view) {});
+  ASSERT_TRUE(FileManager::writeAtomically(path_, "<plist><dict><key>x"));
+  EXPECT_EQ(app_.integerForKey("user_experience"), 0);
+  app_.setInteger(1, "button_sound");
+  EXPECT_TRUE(app_.synchronize());
+  Log::setSink(previous);
+  EXPECT_EQ(FileManager::contentsAtPath(path_.string() + ".corrupt"), "<plist><dict><key>x");
+  EXPECT_EQ(keyboard_.integerForKey("button_sound"), 1);
+}
+
+TEST_F(SettingsStoreTest, AValueHoldingANulByteIsRefusedAndBlocksNoOtherWrite) {
+  using std::string_literals::operator""s;
+  auto previous = Log::setSink([](LogLevel, std::string_view, std::string_view) {});
+  auto store = SettingsStore::standard();
+  store->setString("kept", "name");
+  store->setString("a\0b"s, "name");
+  store->setArray({"x", "a\0b"s}, "list");
+  store->setInteger(1, "a\0b"s);
+  store->setInteger(3, "other");
+  EXPECT_TRUE(store->synchronize());
+  Log::setSink(previous);
+  SettingsStore again(store->filePath());
+  EXPECT_EQ(again.stringForKey("name"), "kept");
+  EXPECT_FALSE(again.arrayForKey("list"));
+  EXPECT_EQ(again.integerForKey("other"), 3);
+  EXPECT_EQ(again.dictionaryRepresentation().size(), 2u);
 }
 
 }  // namespace
