@@ -20,7 +20,7 @@ constexpr int kMaxDepth = 512;
 // What one read may build. Objects may be shared (a writer stores equal values once) and each
 // reference to a shared object builds its own copy, so a few kilobytes of nested shared
 // arrays could ask for gigabytes. Every copy counts against both bounds; the largest list we
-// ship (the English words, 1.1 MB) builds about 120,000 values and 10 MB.
+// ship (the English words, 1.1 MB) builds about 120,000 values and 7 to 8 MB.
 constexpr std::size_t kMaxValues = std::size_t{1} << 22;
 constexpr std::size_t kMaxBytes = std::size_t{64} << 20;
 // What a dictionary entry costs beyond its key's and value's own storage: the tree node.
