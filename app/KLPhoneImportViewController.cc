@@ -41,9 +41,10 @@ void KLPhoneImportViewController::viewDidLoad() {
         "中，请勿退出应用。");
   auto text = std::make_shared<TextView>(Rect{0, 310, AW, 20});
   view().addSubview(text);
-  // With 0 and full access the keyboard offers the import again when it shows.
-  group->setInteger(0, AppInfo::kGetUserPhone);
-  group->synchronize();
+  // With 0 and full access the keyboard offers the import again when it shows. The keyboard
+  // may have imported (1) since the read above: the reset looks at the file's value then.
+  group->update(AppInfo::kGetUserPhone,
+                [](const PlistValue& now) { return now.asInteger() == 1 ? now : PlistValue(0); });
 }
 
 }  // namespace pavona

@@ -14,6 +14,7 @@
 #include "keyboard/data/KLUserDictOperate.h"
 #include "platform/Alert.h"
 #include "platform/Log.h"
+#include "platform/RunLoop.h"
 #include "platform/SettingsStore.h"
 
 namespace pavona {
@@ -80,8 +81,11 @@ void KLSettingTableViewController::viewWillAppear(bool animated) {
 void KLSettingTableViewController::viewWillDisappear(bool animated) {
   TablePage::viewWillDisappear(animated);
   setTitle("返回");
-  // Left unsynchronised on purpose: the next write or the background entry saves it.
-  SettingsStore::appGroup()->setBool(false, AppInfo::kSharedTag);
+  // Cleared once the main loop turns, when the page that covers the table is on screen: the
+  // keyboard's URL reruns the launch in this same turn, and its new table must still find
+  // the request that the first table answered. Left unsynchronised on purpose: the next
+  // write or the background entry saves it.
+  RunLoop::main()->post([] { SettingsStore::appGroup()->setBool(false, AppInfo::kSharedTag); });
 }
 
 int KLSettingTableViewController::numberOfRows(TableView&, int section) {

@@ -18,10 +18,14 @@ namespace pavona::platform {
 class ShareKit : public Recorder<ShareKit> {
  public:
   enum class Result { Success, Fail, Cancel };
+  /// A news item: title, text, picture and web address, with the text an editing screen
+  /// starts from and the line a target shows under the title.
   struct Content {
     std::string text;
+    std::string defaultText;
     std::string title;
     std::string url;
+    std::string description;
     ImagePtr image;
   };
   struct Share {

@@ -1,6 +1,7 @@
 #include "keyboard/expressions/KLEmojiListUpdate.h"
 
 #include <algorithm>
+#include <set>
 
 #include "keyboard/data/KLResourceManager.h"
 #include "keyboard/expressions/KLEmojiModel.h"
@@ -71,7 +72,7 @@ void mergeItem(PlistValue::Dictionary& list, const PlistValue& replyItem,
   if (replyItem.dictionary() == nullptr) return;
   PlistValue::Dictionary item = *withoutNulls(replyItem).dictionary();
   KLEmojiItemModel model = KLEmojiItemModel::fromItem(item);
-  if (!model.eid) {
+  if (!model.eid || model.eid->empty()) {
     Log::warning(kArea, "a reply item without an id in " + pack.listFile + " was skipped");
     return;
   }
@@ -84,8 +85,14 @@ void mergeItem(PlistValue::Dictionary& list, const PlistValue& replyItem,
       return;
     }
     item["content"] = *text;
-  } else if (!remove) {
+  }
+  if (!remove && (!model.content || item["content"].asString().empty())) {
     Log::warning(kArea, "item " + *model.eid + " of " + pack.listFile + " has no content");
+    return;
+  }
+  if (!platform::PropertyList::isStorable(PlistValue(item))) {
+    Log::warning(kArea, "item " + *model.eid + " of " + pack.listFile +
+                            " holds a NUL byte; the stored item stays");
     return;
   }
 
@@ -175,9 +182,19 @@ bool KLEmojiListUpdate::mergeReply(Dictionary& list, std::string_view text,
   const PlistValue& emoji = (*reply->dataDic)["emoji"];
   if (emoji.array() == nullptr || emoji.array()->empty()) return false;
 
-  for (const auto& item : *emoji.array()) mergeItem(list, item, pack);
+  const std::size_t most = kMaxGroupItems * pack.groups.size();
+  if (emoji.array()->size() > most) {
+    Log::warning(kArea, "a reply for " + pack.listFile + " holds " +
+                            std::to_string(emoji.array()->size()) + " items; merging the first " +
+                            std::to_string(most));
+  }
+  for (std::size_t i = 0; i < emoji.array()->size() && i < most; ++i)
+    mergeItem(list, (*emoji.array())[i], pack);
   for (const auto& name : pack.groups) {
-    if (PlistValue::Dictionary* group = dictionaryMember(list, name, false)) sortKeys(*group, pack);
+    if (PlistValue::Dictionary* group = dictionaryMember(list, name, false)) {
+      sortKeys(*group, pack);
+      trim(*group, pack);
+    }
   }
   PlistValue since = withoutNulls((*reply->dataDic)["since"]);
   if (!since.isNull()) list["since"] = since;
@@ -200,6 +217,19 @@ void KLEmojiListUpdate::sortKeys(Dictionary& group, const KLEmojiListPack& pack)
                    [](const auto& a, const auto& b) { return a.first > b.first; });
   for (size_t i = 0; i < keys.size(); ++i) keys[i] = std::move(timed[i].second);
   if (pack.logKeys) logKeys("bbbbbbbbbbbbb", keys);
+}
+
+void KLEmojiListUpdate::trim(Dictionary& group, const KLEmojiListPack& pack) {
+  PlistValue::Array& keys = keysOf(group);
+  PlistValue::Dictionary* items = dictionaryMember(group, pack.itemMap, false);
+  if (items == nullptr) return;
+  if (keys.size() <= kMaxGroupItems && items->size() <= kMaxGroupItems) return;
+  if (keys.size() > kMaxGroupItems) keys.resize(kMaxGroupItems);
+  std::set<std::string> listed;
+  for (const auto& key : keys) {
+    if (auto eid = KLEmojiItemModel::describe(key)) listed.insert(*eid);
+  }
+  std::erase_if(*items, [&](const auto& entry) { return !listed.contains(entry.first); });
 }
 
 void KLEmojiListUpdate::run(const KLEmojiListPack& pack, std::function<void()> done) {

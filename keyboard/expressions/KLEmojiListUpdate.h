@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -33,11 +34,16 @@ struct KLEmojiListPack {
 /// ("unlocked" once the pack is), "since" (sent back to the server) and its groups, each
 /// with "keys" (identifiers, newest first) and the item map. Every write replaces the whole
 /// file atomically; nothing that the server sends can crash the update or lose a stored item:
-/// a reply that is not a JSON object, items without "id", contents that are not Base64 of
-/// UTF-8 text and items of unknown groups are skipped, and JSON nulls are dropped.
+/// a reply that is not a JSON object, items with no or an empty "id", contents that are empty
+/// or not Base64 of UTF-8 text, texts holding a NUL byte and items of unknown groups are
+/// skipped, and JSON nulls are dropped. A list does not grow without bound: a group keeps its
+/// newest kMaxGroupItems items, and one reply merges at most that many per group.
 class KLEmojiListUpdate {
  public:
   using Dictionary = platform::PlistValue::Dictionary;
+
+  /// Items a group keeps: some forty screens of the text-picture or emoji-string page.
+  static constexpr std::size_t kMaxGroupItems = 200;
 
   /// The whole update; call it on a background queue. Reads the list, applies the pack's
   /// unlock flag (writing the list at once), sends the request and merges the reply on the
@@ -52,11 +58,16 @@ class KLEmojiListUpdate {
   /// The request's form fields: "since" as the list holds it, left out when it has none.
   static platform::HttpParams requestParams(const Dictionary& list);
   /// Merges a reply's text into the list. True when the list must be written (the reply
-  /// held items); the "since" of the list is replaced only when the reply has one.
+  /// held items); the "since" of the list is replaced only when the reply has one. Items past
+  /// the first kMaxGroupItems x (number of groups) of the reply are not looked at; afterwards
+  /// each group is cut to its newest kMaxGroupItems.
   static bool mergeReply(Dictionary& list, std::string_view text, const KLEmojiListPack& pack);
   /// Orders a group's "keys" by the items' "ctime" as text, greatest first (stable; items
   /// without a time go last).
   static void sortKeys(Dictionary& group, const KLEmojiListPack& pack);
+  /// Cuts a group whose keys are sorted newest first to kMaxGroupItems: items that no key
+  /// lists go first, then the oldest.
+  static void trim(Dictionary& group, const KLEmojiListPack& pack);
 };
 
 }  // namespace pavona

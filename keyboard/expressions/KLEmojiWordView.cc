@@ -506,9 +506,11 @@ std::optional<PlistValue> KLEmojiWordView::mergeReply(const PlistValue& list,
       auto decoded = PlistValue(*item);
       const auto* content = decoded["content"].string();
       auto text = content ? NSStringAdditions::decodingBase64String(*content) : std::nullopt;
-      // An item whose content does not decode keeps the local item.
-      if (!text) continue;
+      // An item without an id, or whose content does not decode to text, keeps the local item.
+      if (!text || text->empty() || KLEmojiItemModel::describe(decoded["id"]).value_or("").empty())
+        continue;
       (*decoded.dictionary())["content"] = PlistValue(*text);
+      if (!platform::PropertyList::isStorable(decoded)) continue;  // a NUL byte would be cut
       if ((*localItems)[i] != decoded) {
         (*localItems)[i] = std::move(decoded);
         changed = true;

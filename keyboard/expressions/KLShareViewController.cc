@@ -90,8 +90,10 @@ ShareKit::Content KLShareViewController::shareContent(const std::string& platfor
   const bool withAddress = platform == kSinaWeibo || platform == kQZone;
   content.text = withAddress ? std::string(kGreeting) + " " + KLProductInfo::kWebAddress
                              : std::string(kGreeting);
+  content.defaultText = kGreeting;
   content.title = kShareTitle;
   content.url = KLProductInfo::kWebAddress;
+  content.description = platform == kSinaWeibo ? kWeiboDescription : kGreeting;
   content.image = Image::named("default_logo@3x.png");
   return content;
 }

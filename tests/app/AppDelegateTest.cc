@@ -286,6 +286,58 @@ TEST_F(AppDelegateTest, ReminderAnswers) {
   }
 }
 
+// The keyboard is another process with its own store on the app-group file.
+class TwoProcessesAppTest : public AppDelegateTest {
+ protected:
+  void keyboardAsksToUnlock(const char* file) {
+    keyboard_.setBool(true, "shared_tag");
+    keyboard_.setString(file, "shared_filename");
+    ASSERT_TRUE(keyboard_.synchronize());
+  }
+  std::shared_ptr<ViewController> topPage() { return delegate_->nav()->topViewController(); }
+
+  SettingsStore keyboard_{group()->filePath()};
+};
+
+TEST_F(TwoProcessesAppTest, TheKeyboardsURLReachesTheSharePageColdAndWarm) {
+  group()->setString("NO", "IsFirstLaunched");
+  group()->synchronize();
+  // Cold: the request is there before the launch, and the URL reruns the launch at once.
+  keyboardAsksToUnlock("EmojiWord.plist");
+  launch();
+  app()->openURL("pavonaKeyBoard://home");
+  loop().runPending();
+  ASSERT_EQ(delegate_->nav()->viewControllers().size(), 2u);
+  EXPECT_EQ(topPage()->title(), "分享青岚输入法");
+  // No rating prompt either: the request was still there when the URL reran the launch.
+  loop().advance(11);
+  EXPECT_TRUE(Alert::visibleAlerts().empty());
+
+  // Warm: the request comes while the app is in the background.
+  app()->enterBackground();
+  EXPECT_TRUE(keyboard_.objectForKey("shared_filename").isNull());
+  keyboardAsksToUnlock("EmojiImage.plist");
+  app()->enterForeground();
+  EXPECT_TRUE(Alert::visibleAlerts().empty());  // no full-access reminder: the keyboard ran
+  app()->openURL("pavonaKeyBoard://home");
+  loop().runPending();
+  ASSERT_EQ(delegate_->nav()->viewControllers().size(), 2u);
+  EXPECT_EQ(topPage()->title(), "分享青岚输入法");
+  // Back on the table, the answered request does not open the page again.
+  delegate_->nav()->popViewController(false);
+  loop().runPending();
+  EXPECT_EQ(delegate_->nav()->viewControllers().size(), 1u);
+}
+
+TEST_F(TwoProcessesAppTest, GoingToTheBackgroundDropsARequestTheKeyboardWroteMeanwhile) {
+  launch();
+  EXPECT_FALSE(group()->boolForKey("shared_tag"));
+  keyboardAsksToUnlock("EmojiString.plist");
+  app()->enterBackground();
+  EXPECT_FALSE(keyboard_.boolForKey("shared_tag"));
+  EXPECT_TRUE(keyboard_.objectForKey("shared_filename").isNull());
+}
+
 TEST_F(AppDelegateTest, PushTokenAndPayloadGoToTheBackend) {
   launch();
   app()->deliverDeviceToken(std::string("\x01\xab\xff", 3));

@@ -174,7 +174,10 @@ TEST_F(SettingsTableTest, TheKeyboardsUnlockRequestOpensTheSharePage) {
     ASSERT_EQ(nav_->viewControllers().size(), c.pushes ? 2u : 1u);
     if (!c.pushes) continue;
     EXPECT_EQ(nav_->topViewController()->title(), "分享青岚输入法");
-    // Leaving the table took the tag away: coming back does not open the page again.
+    // Leaving the table takes the tag away once the page is up: coming back does not open
+    // the page again.
+    EXPECT_TRUE(group()->boolForKey("shared_tag"));
+    loop().runPending();
     EXPECT_FALSE(group()->boolForKey("shared_tag"));
     nav_->popViewController(false);
     EXPECT_EQ(nav_->viewControllers().size(), 1u);
@@ -281,6 +284,22 @@ TEST_F(GuideTest, ContactsImportPage) {
       EXPECT_EQ(reader.integerForKey("getuserphone"), 0);
     }
   }
+}
+
+TEST_F(GuideTest, ContactsImportSeesWhatTheKeyboardImportedSinceTheLastVisit) {
+  SettingsStore keyboard(group()->filePath());  // the keyboard's process
+  auto visit = [] {
+    auto page = std::make_shared<KLPhoneImportViewController>();
+    page->view();
+    return subviewsOf<Label>(page->view()).size();
+  };
+  EXPECT_EQ(visit(), 3u);  // instructions; "getuserphone" reset to 0
+  EXPECT_EQ(keyboard.integerForKey("getuserphone"), 0);
+  keyboard.setInteger(1, "getuserphone");
+  ASSERT_TRUE(keyboard.synchronize());
+  EXPECT_EQ(visit(), 1u);  // the done message
+  EXPECT_EQ(keyboard.integerForKey("getuserphone"), 1);
+  EXPECT_EQ(SettingsStore(group()->filePath()).integerForKey("getuserphone"), 1);
 }
 
 class PlanPageTest : public AppFixture {

@@ -197,6 +197,72 @@ TEST_F(KLEmojiListUpdateTest, DeletesReplacesAndKeepsSinceWhenTheReplyHasNone) {
   EXPECT_EQ(keysOf(list), std::vector<std::string>{"2"});
 }
 
+TEST_F(KLEmojiListUpdateTest, ItemsWithAnEmptyIdOrContentOrANulByteAreNotStored) {
+  const auto& pack = KLEmojiListPack::emojiStrings();
+  Dictionary list = stringList();
+  const std::string reply = R"({"data":{"since":6,"emoji":[{"id":"","content":")" + b64("x") +
+                            R"(","ctime":"9"},)" + R"({"id":"1","content":"","ctime":"9"},)" +
+                            R"({"id":"2","content":")" + b64(std::string("a\0b", 3)) +
+                            R"(","ctime":"9"},)" + R"({"id":"3","content":")" + b64("ok") +
+                            R"(","ctime":"9"}]}})";
+  ASSERT_TRUE(KLEmojiListUpdate::mergeReply(list, reply, pack));
+  const PlistValue after(list);
+  const PlistValue& items = after["emoji"]["strings"];
+  EXPECT_TRUE(items[""].isNull());
+  EXPECT_EQ(items["1"], stringList()["emoji"]["strings"]["1"]);
+  EXPECT_EQ(items["2"], stringList()["emoji"]["strings"]["2"]);
+  EXPECT_EQ(items["3"]["content"], PlistValue("ok"));
+  EXPECT_EQ(keysOf(after), (std::vector<std::string>{"3", "2", "1"}));
+  EXPECT_TRUE(PropertyList::isStorable(after));
+}
+
+// A server that sends 2,000 new items at every keyboard appearance.
+std::string floodReply(int first, const char* tag) {
+  std::string items;
+  for (int i = first; i < first + 2000; ++i) {
+    if (!items.empty()) items += ",";
+    items += R"({"id":"n)" + std::to_string(i) + R"(","tag":")" + tag + R"(","content":")" +
+             b64("item " + std::to_string(i)) + R"(","ctime":")" + std::to_string(200000 + i) +
+             R"("})";
+  }
+  return R"({"data":{"since":)" + std::to_string(first) + R"(,"emoji":[)" + items + "]}}";
+}
+
+TEST_F(KLEmojiListUpdateTest, ListsKeepTheirNewestItemsWhateverTheServerSends) {
+  const auto max = KLEmojiListUpdate::kMaxGroupItems;
+  struct Case {
+    const KLEmojiListPack& pack;
+    std::string group;
+  };
+  for (const Case& c : {Case{KLEmojiListPack::emojiStrings(), "emoji"},
+                        Case{KLEmojiListPack::textPictures(), "热门"}}) {
+    SCOPED_TRACE(c.pack.listFile);
+    Dictionary list;
+    for (const auto& group : c.pack.groups) {
+      // An old item the keys list, and one they do not (unused), in every group.
+      list[group] =
+          Dictionary{{"keys", PlistValue::Array{"old"}},
+                     {c.pack.itemMap, Dictionary{{"old", stored("old", "x", "1")},
+                                                 {"unused", stored("unused", "y", "999999")}}}};
+    }
+    for (int appearance = 0; appearance < 4; ++appearance) {
+      ASSERT_TRUE(KLEmojiListUpdate::mergeReply(
+          list, floodReply(appearance * 2000, c.group.c_str()), c.pack));
+      const PlistValue after(list);
+      ASSERT_EQ(after[c.group]["keys"].size(), max);
+      ASSERT_EQ(after[c.group][c.pack.itemMap].size(), max);
+    }
+    // The newest of what the last reply could merge; the old and the unused are gone.
+    const PlistValue after(list);
+    const PlistValue& group = after[c.group];
+    const std::size_t merged = max * c.pack.groups.size();
+    EXPECT_EQ(group["keys"][0], PlistValue("n" + std::to_string(6000 + merged - 1)));
+    EXPECT_TRUE(group[c.pack.itemMap]["old"].isNull());
+    EXPECT_TRUE(group[c.pack.itemMap]["unused"].isNull());
+    EXPECT_EQ(after["since"], PlistValue(6000));
+  }
+}
+
 TEST_F(KLEmojiListUpdateTest, TextPicturesGoToTheGroupTheirTagNames) {
   const auto& pack = KLEmojiListPack::textPictures();
   Dictionary list{{"status", "unlocked"}, {"since", "a"}};

@@ -179,6 +179,14 @@ TEST_F(KLEmojiWordViewTest, TheShareUnlockOpensThePackInMemoryOnly) {
   EXPECT_EQ((*platform::PropertyList::readFile(listPath()))["top"][1]["lock"].asString(), "locked");
 }
 
+TEST_F(KLEmojiWordViewTest, AnUnlockTheAppSavesWhileTheKeyboardRunsOpensTheNextPage) {
+  ASSERT_NE(page()->lockView(0), nullptr);
+  platform::SettingsStore app(platform::SettingsStore::appGroup()->filePath());  // the app
+  app.setBool(true, "emojiword");
+  ASSERT_TRUE(app.synchronize());
+  EXPECT_EQ(page()->lockView(0), nullptr);
+}
+
 TEST_F(KLEmojiWordViewTest, RecentCharactersTitleTheWordButtonsAndTheFirstIsDrawn) {
   setRecent({"中", "a", "c", "d", "e", "f", "g"});
   auto p = page();
@@ -285,10 +293,16 @@ TEST(KLEmojiWordMergeTest, RepliesReplaceLocalItemsByPosition) {
   EXPECT_EQ((*merged)["bottom"][1], list["bottom"][1]);
   EXPECT_EQ((*merged)["other"].asInteger(), 7);
 
-  // A reply item that does not decode keeps the local item.
-  auto kept = KLEmojiWordView::mergeReply(
-      list, R"({"data": {"top": [{"id": 1, "content": "not base64!"}]}})");
-  EXPECT_FALSE(kept);
+  // A reply item that does not decode, has no id or an empty one, decodes to nothing or to
+  // text holding a NUL byte keeps the local item.
+  for (const std::string& item :
+       {std::string(R"({"id": 1, "content": "not base64!"})"),
+        R"({"id": "", "content": ")" + b64("Q") + R"("})", R"({"content": ")" + b64("Q") + R"("})",
+        std::string(R"({"id": 1, "content": ""})"),
+        R"({"id": 1, "content": ")" + b64(std::string("Q\0", 2)) + R"("})"}) {
+    SCOPED_TRACE(item);
+    EXPECT_FALSE(KLEmojiWordView::mergeReply(list, R"({"data": {"top": [)" + item + "]}}"));
+  }
   for (const char* text : {"garbage", "[]", R"({"data": []})", R"({"data": {"x": 1}})"}) {
     SCOPED_TRACE(text);
     EXPECT_FALSE(KLEmojiWordView::mergeReply(list, text));

@@ -123,6 +123,15 @@ TEST_F(KLShareViewControllerTest, ContentTitleAndStyledShareScreen) {
   EXPECT_EQ(KLShareViewController::shareContent("wechatsession").text,
             KLShareViewController::kGreeting);
   EXPECT_EQ(weibo.url, KLShareViewController::shareContent("qzone").url);
+  // Every target starts its text from the greeting; Sina Weibo describes the product.
+  for (const char* target : {"sinaweibo", "wechatsession", "wechattimeline", "qzone"}) {
+    SCOPED_TRACE(target);
+    auto content = KLShareViewController::shareContent(target);
+    EXPECT_EQ(content.defaultText, KLShareViewController::kGreeting);
+    EXPECT_EQ(content.description, std::string(target) == "sinaweibo"
+                                       ? KLShareViewController::kWeiboDescription
+                                       : KLShareViewController::kGreeting);
+  }
 
   auto editor = std::make_shared<ViewController>();
   auto cancel = Button::create();

@@ -260,6 +260,23 @@ TEST_F(KeyboardEndToEndTest, TheAppWelcomesOnceThenOpensOnTheSettingsTable) {
   EXPECT_FALSE(contains(again.output, "FirstLaunchViewController")) << again.output;
 }
 
+TEST_F(KeyboardEndToEndTest, TheKeyboardsUnlockRequestOpensTheSharePageThroughItsURL) {
+  const std::string app = "app --app-home " + quoted(home_.path().string());
+  ASSERT_EQ(runPavona(home_.path(), app + " --tap " + quoted("开启青岚输入法")).status, 0);
+  // The app starts from the URL; then the URL opens it again while it runs.
+  for (const char* urls : {" --url pavonaKeyBoard://home",
+                           " --url pavonaKeyBoard://home --url pavonaKeyBoard://home"}) {
+    SCOPED_TRACE(urls);
+    // The keyboard, in its own process, asks to unlock the text pictures and opens the app.
+    ProgramRun asked = runSim(home_.path(), "ninekey", "tap:emoji tap:字符画 tap:下雨了带伞");
+    ASSERT_TRUE(contains(asked.output, "opened pavonaKeyBoard://home")) << asked.output;
+    ProgramRun run = runPavona(home_.path(), app + urls);
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_TRUE(contains(run.output, "KLSettingTableViewController")) << run.output;
+    EXPECT_TRUE(contains(run.output, "KLShareViewController")) << run.output;
+  }
+}
+
 TEST_F(KeyboardEndToEndTest, TheAppsTestPageEchoesWhatItsKeyboardCommits) {
   const std::string app = "app --app-home " + quoted(home_.path().string());
   ProgramRun welcome = runPavona(home_.path(), app + " --tap " + quoted("开启青岚输入法"));
