@@ -1,5 +1,7 @@
 #include "keyboard/data/KLEngineDecoder.h"
 
+#include <atomic>
+#include <cstdlib>
 #include <filesystem>
 #include <system_error>
 
@@ -29,22 +31,38 @@ std::optional<FileSignature> signatureOf(const std::string& path) {
 }
 
 // Guarded by the engine lock, like the decoder they describe.
+bool decoderOpen = false;  // the engine holds a decoder, ready or not
 bool decoderReady = false;
 std::optional<FileSignature> lastFailedDictionary;
+// Read without the lock: once set, the engine's process-wide state may already be gone.
+std::atomic<bool> shutDown{false};
+
+// Opens the engine's decoder. The first open registers the shutdown at exit: the engine's
+// statics exist by then, and a handler registered after a static is made runs before that
+// static is destroyed. Callers hold the engine lock.
+bool openEngine(const char* systemDict, const char* userDict) {
+  const bool ready = im_open_decoder(systemDict, userDict);
+  decoderOpen = true;
+  static const bool registered = std::atexit([] { KLEngineDecoder::shutdown(); }) == 0;
+  (void)registered;
+  return ready;
+}
 
 }  // namespace
 
 bool KLEngineDecoder::open() {
+  if (shutDown) return false;
   engine::ImLock lock;
   auto manager = KLResourceManager::sharedManager();
   const std::string systemDict = manager->pinyinDictPath();
   const std::string userDict = manager->userDictPath();
-  decoderReady = im_open_decoder(systemDict.c_str(), userDict.c_str());
+  decoderReady = openEngine(systemDict.c_str(), userDict.c_str());
   lastFailedDictionary = decoderReady ? std::nullopt : signatureOf(systemDict);
   return decoderReady;
 }
 
 std::optional<bool> KLEngineDecoder::retryOpen() {
+  if (shutDown) return std::nullopt;
   engine::ImLock lock;
   if (decoderReady) return std::nullopt;
   auto now = signatureOf(KLResourceManager::sharedManager()->pinyinDictPath());
@@ -53,28 +71,43 @@ std::optional<bool> KLEngineDecoder::retryOpen() {
 }
 
 bool KLEngineDecoder::checkSystemDictionary(const std::string& path) {
+  if (shutDown) return false;
   engine::ImLock lock;
   // The engine has one decoder: the check borrows it. An empty user dictionary name opens
   // none, so nothing the user learned is read or written by the trial.
-  const bool loads = im_open_decoder(path.c_str(), "");
+  const bool loads = openEngine(path.c_str(), "");
   im_close_decoder();
+  decoderOpen = false;
   if (decoderReady) open();
   return loads;
 }
 
 void KLEngineDecoder::close() {
+  if (shutDown) return;
   engine::ImLock lock;
-  im_close_decoder();
+  if (decoderOpen) im_close_decoder();
+  decoderOpen = false;
   decoderReady = false;
   lastFailedDictionary.reset();
 }
 
+void KLEngineDecoder::shutdown() {
+  if (shutDown) return;
+  engine::ImLock lock;
+  close();
+  shutDown = true;
+}
+
+bool KLEngineDecoder::isShutDown() { return shutDown; }
+
 bool KLEngineDecoder::isReady() {
+  if (shutDown) return false;
   engine::ImLock lock;
   return decoderReady;
 }
 
 std::vector<int32_t> KLEngineDecoder::splStartPositions() {
+  if (shutDown) return {};
   engine::ImLock lock;  // the positions live in the decoder until its next change
   const uint16_t* starts = nullptr;
   const std::size_t count = im_get_spl_start_pos(starts);

@@ -2,6 +2,11 @@
 // The engine's one decoder as both search objects see it, and the text rules at the
 // engine boundary. Every function takes the engine lock itself (it is recursive, so
 // a caller may already hold it).
+//
+// This class is the decoder's one owner: search objects open it and search with it, but
+// their destruction never closes it. It is closed by `close` or, at the latest, once at
+// exit, before the engine's own process-wide state is destroyed; after that nothing opens
+// or closes it again.
 
 #include <cstddef>
 #include <cstdint>
@@ -27,8 +32,13 @@ class KLEngineDecoder {
   /// is closed for the check and opened again on the working files, so it stays as it was;
   /// no user dictionary takes part in the check.
   static bool checkSystemDictionary(const std::string& path);
-  /// Closes the decoder (its user dictionary is written back).
+  /// Closes the decoder (its user dictionary is written back); nothing when it is not open,
+  /// so closing twice is harmless.
   static void close();
+  /// Closes the decoder for good: later opens fail and closes do nothing. Runs by itself at
+  /// exit, before static destruction reaches the engine.
+  static void shutdown();
+  static bool isShutDown();
   static bool isReady();
   /// The engine's syllable starts (letter offsets into its pinyin) followed by the end
   /// of the last syllable; empty without a decoder.

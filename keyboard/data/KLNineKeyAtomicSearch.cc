@@ -37,7 +37,7 @@ KLNineKeyAtomicSearch::KLNineKeyAtomicSearch() {
   loadPinyinFrequencies();
 }
 
-KLNineKeyAtomicSearch::~KLNineKeyAtomicSearch() { closeDataOperate(); }
+KLNineKeyAtomicSearch::~KLNineKeyAtomicSearch() = default;
 
 bool KLNineKeyAtomicSearch::isFullPinyin(int32_t index, std::string_view pinyin,
                                          const std::vector<std::string>& references) {

@@ -26,7 +26,8 @@ class KLNineKeyAtomicSearch {
   /// and loads the bundle's "pinyin_freq.dat" into the digit converter, logging
   /// "digit load data successfully" or "digit load data failed".
   KLNineKeyAtomicSearch();
-  /// Closes the decoder (closeDataOperate).
+  /// Leaves the decoder open: it is shared and owned by `KLEngineDecoder`, which closes it
+  /// once (a pool let go at exit would otherwise close it after the engine is gone).
   ~KLNineKeyAtomicSearch();
   KLNineKeyAtomicSearch(const KLNineKeyAtomicSearch&) = delete;
   KLNineKeyAtomicSearch& operator=(const KLNineKeyAtomicSearch&) = delete;

@@ -20,8 +20,6 @@ std::shared_ptr<KLNineKeySearchPool> KLNineKeySearchPool::defaultPool() {
 }
 
 void KLNineKeySearchPool::setDefaultPool(std::shared_ptr<KLNineKeySearchPool> pool) {
-  // The old pool may be the last owner of search objects, which close the decoder: it is
-  // let go once replace has returned, outside the instance's lock.
   instance().replace(std::move(pool));
 }
 
@@ -40,7 +38,6 @@ std::shared_ptr<KLNineKeyAtomicSearch> KLNineKeySearchPool::mainSearch() {
 void KLNineKeySearchPool::setMainSearch(std::shared_ptr<KLNineKeyAtomicSearch> search) {
   std::lock_guard lock(mutex_);
   mainSearch_.swap(search);
-  // The old one is released after the pool's lock (its destruction closes the decoder).
 }
 
 std::shared_ptr<KLNineKeyAtomicSearch> KLNineKeySearchPool::getASearch() {
