@@ -135,6 +135,8 @@ class KL26KeyBoardView : public KLKeyboardBaseView, public KLCandidateDelegate {
   };
   /// From this many letters on, a search that finds nothing tries shorter beginnings.
   static constexpr std::size_t kLongComposition = 10;
+  /// Letters the engine decodes at most: a search takes no more of the composition.
+  static constexpr std::size_t kEngineLetters = 39;
   /// A letter key (Chinese: composes; English: types).
   void buttonClicked(platform::Button& key);
   /// Queues a search for `pinyin` (nothing for "").
@@ -189,8 +191,10 @@ class KL26KeyBoardView : public KLKeyboardBaseView, public KLCandidateDelegate {
   void pointBtnClicked();
   void setOkButtonTitle(const std::string& title) override;
   double candidateViewHeight() const;
-  /// Commits the first entry of a shown word list (no choose, nothing learned).
-  void commitFirstCandidate();
+  /// Commits the first entry of the composition's word list (no choose, nothing learned):
+  /// space, point, comma and the language key all commit through here. Letters the engine did
+  /// not decode stay as the next composition; `leavingChinese` commits them as typed instead.
+  void commitFirstCandidate(bool leavingChinese = false);
 
   // ---- English mode, shift, symbols, numbers and mail domains ----------------------------
 
@@ -275,6 +279,11 @@ class KL26KeyBoardView : public KLKeyboardBaseView, public KLCandidateDelegate {
   bool listShowsWords() const;
   bool chooseAllowed() const;
   void chooseWord(const std::string& text, int index);
+  /// The one way a composition ends in a commit: `text` (the choice for the decoded letters)
+  /// goes in and the undecoded letters carry on (see commitFirstCandidate).
+  void commitComposition(const std::string& text, bool leavingChinese = false);
+  /// Letters of the composition past what the shown list was decoded from.
+  std::string undecodedLetters() const;
   void commit(const std::optional<std::string>& text);
   void learn(const std::string& pingyin, const std::string& hanzi);
   void completeSentence(const std::string& phrase);
@@ -314,6 +323,7 @@ class KL26KeyBoardView : public KLKeyboardBaseView, public KLCandidateDelegate {
   int32_t shownDecoded_ = 0;
   int32_t shownEngineCount_ = 0;
   std::string shownKey_;
+  bool shownLettersOnly_ = false;  // the engine found nothing: the letters are offered
   int ceStatus_ = 0;
   int englishStatus_ = 0;
   int numberStatus_ = 0;

@@ -29,10 +29,6 @@ std::string trimBlanksAndTabs(const std::string& text) {
   return text.substr(first, text.find_last_not_of(" \t") - first + 1);
 }
 
-bool isLetterComposition(const std::string& pinyin) {
-  return pinyin == "i" || pinyin == "u" || pinyin == "v";
-}
-
 }  // namespace
 
 void KL26KeyBoardView::commit(const std::optional<std::string>& text) {
@@ -113,35 +109,23 @@ void KL26KeyBoardView::selectWordClicked(const KLCandidateItem& chosen, int inde
 
 void KL26KeyBoardView::chooseWord(const std::string& text, int index) {
   if (!chooseAllowed() || text.empty()) return;
-  if (isLetterComposition(pinyin_) && shownEngineCount_ == 0) {
-    // The letter offered for a lone i, u or v: no engine, nothing learned.
-    updateCandidates(nullptr);
-    commit(text);
+  if (shownLettersOnly_) {
+    // The letters offered as they stand (the engine decodes none of them): nothing learned.
+    const auto& list = candidateView_->wordArray();
+    if (list && std::any_of(list->begin(), list->end(), [&](const KLCandidateItem& item) {
+          return candidateText(item) == text;
+        }))
+      commitComposition(text);
     return;
   }
   // The key the phrase is learned under: the spelled pinyin the label shows, or of the decoded
   // letters alone when some were left over.
   const bool allDecoded = shownDecoded_ >= static_cast<int32_t>(pinyin_.size());
   const std::string key = allDecoded ? withoutBlanks(pinyinLabel_->text()) : shownKey_;
-  const std::string composed = pinyin_;
-  const int32_t decoded =
-      std::clamp<int32_t>(shownDecoded_, 0, static_cast<int32_t>(composed.size()));
-  // Letters the engine never decoded (past its syllable or letter limit) carry on as the
-  // next composition rather than vanish with the phrase chosen for the ones before them.
-  auto carryOnUndecoded = [&] {
-    if (decoded > 0 && decoded < static_cast<int32_t>(composed.size())) {
-      pinyin_ = composed.substr(static_cast<std::size_t>(decoded));
-      getWordByPingYin(pinyin_);
-    }
-  };
   if (index == -1) {
     // A stored or English word (of the decoded letters): learned and committed as it stands.
     learn(key, text);
-    updateCandidates(nullptr);
-    pushCandidateView(false);
-    showPinyinLabel();
-    commit(text);
-    carryOnUndecoded();
+    commitComposition(text);
     return;
   }
   if (index < 0 || index >= shownEngineCount_) return;
@@ -150,11 +134,7 @@ void KL26KeyBoardView::chooseWord(const std::string& text, int index) {
   if (result.count < 2) {
     const std::string phrase = result.sentence.value_or("");
     if (!phrase.empty()) learn(key, phrase);
-    updateCandidates(nullptr);
-    pushCandidateView(false);
-    showPinyinLabel();
-    if (!phrase.empty()) commit(phrase);
-    carryOnUndecoded();
+    commitComposition(phrase);
     return;
   }
   auto list = result.list ? result.list : std::make_shared<KLCandidateList>();
@@ -167,11 +147,38 @@ void KL26KeyBoardView::chooseWord(const std::string& text, int index) {
   showPinyinLabel();
 }
 
-void KL26KeyBoardView::commitFirstCandidate() {
+std::string KL26KeyBoardView::undecodedLetters() const {
+  // Only the list of the latest search says how many letters its candidates stand for.
+  if (!chooseAllowed()) return "";
+  const auto decoded = static_cast<std::size_t>(std::max<int32_t>(shownDecoded_, 0));
+  return decoded > 0 && decoded < pinyin_.size() ? pinyin_.substr(decoded) : "";
+}
+
+void KL26KeyBoardView::commitComposition(const std::string& text, bool leavingChinese) {
+  // Letters the engine never decoded (past its syllable or letter limit) are not lost with
+  // the text chosen for the ones before them: they carry on as the next composition, or go
+  // in as typed when the key leaves Chinese, where nothing is composed.
+  const std::string undecoded = undecodedLetters();
+  updateCandidates(nullptr);
+  pushCandidateView(false);
+  showPinyinLabel();
+  if (!text.empty()) commit(text);
+  if (undecoded.empty()) return;
+  if (leavingChinese) {
+    commit(undecoded);
+    return;
+  }
+  pinyin_ = undecoded;
+  getWordByPingYin(pinyin_);
+}
+
+void KL26KeyBoardView::commitFirstCandidate(bool leavingChinese) {
+  // A keystroke whose search has not come back yet would commit the list of the letters before
+  // it: the composition's own list is made now.
+  if (!pinyin_.empty() && shownPinyin_ != pinyin_) setCandidateViewWithArray(getStrThread(pinyin_));
   if (!listShowsWords()) return;
   const auto text = candidateText(candidateView_->wordArray()->front());
-  if (text && !text->empty()) commit(*text);
-  updateCandidates(nullptr);
+  commitComposition(text.value_or(""), leavingChinese);
 }
 
 void KL26KeyBoardView::showTimeView(const std::shared_ptr<KLNineKeyWord>& word) {
@@ -252,7 +259,7 @@ void KL26KeyBoardView::selectCandidateAtIndex(int index) { candidateView_->selec
 
 void KL26KeyBoardView::okBtnClicked() {
   playSound();
-  if (ceStatus_ == 1 && listShowsWords() && !pinyin_.empty()) {
+  if (ceStatus_ == 1 && !pinyin_.empty()) {
     commit(pinyin_);
     updateCandidates(nullptr);
     return;
@@ -262,7 +269,7 @@ void KL26KeyBoardView::okBtnClicked() {
 
 void KL26KeyBoardView::blankBtnClicked() {
   playSound();
-  if (ceStatus_ == 1 && listShowsWords()) {
+  if (ceStatus_ == 1 && (!pinyin_.empty() || listShowsWords())) {
     commitFirstCandidate();
     return;
   }
@@ -273,7 +280,6 @@ void KL26KeyBoardView::pointBtnClicked() {
   playSound();
   if (ceStatus_ == 1) {
     commitFirstCandidate();
-    clearPinyinString();
     commit(std::string("。"));
     return;
   }

@@ -83,19 +83,20 @@ void KL26KeyBoardView::chineseEngBtnClicked(platform::Button& /*key*/) {
   auto* d = delegate();
   switch (storedSwitch()) {
     case 1: {
+      {
+        // The composition ends here, committed before the controller's relayout (which would
+        // drop it): no list of it may be chosen from in English.
+        const bool composing = !pinyin_.empty();
+        commitFirstCandidate(true);
+        clearPinyinString();
+        if (composing) engine().reset();
+      }
       ceStatus_ = 0;
       chineseEngBtn_->setImage(platform::Image::named("english_btn"));
       storeSwitch(3);
       pointBtn_->setTitle(std::string("."));
       candidateHeight_ = barRowHeight(iPadMode());
       if (d) d->setKeyBoardLow();
-      {
-        // The composition ends here: no list of it may be chosen from in English.
-        const bool composing = !pinyin_.empty();
-        commitFirstCandidate();
-        clearPinyinString();
-        if (composing) engine().reset();
-      }
       shiftEngBtn_->setAlpha(0);
       platform::View::animate(
           0.25,
@@ -314,10 +315,7 @@ void KL26KeyBoardView::numberBtnClicked() {
 
 void KL26KeyBoardView::atBtnClicked() {
   playSound();
-  if (ceStatus_ == 1 && listShowsWords()) {
-    commitFirstCandidate();
-    clearPinyinString();
-  }
+  if (ceStatus_ == 1 && listShowsWords()) commitFirstCandidate();
   if (!atCloseBtn_) {
     const double bar = barRowHeight(iPadMode());
     atCloseBtn_ = platform::Button::create(platform::ButtonType::Custom,

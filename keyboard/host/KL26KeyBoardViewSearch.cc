@@ -126,20 +126,23 @@ KL26KeyBoardView::SearchOutcome KL26KeyBoardView::getStrThread(const std::string
   SearchOutcome out;
   out.pinyin = pinyin;
   const Engine e = engine();
-  KLDataOperate::SearchResult result = e.search(pinyin);
-  std::string decoded = pinyin;
-  if (result.count == 0 && pinyin.size() >= kLongComposition) {
-    // Past its syllable limit the engine finds nothing at all: decode the longest beginning
+  // The engine reads no further than its letter limit: only that beginning is searched (and
+  // copied into every candidate), so a keystroke costs the same at any composition length.
+  const std::string searched = pinyin.substr(0, kEngineLetters);
+  KLDataOperate::SearchResult result = e.search(searched);
+  std::string decoded = searched;
+  if (result.count == 0 && searched.size() >= kLongComposition) {
+    // Past its syllable limit the engine may find nothing at all: decode the longest beginning
     // it still takes, and keep the rest of the letters for after that part is chosen.
-    for (std::size_t length = pinyin.size() - 1; length > 0; --length) {
-      KLDataOperate::SearchResult shorter = e.search(pinyin.substr(0, length));
+    for (std::size_t length = searched.size() - 1; length > 0; --length) {
+      KLDataOperate::SearchResult shorter = e.search(searched.substr(0, length));
       if (shorter.count > 0) {
         result = std::move(shorter);
-        decoded = pinyin.substr(0, length);
+        decoded = searched.substr(0, length);
         break;
       }
     }
-    if (result.count == 0) result = e.search(pinyin);
+    if (result.count == 0) result = e.search(searched);
   }
   out.list = result.list ? result.list : std::make_shared<KLCandidateList>();
   out.engineCount = result.count;
@@ -164,13 +167,18 @@ void KL26KeyBoardView::setCandidateViewWithArray(const SearchOutcome& outcome) {
   // A later keystroke, a delete or a commit changed the composition meanwhile.
   if (outcome.pinyin != pinyin_) return;
   KLCandidateListRef list = outcome.list;
-  if (list->empty()) {
-    // No syllable starts with i, u or v: offer the letter itself in both cases.
-    if (pinyin_ != "i" && pinyin_ != "u" && pinyin_ != "v") return;
+  int32_t decoded = outcome.decodedLength;
+  shownLettersOnly_ = list->empty();
+  if (shownLettersOnly_) {
+    // Letters the engine decodes none of (no syllable starts with i, u or v) are offered as
+    // they stand, a lone letter in both cases, so that the bar always has a candidate that
+    // takes the whole composition.
     list = std::make_shared<KLCandidateList>();
-    for (const std::string& text :
-         {pinyin_, std::string(1, static_cast<char>(
-                                      std::toupper(static_cast<unsigned char>(pinyin_[0]))))}) {
+    std::vector<std::string> texts = {pinyin_};
+    if (pinyin_.size() == 1)
+      texts.emplace_back(1,
+                         static_cast<char>(std::toupper(static_cast<unsigned char>(pinyin_[0]))));
+    for (const std::string& text : texts) {
       auto word = std::make_shared<KLNineKeyWord>();
       word->setHanzi(text);
       word->setPinyin(pinyin_);
@@ -178,10 +186,11 @@ void KL26KeyBoardView::setCandidateViewWithArray(const SearchOutcome& outcome) {
       word->setPosition(0);
       list->push_back(std::move(word));
     }
+    decoded = static_cast<int32_t>(pinyin_.size());
   }
   shownPinyin_ = outcome.pinyin;
   shownSpelled_ = outcome.spelledPinyin;
-  shownDecoded_ = outcome.decodedLength;
+  shownDecoded_ = decoded;
   shownKey_ = outcome.learnKey;
   shownEngineCount_ = outcome.engineCount;
   updateCandidates(list, KLCandidateListType::kWords);
@@ -269,6 +278,7 @@ void KL26KeyBoardView::clearPinyinString() {
   shownDecoded_ = 0;
   shownEngineCount_ = 0;
   shownKey_.clear();
+  shownLettersOnly_ = false;
   pinyinLabel_->setFrame({});
   setPinyinLabelString("");
 }

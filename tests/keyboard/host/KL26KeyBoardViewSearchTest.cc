@@ -117,5 +117,38 @@ TEST_F(KL26KeyBoardViewSearchTest, LettersPastTheSyllableLimitStayComposed) {
   EXPECT_EQ(first(), "好");
 }
 
+// Every key that commits the first candidate keeps the letters past the engine's limit: space,
+// point and comma as the next composition, the language key (which leaves Chinese) as typed.
+TEST_F(KL26KeyBoardViewSearchTest, KeysCommittingTheFirstCandidateKeepTheUndecodedLetters) {
+  struct Case {
+    const char* key;
+    std::vector<std::string> inserted;
+    const char* composing;
+  };
+  const std::string nine = "你好你好你好你好你";
+  for (const Case& c : std::vector<Case>{{"space", {nine}, "hao"},
+                                         {"point", {nine, "。"}, "hao"},
+                                         {"comma", {nine, "，"}, "hao"},
+                                         {"中", {nine, "hao"}, ""}}) {
+    SCOPED_TRACE(c.key);
+    host_.field.clearLog();
+    platform::SettingsStore::standard()->setInteger(1, "keyboard_switch");
+    panel_->initToChinese();
+    type("nihaonihaonihaonihaonihao");
+    const std::string key = c.key;
+    if (key == "space") panel_->blankBtnClicked();
+    if (key == "point") panel_->pointBtnClicked();
+    if (key == "comma") panel_->shiftEngBtnClicked(*panel_->commaBtn(), nullptr);
+    if (key == "中") panel_->chineseEngBtnClicked(*panel_->chineseEngBtn());
+    EXPECT_EQ(host_.field.insertions(), c.inserted);
+    EXPECT_EQ(panel_->pinyin(), c.composing);
+    if (!panel_->pinyin().empty()) {
+      ASSERT_TRUE(loop().runUntil([&] { return panel_->pinyinLabel()->text() == "hao"; }, kWait));
+      EXPECT_EQ(first(), "好");
+      panel_->endComposition();
+    }
+  }
+}
+
 }  // namespace
 }  // namespace pavona

@@ -85,25 +85,50 @@ TEST_F(KL26KeyBoardViewTest, LoneIUVOfferTheLetterInBothCases) {
   }
 }
 
-// A list left from an older pinyin is never chosen from: "i" then "a" finds nothing for "ia",
-// so the bar still shows i/I, and a keystroke whose search has not come back makes the shown
-// list stale too.
-TEST_F(KL26KeyBoardViewTest, StaleListsAreNeverChosenFrom) {
+// Letters the engine finds nothing for are offered as they stand, so that space (or a tap)
+// commits them rather than a list left from older letters: "i" then "a" finds nothing for "ia".
+TEST_F(KL26KeyBoardViewTest, LettersTheEngineFindsNothingForAreOfferedAsTheyStand) {
   makePanel(1);
   type("ia");
-  EXPECT_EQ(shown(), (std::vector<std::string>{"i", "I"}));
-  panel->candidateView()->selectIndex(1);
-  panel->selectWordClicked(KLCandidateItem(std::string("I")), 0, 0);
+  EXPECT_EQ(shown(), (std::vector<std::string>{"ia"}));
+  panel->selectWordClicked(KLCandidateItem(std::string("I")), 0, 0);  // not on the bar
   EXPECT_TRUE(typed().empty());
+  driver->tap(*panel->blankBtn());
+  EXPECT_EQ(typed(), std::vector<std::string>{"ia"});
   EXPECT_TRUE(engine.chosen.empty());
-  EXPECT_TRUE(learned("i").empty());
+  EXPECT_TRUE(learned("ia").empty());
+  EXPECT_EQ(panel->pinyin(), "");
+}
 
-  panel->delAllAction();
+// A list left from an older pinyin is never chosen from: a keystroke whose search has not come
+// back makes the shown list stale. Space then commits the first candidate of the letters typed.
+TEST_F(KL26KeyBoardViewTest, StaleListsAreNeverChosenFrom) {
+  makePanel(1);
+
   type("nihao");
   driver->tap(letterKey('m'));  // its search is still queued
   panel->candidateView()->selectIndex(0);
   EXPECT_TRUE(engine.chosen.empty());
   EXPECT_TRUE(typed().empty());
+  engine.searches["nihaom"] = {{"你好吗"}, {0, 2, 5, 6}};
+  driver->tap(*panel->blankBtn());
+  EXPECT_EQ(typed(), std::vector<std::string>{"你好吗"});
+}
+
+// The engine reads no more than 39 letters: a longer composition is searched only that far,
+// and when that finds nothing, only shorter beginnings are tried, never the whole of it.
+TEST_F(KL26KeyBoardViewTest, ALongCompositionIsSearchedOnlyAsFarAsTheEngineReads) {
+  makePanel(1);
+  const std::string letters(60, 'b');
+  type(letters.substr(0, 59));
+  engine.searched.clear();
+  type("b");
+  // Its 39 letters, then 38 down to 1, then the 39 again: the same at any length.
+  ASSERT_EQ(engine.searched.size(), 40u);
+  EXPECT_EQ(engine.searched.front(), letters.substr(0, 39));
+  EXPECT_EQ(engine.searched[1], letters.substr(0, 38));
+  EXPECT_EQ(engine.searched.back(), letters.substr(0, 39));
+  EXPECT_EQ(shown(), std::vector<std::string>{letters});  // offered as typed
 }
 
 TEST_F(KL26KeyBoardViewTest, ALetterClosesAnOpenListAndComposes) {

@@ -56,7 +56,13 @@ View* findFirst(View& root, const std::function<bool(View&)>& match) {
 
 bool showsText(View& view, std::string_view text) {
   if (auto* button = dynamic_cast<Button*>(&view)) {
-    if (lowerEquals(button->currentTitle(), text)) return true;
+    // Blanks around a title (the point key's " 。") are not seen.
+    const std::string whole = button->currentTitle();
+    std::string_view title = whole;
+    const auto first = title.find_first_not_of(' ');
+    title = first == std::string_view::npos ? "" : title.substr(first);
+    title = title.substr(0, title.find_last_not_of(' ') + 1);
+    if (lowerEquals(title, text)) return true;
   }
   auto* label = dynamic_cast<Label*>(&view);
   if (label == nullptr) return false;
