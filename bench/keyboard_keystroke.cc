@@ -6,8 +6,11 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <fstream>
+#include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/Bundle.h"
@@ -91,6 +94,39 @@ Figures typeOn(pavona::sim::SimKeyboard& keyboard, bool nineKey, int count) {
   return figures;
 }
 
+// Processor time of the whole process (the background search included), in milliseconds:
+// steadier than the wall clock on a busy machine.
+double cpuMilliseconds() {
+  timespec now{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
+// Letters typed on the 26-key panel without choosing anything, after `beginning`, then at
+// random: the mean processor time of a keystroke in each window of composition lengths, which
+// should not grow with the length.
+void typeOneLongComposition(pavona::sim::SimKeyboard& keyboard, const std::string& title,
+                            const std::string& beginning) {
+  using pavona::sim::SimStep;
+  std::mt19937 random(31);
+  std::uniform_int_distribution<int> letter(0, 25);
+  std::printf("  %-34s", title.c_str());
+  int typed = 0;
+  for (int end : {100, 500, 1000, 2000, 4000}) {
+    const int start = typed;
+    const double began = cpuMilliseconds();
+    for (; typed < end; ++typed) {
+      SimStep tap;
+      const auto at = static_cast<std::size_t>(typed);
+      tap.text = std::string(
+          1, at < beginning.size() ? beginning[at] : static_cast<char>('a' + letter(random)));
+      keyboard.run(tap);
+    }
+    std::printf(" %8.2f", (cpuMilliseconds() - began) / (end - start));
+  }
+  std::printf("\n");
+}
+
 }  // namespace
 
 int main() {
@@ -130,6 +166,18 @@ int main() {
     if (figures.unanswered > 0)
       std::printf("  (%d phrases without candidates)", figures.unanswered);
     std::printf("\n");
+  }
+  std::printf("\nletters, nothing chosen: processor ms per keystroke by composition length\n");
+  std::printf("  %-34s %8s %8s %8s %8s %8s\n", "", "1-100", "-500", "-1000", "-2000", "-4000");
+  SettingsStore::standard()->setInteger(1, "keyboard_switch");
+  const std::pair<const char*, const char*> runs[] = {
+      {"at random", ""},
+      // Its first 39 letters (all the engine reads) give no candidates whole: every later
+      // keystroke searches shorter beginnings.
+      {"after 39 the engine finds nothing in", "arznlmsaobwftgdyholqlqiyodsxyzljbncgkqt"}};
+  for (const auto& [title, beginning] : runs) {
+    sim::SimKeyboard keyboard(factory, device, false);
+    typeOneLongComposition(keyboard, title, beginning);
   }
   return 0;
 }
