@@ -1,12 +1,18 @@
 // Types on the real keyboard as a person would: `pavona sim --script` in its own process, on
 // the shipped data, in a home folder of the test's own, and reads what reached the host field.
-// The application is run the same way through `pavona app`.
+// The application is run the same way through `pavona app`. PAVONA_E2E_PROGRAM names another
+// build of the program to run, the release build that ./run makes: there every script runs
+// twice in its home, the second time on the data the first installed, as every run after a
+// keyboard's first does (an abort at exit showed only so).
 #include <array>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -31,13 +37,21 @@ std::string fileText(const std::filesystem::path& path) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
+std::optional<std::string> otherProgram() {
+  const char* other = std::getenv("PAVONA_E2E_PROGRAM");
+  if (other == nullptr || *other == 0) return std::nullopt;
+  return std::string(other);
+}
+
+std::string program() { return otherProgram().value_or(PAVONA_PROGRAM); }
+
 // Runs the program in a home folder; its messages go aside so that they never pass for what
 // it printed.
 ProgramRun runPavona(const std::filesystem::path& home, const std::string& arguments,
                      const std::string& environment = "") {
   const auto messages = home / "messages.txt";
-  const std::string command = environment + " " + std::string(PAVONA_PROGRAM) + " " + arguments +
-                              " 2>" + quoted(messages.string());
+  const std::string command =
+      environment + " " + quoted(program()) + " " + arguments + " 2>" + quoted(messages.string());
   ProgramRun run;
   FILE* pipe = popen(command.c_str(), "r");
   if (pipe == nullptr) return run;
@@ -49,10 +63,23 @@ ProgramRun runPavona(const std::filesystem::path& home, const std::string& argum
   return run;
 }
 
+// Runs a simulator script in the home; on another program twice, expecting the same outcome
+// both times. The last run is returned.
+ProgramRun runSimInHome(const std::filesystem::path& home, const std::string& options) {
+  const std::string arguments = "sim " + options + " --home " + quoted(home.string());
+  ProgramRun first = runPavona(home, arguments);
+  if (!otherProgram()) return first;
+  ProgramRun second = runPavona(home, arguments);
+  EXPECT_EQ(second.status, first.status) << "first run:\n"
+                                         << first.output << "\nsecond run:\n"
+                                         << second.output;
+  EXPECT_EQ(second.text, first.text) << "the second run in the same home typed otherwise";
+  return second;
+}
+
 ProgramRun runSim(const std::filesystem::path& home, const std::string& panel,
                   const std::string& script) {
-  return runPavona(home, "sim --home " + quoted(home.string()) + " --panel " + panel +
-                             " --script " + quoted(script));
+  return runSimInHome(home, "--panel " + panel + " --script " + quoted(script));
 }
 
 // Common hanzi all lie in the basic plane, one UTF-16 unit each.
@@ -116,6 +143,55 @@ TEST_F(KeyboardEndToEndTest, APhraseLongerThanTheEngineDecodesCommitsWholeThroug
   EXPECT_EQ(twice.text.substr(0, once.text.size()), once.text);
 }
 
+// Sixteen syllables: the engine decodes the first nine; the letters after them must not be lost
+// by whichever key commits the first candidate.
+const std::string kSixteen = "woshizhongguorenwoaibeijingtiananmentaiyangshengqi";
+const std::string kFirstNine = "我是中国人我爱北京";
+const std::string kLastSeven = "天安门太阳生气";
+
+void expectQwertyCommits(const std::filesystem::path& home, const std::string& device,
+                         const std::vector<std::pair<std::string, std::string>>& cases) {
+  for (const auto& [script, committed] : cases) {
+    SCOPED_TRACE(device + ": " + script);
+    ProgramRun run =
+        runSimInHome(home, "--device " + device + " --panel qwerty --script " + quoted(script));
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(run.text, committed) << run.output;
+  }
+}
+
+TEST_F(KeyboardEndToEndTest, SpaceAndTheLanguageKeyCommitTheFirstCandidateAndKeepTheRest) {
+  expectQwertyCommits(home_.path(), "iphone6",
+                      {
+                          {"nihao tap:中 hello", "你好hello"},
+                          {kSixteen + " tap:space", kFirstNine},
+                          {kSixteen + " tap:space tap:space", kFirstNine + kLastSeven},
+                          // leaving Chinese, the undecoded letters go in as typed
+                          {kSixteen + " tap:中", kFirstNine + "tiananmentaiyangshengqi"},
+                      });
+}
+
+TEST_F(KeyboardEndToEndTest, PointCommaAndLettersTheEngineCannotDecodeLoseNothing) {
+  const std::string v80(80, 'v');
+  expectQwertyCommits(home_.path(), "iphone6",
+                      {
+                          {kSixteen + " tap:。 tap:space", kFirstNine + "。" + kLastSeven},
+                          {kSixteen + " tap:, tap:space", kFirstNine + "，" + kLastSeven},
+                          // offered as they stand
+                          {v80 + " tap:space", v80},
+                          {"nihaovvv tap:space tap:space", "你好vvv"},
+                      });
+}
+
+TEST_F(KeyboardEndToEndTest, TheTabletCommitsTheFirstCandidateTheSameWay) {
+  expectQwertyCommits(home_.path(), "ipad",
+                      {
+                          {"nihao tap:中 hello", "你好hello"},
+                          {kSixteen + " tap:space tap:space", kFirstNine + kLastSeven},
+                          {kSixteen + " tap:中", kFirstNine + "tiananmentaiyangshengqi"},
+                      });
+}
+
 TEST_F(KeyboardEndToEndTest, EnglishLettersFollowShiftCapsLockAndAHold) {
   expectCommits(home_.path(),
                 {
@@ -140,15 +216,17 @@ TEST_F(KeyboardEndToEndTest, SwitchingPanelsWithACompositionOpenLeavesNothingBeh
           {"ninekey", "64426 tap:中 hi tap:中 64426 pick:0", "hi你好"},
           // the bar's settings key held: the 26-key panel and back again
           {"ninekey", "hold:settings nihao pick:0 hold:settings 64426 pick:0", "你好你好"},
-          {"qwerty", "nihao tap:中 tap:中 nihao pick:0", "你好"},
+          // the 26-key panel's language key stays on the panel: it commits the first candidate
+          {"qwerty", "nihao tap:中 tap:中 nihao pick:0", "你好你好"},
       });
   for (const char* panel : {"ninekey", "qwerty"}) {
     SCOPED_TRACE(panel);
-    const std::string typed = std::string(panel) == "ninekey" ? "64426" : "nihao";
-    ProgramRun run = runSim(home_.path(), panel, typed + " tap:中 tap:中 pick:0");
-    EXPECT_NE(run.status, 0) << "a candidate of the dropped composition is still shown";
+    const bool keypad = std::string(panel) == "ninekey";
+    ProgramRun run = runSim(home_.path(), panel,
+                            (keypad ? "64426" : "nihao") + std::string(" tap:中 tap:中 pick:0"));
+    EXPECT_NE(run.status, 0) << "a candidate of the ended composition is still shown";
     EXPECT_TRUE(contains(run.output, "no candidates are shown")) << run.output;
-    EXPECT_EQ(run.text, "");
+    EXPECT_EQ(run.text, keypad ? "" : "你好");
   }
 }
 
@@ -165,9 +243,8 @@ TEST_F(KeyboardEndToEndTest, BothPanelsTypeTurnedAndOnTheTablet) {
            {"--device ipad", "ninekey", "64426 rotate pick:0"},
        }) {
     SCOPED_TRACE(std::string(c.options) + " " + c.panel + ": " + c.script);
-    ProgramRun run = runPavona(home_.path(), std::string("sim ") + c.options + " --home " +
-                                                 quoted(home_.path().string()) + " --panel " +
-                                                 c.panel + " --script " + quoted(c.script));
+    ProgramRun run = runSimInHome(home_.path(), std::string(c.options) + " --panel " + c.panel +
+                                                    " --script " + quoted(c.script));
     EXPECT_EQ(run.status, 0) << run.output;
     EXPECT_EQ(run.text, "你好") << run.output;
   }
@@ -219,7 +296,10 @@ TEST_F(KeyboardEndToEndTest, AWordChosenInOneRunComesFirstInTheNext) {
   for (const Case& c :
        std::vector<Case>{{"ninekey", "64426", "pick:3"}, {"qwerty", "nihao", "pick:=尼 pick:0"}}) {
     SCOPED_TRACE(c.panel);
-    ProgramRun first = runSim(home_.path(), c.panel, std::string(c.typed) + " " + c.choice);
+    // Once: the next run offers the chosen word first, so a second one would choose another.
+    ProgramRun first = runPavona(home_.path(), "sim --home " + quoted(home_.path().string()) +
+                                                   " --panel " + c.panel + " --script " +
+                                                   quoted(std::string(c.typed) + " " + c.choice));
     ASSERT_EQ(first.status, 0) << first.output;
     ASSERT_FALSE(first.text.empty());
     ASSERT_NE(first.text, "你好");
