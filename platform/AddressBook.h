@@ -18,6 +18,7 @@ class AddressBook : public Recorder<AddressBook> {
     std::string firstName;
     std::string lastName;
     std::vector<std::string> phones;
+    std::string middleName;
   };
 
   static Authorization authorizationStatus() {

@@ -325,6 +325,35 @@ std::optional<std::string> KLUserDictOperate::getHanziByPingyin(const std::strin
   });
 }
 
+std::optional<std::string> KLUserDictOperate::getContactEntry(const std::string& key,
+                                                              const std::string& name, int dataType,
+                                                              int boardType) {
+  const bool withPhone = dataType == KLWordDataType::kContactPhone;
+  if (!withPhone && dataType != KLWordDataType::kContactName) return std::nullopt;
+  return onStore(std::optional<std::string>{}, [&](KLSQLiteDatabase& db) {
+    const std::string otherKey = boardType == kBoard26 ? withoutApostrophes(key) : key;
+    const std::int64_t board = boardType;
+    // The name and number entry starts with the name and a colon; substr keeps characters
+    // such as "%" in a name from acting as patterns.
+    auto rows = withPhone
+                    ? db.query(
+                          "select * from word where (pingyin = ? or pingyin = ?) and "
+                          "boardtype = ? and datatype = ? and "
+                          "substr(hanzi, 1, length(?)) = ? "
+                          "order by count desc, time desc",
+                          {key, otherKey, board, std::int64_t{dataType}, name + ":", name + ":"})
+                    : db.query(
+                          "select * from word where (pingyin = ? or pingyin = ?) and "
+                          "boardtype = ? and datatype = ? and hanzi = ? "
+                          "order by count desc, time desc",
+                          {key, otherKey, board, std::int64_t{dataType}, name});
+    std::optional<std::string> hanzi;
+    if (rows && !rows->empty() && !rows->front().isNull("hanzi"))
+      hanzi = rows->front().text("hanzi");
+    return hanzi;
+  });
+}
+
 KLCandidateListRef KLUserDictOperate::insertUserDictionaryWord(KLCandidateListRef list,
                                                                const std::string& key,
                                                                int boardType) {

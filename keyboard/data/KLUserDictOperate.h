@@ -50,6 +50,12 @@ class KLUserDictOperate {
   /// The hanzi of the best row with that key, data type and board; nothing when none.
   static std::optional<std::string> getHanziByPingyin(const std::string& key, int dataType,
                                                       int boardType);
+  /// The contact entry of one person: like getHanziByPingyin, but only a row of that name
+  /// counts (data type 1: the name itself; 2: the name followed by ":"). Several people
+  /// share a key ("李雷" and "李磊" are both "lilei"), so the key alone may find another
+  /// person's number.
+  static std::optional<std::string> getContactEntry(const std::string& key, const std::string& name,
+                                                    int dataType, int boardType);
 
   /// 26-key merge: the stored words for the key move to the front of the list (contact
   /// rows with phone numbers only remove their twin), then the time candidate for

@@ -11,10 +11,13 @@ KLMailView::KLMailView(platform::Rect frame, const std::shared_ptr<KLNineKeyWord
     : platform::View(frame) {
   KLPopUpOptions::addCover(*this);
   const std::optional<std::string> key = word ? word->numberChar() : std::nullopt;
+  // The tapped name, not the key alone: people who sound alike share a key.
+  const std::optional<std::string> name = word ? word->hanzi() : std::nullopt;
   const int dataTypes[2] = {KLWordDataType::kContactName, KLWordDataType::kContactPhone};
   for (int i = 0; i < 2; ++i) {
     std::optional<std::string> title;
-    if (key) title = KLUserDictOperate::getHanziByPingyin(*key, dataTypes[i], boardType);
+    if (key && name)
+      title = KLUserDictOperate::getContactEntry(*key, *name, dataTypes[i], boardType);
     KLPopUpOptions::addOption(*this, i, KLPopUpOptions::optionImage(i, 2), title,
                               [this](platform::Button& b) { timeStyleAction(b); });
   }

@@ -20,12 +20,14 @@ class KLMailViewDelegate : public virtual platform::Trackable {
 };
 
 /// The pop-up that replaces a contact-name candidate: the contact's name and its
-/// name-and-number entry, as the contacts import stored them in the user word store. Looks
+/// name-and-number entry, as the contacts import stored them in the user word store, found
+/// by the candidate's key and name. Looks
 /// and closes like the time pop-up. Main thread only.
 class KLMailView : public platform::View {
  public:
   /// `frame` is the panel's bounds; `word` the contact candidate, whose input string is the
-  /// store key; `boardType` 0 on the 26-key panel, 1 on the nine-key panel.
+  /// store key and whose hanzi the name; `boardType` 0 on the 26-key panel, 1 on the nine-key
+  /// panel.
   KLMailView(platform::Rect frame, const std::shared_ptr<KLNineKeyWord>& word, int boardType);
 
   KLMailViewDelegate* delegate() const { return delegate_.get(); }

@@ -112,7 +112,8 @@ std::optional<bool> KeyboardViewController::importContacts() {
   auto resources = KLResourceManager::sharedManager();
   bool stored = true;
   for (const auto& person : platform::AddressBook::people()) {
-    const std::string name = iphoneString(lowerCased(person.lastName + person.firstName));
+    const std::string name =
+        iphoneString(lowerCased(person.lastName + person.middleName + person.firstName));
     platform::Log::debug(kLogArea, "->" + name + "<-");
     // A name made only of Latin letters, digits or signs keeps nothing to type it by.
     if (name.empty()) continue;

@@ -84,10 +84,11 @@ TEST_F(ControllerContactsTest, OfferIsShownWithFullAccessUntilAnswered) {
 
 TEST_F(ControllerContactsTest, ImportStoresFourRowsPerNamedContact) {
   AddressBook::setPeople({
-      {"雷", "李", {"13800000000", "010-1234"}},
-      {"三 Smith", "张", {}},  // cut at the blank; no phone
-      {"Anna", "", {"555"}},   // nothing left of a Latin name
-      {"", "", {"123"}},       // no name at all
+      {"雷", "李", {"13800000000", "010-1234"}, ""},
+      {"三 Smith", "张", {}, ""},   // cut at the blank; no phone
+      {"Anna", "", {"555"}, ""},    // nothing left of a Latin name
+      {"", "", {"123"}, ""},        // no name at all
+      {"娜", "欧", {"139"}, "阳"},  // last, middle, first
   });
   platform::LogCapture log(platform::LogLevel::Info);
   start(DeviceProfile::iPhone5());
@@ -98,6 +99,7 @@ TEST_F(ControllerContactsTest, ImportStoresFourRowsPerNamedContact) {
   EXPECT_EQ(words("54534", 1),
             (std::vector<std::string>{"李雷 1 lilei", "李雷:13800000000 2 lilei"}));
   EXPECT_EQ(words("zhangsan", 0), (std::vector<std::string>{"张三 1 ", "张三: 2 "}));
+  EXPECT_EQ(words("ouyangna", 0), (std::vector<std::string>{"欧阳娜 1 ", "欧阳娜:139 2 "}));
   EXPECT_TRUE(words("", 0).empty());
   EXPECT_EQ(alertTitles(), std::vector<std::string>{"导入通讯录词库成功"});
   auto group = SettingsStore::appGroup();
@@ -115,7 +117,7 @@ TEST_F(ControllerContactsTest, ImportStoresFourRowsPerNamedContact) {
 }
 
 TEST_F(ControllerContactsTest, RefusedAccessChangesNothingAndTheOfferReturns) {
-  AddressBook::setPeople({{"雷", "李", {"1"}}});
+  AddressBook::setPeople({{"雷", "李", {"1"}, ""}});
   AddressBook::setAnswer(false);
   start(DeviceProfile::iPhone5());
   answerOffer(1);
@@ -131,7 +133,7 @@ TEST_F(ControllerContactsTest, AStoreThatFailsIsReportedAndTheImportIsNotMarkedD
   std::filesystem::create_directories(home_.path() / "NoSeeds");
   auto previous =
       platform::Bundle::setMain(std::make_shared<platform::Bundle>(home_.path() / "NoSeeds"));
-  AddressBook::setPeople({{"雷", "李", {"1"}}});
+  AddressBook::setPeople({{"雷", "李", {"1"}, ""}});
   EXPECT_EQ(KeyboardViewController::importContacts(), std::optional<bool>(false));
   EXPECT_EQ(SettingsStore::appGroup()->integerForKey("getuserphone"), 0);
   EXPECT_FALSE(SettingsStore::appGroup()->dateForKey("getuserphonetime"));

@@ -141,5 +141,52 @@ TEST_F(KLPopUpTest, MailPopUpShowsTheStoredEntriesOfItsBoard) {
   EXPECT_EQ(other->superview(), nullptr);
 }
 
+// Two people whose names sound alike share a key on both boards: the pop-up of one never
+// offers the other's name or number, whichever of them was stored first or used more.
+TEST_F(KLPopUpTest, MailPopUpOffersTheTappedPersonAmongNamesakes) {
+  struct Person {
+    const char* name;
+    const char* phone;
+  };
+  const Person people[] = {{"李磊", "13800000001"}, {"李雷", "13800000002"}};
+  for (const Person& p : people) {
+    for (int board : {0, 1}) {
+      const std::string key = board == 0 ? "lilei" : "54534";
+      const std::optional<std::string> show =
+          board == 0 ? std::nullopt : std::optional<std::string>("li'lei");
+      ASSERT_TRUE(KLUserDictOperate::insertDataToWordList(
+          {p.name, 1, key, -1, kAfternoon, show, KLWordDataType::kContactName}, board));
+      ASSERT_TRUE(
+          KLUserDictOperate::insertDataToWordList({std::string(p.name) + ":" + p.phone, 1, key, -1,
+                                                   kAfternoon, show, KLWordDataType::kContactPhone},
+                                                  board));
+    }
+  }
+  // The first person is used more, so a look-up by key alone finds them first.
+  ASSERT_TRUE(KLUserDictOperate::insertDataToWordList(
+      {"李磊", 1, "lilei", -1, kAfternoon, std::nullopt, KLWordDataType::kContactName}, 0));
+
+  for (const Person& p : people) {
+    for (int board : {0, 1}) {
+      SCOPED_TRACE(std::string(p.name) + " board " + std::to_string(board));
+      auto word = KLNineKeyWord::wordWithPinyin("li'lei", board == 0 ? "lilei" : "54534");
+      word->setHanzi(p.name);
+      word->setDatatype(KLWordDataType::kContactName);
+      auto popUp = std::make_shared<KLMailView>(panel_->bounds(), word, board);
+      popUp->setDelegate(&recorder_);
+      panel_->addSubview(popUp);
+      auto keys = buttons(*popUp);
+      ASSERT_EQ(keys.size(), 3u);
+      EXPECT_EQ(keys[0]->title(), p.name);
+      EXPECT_EQ(keys[1]->title(), std::string(p.name) + ":" + p.phone);
+      recorder_.chosen.clear();
+      driver_->wait(0.5);
+      driver_->tap(*keys[1]);
+      EXPECT_EQ(recorder_.chosen,
+                (std::vector<std::optional<std::string>>{std::string(p.name) + ":" + p.phone}));
+    }
+  }
+}
+
 }  // namespace
 }  // namespace pavona
