@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "platform/FileManager.h"
+#include "platform/NotificationCenter.h"
 
 namespace pavona::platform {
 namespace {
@@ -80,7 +81,11 @@ void Environment::reset() { apply(DeviceProfile::iPhone5()); }
 
 const DeviceProfile& Environment::profile() { return currentProfile(); }
 
-void Environment::setOrientation(Orientation orientation) { screen().orientation_ = orientation; }
+void Environment::setOrientation(Orientation orientation) {
+  if (screen().orientation_ == orientation) return;
+  screen().orientation_ = orientation;
+  NotificationCenter::defaultCenter().post(kOrientationDidChangeNotification);
+}
 
 Orientation Environment::orientation() { return screen().orientation_; }
 

@@ -90,8 +90,12 @@ class Environment {
   static void reset();
   static const DeviceProfile& profile();
 
+  /// Turns the device; a change posts kOrientationDidChangeNotification, as the device
+  /// itself does, whatever the keyboard makes of it.
   static void setOrientation(Orientation orientation);
   static Orientation orientation();
+  static constexpr const char* kOrientationDidChangeNotification =
+      "UIDeviceOrientationDidChangeNotification";
 
   /// Width the host gives the keyboard in the current orientation.
   static double hostKeyboardWidth();

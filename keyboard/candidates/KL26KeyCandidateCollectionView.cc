@@ -37,7 +37,7 @@ void KL26KeyCandidateCollectionViewCell::setWord(const std::string& word) {
 std::shared_ptr<KL26KeyCandidateCollectionView> KL26KeyCandidateCollectionView::create(Rect frame) {
   auto view = std::make_shared<KL26KeyCandidateCollectionView>(frame);
   view->setDataSource(view.get());
-  view->setDelegate(view.get());
+  view->setCollectionDelegate(view.get());
   return view;
 }
 

@@ -45,8 +45,10 @@ RNFeedbackViewController::RNFeedbackViewController(platform::Rect frame)
   addSubview(web_);
   web_->loadRequest(feedbackURL());
 
+  // The device's turn, not the keyboard's own notice (which only the keypad posts).
   orientation_ = platform::NotificationCenter::defaultCenter().addObserver(
-      "kKLNotificationOrientationChanged", [this](const platform::Notification&) { resetFrame(); });
+      platform::Environment::kOrientationDidChangeNotification,
+      [this](const platform::Notification&) { resetFrame(); });
 }
 
 void RNFeedbackViewController::setFrame(const platform::Rect& frame) {

@@ -6,9 +6,12 @@
 
 #include "keyboard/host/KLMoreSettingView.h"
 #include "keyboard/host/KLSettingView.h"
+#include "keyboard/host/RNFeedbackViewController.h"
 #include "platform/Bundle.h"
 #include "platform/HttpClient.h"
+#include "platform/NotificationCenter.h"
 #include "platform/RunLoop.h"
+#include "platform/Screen.h"
 #include "platform/SettingsStore.h"
 #include "platform/TouchDriver.h"
 #include "tests/keyboard/host/HostFixture.h"
@@ -168,6 +171,20 @@ TEST_F(KLSettingViewTest, FeedbackPageStaysOnTheServerHost) {
   EXPECT_FALSE(page->shouldStartLoad(web, "https://feedback.pavona.example@evil.example/",
                                      NavigationType::LinkClicked));
   EXPECT_FALSE(page->shouldStartLoad(web, "pavonaKeyBoard://home", NavigationType::Other));
+}
+
+TEST_F(KLSettingViewTest, FeedbackTitleBarFollowsTheDeviceTurning) {
+  auto page = std::make_shared<RNFeedbackViewController>(Rect{0, 0, 320, 568});
+  const double portrait = page->titleBar().frame().width();
+  // The keypad's own notice says nothing about the device.
+  platform::NotificationCenter::defaultCenter().post("kKLNotificationOrientationChanged", true);
+  EXPECT_DOUBLE_EQ(page->titleBar().frame().width(), portrait);
+  platform::Environment::setOrientation(platform::Orientation::LandscapeLeft);
+  EXPECT_DOUBLE_EQ(page->titleBar().frame().width(),
+                   platform::Screen::main().applicationFrame().width());
+  EXPECT_GT(page->titleBar().frame().width(), portrait);
+  page.reset();  // stops listening
+  platform::Environment::setOrientation(platform::Orientation::Portrait);
 }
 
 }  // namespace
