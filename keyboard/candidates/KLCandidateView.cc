@@ -109,6 +109,8 @@ void KLCandidateView::reSetCandidateByArray(KLCandidateListRef array, int type) 
   if (wordArray_->empty() || (pad && !collectView_->inMode())) {
     setThreeBtn();
     pullBackState();
+    // initCandidateViews put the lower row under a one-row bar: lay it out for the height.
+    setFrame(frame());
     pushBtn_->setHidden(true);
     collectView_->setCandidates(wordArray_);
     collectView_->resetBackgroundView();
@@ -298,6 +300,8 @@ void KLCandidateView::pushClicked() {
 void KLCandidateView::pullBackState() {
   if (!collectView_ || !pushBtn_) return;
   collectView_->setType(KLCandidateLayoutType::kStrip);
+  // Leaving the grid gives the strip a fresh background view; the bar shows through instead.
+  if (auto back = collectView_->backgroundView()) back->setHidden(true);
   collectView_->setBackgroundColor(Color::clear());
   pushBtn_->expandFrameStateInWidth(frame().width());
   Rect strip = collectView_->frame();

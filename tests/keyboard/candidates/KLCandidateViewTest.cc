@@ -156,6 +156,21 @@ TEST_F(KLCandidateViewTest, HeightChoosesCandidateLayoutOrFunctionRowWithTheWork
   EXPECT_DOUBLE_EQ(bar->promotionBtn()->frame().origin.x, 185);
 }
 
+// English mode (one row): a list closed with an empty one gives the function row back in the
+// bar, not under it where the keys cover it.
+TEST_F(KLCandidateViewTest, EmptyListInOneRowShowsTheFunctionRowInTheBar) {
+  for (int type : {1, 2, 4}) {
+    SCOPED_TRACE(type);
+    auto bar = makeBar();
+    bar->setFrame({0, 0, 375, KLCandidateView::rowHeight()});
+    bar->reSetCandidateByArray(list({std::string("1"), std::string("2")}), type);
+    bar->reSetCandidateByArray(list({}), type);
+    EXPECT_EQ(bar->frame(), (Rect{0, 0, 375, 45}));
+    EXPECT_EQ(bar->wordLishView().frame(), (Rect{0, 0, 375, 45}));
+    EXPECT_FALSE(bar->settingBtn()->isHidden());
+  }
+}
+
 TEST_F(KLCandidateViewTest, ArrangementOnThe736Screen) {
   Environment::apply(DeviceProfile::iPhone6Plus());
   auto bar = makeBar();
@@ -191,6 +206,9 @@ TEST_F(KLCandidateViewTest, GridCoversThePanelAndClosingSendsRebackBeforePushNo)
   bar->pushClicked();
   EXPECT_EQ(delegate_->calls, (std::vector<std::string>{"push no"}));
   EXPECT_DOUBLE_EQ(bar->frame().height(), 90);
+  // The strip is back over a white bar: the grid's background does not come back with it.
+  auto* back = bar->collectView()->backgroundView().get();
+  EXPECT_TRUE(back == nullptr || back->isHidden());
 }
 
 TEST_F(KLCandidateViewTest, EmojiButtonLookFollowsFullAccessAndTheLastTapsAge) {
@@ -236,10 +254,15 @@ TEST_F(KLCandidateViewTest, TwentySixKeyStripSizesCellsAndReportsTaps) {
   auto items = list({word("你好", 0), std::string("a")});
   strip->setCandidates(items);
   EXPECT_EQ(strip->itemSize(0), (Size{37.5, 45}));  // a tenth of the screen
+  // The list itself asks for the sizes and reports the taps.
+  TouchDriver driver(strip);
+  strip->layoutIfNeeded();
+  ASSERT_NE(strip->cellForItem({0, 1}), nullptr);
+  EXPECT_EQ(strip->cellForItem({0, 1})->frame(), (Rect{37.5, 0, 37.5, 45}));
+  ASSERT_TRUE(driver.tapItem(*strip, {0, 1}));
+  EXPECT_EQ(delegate->taps, std::vector<int>{1});
   strip->setCadidateType(1);
   EXPECT_EQ(strip->itemSize(0), (Size{60, 45}));  // (2 + 1) x 20
-  strip->didSelectItem(*strip, {0, 1});
-  EXPECT_EQ(delegate->taps, std::vector<int>{1});
 }
 
 class QwertyDelegate : public KLCandidateCollectionViewDelegate {
