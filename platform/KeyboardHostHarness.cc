@@ -24,13 +24,18 @@ double KeyboardHostHarness::defaultHeight(bool landscape, bool tablet) {
 void KeyboardHostHarness::start() {
   controller_ = factory_ ? factory_() : nullptr;
   if (!controller_) controller_ = std::make_shared<InputViewController>();
-  controller_->attachHost(&field_, {[this] { ++nextKeyboard_; }, [this] { ++dismiss_; }});
+  controller_->attachHost(&field_, {[this] { ++nextKeyboard_; },
+                                    [this] {
+                                      ++dismiss_;
+                                      hide();
+                                    }});
   auto view = controller_->viewPtr();  // loadView, viewDidLoad
   resize();
   driver_ = std::make_unique<TouchDriver>(view);
   controller_->beginAppearance(true, false);
   view->layoutIfNeeded();
   controller_->endAppearance(true, false);
+  shown_ = true;
   settle();
 }
 
@@ -75,6 +80,20 @@ void KeyboardHostHarness::rotate(Orientation orientation) {
 void KeyboardHostHarness::disappear() {
   controller_->beginAppearance(false, false);
   controller_->endAppearance(false, false);
+}
+
+void KeyboardHostHarness::hide() {
+  if (!controller_ || !shown_) return;
+  shown_ = false;
+  controller_->view().setHidden(true);
+  disappear();
+}
+
+void KeyboardHostHarness::show() {
+  if (!controller_ || shown_) return;
+  controller_->view().setHidden(false);
+  shown_ = true;
+  appear();
 }
 
 void KeyboardHostHarness::appear() {

@@ -16,8 +16,9 @@ namespace pavona::platform {
 /// Plays the system's part for a keyboard in tests and screenshots: pretends to be a device,
 /// creates the keyboard's controller, attaches a HostTextField, sizes the input view to the
 /// host's keyboard width, runs load, layout and appearance, applies the height constraint
-/// the keyboard put on its view, rotates, and records next-keyboard and dismiss requests
-/// and the URLs the keyboard opened. Main thread only.
+/// the keyboard put on its view, rotates, records next-keyboard and dismiss requests and the
+/// URLs the keyboard opened, and hides the keyboard when it asks to be dismissed. Main
+/// thread only.
 class KeyboardHostHarness {
  public:
   using Factory = std::function<std::shared_ptr<InputViewController>()>;
@@ -36,6 +37,13 @@ class KeyboardHostHarness {
   /// The keyboard goes away and comes back (appearance callbacks run again).
   void disappear();
   void appear();
+  /// The keyboard leaves the screen, as when the host dismisses it (the keyboard's own
+  /// request included): its view is hidden, which cancels the touches on it, and the
+  /// disappearance callbacks run. Nothing when it is hidden already.
+  void hide();
+  /// Shows a hidden keyboard again (the user taps the text field): appearance and layout.
+  void show();
+  bool isShown() const { return shown_; }
   /// Runs what is due on the main loop, applies the height constraint and lays out.
   void settle();
   /// Sets the input view's height from the highest-priority active height constraint the
@@ -65,6 +73,7 @@ class KeyboardHostHarness {
   std::unique_ptr<TouchDriver> driver_;
   int nextKeyboard_ = 0;
   int dismiss_ = 0;
+  bool shown_ = false;
   std::size_t urlsBefore_ = 0;
 };
 

@@ -21,11 +21,47 @@ Point Touch::previousLocationInView(const View* view) const {
   return view->convertPointFromView(previous_, root_);
 }
 
+namespace {
+
+// Every dispatcher alive, so that a view leaving the screen reaches the touches on it.
+std::vector<std::weak_ptr<TouchDispatcher>>& liveDispatchers() {
+  static std::vector<std::weak_ptr<TouchDispatcher>> live;
+  return live;
+}
+
+bool isLive(TouchPhase phase) {
+  return phase == TouchPhase::Began || phase == TouchPhase::Moved ||
+         phase == TouchPhase::Stationary;
+}
+
+}  // namespace
+
+TouchDispatcher::TouchDispatcher(std::shared_ptr<View> root) : root_(std::move(root)) {}
+
 std::shared_ptr<TouchDispatcher> TouchDispatcher::create(std::shared_ptr<View> root) {
-  return std::shared_ptr<TouchDispatcher>(new TouchDispatcher(std::move(root)));
+  std::shared_ptr<TouchDispatcher> dispatcher(new TouchDispatcher(std::move(root)));
+  liveDispatchers().push_back(dispatcher);
+  return dispatcher;
+}
+
+void TouchDispatcher::cancelTouchesWithin(const View& view) {
+  // A copy: a view told of the cancel may make or drop dispatchers.
+  const auto live = liveDispatchers();
+  for (const auto& weak : live) {
+    auto dispatcher = weak.lock();
+    if (!dispatcher) continue;
+    std::vector<int> ids;
+    for (const auto& [id, touch] : dispatcher->touches_) {
+      const View* hit = touch->view();
+      if (hit && isLive(touch->phase_) && (hit == &view || hit->isDescendantOf(&view)))
+        ids.push_back(id);
+    }
+    for (int id : ids) dispatcher->touchCancel(id);
+  }
 }
 
 TouchDispatcher::~TouchDispatcher() {
+  std::erase_if(liveDispatchers(), [](const auto& weak) { return weak.expired(); });
   for (auto& [id, touch] : touches_) {
     for (auto& r : touch->recognizers_) {
       std::erase(r->touches_, touch.get());
@@ -42,7 +78,7 @@ Event TouchDispatcher::makeEvent() const {
 }
 
 int TouchDispatcher::touchDown(Point point) {
-  auto touch = std::make_unique<Touch>();
+  auto touch = std::make_shared<Touch>();
   Touch& t = *touch;
   t.id_ = nextId_++;
   t.root_ = root_.get();
@@ -84,15 +120,16 @@ int TouchDispatcher::touchDown(Point point) {
     }
   }
   int id = t.id_;
-  touches_[id] = std::move(touch);
-  deliver(*touches_[id], Kind::Began);
+  touches_[id] = touch;
+  deliver(t, Kind::Began);
   return id;
 }
 
 void TouchDispatcher::touchMove(int id, Point point) {
   auto it = touches_.find(id);
   if (it == touches_.end()) return;
-  Touch& t = *it->second;
+  auto keep = it->second;
+  Touch& t = *keep;
   t.previous_ = t.location_;
   t.location_ = point;
   t.timestamp_ = RunLoop::main()->now();
@@ -112,7 +149,8 @@ void TouchDispatcher::touchUp(int id, Point point) {
 void TouchDispatcher::touchUp(int id) {
   auto it = touches_.find(id);
   if (it == touches_.end()) return;
-  Touch& t = *it->second;
+  auto keep = it->second;
+  Touch& t = *keep;
   t.timestamp_ = RunLoop::main()->now();
   t.phase_ = TouchPhase::Ended;
   deliver(t, Kind::Ended);
@@ -126,7 +164,10 @@ void TouchDispatcher::touchUp(int id) {
 void TouchDispatcher::touchCancel(int id) {
   auto it = touches_.find(id);
   if (it == touches_.end()) return;
-  Touch& t = *it->second;
+  auto keep = it->second;
+  Touch& t = *keep;
+  // Already ending or being cancelled: a view that hides while it hears of it changes nothing.
+  if (!isLive(t.phase_)) return;
   t.timestamp_ = RunLoop::main()->now();
   t.phase_ = TouchPhase::Cancelled;
   deliver(t, Kind::Cancelled);
@@ -154,6 +195,8 @@ void TouchDispatcher::deliver(Touch& t, Kind kind) {
   TouchSet set{&t};
   auto recognizers = t.recognizers_;
   for (auto& r : recognizers) {
+    // Cancelled by a view that left the screen while this delivery ran: nothing more of it.
+    if (kind != Kind::Cancelled && t.phase_ == TouchPhase::Cancelled) return;
     bool tracking = std::find(r->touches_.begin(), r->touches_.end(), &t) != r->touches_.end();
     switch (kind) {
       case Kind::Began:
@@ -171,6 +214,7 @@ void TouchDispatcher::deliver(Touch& t, Kind kind) {
     }
   }
   if (t.cancelledForView_) return;
+  if (kind != Kind::Cancelled && t.phase_ == TouchPhase::Cancelled) return;
   auto view = t.view_.lock();
   if (!view) return;
   switch (kind) {

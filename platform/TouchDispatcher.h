@@ -45,15 +45,21 @@ class TouchDispatcher : public std::enable_shared_from_this<TouchDispatcher> {
   /// A recogniser recognised: take its touches away from their views and fail the others.
   void recognizerRecognized(GestureRecognizer& recognizer);
 
+  /// `view` is leaving the screen (hidden or taken out of its tree): every live touch that
+  /// began in it or in one of its subviews is cancelled, in every dispatcher. A touch that is
+  /// ending already is left to end.
+  static void cancelTouchesWithin(const View& view);
+
  private:
-  explicit TouchDispatcher(std::shared_ptr<View> root) : root_(std::move(root)) {}
+  explicit TouchDispatcher(std::shared_ptr<View> root);
   enum class Kind { Began, Moved, Ended, Cancelled };
   void deliver(Touch& touch, Kind kind);
   void finish(int id);
   Event makeEvent() const;
 
   std::shared_ptr<View> root_;
-  std::map<int, std::unique_ptr<Touch>> touches_;
+  // Shared so that a touch cancelled while one of its own deliveries runs outlives it.
+  std::map<int, std::shared_ptr<Touch>> touches_;
   int nextId_ = 1;
   struct LastTap {
     double time = -1e9;

@@ -6,6 +6,7 @@
 #include "platform/GestureRecognizer.h"
 #include "platform/MainThread.h"
 #include "platform/RunLoop.h"
+#include "platform/TouchDispatcher.h"
 
 namespace pavona::platform {
 namespace {
@@ -81,7 +82,8 @@ void View::attach(std::shared_ptr<View> view, size_t index) {
     auto it = std::find(subviews_.begin(), subviews_.end(), view);
     subviews_.erase(it);
   } else {
-    view->removeFromSuperview();
+    // A move keeps the view on screen, and its touches with it.
+    view->detachFromSuperview();
   }
   index = std::min(index, subviews_.size());
   view->superview_ = this;
@@ -119,12 +121,29 @@ void View::insertSubviewAbove(std::shared_ptr<View> view, const View* sibling) {
 
 void View::removeFromSuperview() {
   expectMainThread("View::removeFromSuperview");
+  if (!superview_) return;
+  auto keep = shared_from_this();  // the superview may hold the last reference
+  // Off the screen nothing can go on touching it (a held key would repeat for ever); the
+  // views hear of it while they are still in their tree.
+  TouchDispatcher::cancelTouchesWithin(*this);
+  detachFromSuperview();
+}
+
+void View::detachFromSuperview() {
   View* parent = superview_;
   if (!parent) return;
-  auto keep = shared_from_this();  // the superview may hold the last reference
+  auto keep = shared_from_this();
   superview_ = nullptr;
   std::erase_if(parent->subviews_, [this](const auto& v) { return v.get() == this; });
   didMoveToSuperview();
+}
+
+void View::setHidden(bool hidden) {
+  expectMainThread("View::setHidden");
+  const bool hiding = hidden && !hidden_;
+  hidden_ = hidden;
+  // A hidden view takes no touches, and those it had end: nothing it started goes on.
+  if (hiding) TouchDispatcher::cancelTouchesWithin(*this);
 }
 
 void View::bringSubviewToFront(const View* view) {

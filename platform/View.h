@@ -81,6 +81,7 @@ class View : public std::enable_shared_from_this<View>, public virtual Trackable
   void insertSubview(std::shared_ptr<View> view, size_t index);
   void insertSubviewBelow(std::shared_ptr<View> view, const View* sibling);
   void insertSubviewAbove(std::shared_ptr<View> view, const View* sibling);
+  /// Leaves the superview; the touches on the view and its subviews are cancelled first.
   void removeFromSuperview();
   void bringSubviewToFront(const View* view);
   void sendSubviewToBack(const View* view);
@@ -92,10 +93,8 @@ class View : public std::enable_shared_from_this<View>, public virtual Trackable
 
   // Look.
   bool isHidden() const { return hidden_; }
-  virtual void setHidden(bool hidden) {
-    expectMainThread("View::setHidden");
-    hidden_ = hidden;
-  }
+  /// Hiding cancels the touches on the view and its subviews.
+  virtual void setHidden(bool hidden);
   double alpha() const { return alpha_; }
   void setAlpha(double a) {
     expectMainThread("View::setAlpha");
@@ -194,6 +193,7 @@ class View : public std::enable_shared_from_this<View>, public virtual Trackable
 
  private:
   void attach(std::shared_ptr<View> view, size_t index);
+  void detachFromSuperview();
   void insertSubviewNextTo(std::shared_ptr<View> view, const View* sibling, bool above);
   void applyAutoresizing(Size oldSize);
   // Origin of this view's coordinate space in the root's coordinate space.

@@ -1,3 +1,4 @@
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -198,6 +199,74 @@ TEST_F(TouchTest, ASingleTapRecogniserAboveLeavesButtonTapsToTheButton) {
   key->setEnabled(false);  // a disabled key lets the tap through to the panel
   driver_.tap(*key);
   EXPECT_EQ(taps, 2);
+}
+
+// A finger held on a view that leaves the screen must not go on acting for it: hiding the
+// view or an ancestor, or taking either out of its tree, cancels the touch (recognisers
+// included); moving a view within its tree, or a view that hides itself as its touch ends,
+// changes nothing.
+TEST_F(TouchTest, LeavingTheScreenCancelsTheTouchesOnAView) {
+  struct Case {
+    const char* what;
+    std::function<void(View& panel, View& key)> change;
+    std::vector<std::string> heard;  // after "k:down"
+  };
+  const std::vector<Case> cases = {
+      {"hidden", [](View&, View& key) { key.setHidden(true); }, {"pan cancelled", "k:cancel"}},
+      {"ancestor hidden",
+       [](View& panel, View&) { panel.setHidden(true); },
+       {"pan cancelled", "k:cancel"}},
+      {"removed",
+       [](View&, View& key) { key.removeFromSuperview(); },
+       {"pan cancelled", "k:cancel"}},
+      {"ancestor removed",
+       [](View& panel, View&) { panel.removeFromSuperview(); },
+       {"pan cancelled", "k:cancel"}},
+      {"moved to the front",
+       [](View& panel, View&) { panel.superview()->bringSubviewToFront(&panel); },
+       {"k:up"}},
+      {"moved to another parent",
+       [this](View& panel, View&) { root_->addSubview(panel.subviews().front()); },
+       {"k:up"}},
+      {"shown (no change)", [](View&, View& key) { key.setHidden(false); }, {"k:up"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    log_.clear();
+    auto panel = std::make_shared<View>(Rect{0, 0, 320, 200});
+    root_->addSubview(panel);
+    auto key = button("k", {10, 10, 60, 60}, *panel);
+    auto pan = std::make_shared<PanGestureRecognizer>(this, [&](GestureRecognizer& g) {
+      if (g.state() == GestureState::Cancelled) log_.push_back("pan cancelled");
+    });
+    pan->setCancelsTouchesInView(false);
+    panel->addGestureRecognizer(pan);
+    const int finger = driver_.touchDown(*key);
+    driver_.moveTo(finger, {40, 60});  // the pan begins
+    c.change(*panel, *key);
+    driver_.touchUp(finger);
+    std::vector<std::string> want{"k:down"};
+    want.insert(want.end(), c.heard.begin(), c.heard.end());
+    // Only the key's own events and the pan's cancel count here.
+    std::erase_if(log_, [](const std::string& e) { return e == "k:out"; });
+    EXPECT_EQ(log_, want);
+    EXPECT_TRUE(driver_.dispatcher().activeTouchIds().empty());
+    panel->removeFromSuperview();
+    key->removeFromSuperview();
+  }
+}
+
+TEST_F(TouchTest, AViewThatGoesAwayAsItsTouchEndsStillHearsTheEnd) {
+  auto key = button("k", {10, 10, 60, 60}, *root_);
+  key->addTarget(this, ControlEventTouchUpInside,
+                 [&](Control& c, const Event*) { c.removeFromSuperview(); });
+  auto other = button("o", {100, 10, 60, 60}, *root_);
+  other->addTarget(this, ControlEventTouchDown,
+                   [&](Control& c, const Event*) { c.setHidden(true); });
+  driver_.tap(*key);
+  driver_.tap(*other);  // hidden by its own touch-down: cancelled, and never tapped again
+  EXPECT_EQ(log_, (std::vector<std::string>{"k:down", "k:up", "o:down", "o:cancel"}));
+  EXPECT_TRUE(driver_.dispatcher().activeTouchIds().empty());
 }
 
 }  // namespace
