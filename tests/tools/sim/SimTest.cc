@@ -22,14 +22,15 @@ TEST(SimScriptTest, ParsesEachKindOfStep) {
   auto parsed = parseSimScript(
       "nihao  pick:0 pick:=你好 tap:space tap:#10026 tap::\n"
       "hold:a hold:e:0.6 swipe:#3:left rotate rotate:portrait "
-      "wait:0.5 shot:end.png");
+      "wait:0.5 shot:end.png double:a press:@10.5,20 lift:all host:hide host:show");
   ASSERT_FALSE(parsed.error) << *parsed.error;
   using K = SimStep::Kind;
   std::vector<std::pair<K, std::string>> want = {
-      {K::Type, "nihao"},  {K::Pick, ""},   {K::PickText, "你好"},   {K::Tap, "space"},
-      {K::Tap, "#10026"},  {K::Tap, ":"},   {K::Hold, "a"},          {K::Hold, "e"},
-      {K::Swipe, "#3"},    {K::Rotate, ""}, {K::Rotate, "portrait"}, {K::Wait, ""},
-      {K::Shot, "end.png"}};
+      {K::Type, "nihao"},   {K::Pick, ""},       {K::PickText, "你好"},   {K::Tap, "space"},
+      {K::Tap, "#10026"},   {K::Tap, ":"},       {K::Hold, "a"},          {K::Hold, "e"},
+      {K::Swipe, "#3"},     {K::Rotate, ""},     {K::Rotate, "portrait"}, {K::Wait, ""},
+      {K::Shot, "end.png"}, {K::DoubleTap, "a"}, {K::Press, "@10.5,20"},  {K::Lift, ""},
+      {K::Hide, ""},        {K::Show, ""}};
   ASSERT_EQ(parsed.steps.size(), want.size());
   for (std::size_t i = 0; i < want.size(); ++i) {
     SCOPED_TRACE(i);
@@ -58,6 +59,8 @@ TEST(SimScriptTest, ErrorsNameTheStepAndItsPosition) {
                                          {"hold:a:forever", "hold:a:forever", 0},
                                          {"a rotate:upside", "rotate:upside", 2},
                                          {"jump:1", "jump:1", 0},
+                                         {"a lift:one", "lift:one", 2},
+                                         {"host:away", "host:away", 0},
                                          {"tap:", "tap:", 0}}) {
     SCOPED_TRACE(c.script);
     auto parsed = parseSimScript(c.script);
@@ -104,6 +107,28 @@ TEST_F(SimKeyboardTest, ScriptTapsKeysByTitleAndTagAndStopsAtTheFirstMissingKey)
   EXPECT_NE(error->find("position 2"), std::string::npos) << *error;
   EXPECT_NE(error->find("hidden"), std::string::npos) << *error;
   EXPECT_EQ(keyboard.hostText(), "ab 7a");
+}
+
+TEST_F(SimKeyboardTest, PointsFingersLeftDownAndTheHostHidingTheKeyboard) {
+  SimKeyboard keyboard([] { return std::make_shared<LetterKeyboard>(); }, DeviceProfile::iPhone6(),
+                       false);
+  // A point is where the finger goes: 85,30 is on "B"; 300,100 on nothing.
+  EXPECT_FALSE(keyboard.runScript("tap:@85,30 tap:@300,100 double:A"));
+  EXPECT_EQ(keyboard.hostText(), "baa");
+  EXPECT_TRUE(keyboard.runScript("tap:@85"));
+  // A finger left down types on touch-up, when it is lifted.
+  EXPECT_FALSE(keyboard.runScript("press:7 b"));
+  EXPECT_EQ(keyboard.fingersDown(), 1u);
+  EXPECT_EQ(keyboard.hostText(), "baab");
+  EXPECT_FALSE(keyboard.runScript("lift:all"));
+  EXPECT_EQ(keyboard.hostText(), "baab7");
+  EXPECT_EQ(keyboard.fingersDown(), 0u);
+  // A hidden keyboard has no keys to find until the host shows it again.
+  EXPECT_FALSE(keyboard.runScript("host:hide"));
+  EXPECT_FALSE(keyboard.harness().isShown());
+  EXPECT_TRUE(keyboard.runScript("a"));
+  EXPECT_FALSE(keyboard.runScript("host:show a"));
+  EXPECT_EQ(keyboard.hostText(), "baab7a");
 }
 
 TEST_F(SimKeyboardTest, RotateTurnsTheKeyboardAndBack) {

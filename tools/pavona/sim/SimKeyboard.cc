@@ -140,10 +140,29 @@ View* SimKeyboard::findKey(const std::string& key) {
   return nullptr;
 }
 
-std::optional<std::string> SimKeyboard::tapKey(const std::string& key) {
+std::optional<Point> SimKeyboard::locate(const std::string& key) {
+  if (key.size() > 1 && key[0] == '@') {
+    const std::size_t comma = key.find(',');
+    if (comma == std::string::npos) return std::nullopt;
+    double x = 0, y = 0;
+    const char* first = key.data() + 1;
+    const char* middle = key.data() + comma;
+    const char* last = key.data() + key.size();
+    auto [xEnd, xError] = std::from_chars(first, middle, x);
+    auto [yEnd, yError] = std::from_chars(middle + 1, last, y);
+    if (xError != std::errc() || yError != std::errc() || xEnd != middle || yEnd != last)
+      return std::nullopt;
+    return Point{x, y};
+  }
   View* view = findKey(key);
-  if (view == nullptr) return "no key shows \"" + key + "\"";
-  harness_.driver().tap(*view);
+  if (view == nullptr) return std::nullopt;
+  return harness_.driver().centerOf(*view);
+}
+
+std::optional<std::string> SimKeyboard::tapKey(const std::string& key) {
+  auto point = locate(key);
+  if (!point) return "no key shows \"" + key + "\"";
+  harness_.driver().tap(*point);
   settle();
   return std::nullopt;
 }
@@ -256,16 +275,16 @@ std::optional<std::string> SimKeyboard::run(const SimStep& step) {
     case SimStep::Kind::PickText:
       return pick(step);
     case SimStep::Kind::Hold: {
-      View* view = findKey(step.text);
-      if (view == nullptr) return "no key shows \"" + step.text + "\"";
-      harness_.driver().hold(*view, step.seconds);
+      auto point = locate(step.text);
+      if (!point) return "no key shows \"" + step.text + "\"";
+      harness_.driver().hold(*point, step.seconds);
       settle();
       return std::nullopt;
     }
     case SimStep::Kind::Swipe: {
-      View* view = findKey(step.text);
-      if (view == nullptr) return "no key shows \"" + step.text + "\"";
-      Point from = harness_.driver().centerOf(*view);
+      auto point = locate(step.text);
+      if (!point) return "no key shows \"" + step.text + "\"";
+      Point from = *point;
       Point to = from;
       const double d = 60;
       if (step.direction == "left") to.x -= d;
@@ -276,6 +295,33 @@ std::optional<std::string> SimKeyboard::run(const SimStep& step) {
       settle();
       return std::nullopt;
     }
+    case SimStep::Kind::DoubleTap: {
+      auto point = locate(step.text);
+      if (!point) return "no key shows \"" + step.text + "\"";
+      harness_.driver().tap(*point, 2);
+      settle();
+      return std::nullopt;
+    }
+    case SimStep::Kind::Press: {
+      auto point = locate(step.text);
+      if (!point) return "no key shows \"" + step.text + "\"";
+      fingers_.push_back(harness_.driver().touchDown(*point));
+      settle();
+      return std::nullopt;
+    }
+    case SimStep::Kind::Lift:
+      for (int finger : fingers_) harness_.driver().touchUp(finger);
+      fingers_.clear();
+      settle();
+      return std::nullopt;
+    case SimStep::Kind::Hide:
+      harness_.hide();
+      settle();
+      return std::nullopt;
+    case SimStep::Kind::Show:
+      harness_.show();
+      settle();
+      return std::nullopt;
     case SimStep::Kind::Rotate: {
       bool landscape = Screen::main().bounds().width() > Screen::main().bounds().height();
       bool want = step.text.empty() ? !landscape : step.text == "landscape";

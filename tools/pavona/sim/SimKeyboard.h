@@ -36,6 +36,11 @@ class SimKeyboard {
 
   /// The visible, touchable key whose title (or label) is `key`, or the view tagged "#TAG".
   platform::View* findKey(const std::string& key);
+  /// Where a finger goes for `key`: the centre of the key found, or the point "@X,Y" (in the
+  /// keyboard's coordinates); nothing when no key shows it.
+  std::optional<platform::Point> locate(const std::string& key);
+  /// Fingers put down by `press:` and not lifted yet.
+  std::size_t fingersDown() const { return fingers_.size(); }
   /// Runs one step; an error message when it could not be done.
   std::optional<std::string> run(const SimStep& step);
   /// Runs a whole script; the first error, naming the step and its position.
@@ -58,6 +63,7 @@ class SimKeyboard {
   std::optional<std::string> tapCandidate(const Shown& candidate);
 
   platform::KeyboardHostHarness harness_;
+  std::vector<int> fingers_;
 };
 
 }  // namespace pavona::sim

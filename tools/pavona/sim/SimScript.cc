@@ -60,7 +60,8 @@ SimScriptResult parseSimScript(std::string_view script) {
     if (parts.size() == 1 && verb != "rotate") {
       step.kind = SimStep::Kind::Type;
       step.text = verb;
-    } else if (verb == "tap" || verb == "type" || verb == "shot") {
+    } else if (verb == "tap" || verb == "type" || verb == "shot" || verb == "double" ||
+               verb == "press") {
       if (arg.empty() || parts.size() > 2) {
         // A colon inside the argument belongs to it ("tap::" taps the colon key).
         step.text = std::string(token.substr(verb.size() + 1));
@@ -71,9 +72,11 @@ SimScriptResult parseSimScript(std::string_view script) {
         fail("needs an argument");
         return result;
       }
-      step.kind = verb == "tap"    ? SimStep::Kind::Tap
-                  : verb == "type" ? SimStep::Kind::Type
-                                   : SimStep::Kind::Shot;
+      step.kind = verb == "tap"      ? SimStep::Kind::Tap
+                  : verb == "type"   ? SimStep::Kind::Type
+                  : verb == "double" ? SimStep::Kind::DoubleTap
+                  : verb == "press"  ? SimStep::Kind::Press
+                                     : SimStep::Kind::Shot;
     } else if (verb == "pick") {
       const std::string_view rest = token.substr(verb.size() + 1);
       if (!rest.empty() && rest[0] == '=') {
@@ -122,6 +125,18 @@ SimScriptResult parseSimScript(std::string_view script) {
         fail("turns to landscape or portrait");
         return result;
       }
+    } else if (verb == "lift") {
+      if (arg != "all" || parts.size() > 2) {
+        fail("lifts every finger: lift:all");
+        return result;
+      }
+      step.kind = SimStep::Kind::Lift;
+    } else if (verb == "host") {
+      if ((arg != "hide" && arg != "show") || parts.size() > 2) {
+        fail("the host hides or shows the keyboard: host:hide or host:show");
+        return result;
+      }
+      step.kind = arg == "hide" ? SimStep::Kind::Hide : SimStep::Kind::Show;
     } else if (verb == "wait") {
       step.kind = SimStep::Kind::Wait;
       auto seconds = parseSeconds(arg);
@@ -131,7 +146,8 @@ SimScriptResult parseSimScript(std::string_view script) {
       }
       step.seconds = *seconds;
     } else {
-      fail("unknown step (known: tap type pick hold swipe rotate wait shot)");
+      fail(
+          "unknown step (known: tap type pick hold swipe rotate wait shot double press lift host)");
       return result;
     }
     result.steps.push_back(std::move(step));
@@ -145,13 +161,17 @@ std::string simScriptHelp() {
          "  tap:KEY            tap a key by its title (a, 确定, 符), or #TAG, or space, return,\n"
          "                     backspace; picture keys by name: 中 (or 英, the Chinese/English\n"
          "                     key), shift, globe, and on the bar emoji, settings, hide; a list\n"
-         "                     cell by its caption (嘿嘿)\n"
+         "                     cell by its caption (嘿嘿); or @X,Y, the point X,Y of the keyboard\n"
+         "  double:KEY         tap a key twice quickly\n"
          "  type:LETTERS       tap the key of each letter or digit (a bare word does the same);\n"
          "                     on the keypad a digit is the key of its letters (6 is MNO)\n"
          "  pick:N             tap candidate N of the candidate bar (0 is the first)\n"
          "  pick:=TEXT         tap the candidate showing TEXT\n"
          "  hold:KEY[:SECONDS] hold a key (1 s by default)\n"
          "  swipe:KEY:DIR      swipe from a key left, right, up or down\n"
+         "  press:KEY          put a finger down on a key and keep it there\n"
+         "  lift:all           lift every finger still down\n"
+         "  host:hide          the host dismisses the keyboard; host:show brings it back\n"
          "  rotate[:landscape|portrait]  turn the device\n"
          "  wait:SECONDS       let time pass\n"
          "  shot:FILE          paint the keyboard now\n"

@@ -10,15 +10,20 @@ namespace pavona::sim {
 /// One step of a simulator script.
 struct SimStep {
   enum class Kind {
-    Tap,       // tap the key with this title, or "#TAG"
-    Type,      // tap the key of each letter or digit in turn
-    Pick,      // tap candidate number N of the visible candidate list (0 = the first)
-    PickText,  // tap the visible candidate showing this text
-    Hold,      // hold a key for `seconds`
-    Swipe,     // swipe from a key in `direction`
-    Rotate,    // turn the device: "landscape", "portrait", or empty to flip
-    Wait,      // let `seconds` pass on the main loop
-    Shot,      // paint the keyboard now into `text` (a PNG path)
+    Tap,        // tap the key with this title, or "#TAG"
+    Type,       // tap the key of each letter or digit in turn
+    Pick,       // tap candidate number N of the visible candidate list (0 = the first)
+    PickText,   // tap the visible candidate showing this text
+    Hold,       // hold a key for `seconds`
+    Swipe,      // swipe from a key in `direction`
+    Rotate,     // turn the device: "landscape", "portrait", or empty to flip
+    Wait,       // let `seconds` pass on the main loop
+    Shot,       // paint the keyboard now into `text` (a PNG path)
+    DoubleTap,  // two quick taps on a key
+    Press,      // a finger goes down on a key and stays there
+    Lift,       // every finger still down comes up where it is
+    Hide,       // the host dismisses the keyboard
+    Show,       // the host shows it again
   };
   Kind kind = Kind::Tap;
   std::string text;  // key title or "#TAG", letters to type, candidate text, rotation, path
@@ -36,9 +41,10 @@ struct SimScriptResult {
 
 /// Parses a script of space-separated steps:
 ///   tap:KEY  type:LETTERS  pick:N  pick:=TEXT  hold:KEY[:SECONDS]  swipe:KEY:DIRECTION
-///   rotate[:landscape|portrait]  wait:SECONDS  shot:FILE
-/// KEY is a key's title ("a", "space", "确定") or "#TAG" (a view tag). A bare word is
-/// short for type:WORD.
+///   rotate[:landscape|portrait]  wait:SECONDS  shot:FILE  double:KEY  press:KEY
+///   lift:all  host:hide  host:show
+/// KEY is a key's title ("a", "space", "确定"), "#TAG" (a view tag) or "@X,Y" (a point in
+/// the keyboard's coordinates). A bare word is short for type:WORD.
 SimScriptResult parseSimScript(std::string_view script);
 
 /// The script language in a few lines, for --help and error messages.
