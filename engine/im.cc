@@ -7,9 +7,12 @@
 
 namespace pavona::engine {
 
+// The lock and the decoder are never destroyed: the layers above close the decoder from
+// singletons of their own at exit, and one made before the engine's first use is destroyed
+// after the engine's statics would be.
 std::recursive_mutex& engine_mutex() {
-  static std::recursive_mutex mutex;
-  return mutex;
+  static auto* mutex = new std::recursive_mutex;
+  return *mutex;
 }
 
 }  // namespace pavona::engine
@@ -21,8 +24,8 @@ using pavona::engine::ImLock;
 using pavona::engine::MatrixSearch;
 
 std::unique_ptr<MatrixSearch>& decoder_slot() {
-  static std::unique_ptr<MatrixSearch> decoder;
-  return decoder;
+  static auto* decoder = new std::unique_ptr<MatrixSearch>;
+  return *decoder;
 }
 
 // The decoder when one is open and initialised; callers hold the lock.

@@ -216,8 +216,9 @@ void HttpClient::sendAsync(HttpRequest request, Completion completion, Owner own
                          completion = std::move(completion), owner = std::move(owner)]() mutable {
     HttpResponse response = send(request);
     if (!response.error.empty()) {
-      // The URL may carry an identifier; name only the failure.
-      Log::warning("http", "request failed: " + response.error);
+      // The caller says what failed, once; the URL may carry an identifier, so name only the
+      // failure here.
+      Log::debug("http", "request failed: " + response.error);
     }
     if (completion) {
       RunLoop::main()->post([completion = std::move(completion),

@@ -422,10 +422,11 @@ void KLUserDictOperate::invertWordListToFileFromTime(std::optional<double> since
           auto settings = SettingsStore::standard();
           settings->setDate(file.date, kUpdateKey);
           settings->synchronize();
+        } else if (!reply.error.empty()) {
+          // No server reached (offline): the upload waits for the next start.
+          Log::info(kArea, "learned-word upload skipped: " + reply.error);
         } else {
-          Log::warning(
-              kArea, "error: " + (reply.error.empty() ? "status " + std::to_string(reply.statusCode)
-                                                      : reply.error));
+          Log::warning(kArea, "error: status " + std::to_string(reply.statusCode));
         }
         store().uploading = false;
         finish(ok);

@@ -1,6 +1,7 @@
 #include "keyboard/expressions/KLEmojiListUpdate.h"
 
 #include <algorithm>
+#include <atomic>
 #include <set>
 
 #include "keyboard/data/KLResourceManager.h"
@@ -248,7 +249,13 @@ void KLEmojiListUpdate::run(const KLEmojiListPack& pack, std::function<void()> d
   KLHttpService::post(pack.path, requestParams(list),
                       [list, pack, path, done](const std::optional<std::string>& error,
                                                const std::optional<std::string>& text) mutable {
-                        if (error) {
+                        if (error && KLHttpService::isNoReply(*error)) {
+                          // Offline is normal on a desk: one line for all the lists.
+                          static std::atomic<bool> told{false};
+                          if (!told.exchange(true)) {
+                            Log::info(kArea, "expression updates skipped: " + *error);
+                          }
+                        } else if (error) {
                           if (pack.logFailures)
                             Log::warning(kArea, "update emoji image error: " + *error);
                         } else if (mergeReply(list, text.value_or(""), pack) &&

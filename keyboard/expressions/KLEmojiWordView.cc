@@ -171,11 +171,14 @@ void KLEmojiWordView::buildParts() {
                          [this](platform::Control&, const platform::Event*) { generatePicture(); });
   addSubview(generalBtn_);
 
-  // Constraint outlets (recorded; layoutSubviews places the views from their constants).
+  // Constraint outlets: records whose constants layoutSubviews places the views from, not
+  // rules for the layout solver (as rules on this one view, a top of 6 and a top of 5
+  // contradict each other).
   auto self = shared_from_this();
   auto add = [&](std::string_view name, LayoutAttribute attribute, double constant) {
     auto c = LayoutConstraint::make(self, attribute, LayoutRelation::Equal, nullptr,
                                     LayoutAttribute::NotAnAttribute, 1, constant);
+    c->setActive(false);
     constraints_[std::string(name)] = c;
     addConstraint(c);
   };

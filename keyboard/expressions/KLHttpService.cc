@@ -26,8 +26,12 @@ std::string mediaType(std::string_view contentType) {
 
 }  // namespace
 
+namespace {
+constexpr std::string_view kNoReply = "no reply";
+}
+
 std::optional<std::string> KLHttpService::errorOf(const HttpResponse& response) {
-  if (!response.error.empty()) return response.error;
+  if (!response.error.empty()) return std::string(kNoReply) + " (" + response.error + ")";
   if (response.statusCode < 200 || response.statusCode >= 300) {
     return "HTTP status " + std::to_string(response.statusCode);
   }
@@ -36,6 +40,8 @@ std::optional<std::string> KLHttpService::errorOf(const HttpResponse& response) 
   }
   return std::nullopt;
 }
+
+bool KLHttpService::isNoReply(std::string_view error) { return error.starts_with(kNoReply); }
 
 void KLHttpService::post(std::string_view path, const HttpParams& params, Block block,
                          Owner owner) {

@@ -24,8 +24,11 @@ class KLHttpService {
   static void post(std::string_view path, const platform::HttpParams& params, Block block,
                    platform::Owner owner = nullptr);
 
-  /// The error a response stands for, or none for an accepted text reply.
+  /// The error a response stands for, or none for an accepted text reply. When no reply came
+  /// at all (no network, no server) it begins with "no reply".
   static std::optional<std::string> errorOf(const platform::HttpResponse& response);
+  /// Whether `error` says that no reply came: the server was not reached.
+  static bool isNoReply(std::string_view error);
 };
 
 }  // namespace pavona

@@ -1,7 +1,9 @@
 // The engine's function interface: the empty answers without a decoder, the
 // nine-key road and the process-wide lock.
 #include <atomic>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
@@ -262,6 +264,38 @@ TEST_F(ImTest, SearchAndReadUnitsStayWholeWhileAnotherThreadChoosesAndResets) {
   stop = true;
   chooser.join();
   EXPECT_EQ(broken.load(), 0);
+}
+
+// The layers above hold the decoder in singletons that use and close it from their
+// destructors at exit. One made before the engine's first open is destroyed after the
+// engine's own statics would be: the decoder must still be there for it.
+TEST(ImExitTest, ASingletonMadeBeforeTheFirstOpenStillReachesTheDecoderAtExit) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");  // a fresh process: no engine statics yet
+  const auto folder = std::filesystem::temp_directory_path() / "pavona-engine-exit";
+  const auto seen = folder / "seen.txt";
+  EXPECT_EXIT(
+      {
+        struct AtExit {
+          ~AtExit() {
+            std::ofstream(seen) << im_current_candidate_num();
+            im_close_decoder();
+          }
+          std::filesystem::path seen;
+        };
+        static AtExit singleton{seen};
+        std::filesystem::remove_all(folder);
+        std::filesystem::create_directories(folder);
+        const auto usr = folder / "usr_dict.dat";
+        if (!im_open_decoder(PAVONA_MATRIX_FIXTURE_DICT, usr.c_str())) std::exit(2);
+        search("nihao");
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(0), "");
+  std::ifstream in(seen);
+  std::size_t candidates = 0;
+  EXPECT_TRUE(in >> candidates) << "nothing written at exit";
+  EXPECT_GT(candidates, 0u) << "the decoder was gone";
+  std::filesystem::remove_all(folder);
 }
 
 }  // namespace

@@ -4,11 +4,9 @@
 #include <cstdlib>
 #include <iostream>
 #include <memory>
+#include <set>
 #include <string>
-#include <typeinfo>
 #include <vector>
-
-#include <cxxabi.h>
 
 #include "app/AppDelegate.h"
 #include "app/KLMiaomiaomiaoViewController.h"
@@ -19,11 +17,12 @@
 #include "platform/RunLoop.h"
 #include "platform/Scene.h"
 #include "platform/Screen.h"
-#include "platform/TextView.h"
 #include "platform/TouchDriver.h"
 #include "platform/ViewController.h"
 #include "platform/Window.h"
+#include "tools/pavona/CommandLine.h"
 #include "tools/pavona/sim/KeyboardFactory.h"
+#include "tools/pavona/sim/ScreenReader.h"
 #include "tools/pavona/sim/SimKeyboard.h"
 #include "tools/pavona/sim/ViewFinder.h"
 
@@ -41,33 +40,79 @@ struct AppOptions {
   bool testPage = false;
 } options;
 
-std::string className(const platform::ViewController& page) {
-  const char* mangled = typeid(page).name();
-  int status = 0;
-  char* name = abi::__cxa_demangle(mangled, nullptr, nullptr, &status);
-  std::string out = status == 0 && name ? name : mangled;
-  std::free(name);
-  if (auto pos = out.rfind("::"); pos != std::string::npos) out = out.substr(pos + 2);
-  return out;
+// The page in front: what the root presents, over and over, then the top of a navigation
+// stack.
+platform::ViewController* frontPage(platform::ViewController* page) {
+  while (page != nullptr) {
+    if (auto presented = page->presentedViewController()) {
+      page = presented.get();
+    } else if (auto* nav = dynamic_cast<platform::NavigationController*>(page);
+               nav != nullptr && nav->topViewController() != nullptr) {
+      page = nav->topViewController().get();
+    } else {
+      break;
+    }
+  }
+  return page;
 }
 
-void printPage(const platform::ViewController& page, int depth) {
-  std::cout << std::string(2 * depth, ' ') << className(page);
-  if (!page.title().empty()) std::cout << "  \"" << page.title() << "\"";
-  std::cout << "\n";
+// What a person reads on the window: the front page's title, then everything shown, line by
+// line, then the alerts over it.
+struct Reading {
+  const platform::ViewController* page = nullptr;
+  std::vector<std::string> lines;
+};
+
+Reading readWindow(platform::Window& window) {
+  window.layoutIfNeeded();
+  Reading reading;
+  reading.page = frontPage(window.rootViewController().get());
+  for (const sim::ShownItem& item : sim::readScreen(window)) {
+    reading.lines.push_back(item.kind == sim::ShownItem::Kind::Field ? "text: " + item.text
+                                                                     : sim::describe(item));
+  }
+  for (auto& alert : platform::Alert::visibleAlerts()) {
+    std::string line = "alert: " + alert->title();
+    if (!alert->message().empty()) line += (alert->title().empty() ? "" : ": ") + alert->message();
+    for (auto& button : alert->buttons()) line += "  [" + button + "]";
+    reading.lines.push_back(line);
+  }
+  return reading;
 }
 
-// The window's pages: the root, a navigation stack's pages, then what each presents.
-void printStack(const std::shared_ptr<platform::ViewController>& root, int depth) {
-  if (!root) return;
-  printPage(*root, depth);
-  if (auto nav = std::dynamic_pointer_cast<platform::NavigationController>(root)) {
-    for (auto& page : nav->viewControllers()) printStack(page, depth + 1);
+void printReading(const Reading& reading) {
+  const std::string title = reading.page != nullptr ? reading.page->title() : "";
+  std::cout << "== " << (title.empty() ? "(a page without a title)" : title) << "\n";
+  for (const std::string& line : reading.lines) std::cout << "  " << line << "\n";
+}
+
+// What a tap changed: another page is read whole; on the same page, the lines that went and
+// the lines that came.
+void printChange(const Reading& before, const Reading& after) {
+  if (before.page != after.page) {
+    printReading(after);
+    return;
   }
-  if (auto presented = root->presentedViewController()) {
-    std::cout << std::string(2 * depth + 2, ' ') << "presents:\n";
-    printStack(presented, depth + 2);
+  std::vector<std::string> gone, came;
+  std::multiset<std::string> old(before.lines.begin(), before.lines.end());
+  std::multiset<std::string> now(after.lines.begin(), after.lines.end());
+  for (const std::string& line : before.lines) {
+    if (auto it = now.find(line); it != now.end()) {
+      now.erase(it);
+    } else {
+      gone.push_back(line);
+    }
   }
+  for (const std::string& line : after.lines) {
+    if (auto it = old.find(line); it != old.end()) {
+      old.erase(it);
+    } else {
+      came.push_back(line);
+    }
+  }
+  if (gone.empty() && came.empty()) std::cout << "  (nothing changed)\n";
+  for (const std::string& line : gone) std::cout << "  - " << line << "\n";
+  for (const std::string& line : came) std::cout << "  + " << line << "\n";
 }
 
 // The navigation stack on top: the root's, or the one the root presents.
@@ -98,19 +143,6 @@ bool openTestPage(platform::Window& window) {
   return true;
 }
 
-// What the shown text views hold (the test page's echo among them).
-void printTextViews(platform::View& root) {
-  sim::findFirst(root, [](platform::View& v) {
-    auto* text = dynamic_cast<platform::TextView*>(&v);
-    if (text == nullptr) return false;
-    for (const platform::View* up = &v; up != nullptr; up = up->superview()) {
-      if (up->isHidden() || up->alpha() <= 0.01) return false;
-    }
-    std::cout << "text: " << text->text() << "\n";
-    return false;
-  });
-}
-
 }  // namespace
 
 CLI::App* addAppCommand(CLI::App& app) {
@@ -119,8 +151,7 @@ CLI::App* addAppCommand(CLI::App& app) {
   cmd->add_option("--shot", options.shot, "Paint the current page into this PNG file");
   cmd->add_option("--device", options.device, "Device profile")
       ->check(CLI::IsMember(platform::deviceProfileNames()));
-  cmd->add_option("--app-home", options.home,
-                  "Home folder shared with the keyboard (default $PAVONA_HOME or ~/.pavona)");
+  cmd->add_option("--home,--app-home", options.home, kHomeFolderHelp);
   cmd->add_option("--url", options.urls, "Open the application with this URL after launching");
   cmd->add_option("--wait", options.wait, "Seconds to let pass after launching (timers, prompts)");
   cmd->add_flag("--background-cycle", options.background,
@@ -151,28 +182,32 @@ int runAppCommand() {
 
     auto window = delegate->window();
     if (window && options.testPage && !openTestPage(*window)) code = 2;
+    Reading reading;
+    if (window) {
+      reading = readWindow(*window);
+      printReading(reading);
+    }
     if (window && code == 0 && !options.taps.empty()) {
       platform::TouchDriver fingers(window);
       for (const auto& text : options.taps) {
         window->layoutIfNeeded();
         platform::View* target = sim::findShowing(*window, text);
-        if (target == nullptr) {
-          std::cerr << "pavona app: nothing shows \"" << text << "\"\n";
+        if (target != nullptr) {
+          sim::scrollIntoView(*target);
+          window->layoutIfNeeded();
+        }
+        if (target == nullptr || !sim::isReachable(*window, *target)) {
+          std::cerr << "pavona app: nothing a finger can tap shows \"" << text << "\"\n";
           code = 2;
           break;
         }
-        sim::scrollIntoView(*target);
-        window->layoutIfNeeded();
         fingers.tap(*target);
         sim::settleBackgroundWork();
+        std::cout << "> tap " << text << "\n";
+        Reading next = readWindow(*window);
+        printChange(reading, next);
+        reading = std::move(next);
       }
-    }
-    printStack(window ? window->rootViewController() : nullptr, 0);
-    if (window) printTextViews(*window);
-    for (auto& alert : platform::Alert::visibleAlerts()) {
-      std::cout << "alert: " << (alert->title().empty() ? alert->message() : alert->title());
-      for (auto& b : alert->buttons()) std::cout << "  [" << b << "]";
-      std::cout << "\n";
     }
     if (!options.shot.empty() && window) {
       window->showAlertPictures();

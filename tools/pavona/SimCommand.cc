@@ -8,6 +8,7 @@
 #include "platform/Scene.h"
 #include "platform/Screen.h"
 #include "platform/SettingsStore.h"
+#include "tools/pavona/CommandLine.h"
 #include "tools/pavona/sim/KeyboardFactory.h"
 #include "tools/pavona/sim/SimKeyboard.h"
 #include "tools/pavona/sim/SimWindow.h"
@@ -37,12 +38,13 @@ CLI::App* addSimCommand(CLI::App& app) {
   sim->add_flag("--no-full-access", options.noFullAccess, "Run without full access");
   sim->add_option("--script", options.script, "Run these steps headless (see --help-script)");
   sim->add_option("--shot", options.shot, "With --script: paint the end state into this PNG");
-  sim->add_option("--home", options.home,
-                  "Home folder (default: $PAVONA_HOME, else ~/.local/share/pavona)");
+  sim->add_option("--home", options.home, kHomeFolderHelp);
   sim->add_option("--panel", options.panel,
                   "Start on this key panel (qwerty or ninekey) instead of the one last used")
       ->check(CLI::IsMember({"qwerty", "ninekey"}));
-  sim->add_option("--scale", options.scale, "Window pixels per point (default 2, tablets 1)");
+  sim->add_option(
+      "--scale", options.scale,
+      "Window pixels per point (default 2, tablets 1; less when the display is smaller)");
   sim->add_flag_callback(
       "--help-script",
       [] {

@@ -22,6 +22,7 @@
 #include "platform/FileManager.h"
 #include "platform/Log.h"
 #include "tools/pavona/AppCommand.h"
+#include "tools/pavona/CommandLine.h"
 #include "tools/pavona/ShotCommand.h"
 #include "tools/pavona/SimCommand.h"
 
@@ -236,9 +237,8 @@ int main(int argc, char** argv) {
   app.set_version_flag("--version", std::string("pavona ") + PAVONA_VERSION);
   Options opt;
   app.add_option("--bundle", opt.bundle, "Folder of the shipped data files");
-  app.add_option("--home", opt.home,
-                 "Home folder of the installed dictionaries and what is learned (default "
-                 "$PAVONA_HOME, else $XDG_DATA_HOME/pavona or ~/.local/share/pavona)");
+  app.add_option("--home", opt.home, pavona::tools::kHomeFolderHelp);
+  pavona::tools::addLogOptions(app);
 
   std::vector<std::string> letters;
   auto* decode = app.add_subcommand("decode", "Decode pinyin letters into ranked candidates");
@@ -257,6 +257,9 @@ int main(int argc, char** argv) {
   auto* appCommand = pavona::tools::addAppCommand(app);
 
   CLI11_PARSE(app, argc, argv);
+  if (auto error = pavona::tools::applyLogOptions()) Log::warning("pavona", *error);
+  // Before any command starts: a command's own --home overrides it.
+  if (!opt.home.empty()) FileManager::setHomeDirectory(opt.home);
   if (shot->parsed()) return pavona::tools::runShotCommand();
   if (sim->parsed()) return pavona::tools::runSimCommand();
   if (appCommand->parsed()) return pavona::tools::runAppCommand();

@@ -253,11 +253,26 @@ TEST_F(KeyboardEndToEndTest, BothPanelsTypeTurnedAndOnTheTablet) {
 TEST_F(KeyboardEndToEndTest, TheKeypadSpellsAndChoosesWordsAndSymbols) {
   expectCommits(home_.path(), {
                                   {"ninekey", "64426 pick:0", "你好"},
+                                  // letters tap the keys that carry them, as on a phone
+                                  {"ninekey", "nihao pick:0", "你好"},
                                   // one character at a time, the rest offered after the first
                                   {"ninekey", "64426 pick:=你 pick:=好", "你好"},
                                   // the symbol key opens the symbol list on the bar
                                   {"ninekey", "tap:符 pick:=？ tap:符 pick:=。", "？。"},
                               });
+}
+
+TEST_F(KeyboardEndToEndTest, AScriptTapsOnlyWhatAFingerCouldTouch) {
+  // The number pad covers the keypad: its digits are typed, the letter keys under it are not
+  // reached, and the error names what is shown instead.
+  ProgramRun digits = runSim(home_.path(), "ninekey", "tap:123 5");
+  EXPECT_EQ(digits.status, 0) << digits.output;
+  EXPECT_EQ(digits.text, "5") << digits.output;
+  ProgramRun covered = runSim(home_.path(), "ninekey", "tap:123 h");
+  EXPECT_NE(covered.status, 0);
+  EXPECT_EQ(covered.text, "") << covered.output;
+  EXPECT_TRUE(contains(covered.output, "no key shows \"h\" (shown: ")) << covered.output;
+  EXPECT_TRUE(contains(covered.output, " 返回")) << covered.output;
 }
 
 TEST_F(KeyboardEndToEndTest, TheEmojiTabInsertsAnEmoji) {
@@ -325,19 +340,25 @@ TEST_F(KeyboardEndToEndTest, WithoutADisplayTheSimulatorPointsToTheScriptForm) {
 }
 
 TEST_F(KeyboardEndToEndTest, TheAppWelcomesOnceThenOpensOnTheSettingsTable) {
-  const std::string app = "app --app-home " + quoted(home_.path().string());
+  const std::string app = "app --home " + quoted(home_.path().string());
+  const std::string welcome = "[开启青岚输入法]";
+  const std::string settings = "== 青岚输入法\n";
   ProgramRun first = runPavona(home_.path(), app);
   EXPECT_EQ(first.status, 0) << first.output;
-  EXPECT_TRUE(contains(first.output, "FirstLaunchViewController")) << first.output;
-  EXPECT_FALSE(contains(first.output, "KLSettingTableViewController")) << first.output;
+  EXPECT_TRUE(contains(first.output, welcome)) << first.output;
+  EXPECT_FALSE(contains(first.output, settings)) << first.output;
 
   ProgramRun started = runPavona(home_.path(), app + " --tap " + quoted("开启青岚输入法"));
   EXPECT_EQ(started.status, 0) << started.output;
-  EXPECT_TRUE(contains(started.output, "KLSettingTableViewController")) << started.output;
+  EXPECT_TRUE(contains(started.output, "> tap 开启青岚输入法\n" + settings)) << started.output;
 
   ProgramRun again = runPavona(home_.path(), app);
-  EXPECT_TRUE(contains(again.output, "KLSettingTableViewController")) << again.output;
-  EXPECT_FALSE(contains(again.output, "FirstLaunchViewController")) << again.output;
+  EXPECT_TRUE(again.output.starts_with(settings)) << again.output;
+  EXPECT_FALSE(contains(again.output, welcome)) << again.output;
+  // Pages are read as a person reads them, never by their classes.
+  for (const std::string& output : {first.output, started.output, again.output}) {
+    EXPECT_FALSE(contains(output, "Controller")) << output;
+  }
 }
 
 TEST_F(KeyboardEndToEndTest, TheKeyboardsUnlockRequestOpensTheSharePageThroughItsURL) {
@@ -358,7 +379,7 @@ TEST_F(KeyboardEndToEndTest, TheKeyboardsUnlockRequestOpensTheSharePageThroughIt
 }
 
 TEST_F(KeyboardEndToEndTest, TheAppsTestPageEchoesWhatItsKeyboardCommits) {
-  const std::string app = "app --app-home " + quoted(home_.path().string());
+  const std::string app = "app --home " + quoted(home_.path().string());
   ProgramRun welcome = runPavona(home_.path(), app + " --tap " + quoted("开启青岚输入法"));
   ASSERT_EQ(welcome.status, 0) << welcome.output;
 
@@ -369,8 +390,11 @@ TEST_F(KeyboardEndToEndTest, TheAppsTestPageEchoesWhatItsKeyboardCommits) {
   }
   ProgramRun typed = runPavona(home_.path(), app + " --test-page" + taps);
   EXPECT_EQ(typed.status, 0) << typed.output;
-  EXPECT_TRUE(contains(typed.output, "KLMiaomiaomiaoViewController")) << typed.output;
-  EXPECT_TRUE(contains(typed.output, "text: 喵喵喵你好\n")) << typed.output;
+  EXPECT_TRUE(typed.output.starts_with("== 喵喵喵\n")) << typed.output;
+  // The last tap changed what the echo holds.
+  EXPECT_TRUE(contains(typed.output, "> tap 你好\n")) << typed.output;
+  EXPECT_TRUE(contains(typed.output.substr(typed.output.rfind("> tap")), "+ text: 喵喵喵你好\n"))
+      << typed.output;
 }
 
 }  // namespace

@@ -1,7 +1,10 @@
+#include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <set>
 #include <sstream>
 #include <string>
@@ -9,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/Label.h"
+#include "platform/LogCapture.h"
 #include "platform/Renderer.h"
 #include "platform/Scene.h"
 #include "platform/TemporaryHome.h"
@@ -18,6 +22,11 @@ namespace pavona::scenes {
 namespace {
 
 using namespace pavona::platform;
+
+std::string fileText(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
 
 // Every visible label with text below `view`.
 void visibleLabels(const View& view, const std::function<void(const Label&)>& visit) {
@@ -34,6 +43,9 @@ TEST(ScenesTest, EverySceneOnItsDevicePaintsSomethingWithItsLabelsOnScreen) {
   ASSERT_FALSE(scenes.empty());
   for (const auto* scene : scenes) {
     SCOPED_TRACE(scene->name);
+    // Layout rules that cannot all hold leave frames where they were: a fault of the scene's
+    // views, not a message for the terminal.
+    LogCapture warnings(LogLevel::Warning);
     bool ran = withScene(*scene, {}, [&](const ScenePicture& picture) {
       const View& root = *picture.root;
       ASSERT_GT(root.frame().width(), 0);
@@ -51,6 +63,9 @@ TEST(ScenesTest, EverySceneOnItsDevicePaintsSomethingWithItsLabelsOnScreen) {
       });
     });
     EXPECT_TRUE(ran);
+    for (const std::string& line : warnings.lines()) {
+      EXPECT_EQ(line.find("layout: "), std::string::npos) << line;
+    }
   }
 }
 
@@ -81,6 +96,26 @@ TEST_P(GalleryTest, PaintsEverySceneInBothOrientationsWithAnIndex) {
     ASSERT_FALSE(entry.file.empty());
     EXPECT_GT(std::filesystem::file_size(dir / entry.file), 100u);
     EXPECT_NE(html.str().find(entry.file), std::string::npos);
+  }
+
+  // A scene in the gallery looks as it does painted alone by the program: nothing one scene
+  // leaves behind (an alert, a window, a setting) shows in the next. A sample, turning with the
+  // device: each fifth scene, portrait.
+  const auto& devices = deviceProfileNames();
+  const auto turn = static_cast<std::size_t>(std::find(devices.begin(), devices.end(), GetParam()) -
+                                             devices.begin());
+  std::size_t portrait = 0;
+  for (const auto& entry : entries) {
+    if (entry.landscape) continue;
+    if (portrait++ % 5 != turn % 5) continue;
+    SCOPED_TRACE(entry.scene + " " + entry.device);
+    const auto alone = scratch.path() / "alone.png";
+    const std::string command = std::string("'") + PAVONA_PROGRAM + "' shot --scene '" +
+                                entry.scene + "' --device " + entry.device +
+                                " --portrait --scale 1 -o '" + alone.string() + "' >/dev/null";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    EXPECT_TRUE(fileText(dir / entry.file) == fileText(alone))
+        << "painted in the gallery it differs from the scene painted alone";
   }
 }
 

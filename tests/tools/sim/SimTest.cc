@@ -9,8 +9,10 @@
 #include "platform/KeyboardHostHarness.h"
 #include "platform/Label.h"
 #include "tests/platform/UiFixture.h"
+#include "tools/pavona/sim/ScreenReader.h"
 #include "tools/pavona/sim/SimKeyboard.h"
 #include "tools/pavona/sim/SimScript.h"
+#include "tools/pavona/sim/SimWindow.h"
 #include "tools/pavona/sim/ViewFinder.h"
 
 namespace pavona::sim {
@@ -175,6 +177,99 @@ TEST(ViewFinderTest, FindsWhatAPersonSeesAndCanTouch) {
   EXPECT_EQ(findShowing(*root, "(=w=)"), cell.get());
   for (const char* nothing : {"gone", "secret", "caption", "喵", ""}) {
     EXPECT_EQ(findShowing(*root, nothing), nullptr) << nothing;
+  }
+}
+
+TEST(ViewFinderTest, OnlyWhatAFingerReachesCounts) {
+  auto root = std::make_shared<View>(Rect{0, 0, 300, 100});
+  auto under = Button::create(ButtonType::Custom, {0, 0, 100, 100});
+  under->setTitle("h");
+  root->addSubview(under);
+  auto beside = Button::create(ButtonType::Custom, {200, 0, 100, 100});
+  beside->setTitle("k");
+  root->addSubview(beside);
+  // A panel over the first key, with a key of its own and a caption on a cell.
+  auto panel = std::make_shared<View>(Rect{0, 0, 150, 100});
+  auto nine = Button::create(ButtonType::Custom, {0, 0, 60, 100});
+  nine->setTitle("9");
+  panel->addSubview(nine);
+  auto cell = std::make_shared<CollectionViewCell>(Rect{60, 0, 90, 100});
+  auto caption = std::make_shared<Label>(Rect{0, 0, 90, 100});
+  caption->setText("好");
+  cell->addSubview(caption);
+  panel->addSubview(cell);
+  root->addSubview(panel);
+
+  EXPECT_FALSE(isReachable(*root, *under)) << "covered by the panel";
+  EXPECT_TRUE(isReachable(*root, *beside));
+  EXPECT_TRUE(isReachable(*root, *nine));
+  EXPECT_TRUE(isReachable(*root, *caption)) << "a label is reached through its cell";
+  auto reachable = [&](View& v) { return isReachable(*root, v); };
+  EXPECT_EQ(findShowing(*root, "h", reachable), nullptr);
+  EXPECT_EQ(findShowing(*root, "h"), under.get()) << "without the test, shown is enough";
+  EXPECT_EQ(findShowing(*root, "9", reachable), nine.get());
+
+  // A panel that lets touches through covers nothing; a hidden one neither.
+  panel->setUserInteractionEnabled(false);
+  EXPECT_TRUE(isReachable(*root, *under));
+  EXPECT_FALSE(isReachable(*root, *nine));
+  panel->setUserInteractionEnabled(true);
+  panel->setHidden(true);
+  EXPECT_TRUE(isReachable(*root, *under));
+  EXPECT_FALSE(isReachable(*root, *caption));
+}
+
+TEST(ScreenReaderTest, ReadsLineByLineLeftToRightAndLeavesOutWhatIsNotSeen) {
+  auto root = std::make_shared<View>(Rect{0, 0, 320, 400});
+  auto add = [&](std::shared_ptr<View> v) {
+    root->addSubview(v);
+    return v;
+  };
+  auto label = [](const std::string& text, Rect frame) {
+    auto l = std::make_shared<Label>(frame);
+    l->setText(text);
+    return l;
+  };
+  // Added out of order: the reading order comes from where they are.
+  add(label("right", {200, 102, 100, 20}));
+  add(label("title", {0, 0, 320, 40}));
+  auto button = Button::create(ButtonType::Custom, {0, 100, 100, 30});
+  button->setTitle("left");
+  add(button);
+  add(label("gone", {0, 200, 100, 20}))->setHidden(true);
+  add(label("", {0, 220, 100, 20}));
+  // A clipping box shows the first label inside it and cuts off the second.
+  auto box = add(std::make_shared<View>(Rect{0, 300, 320, 50}));
+  box->setClipsToBounds(true);
+  box->addSubview(label("inside", {0, 0, 100, 20}));
+  box->addSubview(label("cut off", {0, 60, 100, 20}));
+  // A caption painted over a picture key is read; a page over a label hides it.
+  auto key = Button::create(ButtonType::Custom, {200, 360, 100, 40});
+  add(key);
+  add(label("caption", {200, 370, 100, 20}));
+  add(label("under", {0, 370, 100, 20}));
+  add(std::make_shared<View>(Rect{0, 360, 150, 40}));
+
+  std::vector<std::string> read;
+  for (const ShownItem& item : readScreen(*root)) read.push_back(describe(item));
+  EXPECT_EQ(read, (std::vector<std::string>{"title", "[left]", "right", "inside", "caption"}));
+}
+
+TEST(SimWindowTest, ScalesDownToFitTheDisplayNeverUp) {
+  struct Case {
+    double wanted, width, height, displayWidth, displayHeight, scale;
+  };
+  for (const Case& c : std::vector<Case>{
+           {2, 375, 346, 1920, 1080, 2},            // upright phone fits at twice its size
+           {2, 667, 250, 1280, 800, 1264.0 / 667},  // turned: 1,334 pixels would not fit
+           {2, 375, 346, 0, 0, 2},                  // display unknown: as asked
+           {1, 1024, 400, 1280, 1024, 1},           // a tablet at its size
+           {2, 667, 250, 100, 100, 0.25},           // never below a quarter
+       }) {
+    SCOPED_TRACE(c.width);
+    EXPECT_DOUBLE_EQ(
+        SimWindow::fittingScale(c.wanted, c.width, c.height, c.displayWidth, c.displayHeight),
+        c.scale);
   }
 }
 

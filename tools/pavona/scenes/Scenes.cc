@@ -2,12 +2,19 @@
 
 #include <fstream>
 
+#include "platform/AddressBook.h"
+#include "platform/Alert.h"
+#include "platform/Analytics.h"
 #include "platform/Image.h"
 #include "platform/Log.h"
+#include "platform/PhotoAlbum.h"
+#include "platform/PushService.h"
 #include "platform/RunLoop.h"
 #include "platform/Screen.h"
+#include "platform/ShareKit.h"
 #include "platform/TemporaryHome.h"
 #include "platform/TextMeasurer.h"
+#include "platform/UrlOpener.h"
 
 namespace pavona::scenes {
 
@@ -27,6 +34,26 @@ void registerAllScenes() {
   (void)done;
 }
 
+namespace {
+
+// What one scene may leave in the process for the next: its alerts, what the system
+// services recorded, the main loop, the device and the cached images. A scene starts from
+// none of it.
+void forgetEarlierScenes() {
+  RunLoop::setMain(nullptr);
+  Alert::reset();
+  PhotoAlbum::reset();
+  UrlOpener::reset();
+  ShareKit::reset();
+  AddressBook::reset();
+  PushService::reset();
+  Analytics::reset();
+  Environment::reset();
+  Image::clearCache();
+}
+
+}  // namespace
+
 bool withScene(const Scene& scene, const PaintOptions& options,
                const std::function<void(const ScenePicture&)>& use) {
   const std::string device = options.device.empty() ? scene.device : options.device;
@@ -39,9 +66,7 @@ bool withScene(const Scene& scene, const PaintOptions& options,
   {
     // The home goes last: views and owners may still write settings while they go away.
     TemporaryHome home;
-    RunLoop::setMain(nullptr);
-    Environment::reset();
-    Image::clearCache();
+    forgetEarlierScenes();
     Environment::apply(*profile);
     if (options.landscape.value_or(scene.landscape)) {
       Environment::setOrientation(Orientation::LandscapeLeft);
@@ -54,9 +79,7 @@ bool withScene(const Scene& scene, const PaintOptions& options,
         painted = true;
       }
     }
-    RunLoop::setMain(nullptr);
-    Environment::reset();
-    Image::clearCache();
+    forgetEarlierScenes();
   }
   if (!painted) Log::error("scenes", scene.name + " built nothing");
   return painted;

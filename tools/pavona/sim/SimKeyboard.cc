@@ -21,6 +21,7 @@
 #include "platform/Label.h"
 #include "platform/RunLoop.h"
 #include "tools/pavona/sim/KeyboardFactory.h"
+#include "tools/pavona/sim/ScreenReader.h"
 #include "tools/pavona/sim/ViewFinder.h"
 
 namespace pavona::sim {
@@ -83,35 +84,64 @@ std::string SimKeyboard::hostText() const {
   return const_cast<KeyboardHostHarness&>(harness_).textField().text();
 }
 
+namespace {
+
+// The phone keypad: the letters each digit's key carries.
+constexpr const char* kKeypadLetters[] = {"ABC", "DEF", "GHI", "JKL", "MNO", "PQRS", "TUV", "WXYZ"};
+
+// The keypad key that carries `key`: its digit (6 is MNO) or one of its letters (n is MNO).
+std::optional<std::string> keypadKeyFor(const std::string& key) {
+  if (key.size() != 1) return std::nullopt;
+  const char c = key[0];
+  if (c >= '2' && c <= '9') return kKeypadLetters[c - '2'];
+  const char upper = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+  for (const char* letters : kKeypadLetters) {
+    if (upper >= 'A' && upper <= 'Z' &&
+        std::string_view(letters).find(upper) != std::string_view::npos)
+      return letters;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
 View* SimKeyboard::findKey(const std::string& key) {
   View& root = harness_.inputView();
+  // As a finger finds it: shown, front-most at its centre, taking touches.
+  auto reachable = [&root](View& v) { return isReachable(root, v); };
   if (key.size() > 1 && key[0] == '#') {
     int tag = 0;
     auto [end, ec] = std::from_chars(key.data() + 1, key.data() + key.size(), tag);
     if (ec != std::errc() || end != key.data() + key.size()) return nullptr;
-    return findFirst(root, [&](View& v) { return v.tag() == tag && isShown(v); });
+    return findFirst(root, [&](View& v) { return v.tag() == tag && reachable(v); });
   }
-  if (View* found = findShowing(root, key)) return found;
+  // On the keypad a digit or a letter is the key that carries it, as typed on a phone; it goes
+  // first, so that a letter never picks a spelling of the same letter in the keypad's column.
+  if (auto letters = keypadKeyFor(key)) {
+    if (View* found = findShowing(root, *letters, reachable)) return found;
+  }
+  if (View* found = findShowing(root, key, reachable)) return found;
   // Keys that carry a character without showing it alone, as a person would find them.
   if (key == "backspace" || key == "delete") {
-    return findFirst(root, [](View& v) { return isShown(v) && dynamic_cast<KLDeleteBtn*>(&v); });
+    return findFirst(root, [&](View& v) { return dynamic_cast<KLDeleteBtn*>(&v) && reachable(v); });
   }
   if (key == "return") {
-    if (View* found = findShowing(root, KLConfig::sharedInstans().okButtonTitle().value_or("")))
+    if (View* found =
+            findShowing(root, KLConfig::sharedInstans().okButtonTitle().value_or(""), reachable))
       return found;
     for (const char* title : {"发送", "换行", "确定", "前往", "搜索", "下一项", "完成"}) {
-      if (View* found = findShowing(root, title)) return found;
+      if (View* found = findShowing(root, title, reachable)) return found;
     }
     return nullptr;
   }
-  if (key == "space") return findShowing(root, "空格");
+  if (key == "space") return findShowing(root, "空格", reachable);
   // The candidate bar's picture keys, by what they do.
   if (key == "emoji" || key == "settings" || key == "hide") {
     Button* found = nullptr;
     findFirst(root, [&](View& v) {
       if (auto* bar = dynamic_cast<KLCandidateView*>(&v)) found = barKey(*bar, key);
       if (auto* strip = dynamic_cast<KLCandidateCollectionView*>(&v)) found = barKey(*strip, key);
-      if (found != nullptr && !isShown(*found)) found = nullptr;
+      if (found != nullptr && !reachable(*found)) found = nullptr;
       return found != nullptr;
     });
     return found;
@@ -128,15 +158,11 @@ View* SimKeyboard::findKey(const std::string& key) {
         found = keypad->viewWithTag(key == "globe" ? KLNineKeyBoardView::kGlobeTag
                                                    : KLNineKeyBoardView::kChineseEnglishTag);
       }
-      if (found != nullptr && !isShown(*found)) found = nullptr;
+      if (found != nullptr && !reachable(*found)) found = nullptr;
       return found != nullptr;
     });
     return found;
   }
-  // A digit on the keypad: the key of its letters.
-  static const char* const kKeypad[] = {"ABC", "DEF", "GHI", "JKL", "MNO", "PQRS", "TUV", "WXYZ"};
-  if (key.size() == 1 && key[0] >= '2' && key[0] <= '9')
-    return findShowing(root, kKeypad[key[0] - '2']);
   return nullptr;
 }
 
@@ -159,9 +185,25 @@ std::optional<Point> SimKeyboard::locate(const std::string& key) {
   return harness_.driver().centerOf(*view);
 }
 
+std::string SimKeyboard::missingKey(const std::string& key) {
+  // Name what a finger could tap instead, so that a script is mended at a glance.
+  std::string shown;
+  std::size_t count = 0;
+  View& root = harness_.inputView();
+  for (const ShownItem& item : readScreen(root)) {
+    if (item.kind != ShownItem::Kind::Button && item.kind != ShownItem::Kind::Cell) continue;
+    if (++count > 40) {
+      shown += " …";
+      break;
+    }
+    shown += " " + item.text;
+  }
+  return "no key shows \"" + key + "\" (shown:" + (shown.empty() ? " none" : shown) + ")";
+}
+
 std::optional<std::string> SimKeyboard::tapKey(const std::string& key) {
   auto point = locate(key);
-  if (!point) return "no key shows \"" + key + "\"";
+  if (!point) return missingKey(key);
   harness_.driver().tap(*point);
   settle();
   return std::nullopt;
@@ -224,11 +266,18 @@ std::vector<std::string> SimKeyboard::candidates() {
 }
 
 std::optional<std::string> SimKeyboard::tapCandidate(const Shown& candidate) {
-  if (candidate.target != nullptr) {
-    harness_.driver().tap(*candidate.target);
-  } else if (!harness_.driver().tapItem(*candidate.list, {0, candidate.item})) {
-    return "cannot tap \"" + candidate.text + "\"";
+  View& root = harness_.inputView();
+  View* target = candidate.target;
+  std::shared_ptr<CollectionViewCell> cell;
+  if (target == nullptr) {
+    const IndexPath at{0, candidate.item};
+    candidate.list->scrollToItem(at);
+    cell = candidate.list->cellForItem(at);
+    target = cell.get();
   }
+  if (target == nullptr) return "cannot tap \"" + candidate.text + "\"";
+  if (!isReachable(root, *target)) return "\"" + candidate.text + "\" is covered";
+  harness_.driver().tap(*target);
   settle();
   return std::nullopt;
 }
@@ -240,9 +289,10 @@ std::optional<std::string> SimKeyboard::pick(const SimStep& step) {
       if (c.text == step.text) return tapCandidate(c);
     }
     // Anything else showing the text: a spelling in the keypad's column, a symbol.
-    View* view = findFirst(harness_.inputView(), [&](View& v) {
+    View& root = harness_.inputView();
+    View* view = findFirst(root, [&](View& v) {
       auto* label = dynamic_cast<Label*>(&v);
-      return label != nullptr && label->text() == step.text && isShown(v);
+      return label != nullptr && label->text() == step.text && isReachable(root, v);
     });
     if (view == nullptr) {
       // Name what is there, so that a script is mended at a glance.
@@ -276,14 +326,14 @@ std::optional<std::string> SimKeyboard::run(const SimStep& step) {
       return pick(step);
     case SimStep::Kind::Hold: {
       auto point = locate(step.text);
-      if (!point) return "no key shows \"" + step.text + "\"";
+      if (!point) return missingKey(step.text);
       harness_.driver().hold(*point, step.seconds);
       settle();
       return std::nullopt;
     }
     case SimStep::Kind::Swipe: {
       auto point = locate(step.text);
-      if (!point) return "no key shows \"" + step.text + "\"";
+      if (!point) return missingKey(step.text);
       Point from = *point;
       Point to = from;
       const double d = 60;

@@ -34,13 +34,17 @@ class SimKeyboard {
   /// none is shown.
   std::vector<std::string> candidates();
 
-  /// The visible, touchable key whose title (or label) is `key`, or the view tagged "#TAG".
+  /// The key a finger can tap (shown, front-most, taking touches) whose title (or label) is
+  /// `key`, or the view tagged "#TAG"; on the keypad a digit or letter finds the key that
+  /// carries it (6 and n are MNO). Null when none is there.
   platform::View* findKey(const std::string& key);
   /// Where a finger goes for `key`: the centre of the key found, or the point "@X,Y" (in the
   /// keyboard's coordinates); nothing when no key shows it.
   std::optional<platform::Point> locate(const std::string& key);
   /// Fingers put down by `press:` and not lifted yet.
   std::size_t fingersDown() const { return fingers_.size(); }
+  /// The error for a key that is not there, naming the keys that are.
+  std::string missingKey(const std::string& key);
   /// Runs one step; an error message when it could not be done.
   std::optional<std::string> run(const SimStep& step);
   /// Runs a whole script; the first error, naming the step and its position.

@@ -6,6 +6,7 @@
 #include <iostream>
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "platform/Label.h"
 #include "platform/Renderer.h"
@@ -22,6 +23,16 @@ using namespace pavona::platform;
 
 namespace {
 constexpr double kFieldHeight = 88;  // points above the keyboard for the host text field
+}
+
+double SimWindow::fittingScale(double wanted, double width, double height, double displayWidth,
+                               double displayHeight) {
+  if (width <= 0 || height <= 0 || displayWidth <= 0 || displayHeight <= 0) return wanted;
+  // Room for the window's frame and title bar, which the usable area still includes.
+  constexpr double kFrameWidth = 16, kFrameHeight = 48;
+  const double fit =
+      std::min((displayWidth - kFrameWidth) / width, (displayHeight - kFrameHeight) / height);
+  return std::max(0.25, std::min(wanted, fit));
 }
 
 #if PAVONA_HAVE_SDL2
@@ -58,7 +69,9 @@ int SimWindow::run() {
   SDL_Renderer* renderer = nullptr;
   SDL_Texture* texture = nullptr;
   int texW = 0, texH = 0;
-  std::optional<int> finger;
+  double scale = scale_;
+  int finger = -1;     // the touch the held mouse button drives, -1 when none
+  std::string status;  // what the title bar says after "Pavona"
   auto last = std::chrono::steady_clock::now();
   bool running = true;
   std::size_t shownUrls = 0;
@@ -67,7 +80,12 @@ int SimWindow::run() {
     View& input = harness.inputView();
     const double width = input.frame().width();
     const double height = kFieldHeight + input.frame().height();
-    const int pw = static_cast<int>(width * scale_), ph = static_cast<int>(height * scale_);
+    // The window fits the display it is on: a turned phone at twice its size would not.
+    SDL_Rect usable{0, 0, 0, 0};
+    const int display = window != nullptr ? SDL_GetWindowDisplayIndex(window) : 0;
+    if (SDL_GetDisplayUsableBounds(std::max(display, 0), &usable) != 0) usable = {0, 0, 0, 0};
+    scale = fittingScale(scale_, width, height, usable.w, usable.h);
+    const int pw = static_cast<int>(width * scale), ph = static_cast<int>(height * scale);
     if (window == nullptr) {
       window =
           SDL_CreateWindow("Pavona", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, pw, ph, 0);
@@ -91,7 +109,7 @@ int SimWindow::run() {
 
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
-      auto toKeyboard = [&](int x, int y) { return Point{x / scale_, y / scale_ - kFieldHeight}; };
+      auto toKeyboard = [&](int x, int y) { return Point{x / scale, y / scale - kFieldHeight}; };
       switch (event.type) {
         case SDL_QUIT:
           running = false;
@@ -99,17 +117,19 @@ int SimWindow::run() {
         case SDL_MOUSEBUTTONDOWN:
           if (event.button.button == SDL_BUTTON_LEFT) {
             Point p = toKeyboard(event.button.x, event.button.y);
-            if (p.y >= 0) finger = harness.driver().touchDown(p);
+            if (p.y >= 0 && finger < 0) finger = harness.driver().touchDown(p);
           }
           break;
         case SDL_MOUSEMOTION:
-          if (finger) harness.driver().moveTo(*finger, toKeyboard(event.motion.x, event.motion.y));
+          if (finger >= 0) {
+            harness.driver().moveTo(finger, toKeyboard(event.motion.x, event.motion.y));
+          }
           break;
         case SDL_MOUSEBUTTONUP:
-          if (finger && event.button.button == SDL_BUTTON_LEFT) {
-            harness.driver().moveTo(*finger, toKeyboard(event.button.x, event.button.y));
-            harness.driver().touchUp(*finger);
-            finger.reset();
+          if (finger >= 0 && event.button.button == SDL_BUTTON_LEFT) {
+            harness.driver().moveTo(finger, toKeyboard(event.button.x, event.button.y));
+            harness.driver().touchUp(finger);
+            finger = -1;
           }
           break;
         case SDL_KEYDOWN: {
@@ -136,7 +156,12 @@ int SimWindow::run() {
           } else if (key == SDLK_BACKSPACE) {
             error = keyboard_.run(tap("backspace"));
           }
-          if (error) std::cerr << *error << "\n";
+          // A key the keyboard does not have is said once, in the title bar, until the next
+          // key that works.
+          if (running && error.value_or("") != status) {
+            status = error.value_or("");
+            SDL_SetWindowTitle(window, status.empty() ? "Pavona" : ("Pavona: " + status).c_str());
+          }
           break;
         }
         default:
@@ -151,8 +176,8 @@ int SimWindow::run() {
     const auto urls = harness.openedURLs();
     for (; shownUrls < urls.size(); ++shownUrls) std::cout << "opened " << urls[shownUrls] << "\n";
 
-    Bitmap top = Renderer::render(*field, scale_, Color::whiteColor());
-    Bitmap bottom = Renderer::render(input, scale_, Color::rgb255(210, 213, 219));
+    Bitmap top = Renderer::render(*field, scale, Color::whiteColor());
+    Bitmap bottom = Renderer::render(input, scale, Color::rgb255(210, 213, 219));
     void* pixels = nullptr;
     int pitch = 0;
     if (SDL_LockTexture(texture, nullptr, &pixels, &pitch) == 0) {
@@ -165,7 +190,7 @@ int SimWindow::run() {
         }
       };
       blit(top, 0);
-      blit(bottom, static_cast<int>(kFieldHeight * scale_));
+      blit(bottom, static_cast<int>(kFieldHeight * scale));
       SDL_UnlockTexture(texture);
     }
     SDL_RenderClear(renderer);

@@ -75,10 +75,27 @@ bool showsText(View& view, std::string_view text) {
   return false;
 }
 
-View* findShowing(View& root, std::string_view text) {
+bool isReachable(View& root, View& view) {
+  if (!view.isDescendantOf(&root) || !isVisibleWithin(view, root)) return false;
+  if (view.frame().width() <= 0 || view.frame().height() <= 0) return false;
+  const Point centre = view.convertPointToView(view.bounds().center(), &root);
+  View* hit = root.hitTest(centre, nullptr);
+  if (hit == nullptr) return false;
+  if (hit->isDescendantOf(&view)) return true;
+  if (view.isUserInteractionEnabled()) return false;
+  // A view that takes no touches itself (a label, a picture) is reached through what it sits
+  // in: the finger must land inside that, not on something in front.
+  View* holder = view.superview();
+  while (holder != nullptr && holder != &root && !holder->isUserInteractionEnabled()) {
+    holder = holder->superview();
+  }
+  return holder != nullptr && holder != &root && hit->isDescendantOf(holder);
+}
+
+View* findShowing(View& root, std::string_view text, const std::function<bool(View&)>& accept) {
   if (text.empty()) return nullptr;
   return findFirst(root, [&](View& v) {
-    if (!isShown(v) || !isTappable(v)) return false;
+    if (!isShown(v) || !isTappable(v) || (accept && !accept(v))) return false;
     if (showsText(v, text)) return true;
     return findFirst(v, [&](View& inner) {
              return showsText(inner, text) && isVisibleWithin(inner, v);

@@ -1,0 +1,191 @@
+// A newcomer follows the README: each `./run ...` line of its examples is run as written, with
+// `./run` standing for the pavona program it builds, in a fresh home folder and a fresh working
+// folder, without a display, and must do what the README says, with nothing on the terminal
+// but its results.
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <map>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+#include <sys/wait.h>
+
+#include "platform/TemporaryHome.h"
+
+namespace pavona {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string fileText(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+bool contains(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
+
+// The example lines: indented lines of the README that start with "./run", without the
+// comment after them.
+std::vector<std::string> readmeExamples() {
+  std::vector<std::string> examples;
+  std::ifstream in(PAVONA_README);
+  std::string line;
+  while (std::getline(in, line)) {
+    if (!line.starts_with("    ")) continue;
+    std::string command = line.substr(line.find_first_not_of(' '));
+    if (!command.starts_with("./run")) continue;
+    bool quoted = false;
+    for (std::size_t i = 0; i < command.size(); ++i) {
+      if (command[i] == '"') quoted = !quoted;
+      if (!quoted && command[i] == '#' && i > 0 && command[i - 1] == ' ') {
+        command.resize(i);
+        break;
+      }
+    }
+    while (!command.empty() && command.back() == ' ') command.pop_back();
+    examples.push_back(command);
+  }
+  return examples;
+}
+
+struct ExampleRun {
+  int status = -1;
+  std::string out;
+  std::string err;
+  fs::path folder;  // where it ran
+};
+
+using Check = std::function<void(const ExampleRun&)>;
+
+// What the README says each example does. An example missing here fails its test: a new
+// line in the README comes with what it must print.
+const std::map<std::string, Check>& expectations() {
+  static const std::map<std::string, Check> table = {
+      {"./run [ARGS]", nullptr},  // the form of the command, not an example
+      {"./run decode nihao",
+       [](const ExampleRun& r) {
+         // The typed letters and their spelling, then the candidates, the whole sentence first.
+         EXPECT_TRUE(r.out.starts_with("nihao  ni'hao\n  0  你好\n")) << r.out;
+       }},
+      {"./run digits 64426 --top 5",
+       [](const ExampleRun& r) {
+         EXPECT_TRUE(r.out.starts_with("64426\n")) << r.out;
+         EXPECT_TRUE(contains(r.out, "  你好  ni'hao\n")) << r.out;
+         EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 6) << r.out;
+       }},
+      {"./run decode nihao --json",
+       [](const ExampleRun& r) {
+         auto json = nlohmann::json::parse(r.out, nullptr, false);
+         ASSERT_FALSE(json.is_discarded()) << r.out;
+         EXPECT_EQ(json[0]["input"], "nihao");
+         EXPECT_EQ(json[0]["candidates"][0]["text"], "你好");
+       }},
+      // Interactive; its input here is empty, so it ends at once.
+      {"./run", [](const ExampleRun& r) { EXPECT_EQ(r.out, ""); }},
+      {"./run sim",
+       [](const ExampleRun& r) {
+         // No display here: it says so and shows the script form.
+         EXPECT_EQ(r.status, 2);
+         EXPECT_TRUE(contains(r.err, "cannot open a window")) << r.err;
+         EXPECT_TRUE(contains(r.err, "--script \"nihao pick:0\"")) << r.err;
+       }},
+      {"./run sim --script \"nihao pick:0\"",
+       [](const ExampleRun& r) { EXPECT_EQ(r.out, "你好\n"); }},
+      {"./run sim --panel ninekey --script \"64426 pick:=你 pick:=好\" --shot end.png",
+       [](const ExampleRun& r) {
+         EXPECT_EQ(r.out, "你好\n");
+         EXPECT_TRUE(fileText(r.folder / "end.png").starts_with("\x89PNG"));
+       }},
+      {"./run app --tap 开启青岚输入法",
+       [](const ExampleRun& r) {
+         // The welcome page, the tap, then the settings table with its rows.
+         EXPECT_TRUE(contains(r.out, "[开启青岚输入法]")) << r.out;
+         const auto tap = r.out.find("> tap 开启青岚输入法\n");
+         ASSERT_NE(tap, std::string::npos) << r.out;
+         EXPECT_NE(r.out.find("== 青岚输入法", tap), std::string::npos) << r.out;
+         EXPECT_NE(r.out.find("· ", tap), std::string::npos) << r.out;
+       }},
+      {"./run shot --list",
+       [](const ExampleRun& r) {
+         EXPECT_TRUE(contains(r.out, "candidates/bar-words\t")) << r.out;
+       }},
+      {"./run shot --scene candidates/bar-words -o bar.png",
+       [](const ExampleRun& r) {
+         EXPECT_EQ(r.out, "bar.png\n");
+         EXPECT_TRUE(fileText(r.folder / "bar.png").starts_with("\x89PNG"));
+       }},
+      {"./run shot --all gallery",
+       [](const ExampleRun& r) {
+         EXPECT_TRUE(r.out.starts_with("gallery/index.html: ")) << r.out;
+         EXPECT_FALSE(contains(r.out, "failed")) << r.out;
+         EXPECT_TRUE(contains(fileText(r.folder / "gallery" / "index.html"), "<img")) << r.out;
+       }},
+  };
+  return table;
+}
+
+// Runs `command` with `./run` standing for the program, in `folder`, with `home` as the home
+// folder, no display and no input.
+ExampleRun runExample(const std::string& command, const fs::path& folder, const fs::path& home) {
+  ExampleRun run;
+  run.folder = folder;
+  const fs::path out = home.parent_path() / (home.filename().string() + ".out");
+  const fs::path err = home.parent_path() / (home.filename().string() + ".err");
+  const std::string shell = "cd '" + folder.string() + "' && env -u DISPLAY -u WAYLAND_DISPLAY " +
+                            "-u PAVONA_LOG LSAN_OPTIONS=print_suppressions=0 PAVONA_HOME='" +
+                            home.string() + "' '" + PAVONA_PROGRAM + "'" + command.substr(5) +
+                            " </dev/null >'" + out.string() + "' 2>'" + err.string() + "'";
+  const int status = std::system(shell.c_str());
+  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  run.out = fileText(out);
+  run.err = fileText(err);
+  fs::remove(out);
+  fs::remove(err);
+  return run;
+}
+
+class ReadmeExampleTest : public testing::TestWithParam<std::string> {};
+
+TEST_P(ReadmeExampleTest, DoesWhatTheReadmeSaysAndPrintsNothingElse) {
+  const std::string& command = GetParam();
+  auto it = expectations().find(command);
+  ASSERT_NE(it, expectations().end())
+      << "the README shows `" << command << "`: add what it prints to this test's table";
+  if (!it->second) GTEST_SKIP() << "not an example";
+  platform::TemporaryHome home;  // the folder it works in
+  const fs::path pavonaHome = home.path() / "home";
+  ExampleRun run = runExample(command, home.path(), pavonaHome);
+  it->second(run);
+  if (command != "./run sim") {
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "") << "the terminal shows only results";
+  }
+}
+
+std::string testName(const testing::TestParamInfo<std::string>& info) {
+  std::string name = std::to_string(info.index);
+  for (char c : info.param.substr(5)) {
+    if (std::isalnum(static_cast<unsigned char>(c))) name += c;
+    if (c == ' ' && name.back() != '_') name += '_';
+  }
+  return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Readme, ReadmeExampleTest, testing::ValuesIn(readmeExamples()), testName);
+
+TEST(ReadmeExamplesTest, TheReadmeHasExamples) {
+  // A README that could not be read must not pass as one without examples.
+  EXPECT_GE(readmeExamples().size(), 10u);
+}
+
+}  // namespace
+}  // namespace pavona

@@ -1,0 +1,176 @@
+#include "tools/pavona/sim/ScreenReader.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/Button.h"
+#include "platform/CollectionView.h"
+#include "platform/Label.h"
+#include "platform/ScrollView.h"
+#include "platform/Switch.h"
+#include "platform/TableView.h"
+#include "platform/TextView.h"
+
+namespace pavona::sim {
+
+using namespace pavona::platform;
+
+namespace {
+
+Rect intersection(const Rect& a, const Rect& b) {
+  const double x0 = std::max(a.minX(), b.minX());
+  const double y0 = std::max(a.minY(), b.minY());
+  const double x1 = std::min(a.maxX(), b.maxX());
+  const double y1 = std::min(a.maxY(), b.maxY());
+  if (x1 <= x0 || y1 <= y0) return {};
+  return {x0, y0, x1 - x0, y1 - y0};
+}
+
+bool invisible(const View& v) { return v.isHidden() || v.alpha() <= 0.01; }
+
+// Whether `a` is painted after (in front of) `b`, neither holding the other.
+bool paintedAfter(const View& a, const View& b) {
+  std::vector<const View*> upA, upB;
+  for (const View* v = &a; v != nullptr; v = v->superview()) upA.push_back(v);
+  for (const View* v = &b; v != nullptr; v = v->superview()) upB.push_back(v);
+  // Walk down from the common root to where the two lines part.
+  auto ia = upA.rbegin();
+  auto ib = upB.rbegin();
+  if (*ia != *ib) return false;
+  while (ia + 1 != upA.rend() && ib + 1 != upB.rend() && *(ia + 1) == *(ib + 1)) {
+    ++ia;
+    ++ib;
+  }
+  if (ia + 1 == upA.rend() || ib + 1 == upB.rend()) return false;
+  const auto& siblings = (*ia)->subviews();
+  auto index = [&](const View* child) {
+    return std::find_if(siblings.begin(), siblings.end(),
+                        [&](const auto& s) { return s.get() == child; });
+  };
+  return index(*(ia + 1)) > index(*(ib + 1));
+}
+
+// The visible labels inside `v`, in reading order, joined by two spaces; a switch says its
+// state.
+std::string innerText(View& v, View& root, const Rect& clip);
+
+class Reader {
+ public:
+  explicit Reader(View& root) : root_(root) {}
+
+  void read(View& v, const Rect& clip) {
+    if (invisible(v)) return;
+    const Rect frame = v.convertRectToView(v.bounds(), &root_);
+    const Rect seen = intersection(frame, clip);
+    const bool clips = v.clipsToBounds() || dynamic_cast<ScrollView*>(&v) != nullptr;
+    if (clips && seen.isEmpty()) return;
+    if (auto* field = dynamic_cast<TextView*>(&v)) {
+      if (!seen.isEmpty()) add(ShownItem::Kind::Field, field->text(), v, frame, seen);
+      return;
+    }
+    if (auto* toggle = dynamic_cast<Switch*>(&v)) {
+      if (!seen.isEmpty())
+        add(ShownItem::Kind::Switch, toggle->isOn() ? "on" : "off", v, frame, seen);
+      return;
+    }
+    if (auto* button = dynamic_cast<Button*>(&v)) {
+      std::string title = button->currentTitle();
+      if (title.empty()) title = innerText(v, root_, clip);
+      if (!seen.isEmpty() && !title.empty()) add(ShownItem::Kind::Button, title, v, frame, seen);
+      return;
+    }
+    if (dynamic_cast<TableViewCell*>(&v) != nullptr ||
+        dynamic_cast<CollectionViewCell*>(&v) != nullptr) {
+      const bool row = dynamic_cast<TableViewCell*>(&v) != nullptr;
+      std::string text = innerText(v, root_, clip);
+      if (!seen.isEmpty() && !text.empty()) {
+        add(row ? ShownItem::Kind::Row : ShownItem::Kind::Cell, text, v, frame, seen);
+      }
+      return;
+    }
+    if (auto* label = dynamic_cast<Label*>(&v)) {
+      if (!seen.isEmpty() && !label->text().empty()) {
+        add(ShownItem::Kind::Text, label->text(), v, frame, seen);
+      }
+    }
+    const Rect inner = clips ? seen : clip;
+    for (const auto& sub : v.subviews()) read(*sub, inner);
+  }
+
+  std::vector<ShownItem> items;
+
+ private:
+  void add(ShownItem::Kind kind, std::string text, View& view, const Rect& frame,
+           const Rect& seen) {
+    if (covered(view, seen)) return;
+    items.push_back({kind, std::move(text), frame, &view});
+  }
+  // Something in front takes a finger at the middle of what is seen of `view`: a page over
+  // it, a panel over a key.
+  bool covered(View& view, const Rect& seen) {
+    View* hit = root_.hitTest(seen.center(), nullptr);
+    return hit != nullptr && !hit->isDescendantOf(&view) && !view.isDescendantOf(hit) &&
+           paintedAfter(*hit, view);
+  }
+  View& root_;
+};
+
+std::string innerText(View& v, View& root, const Rect& clip) {
+  Reader inner(root);
+  for (const auto& sub : v.subviews()) inner.read(*sub, clip);
+  std::string out;
+  for (const ShownItem& item : inner.items) {
+    if (!out.empty()) out += "  ";
+    out += item.kind == ShownItem::Kind::Switch ? "(" + item.text + ")" : item.text;
+  }
+  return out;
+}
+
+// Top to bottom; items whose middles lie within half a line of each other share a line and
+// are read left to right.
+void sortForReading(std::vector<ShownItem>& items) {
+  std::stable_sort(items.begin(), items.end(), [](const ShownItem& a, const ShownItem& b) {
+    return a.frame.center().y < b.frame.center().y;
+  });
+  std::size_t start = 0;
+  while (start < items.size()) {
+    const ShownItem& first = items[start];
+    const double reach = std::max(4.0, first.frame.height() / 2);
+    std::size_t end = start + 1;
+    while (end < items.size() && items[end].frame.center().y - first.frame.center().y < reach) {
+      ++end;
+    }
+    std::stable_sort(
+        items.begin() + static_cast<std::ptrdiff_t>(start),
+        items.begin() + static_cast<std::ptrdiff_t>(end),
+        [](const ShownItem& a, const ShownItem& b) { return a.frame.minX() < b.frame.minX(); });
+    start = end;
+  }
+}
+
+}  // namespace
+
+std::vector<ShownItem> readScreen(View& root) {
+  Reader reader(root);
+  reader.read(root, root.bounds());
+  sortForReading(reader.items);
+  return std::move(reader.items);
+}
+
+std::string describe(const ShownItem& item) {
+  switch (item.kind) {
+    case ShownItem::Kind::Button:
+      return "[" + item.text + "]";
+    case ShownItem::Kind::Switch:
+      return "(" + item.text + ")";
+    case ShownItem::Kind::Row:
+    case ShownItem::Kind::Cell:
+      return "· " + item.text;
+    case ShownItem::Kind::Text:
+    case ShownItem::Kind::Field:
+      break;
+  }
+  return item.text;
+}
+
+}  // namespace pavona::sim
