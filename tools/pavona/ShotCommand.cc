@@ -2,6 +2,7 @@
 
 #include <iostream>
 #include <string>
+#include <vector>
 
 #include "platform/Scene.h"
 #include "tools/pavona/scenes/Scenes.h"
@@ -18,6 +19,7 @@ struct ShotOptions {
   bool list = false;
   std::string all;
   double scale = 0;
+  bool sceneGiven = false;
 } options;
 
 }  // namespace
@@ -28,13 +30,14 @@ CLI::App* addShotCommand(CLI::App& app) {
   shot->add_flag("--list", options.list, "List the scenes and stop");
   shot->add_option("--all", options.all,
                    "Paint every scene on every device and orientation into this folder, with an "
-                   "index.html");
+                   "index.html (only the --scene or --device given, when one is)");
   shot->add_option("--out,-o", options.out, "PNG file to write");
   shot->add_option("--device", options.device, "Device profile (default: the scene's own)")
       ->check(CLI::IsMember(platform::deviceProfileNames()));
   shot->add_flag("--landscape", options.landscape, "Turn the device");
   shot->add_flag("--portrait", options.portrait, "Hold the device upright");
   shot->add_option("--scale", options.scale, "Pixels per point (default: the device's)");
+  shot->callback([shot] { options.sceneGiven = shot->count("--scene") > 0; });
   return shot;
 }
 
@@ -48,7 +51,14 @@ int runShotCommand() {
     return 0;
   }
   if (!options.all.empty()) {
-    auto entries = scenes::paintGallery(options.all, options.scale);
+    if (options.sceneGiven && registry.find(options.scene) == nullptr) {
+      std::cerr << "pavona shot: no scene called " << options.scene << " (see --list)\n";
+      return 2;
+    }
+    auto entries = scenes::paintGallery(
+        options.all, options.scale,
+        options.device.empty() ? std::vector<std::string>{} : std::vector{options.device},
+        options.sceneGiven ? std::vector{options.scene} : std::vector<std::string>{});
     int failed = 0;
     for (const auto& entry : entries) failed += entry.file.empty() ? 1 : 0;
     std::cout << options.all << "/index.html: " << entries.size() - failed << " pictures";

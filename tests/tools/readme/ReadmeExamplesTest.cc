@@ -107,12 +107,12 @@ const std::map<std::string, Check>& expectations() {
        }},
       {"./run app --tap 开启青岚输入法",
        [](const ExampleRun& r) {
-         // The welcome page, the tap, then the settings table with its rows.
-         EXPECT_TRUE(contains(r.out, "[开启青岚输入法]")) << r.out;
-         const auto tap = r.out.find("> tap 开启青岚输入法\n");
+         // The welcome's pictures, the tap, then the settings table with its rows.
+         EXPECT_TRUE(r.out.starts_with("== (a page without a title)\n  … more to the right\n"))
+             << r.out;
+         const auto tap = r.out.find("> tap 开启青岚输入法\n== 青岚输入法\n");
          ASSERT_NE(tap, std::string::npos) << r.out;
-         EXPECT_NE(r.out.find("== 青岚输入法", tap), std::string::npos) << r.out;
-         EXPECT_NE(r.out.find("· ", tap), std::string::npos) << r.out;
+         EXPECT_NE(r.out.find("  · 关于\n", tap), std::string::npos) << r.out;
        }},
       {"./run shot --list",
        [](const ExampleRun& r) {
@@ -163,7 +163,11 @@ TEST_P(ReadmeExampleTest, DoesWhatTheReadmeSaysAndPrintsNothingElse) {
   if (!it->second) GTEST_SKIP() << "not an example";
   platform::TemporaryHome home;  // the folder it works in
   const fs::path pavonaHome = home.path() / "home";
-  ExampleRun run = runExample(command, home.path(), pavonaHome);
+  // The whole gallery takes minutes in the test build, and the gallery test paints it device
+  // by device; here the same command paints one scene of it.
+  const std::string asRun =
+      command == "./run shot --all gallery" ? command + " --scene demo/keyboard" : command;
+  ExampleRun run = runExample(asRun, home.path(), pavonaHome);
   it->second(run);
   if (command != "./run sim") {
     EXPECT_EQ(run.status, 0) << run.err;

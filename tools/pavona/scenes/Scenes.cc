@@ -1,5 +1,6 @@
 #include "tools/pavona/scenes/Scenes.h"
 
+#include <algorithm>
 #include <fstream>
 
 #include "platform/AddressBook.h"
@@ -129,12 +130,15 @@ std::string fileName(const std::string& scene, const std::string& device, bool l
 }  // namespace
 
 std::vector<GalleryEntry> paintGallery(const std::filesystem::path& dir, double scale,
-                                       const std::vector<std::string>& devices) {
+                                       const std::vector<std::string>& devices,
+                                       const std::vector<std::string>& scenes) {
   registerAllScenes();
   std::error_code ec;
   std::filesystem::create_directories(dir, ec);
   std::vector<GalleryEntry> entries;
   for (const Scene* scene : SceneRegistry::shared().all()) {
+    if (!scenes.empty() && std::find(scenes.begin(), scenes.end(), scene->name) == scenes.end())
+      continue;
     for (const std::string& device : devices.empty() ? deviceProfileNames() : devices) {
       for (bool landscape : {false, true}) {
         GalleryEntry entry{scene->name, device, landscape,

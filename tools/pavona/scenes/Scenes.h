@@ -46,10 +46,11 @@ struct GalleryEntry {
   std::string file;  // relative to the gallery folder; empty when painting failed
 };
 
-/// Paints every scene on every device profile (or only on `devices`, when given) in both
-/// orientations into `dir` and writes `index.html` there: a grid of the pictures under their
-/// names. Returns what it painted.
+/// Paints every scene (or only `scenes`, when given) on every device profile (or only on
+/// `devices`) in both orientations into `dir` and writes `index.html` there: a grid of the
+/// pictures under their names. Returns what it painted.
 std::vector<GalleryEntry> paintGallery(const std::filesystem::path& dir, double scale = 0,
-                                       const std::vector<std::string>& devices = {});
+                                       const std::vector<std::string>& devices = {},
+                                       const std::vector<std::string>& scenes = {});
 
 }  // namespace pavona::scenes

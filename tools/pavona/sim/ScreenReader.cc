@@ -95,6 +95,17 @@ class Reader {
     }
     const Rect inner = clips ? seen : clip;
     for (const auto& sub : v.subviews()) read(*sub, inner);
+    // A person sees that a list or a row of pages goes on; read it after what shows.
+    if (auto* scroll = dynamic_cast<ScrollView*>(&v); scroll != nullptr && !seen.isEmpty()) {
+      const Size content = scroll->contentSize();
+      const Point at = scroll->contentOffset();
+      const char* more = at.x + v.bounds().width() < content.width - 1     ? "more to the right"
+                         : at.y + v.bounds().height() < content.height - 1 ? "more below"
+                                                                           : nullptr;
+      if (more != nullptr) {
+        add(ShownItem::Kind::More, more, v, {seen.minX(), seen.maxY() - 1, seen.width(), 1}, seen);
+      }
+    }
   }
 
   std::vector<ShownItem> items;
@@ -166,6 +177,8 @@ std::string describe(const ShownItem& item) {
     case ShownItem::Kind::Row:
     case ShownItem::Kind::Cell:
       return "· " + item.text;
+    case ShownItem::Kind::More:
+      return "… " + item.text;
     case ShownItem::Kind::Text:
     case ShownItem::Kind::Field:
       break;

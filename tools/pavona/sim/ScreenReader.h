@@ -17,6 +17,7 @@ struct ShownItem {
     Row,     // a table row: its labels, and its switch when it has one
     Cell,    // a cell of a grid or list: its labels
     Field,   // a text view: what it holds
+    More,    // a scroll view goes on: "more to the right" or "more below"
   };
   Kind kind = Kind::Text;
   std::string text;
@@ -31,7 +32,8 @@ struct ShownItem {
 std::vector<ShownItem> readScreen(platform::View& root);
 
 /// The item as one line: "[title]" for a button, "(on)"/"(off)" for a switch, "· text" for a
-/// row or cell, the text itself for a label or text view.
+/// row or cell, "… more below" where a scroll view goes on, the text itself for a label or
+/// text view.
 std::string describe(const ShownItem& item);
 
 }  // namespace pavona::sim
