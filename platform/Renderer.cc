@@ -11,6 +11,7 @@
 #include "platform/Log.h"
 #include "platform/Painter.h"
 #include "platform/Screen.h"
+#include "platform/TextLayout.h"
 #include "platform/View.h"
 
 namespace pavona::platform {
@@ -25,10 +26,21 @@ struct ContextDeleter {
 using SurfacePtr = std::unique_ptr<cairo_surface_t, SurfaceDeleter>;
 using ContextPtr = std::unique_ptr<cairo_t, ContextDeleter>;
 
-// One family for all text; fontconfig falls back to the emoji font for what it lacks. Naming the
-// emoji font in the description as well would let it draw digits, '#' and '*' (it holds them
-// for keycaps), as wide as pictures.
-constexpr const char* kFontFamily = "WenQuanYi Micro Hei";
+// Text wider than its rectangle by less than this is drawn whole: frames are whole points.
+constexpr double kFitSlack = 0.25;
+
+PangoEllipsizeMode ellipsisOf(LineBreakMode mode) {
+  switch (mode) {
+    case LineBreakMode::TruncateHead:
+      return PANGO_ELLIPSIZE_START;
+    case LineBreakMode::TruncateMiddle:
+      return PANGO_ELLIPSIZE_MIDDLE;
+    case LineBreakMode::TruncateTail:
+      return PANGO_ELLIPSIZE_END;
+    default:
+      return PANGO_ELLIPSIZE_NONE;
+  }
+}
 
 struct PngReader {
   const std::string* bytes;
@@ -167,81 +179,29 @@ class CairoPainter : public Painter {
   }
 
   void drawText(const AttributedString& text, const Rect& rect, const TextStyle& style) override {
-    std::string all = text.string();
-    if (all.empty() || rect.width() <= 0) return;
-    PangoLayout* layout = pango_cairo_create_layout(cr_);
-    pango_layout_set_text(layout, all.c_str(), static_cast<int>(all.size()));
-    PangoFontDescription* desc = describe(style.font);
-    pango_layout_set_font_description(layout, desc);
-    PangoAttrList* attrs = pango_attr_list_new();
-    unsigned start = 0;
-    for (const auto& run : text.runs()) {
-      unsigned end = start + static_cast<unsigned>(run.text.size());
-      Color c = run.color.value_or(style.color);
-      auto add = [&](PangoAttribute* a) {
-        a->start_index = start;
-        a->end_index = end;
-        pango_attr_list_insert(attrs, a);
-      };
-      add(pango_attr_foreground_new(guint16(c.red * 65535), guint16(c.green * 65535),
-                                    guint16(c.blue * 65535)));
-      add(pango_attr_foreground_alpha_new(guint16(c.alpha * 65535)));
-      if (run.font) {
-        PangoFontDescription* rd = describe(*run.font);
-        add(pango_attr_font_desc_new(rd));
-        pango_font_description_free(rd);
-      }
-      if (run.underline) add(pango_attr_underline_new(PANGO_UNDERLINE_SINGLE));
-      start = end;
-    }
-    const ParagraphStyle& paragraph = text.paragraphStyle();
-    if (paragraph.kerning != 0) {
-      PangoAttribute* a =
-          pango_attr_letter_spacing_new(static_cast<int>(paragraph.kerning * PANGO_SCALE));
-      a->start_index = 0;
-      a->end_index = static_cast<unsigned>(all.size());
-      pango_attr_list_insert(attrs, a);
-    }
-    if (paragraph.lineSpacing != 0) {
-      pango_layout_set_spacing(layout, static_cast<int>(paragraph.lineSpacing * PANGO_SCALE));
-    }
-    const TextAlignment alignment = paragraph.alignment.value_or(style.alignment);
-    pango_layout_set_attributes(layout, attrs);
-    pango_layout_set_width(layout, static_cast<int>(rect.width() * PANGO_SCALE));
-    pango_layout_set_wrap(layout, style.lineBreak == LineBreakMode::CharWrap
-                                      ? PANGO_WRAP_CHAR
-                                      : PANGO_WRAP_WORD_CHAR);
-    PangoEllipsizeMode ell = PANGO_ELLIPSIZE_NONE;
-    switch (style.lineBreak) {
-      case LineBreakMode::TruncateHead:
-        ell = PANGO_ELLIPSIZE_START;
-        break;
-      case LineBreakMode::TruncateMiddle:
-        ell = PANGO_ELLIPSIZE_MIDDLE;
-        break;
-      case LineBreakMode::TruncateTail:
-        ell = PANGO_ELLIPSIZE_END;
-        break;
-      default:
-        break;
-    }
-    bool singleLine = style.numberOfLines == 1;
+    if (text.empty() || rect.width() <= 0) return;
+    PangoContext* context = pango_cairo_create_context(cr_);
+    TextLayout::prepare(context);
+    TextLayout set(context, text, style.font, style.color);
+    g_object_unref(context);
+    PangoLayout* layout = set.get();
+    const TextAlignment alignment = text.paragraphStyle().alignment.value_or(style.alignment);
+    const bool singleLine = style.numberOfLines == 1;
+    const PangoEllipsizeMode ellipsis = ellipsisOf(style.lineBreak);
     if (singleLine) {
-      // Frames come from the deterministic measurer, which only approximates the real font:
-      // text up to 40% wider than its frame is drawn whole, longer text is shortened.
-      pango_layout_set_width(layout, -1);
-      pango_layout_set_height(layout, -1);
-      PangoRectangle natural;
-      pango_layout_get_pixel_extents(layout, nullptr, &natural);
-      bool shorten = natural.width > rect.width() * 1.4 && style.lineBreak != LineBreakMode::Clip &&
-                     style.lineBreak != LineBreakMode::WordWrap &&
-                     style.lineBreak != LineBreakMode::CharWrap;
-      if (shorten) {
+      // One line as the measurer sets it; text wider than the rectangle is shortened where the
+      // mode truncates and cut at the rectangle's edges otherwise.
+      pango_layout_set_single_paragraph_mode(layout, TRUE);
+      if (ellipsis != PANGO_ELLIPSIZE_NONE && set.size().width > rect.width() + kFitSlack) {
         pango_layout_set_width(layout, static_cast<int>(rect.width() * PANGO_SCALE));
-        pango_layout_set_ellipsize(layout, ell == PANGO_ELLIPSIZE_NONE ? PANGO_ELLIPSIZE_END : ell);
+        pango_layout_set_ellipsize(layout, ellipsis);
       }
     } else {
-      pango_layout_set_ellipsize(layout, ell);
+      pango_layout_set_width(layout, static_cast<int>(rect.width() * PANGO_SCALE));
+      pango_layout_set_wrap(layout, style.lineBreak == LineBreakMode::CharWrap
+                                        ? PANGO_WRAP_CHAR
+                                        : PANGO_WRAP_WORD_CHAR);
+      pango_layout_set_ellipsize(layout, ellipsis);
       pango_layout_set_height(layout, style.numberOfLines > 0
                                           ? -style.numberOfLines
                                           : static_cast<int>(rect.height() * PANGO_SCALE));
@@ -249,25 +209,20 @@ class CairoPainter : public Painter {
     pango_layout_set_alignment(layout, alignment == TextAlignment::Center  ? PANGO_ALIGN_CENTER
                                        : alignment == TextAlignment::Right ? PANGO_ALIGN_RIGHT
                                                                            : PANGO_ALIGN_LEFT);
-    PangoRectangle ink, logical;
-    pango_layout_get_pixel_extents(layout, &ink, &logical);
+    const Size size = set.size();
     double x = rect.x();
     if (pango_layout_get_width(layout) < 0) {
-      // Unwrapped single line: align by hand and clip to the rectangle.
-      if (alignment == TextAlignment::Center) x = rect.midX() - logical.width / 2.0;
-      if (alignment == TextAlignment::Right) x = rect.maxX() - logical.width;
+      // An unwrapped line is aligned by hand.
+      if (alignment == TextAlignment::Center) x = rect.midX() - size.width / 2;
+      if (alignment == TextAlignment::Right) x = rect.maxX() - size.width;
     }
+    // Nothing a label sets is drawn outside its rectangle.
     cairo_save(cr_);
-    if (!singleLine) {
-      cairo_rectangle(cr_, rect.x(), rect.y(), rect.width(), rect.height());
-      cairo_clip(cr_);
-    }
-    cairo_move_to(cr_, x, style.alignTop ? rect.y() : rect.midY() - logical.height / 2.0);
+    cairo_rectangle(cr_, rect.x(), rect.y(), rect.width(), rect.height());
+    cairo_clip(cr_);
+    cairo_move_to(cr_, x, style.alignTop ? rect.y() : rect.midY() - size.height / 2);
     pango_cairo_show_layout(cr_, layout);
     cairo_restore(cr_);
-    pango_attr_list_unref(attrs);
-    pango_font_description_free(desc);
-    g_object_unref(layout);
   }
 
   ~CairoPainter() override {
@@ -275,19 +230,6 @@ class CairoPainter : public Painter {
   }
 
  private:
-  static PangoFontDescription* describe(const Font& font) {
-    PangoFontDescription* d = pango_font_description_new();
-    pango_font_description_set_family(d, kFontFamily);
-    pango_font_description_set_absolute_size(d, font.pointSize * PANGO_SCALE);
-    PangoWeight w = PANGO_WEIGHT_NORMAL;
-    if (font.bold || font.name.find("Bold") != std::string::npos)
-      w = PANGO_WEIGHT_BOLD;
-    else if (font.name.find("Light") != std::string::npos)
-      w = PANGO_WEIGHT_LIGHT;
-    pango_font_description_set_weight(d, w);
-    return d;
-  }
-
   cairo_surface_t* load(const Image& image) {
     std::string key = image.file() ? image.file()->string()
                                    : "mem:" + std::to_string(reinterpret_cast<uintptr_t>(&image));
@@ -438,14 +380,3 @@ ImagePtr Renderer::snapshot(const View& view, double scale) {
 }
 
 }  // namespace pavona::platform
-
-// Fontconfig, pango and cairo keep process-wide caches that they never free; the leak
-// checker of sanitised builds would report them at exit of every program that paints. The
-// network threads end after OpenSSL's own clean-up at exit, so their per-thread error state
-// is never freed either.
-extern "C" const char* __lsan_default_suppressions() {
-  return "leak:libfontconfig.so\nleak:libpango-1.0.so\nleak:libpangoft2-1.0.so\nleak:libpangocairo-"
-         "1.0.so\n"
-         "leak:libcairo.so\nleak:libglib-2.0.so\nleak:libgobject-2.0.so\nleak:libharfbuzz.so\nleak:"
-         "libfreetype.so\nleak:libcrypto.so\n";
-}
