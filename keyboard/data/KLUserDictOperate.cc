@@ -114,7 +114,8 @@ std::shared_ptr<KLNineKeyWord> wordFromRow(const KLSqlRow& row) {
   return word;
 }
 
-// Local time. None of the patterns asks for an AM/PM marker.
+// Local time. The time is on the 24-hour clock, as the time pop-up shows it: none of the
+// patterns has an AM/PM marker.
 std::string formatDate(double secondsSince1970, std::string_view pattern) {
   return platform::DateFormatter(pattern).stringFromDate(secondsSince1970);
 }
@@ -123,7 +124,7 @@ std::string formatDate(double secondsSince1970, std::string_view pattern) {
 std::shared_ptr<KLNineKeyWord> specialCandidate(const std::string& key, bool time, bool date) {
   if (!time && !date) return nullptr;
   auto word = std::make_shared<KLNineKeyWord>();
-  word->setHanzi(formatDate(Clock::now(), time ? "hh:mm" : "M月d日"));
+  word->setHanzi(formatDate(Clock::now(), time ? "HH:mm" : "M月d日"));
   word->setPinyin(key);
   word->setDatatype(time ? KLWordDataType::kTime : KLWordDataType::kDate);
   return word;

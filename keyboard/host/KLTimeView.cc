@@ -8,8 +8,9 @@ namespace pavona {
 
 namespace {
 
-constexpr const char* kTimePatterns[4] = {"hh:mm", "yyyy-MM-dd hh:mm", "yyyy.MM.dd  hh:mm",
-                                          "yyyy年M月d日 hh:mm"};
+// The 24-hour clock: a 12-hour hour without an AM/PM marker would read 02:05 at 14:05.
+constexpr const char* kTimePatterns[4] = {"HH:mm", "yyyy-MM-dd HH:mm", "yyyy.MM.dd  HH:mm",
+                                          "yyyy年M月d日 HH:mm"};
 constexpr const char* kDatePatterns[4] = {"M月d日", "yyyy-MM-dd", "yyyy.MM.dd", "yyyy年M月d日"};
 
 }  // namespace

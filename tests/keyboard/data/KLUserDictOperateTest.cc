@@ -30,7 +30,7 @@ using platform::ManualClock;
 using platform::SettingsStore;
 using platform::TemporaryHome;
 
-// 2023-11-15 14:13:20 in Shanghai: an afternoon, so the 12-hour clock shows.
+// 2023-11-15 14:13:20 in Shanghai: an afternoon, so a 12-hour clock would show 02:13.
 constexpr double kNow = 1'700'028'800;
 
 KLUserWordRow typed(std::string hanzi, std::string key, double time = kNow - 100) {
@@ -244,8 +244,8 @@ TEST_F(KLUserDictOperateTest, TwentySixKeyMergeWithTimeAndDate) {
     std::vector<std::string> merged;
   } cases[] = {
       {"shi'ji", {"世纪", "实际", "时机"}, {"实际", "诗集", "世纪", "时机"}},
-      {"shi'jian", {"时间", "事件"}, {"时间", "02:13", "事件"}},
-      {"s'j", {"数据"}, {"数据", "02:13"}},
+      {"shi'jian", {"时间", "事件"}, {"时间", "14:13", "事件"}},
+      {"s'j", {"数据"}, {"数据", "14:13"}},
       {"ri'qi", {"日期"}, {"日期", "11月15日"}},
       {"r'q", {"热情", "人群"}, {"热情", "11月15日", "人群"}},
       {"shi'jian", {}, {}},
@@ -303,8 +303,8 @@ TEST_F(KLUserDictOperateTest, NineKeyMergeWithTimeDateAndFixedPinyin) {
       {"64426", "", {"拟好", "你好"}, {"你好", "拟好"}},
       // "你" is chosen already: "你好" would commit "你你好".
       {"64426", "ni", {"好", "号"}, {"好", "号"}},
-      {"7445426", std::nullopt, {"事件", "时间"}, {"时间", "02:13", "事件"}},
-      {"7445426", "shi", {"间", "件"}, {"间", "02:13", "件"}},
+      {"7445426", std::nullopt, {"事件", "时间"}, {"时间", "14:13", "事件"}},
+      {"7445426", "shi", {"间", "件"}, {"间", "14:13", "件"}},
       {"7474", std::nullopt, {"日期"}, {"日期", "11月15日"}},
       {"7445426", std::nullopt, {}, {}},
   };
@@ -358,7 +358,7 @@ TEST_F(KLUserDictOperateTest, WithoutASeedLearningFailsAndMergesAddOnlyTheTime) 
   EXPECT_TRUE(KLUserDictOperate::getWordArrayByPingyin("ni'hao", 0).empty());
   EXPECT_EQ(KLUserDictOperate::getHanziByPingyin("ni'hao", 1, 0), std::nullopt);
   EXPECT_EQ(texts(KLUserDictOperate::insertUserDictionaryWord(listOf({"是"}), "s'j", 0)),
-            (std::vector<std::string>{"是", "02:13"}));
+            (std::vector<std::string>{"是", "14:13"}));
   bool outcome = true;
   KLUserDictOperate::invertWordListToFileFromTime(std::nullopt, [&](bool ok) { outcome = ok; });
   EXPECT_FALSE(outcome);

@@ -60,10 +60,10 @@ class KLPopUpTest : public HostFixture {
 TEST_F(KLPopUpTest, TimeAndDateTextsAtAFixedMoment) {
   using Texts = std::array<std::string, 4>;
   EXPECT_EQ(KLTimeView::optionTexts(kAfternoon, 0),
-            (Texts{"02:05", "2015-03-07 02:05", "2015.03.07  02:05", "2015年3月7日 02:05"}));
+            (Texts{"14:05", "2015-03-07 14:05", "2015.03.07  14:05", "2015年3月7日 14:05"}));
   const Texts dates{"3月7日", "2015-03-07", "2015.03.07", "2015年3月7日"};
   EXPECT_EQ(KLTimeView::optionTexts(kAfternoon, 1), dates);
-  EXPECT_EQ(KLTimeView::optionTexts(kAfternoon, 2)[0], "02:05");  // any other style: time
+  EXPECT_EQ(KLTimeView::optionTexts(kAfternoon, 2)[0], "14:05");  // any other style: time
 }
 
 TEST_F(KLPopUpTest, TimePopUpLooksAndReportsTheTappedOption) {

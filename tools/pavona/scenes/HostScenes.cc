@@ -31,7 +31,7 @@ namespace {
 
 using namespace pavona::platform;
 
-// 2015-03-07 14:05 UTC: an afternoon, so the 12-hour hour shows.
+// 2015-03-07 14:05 UTC: an afternoon, where a 12-hour hour would differ.
 constexpr double kSceneMoment = 1425737100;
 
 // Every host scene starts from the device the scene runs on, with no controller.
