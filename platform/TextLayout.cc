@@ -125,6 +125,18 @@ Size TextLayout::measure(const AttributedString& text, const Font& font) {
   return layout.size();
 }
 
+TextLayout::Metrics TextLayout::metrics(const Font& font) {
+  Measuring& m = measuring();
+  std::lock_guard guard(m.lock);
+  TextLayout layout(m.context, AttributedString("x"), font);
+  PangoRectangle ink, logical;
+  pango_layout_get_extents(layout.get(), &ink, &logical);
+  const double baseline =
+      static_cast<double>(pango_layout_get_baseline(layout.get())) / PANGO_SCALE;
+  return {baseline, static_cast<double>(logical.height) / PANGO_SCALE - baseline,
+          static_cast<double>(ink.height) / PANGO_SCALE};
+}
+
 }  // namespace pavona::platform
 
 // Fontconfig, pango and cairo keep process-wide caches that they never free; the leak

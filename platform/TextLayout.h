@@ -35,6 +35,14 @@ class TextLayout {
   /// One-line size of `text` on the kit's measuring context (any thread).
   static Size measure(const AttributedString& text, const Font& font);
 
+  /// Heights of a line of `font`, in points: above and below the baseline, and of an "x".
+  struct Metrics {
+    double ascent = 0;
+    double descent = 0;
+    double xHeight = 0;
+  };
+  static Metrics metrics(const Font& font);
+
  private:
   PangoLayout* layout_;
 };

@@ -1,8 +1,15 @@
 #include "platform/WebView.h"
 
+#include <algorithm>
+#include <cctype>
 #include <filesystem>
 
+#include "platform/FileManager.h"
+#include "platform/GestureRecognizer.h"
+#include "platform/HtmlDocument.h"
+#include "platform/Label.h"
 #include "platform/RunLoop.h"
+#include "platform/ScrollView.h"
 #include "platform/UrlOpener.h"
 
 namespace pavona::platform {
@@ -12,20 +19,92 @@ std::string schemeOf(const std::string& url) {
   auto colon = url.find(':');
   if (colon == std::string::npos) return {};
   std::string s = url.substr(0, colon);
+  for (char c : s) {
+    if (!std::isalnum(static_cast<unsigned char>(c)) && c != '+' && c != '-' && c != '.') return {};
+  }
   for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return s;
 }
 
+std::string withoutFragment(const std::string& url) { return url.substr(0, url.find('#')); }
+
+// `href` as written in a page at `base`, made absolute.
+std::string resolve(const std::string& base, const std::string& href) {
+  if (!schemeOf(href).empty()) return href;
+  if (href.empty() || href[0] == '#') return withoutFragment(base) + href;
+  const std::string page = withoutFragment(base.substr(0, base.find('?')));
+  const auto authority = page.find("://");
+  if (href[0] == '/') {
+    if (href.rfind("//", 0) == 0) return schemeOf(page) + ":" + href;
+    if (authority == std::string::npos) return schemeOf(page) + ":" + href;
+    const auto path = page.find('/', authority + 3);
+    return page.substr(0, path) + href;
+  }
+  const auto slash = page.rfind('/');
+  if (slash == std::string::npos || (authority != std::string::npos && slash < authority + 3))
+    return page + "/" + href;
+  return page.substr(0, slash + 1) + href;
+}
+
 }  // namespace
 
-WebView::WebView(Rect frame) : View(frame) {}
+/// The laid-out page inside the web view's scroll view; a tap on it follows a link.
+class WebPageView : public View {
+ public:
+  explicit WebPageView(WebView& web) : web_(&web) {}
+
+  void draw(Painter& painter) const override {
+    WebView* web = web_.get();
+    if (!web || !web->document_) return;
+    const View* scroller = superview();
+    web->document_->draw(painter, scroller ? scroller->bounds() : bounds());
+  }
+
+ private:
+  TrackedRef<WebView> web_;
+};
+
+WebView::WebView(Rect frame) : View(frame) {
+  scroll_ = std::make_shared<ScrollView>(Rect{0, 0, frame.width(), frame.height()});
+  scroll_->setShowsHorizontalScrollIndicator(false);
+  addSubview(scroll_);
+  page_ = std::make_shared<WebPageView>(*this);
+  page_->setOpaque(false);
+  scroll_->addSubview(page_);
+  page_->addGestureRecognizer(
+      std::make_shared<TapGestureRecognizer>(this, [this](GestureRecognizer& tap) {
+        if (!document_) return;
+        if (auto href = document_->linkAt(tap.locationInView(page_.get()))) followLink(*href);
+      }));
+  failure_ = std::make_shared<Label>();
+  failure_->setNumberOfLines(0);
+  failure_->setTextAlignment(TextAlignment::Center);
+  failure_->setTextColor(Color::white(0.55));
+  failure_->setFont(Font::systemFont(16));
+  failure_->setHidden(true);
+  addSubview(failure_);
+}
 
 WebView::~WebView() = default;
 
-void WebView::loadRequest(const std::string& url) { start(url, NavigationType::Other); }
+void WebView::setFrame(const Rect& frame) {
+  View::setFrame(frame);
+  showPage();
+}
+
+std::optional<std::string> WebView::failureMessage() const {
+  if (failure_->isHidden()) return std::nullopt;
+  return failure_->text();
+}
+
+void WebView::loadRequest(const std::string& url) {
+  fromString_ = false;
+  start(url, NavigationType::Other);
+}
 
 void WebView::loadHTMLString(const std::string& html, const std::string& baseUrl) {
   html_ = html;
+  fromString_ = true;
   start(baseUrl.empty() ? "about:blank" : baseUrl, NavigationType::Other);
 }
 
@@ -36,6 +115,18 @@ void WebView::reload() {
 void WebView::stopLoading() {
   loading_ = false;
   alive_ = std::make_shared<int>(0);  // pending completions die with the old token
+}
+
+void WebView::followLink(const std::string& href) {
+  const std::string url = resolve(current_, href);
+  if (url.find('#') != std::string::npos && withoutFragment(url) == withoutFragment(current_)) {
+    // A place on the page shown: asked and recorded, the page stays.
+    if (delegate_ && !delegate_->shouldStartLoad(*this, url, NavigationType::LinkClicked)) return;
+    loads_.push_back(url);
+    return;
+  }
+  fromString_ = false;
+  start(url, NavigationType::LinkClicked);
 }
 
 void WebView::start(const std::string& url, NavigationType type) {
@@ -53,25 +144,57 @@ void WebView::start(const std::string& url, NavigationType type) {
   if (delegate_) delegate_->didStartLoad(*this);
   bool ok = true;
   std::string error;
-  if (scheme == "file") {
+  std::optional<std::string> html;
+  if (fromString_) {
+    html = html_;
+  } else if (scheme == "file") {
     std::string path = url.substr(5);
     if (path.rfind("//", 0) == 0) path = path.substr(2);
+    path = withoutFragment(path.substr(0, path.find('?')));
     std::error_code ec;
-    ok = std::filesystem::exists(path, ec);
+    if (std::filesystem::is_regular_file(path, ec)) html = FileManager::contentsAtPath(path);
+    ok = html.has_value();
     if (!ok) error = "file not found: " + path;
+  } else if (scheme == "http" || scheme == "https") {
+    ok = false;
+    error = "offline: the page is not fetched";
   }
   std::weak_ptr<int> alive = alive_;
   RunLoop::main()->post(
-      [this, alive, ok, error] {
+      [this, alive, ok, error, html] {
         if (alive.expired() || !loading_) return;
-        loading_ = false;
-        if (!delegate_) return;
-        if (ok)
-          delegate_->didFinishLoad(*this);
-        else
-          delegate_->didFailLoad(*this, error);
+        finish(ok, error, html);
       },
       this);
+}
+
+void WebView::finish(bool ok, const std::string& error, std::optional<std::string> html) {
+  loading_ = false;
+  document_.reset();
+  if (ok && html) document_ = std::make_unique<HtmlDocument>(*html);
+  failure_->setText(ok ? ""
+                       : "无法打开网页\n" + std::string(error.rfind("offline", 0) == 0
+                                                            ? "网络未连接"
+                                                            : "找不到该网页"));
+  scroll_->setContentOffset({0, 0});
+  showPage();
+  if (!delegate_) return;
+  if (ok)
+    delegate_->didFinishLoad(*this);
+  else
+    delegate_->didFailLoad(*this, error);
+}
+
+void WebView::showPage() {
+  if (!scroll_) return;  // still being built
+  const Rect b = bounds();
+  scroll_->setFrame({0, 0, b.width(), b.height()});
+  const double height = document_ ? document_->layout(b.width(), b.height()) : 0;
+  page_->setFrame({0, 0, b.width(), std::max(height, b.height())});
+  scroll_->setContentSize({b.width(), height});
+  scroll_->setContentOffset(scroll_->clampedOffset(scroll_->contentOffset()));
+  failure_->setFrame({16, 0, std::max(0.0, b.width() - 32), b.height()});
+  failure_->setHidden(failure_->text().empty() || b.isEmpty());
 }
 
 }  // namespace pavona::platform

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -8,6 +9,10 @@
 
 namespace pavona::platform {
 
+class HtmlDocument;
+class Label;
+class ScrollView;
+class WebPageView;
 class WebView;
 
 enum class NavigationType {
@@ -31,11 +36,14 @@ class WebViewDelegate : public virtual Trackable {
   virtual void didFailLoad(WebView&, const std::string& /*error*/) {}
 };
 
-/// A web page in a view. Headless: nothing is fetched or drawn. Loads are recorded; http(s)
-/// and about: loads finish on the next run of the main loop (a newer load stops an older one),
-/// file: loads finish when the file exists and fail otherwise, and any other scheme is handed to
-/// the system (UrlOpener), which opens the application that answers it. The delegate is not owned
-/// (null once it has gone).
+/// A web page in a view. Offline: nothing is fetched from a server. An HTML string or a file:
+/// page is laid out and painted by an HTML engine and scrolls; a tap on a link asks the
+/// delegate (a link click) and follows it. Loads are recorded; an HTML string and a file: page
+/// that exists finish on the next run of the main loop (a newer load stops an older one),
+/// while an http(s) page and a missing file fail there and the view shows that the page cannot
+/// be opened. about: pages are blank; any other scheme is handed to the system (UrlOpener),
+/// which opens the application that answers it. The delegate is not owned (null once it has
+/// gone).
 class WebView : public View {
  public:
   explicit WebView(Rect frame = {});
@@ -56,17 +64,33 @@ class WebView : public View {
   /// Every URL the view was asked to load that its delegate allowed, in order.
   const std::vector<std::string>& loadedURLs() const { return loads_; }
   const std::string& loadedHTML() const { return html_; }
+  /// The page shown; null while blank, loading or failed.
+  const HtmlDocument* document() const { return document_.get(); }
+  /// The message shown for the last failed load; nullopt while none shows.
+  std::optional<std::string> failureMessage() const;
+  ScrollView& scrollView() { return *scroll_; }
+
+  void setFrame(const Rect& frame) override;
 
  private:
+  friend class WebPageView;
   void start(const std::string& url, NavigationType type);
+  void finish(bool ok, const std::string& error, std::optional<std::string> html);
+  void showPage();
+  void followLink(const std::string& href);
 
   TrackedRef<WebViewDelegate> delegate_;
   bool scalesPageToFit_ = false;
   bool loading_ = false;
+  bool fromString_ = false;  // the page shown comes from loadHTMLString
   std::string current_;
   std::string html_;
   std::vector<std::string> loads_;
   std::shared_ptr<int> alive_ = std::make_shared<int>(0);
+  std::unique_ptr<HtmlDocument> document_;
+  std::shared_ptr<ScrollView> scroll_;
+  std::shared_ptr<WebPageView> page_;
+  std::shared_ptr<Label> failure_;
 };
 
 }  // namespace pavona::platform

@@ -158,5 +158,129 @@ TEST_F(RenderTest, DigitsAndLatinTextKeepTheirWidthAndColour) {
   }
 }
 
+struct LabelCase {
+  const char* text;
+  double width;
+  double size;
+  TextAlignment alignment;
+  LineBreakMode mode;
+};
+
+// Mixed Chinese, Latin, digits and emoji, fitting or not, in every alignment and mode: the
+// label's rectangle holds all of its ink, at every scale a phone paints at.
+TEST_F(RenderTest, OneLineLabelOfMixedTextLeavesNoInkOutsideItsFrame) {
+  using TA = TextAlignment;
+  using LB = LineBreakMode;
+  const LabelCase cases[] = {
+      {"李四:13800138000", 130, 20, TA::Center, LB::TruncateTail},
+      {"李四:13800138000", 122, 20, TA::Center, LB::TruncateTail},
+      {"张三", 65, 20, TA::Center, LB::TruncateTail},
+      {"12:30", 45, 20, TA::Center, LB::TruncateTail},
+      {"2015年3月7日 14:05", 90, 20, TA::Left, LB::TruncateTail},
+      {"hello 世界 😀👍 123", 80, 18, TA::Right, LB::TruncateHead},
+      {"😀😃😄😁😆😅😂🤣", 60, 20, TA::Center, LB::TruncateMiddle},
+      {"Wi-Fi 密码 0000", 70, 17, TA::Left, LB::Clip},
+      {"Wi-Fi 密码 0000", 70, 17, TA::Center, LB::WordWrap},
+      {"ABCDEFGHIJKLMNOPQRSTUVWXYZ", 100, 20, TA::Right, LB::CharWrap},
+      {"#*0123456789", 200, 20, TA::Center, LB::TruncateTail},
+  };
+  for (double scale : {1.0, 2.0, 3.0}) {
+    for (const LabelCase& c : cases) {
+      SCOPED_TRACE(std::string(c.text) + " in " + std::to_string(c.width) + " at scale " +
+                   std::to_string(scale));
+      auto root = std::make_shared<View>(Rect{0, 0, 400, 60});
+      root->setBackgroundColor(Color::whiteColor());
+      const Rect frame{100, 10, c.width, 40};
+      auto label = std::make_shared<Label>(frame);
+      label->setText(c.text);
+      label->setFont(Font::systemFont(c.size));
+      label->setTextAlignment(c.alignment);
+      label->setLineBreakMode(c.mode);
+      root->addSubview(label);
+      Bitmap b = Renderer::render(*root, scale);
+      const int x0 = static_cast<int>(std::floor(frame.minX() * scale));
+      const int x1 = static_cast<int>(std::ceil(frame.maxX() * scale));
+      const int y0 = static_cast<int>(std::floor(frame.minY() * scale));
+      const int y1 = static_cast<int>(std::ceil(frame.maxY() * scale));
+      const int all = inked(b, 0, 0, b.width, b.height);
+      EXPECT_GT(inked(b, x0, y0, x1, y1), 0);
+      EXPECT_EQ(all - inked(b, x0, y0, x1, y1), 0);
+    }
+  }
+}
+
+// The pixel columns [x0, x1) of two bitmaps of the same size are the same.
+bool sameColumns(const Bitmap& a, const Bitmap& b, int x0, int x1) {
+  for (int y = 0; y < a.height; ++y) {
+    for (int x = x0; x < x1; ++x) {
+      if (a.pixel(x, y) != b.pixel(x, y)) return false;
+    }
+  }
+  return true;
+}
+
+Bitmap paintLabel(const std::string& text, double width, TextAlignment alignment,
+                  LineBreakMode mode) {
+  auto root = std::make_shared<View>(Rect{0, 0, 300, 40});
+  root->setBackgroundColor(Color::whiteColor());
+  auto label = std::make_shared<Label>(Rect{0, 0, width, 40});
+  label->setText(text);
+  label->setFont(Font::systemFont(20));
+  label->setTextAlignment(alignment);
+  label->setLineBreakMode(mode);
+  root->addSubview(label);
+  return Renderer::render(*root, 2);
+}
+
+// A label that does not fit keeps the end its mode keeps and shortens the other into "…",
+// as a phone does; a clipping label cuts the text at its edge.
+TEST_F(RenderTest, OneLineLabelThatDoesNotFitTruncatesByItsLineBreakMode) {
+  const std::string text = "李四:13800138000";
+  const double width = 122;
+  const double whole = TextMeasurer::shared()->measure(text, Font::systemFont(20)).width;
+  ASSERT_GT(whole, width + 20);
+  const int edge = static_cast<int>(width * 2);
+
+  // Tail: the head is drawn as in a label wide enough, the end is different (the ellipsis).
+  const Bitmap tail = paintLabel(text, width, TextAlignment::Left, LineBreakMode::TruncateTail);
+  const Bitmap full = paintLabel(text, 300, TextAlignment::Left, LineBreakMode::TruncateTail);
+  EXPECT_TRUE(sameColumns(tail, full, 0, 80));
+  EXPECT_FALSE(sameColumns(tail, full, 80, edge));
+  EXPECT_GT(inked(tail, edge - 40, 0, edge, 80), 0) << "the shortened text fills the width";
+
+  // Head: the end is kept, right-aligned at the label's edge like the whole text in a label
+  // that ends at the same place.
+  const Bitmap head = paintLabel(text, width, TextAlignment::Right, LineBreakMode::TruncateHead);
+  const Bitmap ending = paintLabel("38000", width, TextAlignment::Right, LineBreakMode::Clip);
+  EXPECT_TRUE(sameColumns(head, ending, edge - 40, edge));
+  EXPECT_EQ(inked(head, edge, 0, 600, 80), 0);
+
+  // Clip: the text as in a wide label, cut at the edge.
+  const Bitmap clip = paintLabel(text, width, TextAlignment::Left, LineBreakMode::Clip);
+  EXPECT_TRUE(sameColumns(clip, full, 0, edge - 1));
+  EXPECT_EQ(inked(clip, edge, 0, 600, 80), 0);
+}
+
+// A frame as wide as the measurer says holds the whole text: nothing is shortened.
+TEST_F(RenderTest, TextMeasuredWidthHoldsTheDrawnText) {
+  for (const char* text : {"李四:13800138000", "hello", "12:30", "😀 ok", "Wi-Fi 密码", "……"}) {
+    for (double size : {14.0, 18.0, 20.0, 30.0}) {
+      SCOPED_TRACE(std::string(text) + " at " + std::to_string(size));
+      const Font font = Font::named("HelveticaNeue-Light", size);
+      const double w = std::ceil(TextMeasurer::shared()->measure(text, font).width);
+      auto paint = [&](double width) {
+        auto root = std::make_shared<View>(Rect{0, 0, 400, 50});
+        root->setBackgroundColor(Color::whiteColor());
+        auto label = std::make_shared<Label>(Rect{0, 0, width, 50});
+        label->setText(text);
+        label->setFont(font);
+        root->addSubview(label);
+        return Renderer::render(*root, 3);
+      };
+      EXPECT_TRUE(sameColumns(paint(w), paint(400), 0, 1200));
+    }
+  }
+}
+
 }  // namespace
 }  // namespace pavona::platform

@@ -13,6 +13,7 @@ using namespace pavona::testing;
 // measure as usual (20 points per Chinese character, 10 per Latin one at 20 points).
 class WidthMeasurer : public platform::TextMeasurer {
  public:
+  using TextMeasurer::measure;
   platform::Size measure(std::string_view text, const platform::Font& font) const override {
     if (text.starts_with("w=")) return {std::stod(std::string(text.substr(2))), font.pointSize};
     return TextMeasurer::measure(text, font);

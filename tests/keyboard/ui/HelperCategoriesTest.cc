@@ -257,8 +257,17 @@ TEST_F(EnlargeTouchAreaTest, HiddenDisabledOrInertKeysTakeNoTouches) {
   EXPECT_EQ(panel_->hitTest({215, 50}, nullptr), plain.get());
 }
 
+// Half the point size per Latin letter, so that the boundaries fall on known sizes.
+class HalfEmMeasurer : public TextMeasurer {
+ public:
+  using TextMeasurer::measure;
+  Size measure(std::string_view text, const Font& font) const override {
+    return {static_cast<double>(text.size()) * font.pointSize / 2, font.pointSize};
+  }
+};
+
 TEST(UILabelAdditionsTest, AdjustedFontSizeStepsDownInSinglePrecision) {
-  TextMeasurer::setShared(nullptr);  // 0.5 em per Latin letter
+  TextMeasurer::setShared(std::make_shared<HalfEmMeasurer>());
   Label label(Rect{0, 0, 90, 20});
   label.setFont(Font::systemFont(20));
   struct Case {
@@ -276,6 +285,7 @@ TEST(UILabelAdditionsTest, AdjustedFontSizeStepsDownInSinglePrecision) {
     label.setMinimumScaleFactor(c.minimumScale);
     EXPECT_NEAR(UILabelAdditions::getAdjustedFontSize(label), c.size, 1e-6);
   }
+  TextMeasurer::setShared(nullptr);
 }
 
 TEST(NSAdditionsTest, ArrayMembershipJsonAndBase64) {

@@ -61,9 +61,13 @@ ScenePicture stripMixed() {
   strip->setContentInset({0, 0, 0, 40});
   strip->setCandidates(mixedWords());
   root->addSubview(strip);
+  // The expand key as the 26-key bar dresses it: opaque, so the strip's end scrolls under it.
   auto expand = KLExpandButton::create();
   expand->setQwertyExpandButton(true);
   expand->expandFrameStateInWidth(width);
+  expand->setBackgroundColor(Color::whiteColor());
+  expand->layer().borderWidth = KLCandidateMetrics::onePixel();
+  expand->layer().borderColor = Color::rgb255(183, 189, 191);
   root->addSubview(expand);
   auto symbols = KLCandidateCollectionView::create({0, row + 10, width, row}, 1);
   symbols->setFunctionType(2);

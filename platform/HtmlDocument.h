@@ -1,0 +1,43 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/Geometry.h"
+
+namespace pavona::platform {
+
+class Painter;
+
+/// An HTML page laid out and painted by an HTML engine (headings, paragraphs, lists, links,
+/// tables and the page's own style sheet) in the kit's font, measured as labels are. Images
+/// and outside style sheets are not fetched. Coordinates are the page's own, in points.
+/// Main thread.
+class HtmlDocument {
+ public:
+  /// Parses `html` (UTF-8); bad markup gives whatever the parser makes of it, never an error.
+  explicit HtmlDocument(const std::string& html);
+  ~HtmlDocument();
+  HtmlDocument(const HtmlDocument&) = delete;
+  HtmlDocument& operator=(const HtmlDocument&) = delete;
+
+  /// Lays the page out `width` points wide (`viewport` high, for media queries); returns its
+  /// height. The page keeps this layout until the next call.
+  double layout(double width, double viewport);
+  double height() const;
+  /// Paints the laid-out page with its origin at the painter's origin; `visible` (page
+  /// coordinates) is the part that shows.
+  void draw(Painter& painter, const Rect& visible) const;
+  /// The target ("href", as written) of the link under `point`, if there is one: what a tap
+  /// there follows.
+  std::optional<std::string> linkAt(Point point);
+  /// The page's title; empty when it has none.
+  const std::string& title() const;
+
+ private:
+  class Container;
+  std::unique_ptr<Container> container_;
+};
+
+}  // namespace pavona::platform

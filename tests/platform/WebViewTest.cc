@@ -1,0 +1,159 @@
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "UiFixture.h"
+#include "platform/HtmlDocument.h"
+#include "platform/Renderer.h"
+#include "platform/TouchDriver.h"
+#include "platform/WebView.h"
+
+namespace pavona::platform {
+namespace {
+
+struct Watcher : WebViewDelegate {
+  std::vector<std::string> log;
+  bool refuse = false;
+  bool shouldStartLoad(WebView&, const std::string& url, NavigationType type) override {
+    log.push_back((type == NavigationType::LinkClicked ? "link " : "ask ") + url);
+    return !refuse;
+  }
+  void didFinishLoad(WebView&) override { log.push_back("finish"); }
+  void didFailLoad(WebView&, const std::string&) override { log.push_back("fail"); }
+};
+
+class WebViewTest : public UiFixture {
+ protected:
+  WebViewTest() {
+    root_->setBackgroundColor(Color::whiteColor());
+    root_->addSubview(web_);
+    web_->setDelegate(&watcher_);
+  }
+
+  // Rows of the painted view (in points) that hold ink.
+  std::vector<int> inkedRows() {
+    Bitmap b = Renderer::render(*root_, 1);
+    std::vector<int> rows;
+    for (int y = 0; y < b.height; ++y) {
+      for (int x = 0; x < b.width; ++x) {
+        if (b.pixel(x, y) != 0xffffffffu) {
+          rows.push_back(y);
+          break;
+        }
+      }
+    }
+    return rows;
+  }
+
+  std::shared_ptr<View> root_ = std::make_shared<View>(Rect{0, 0, 320, 480});
+  std::shared_ptr<WebView> web_ = std::make_shared<WebView>(Rect{0, 0, 320, 480});
+  Watcher watcher_;
+  TouchDriver driver_{root_};
+};
+
+constexpr const char* kPage = R"(<html><head><title>服务协议</title>
+<style>body { margin: 0; font-size: 15px; } h1 { margin: 0; height: 40px; }</style></head>
+<body><h1>青岚输入法</h1>
+<p>欢迎使用青岚输入法。使用本输入法即表示您同意以下条款，这一段长得足以折成好几行文字。</p>
+<ul><li>第一条</li><li>第二条</li></ul>
+<p><a href="https://example.invalid/more" style="display: block; height: 60px">更多</a></p>
+</body></html>)";
+
+TEST_F(WebViewTest, HtmlStringShowsItsHeadingsParagraphsListsAndLinks) {
+  web_->loadHTMLString(kPage);
+  EXPECT_EQ(web_->document(), nullptr) << "shown once the load finishes";
+  loop().runPending();
+  ASSERT_NE(web_->document(), nullptr);
+  EXPECT_EQ(web_->document()->title(), "服务协议");
+  EXPECT_EQ(watcher_.log, (std::vector<std::string>{"ask about:blank", "finish"}));
+  EXPECT_EQ(web_->failureMessage(), std::nullopt);
+
+  // Heading, a paragraph wrapped to the width, two list items and the link: ink in many bands
+  // from the top down, and none beyond the page's height.
+  const double height = web_->document()->height();
+  EXPECT_GT(height, 150);
+  const std::vector<int> rows = inkedRows();
+  ASSERT_FALSE(rows.empty());
+  EXPECT_LT(rows.front(), 40) << "the heading at the top";
+  EXPECT_LE(rows.back(), height);
+  int bands = 1;
+  for (size_t i = 1; i < rows.size(); ++i) bands += rows[i] > rows[i - 1] + 1 ? 1 : 0;
+  EXPECT_GE(bands, 6);
+}
+
+TEST_F(WebViewTest, TapOnALinkReachesTheDelegateAsALinkClick) {
+  web_->loadHTMLString(kPage);
+  loop().runPending();
+  ASSERT_NE(web_->document(), nullptr);
+  const double height = web_->document()->height();
+  watcher_.log.clear();
+
+  // The link's block is 60 points high above the last paragraph's bottom margin (15 points);
+  // a tap on the heading follows nothing.
+  driver_.tap(Point{100, 20});
+  EXPECT_TRUE(watcher_.log.empty());
+
+  watcher_.refuse = true;
+  driver_.tap(Point{100, height - 30 - 15});
+  EXPECT_EQ(watcher_.log, std::vector<std::string>{"link https://example.invalid/more"});
+  loop().runPending();
+  EXPECT_NE(web_->document(), nullptr) << "a refused link leaves the page";
+
+  // Allowed: the page is remote, and offline it fails with the failure look.
+  watcher_.refuse = false;
+  watcher_.log.clear();
+  driver_.tap(Point{100, height - 30 - 15});
+  loop().runPending();
+  EXPECT_EQ(watcher_.log, (std::vector<std::string>{"link https://example.invalid/more", "fail"}));
+  EXPECT_EQ(web_->document(), nullptr);
+  ASSERT_TRUE(web_->failureMessage());
+  EXPECT_NE(web_->failureMessage()->find("无法打开网页"), std::string::npos);
+  EXPECT_GT(inkedRows().size(), 0u) << "the failure shows";
+}
+
+TEST_F(WebViewTest, FilePagesShowAndFollowRelativeLinksRemotePagesFail) {
+  const auto dir = home_.path() / "pages";
+  std::filesystem::create_directories(dir);
+  std::ofstream(dir / "a.html") << R"(<body style="margin:0"><a href="b.html#top"
+      style="display:block;height:100px">b</a></body>)";
+  std::ofstream(dir / "b.html") << "<title>B</title><p>b</p>";
+  web_->loadRequest("file://" + (dir / "a.html").string());
+  loop().runPending();
+  ASSERT_NE(web_->document(), nullptr);
+
+  driver_.tap(Point{50, 50});
+  loop().runPending();
+  ASSERT_NE(web_->document(), nullptr);
+  EXPECT_EQ(web_->document()->title(), "B");
+  EXPECT_EQ(web_->currentURL(), "file://" + (dir / "b.html").string() + "#top");
+
+  watcher_.log.clear();
+  web_->loadRequest("https://example.invalid/v1/feedback/input.do");
+  loop().runPending();
+  EXPECT_EQ(watcher_.log,
+            (std::vector<std::string>{"ask https://example.invalid/v1/feedback/input.do", "fail"}));
+  EXPECT_TRUE(web_->failureMessage());
+
+  // A later page takes the failure away.
+  web_->loadRequest("file://" + (dir / "b.html").string());
+  loop().runPending();
+  EXPECT_EQ(web_->failureMessage(), std::nullopt);
+  EXPECT_NE(web_->document(), nullptr);
+}
+
+TEST_F(WebViewTest, BrokenMarkupAndBytesShowWhatCanBeShown) {
+  for (const std::string& html :
+       {std::string("<p>unclosed <b>bold <ul><li>item"), std::string("\xff\xfe<p>\xc3(</p>"),
+        std::string("<table><tr><td>一</td><td>二"), std::string(""), std::string(2000, '<')}) {
+    web_->loadHTMLString(html);
+    loop().runPending();
+    EXPECT_NE(web_->document(), nullptr);
+    EXPECT_FALSE(Renderer::render(*root_, 1).pixels.empty());
+  }
+}
+
+}  // namespace
+}  // namespace pavona::platform
