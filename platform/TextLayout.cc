@@ -4,6 +4,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <unordered_map>
 
 namespace pavona::platform {
 namespace {
@@ -23,12 +24,25 @@ std::string valid(const std::string& text) {
 
 guint16 channel(double v) { return static_cast<guint16>(std::clamp(v, 0.0, 1.0) * 65535); }
 
-// The measuring context: pango objects are not thread-safe, so one lock guards it.
+// The measuring context: pango objects are not thread-safe, so one lock guards it. Plain
+// texts are remembered: layouts measure the same words again and again.
 struct Measuring {
   std::mutex lock;
   PangoFontMap* map = nullptr;
   PangoContext* context = nullptr;
+  std::unordered_map<std::string, Size> plain;
 };
+
+constexpr size_t kRemembered = 20000;
+
+// The key of a text of one run without attributes of its own; empty for any other text.
+std::string plainKey(const AttributedString& text, const Font& font) {
+  if (text.runs().size() != 1 || !(text.paragraphStyle() == ParagraphStyle{})) return {};
+  const TextRun& run = text.runs().front();
+  if (run.font || run.underline) return {};
+  return font.name + '\0' + std::to_string(font.pointSize) + (font.bold ? "b" : "r") + '\0' +
+         run.text;
+}
 
 Measuring& measuring() {
   // Never freed: fontconfig and pango keep their caches for the process anyway.
@@ -119,10 +133,19 @@ Size TextLayout::size() const {
 
 Size TextLayout::measure(const AttributedString& text, const Font& font) {
   Measuring& m = measuring();
+  const std::string key = plainKey(text, font);
   std::lock_guard guard(m.lock);
+  if (!key.empty()) {
+    if (auto it = m.plain.find(key); it != m.plain.end()) return it->second;
+  }
   TextLayout layout(m.context, text, font);
   pango_layout_set_single_paragraph_mode(layout.get(), TRUE);
-  return layout.size();
+  const Size size = layout.size();
+  if (!key.empty()) {
+    if (m.plain.size() >= kRemembered) m.plain.clear();
+    m.plain.emplace(key, size);
+  }
+  return size;
 }
 
 TextLayout::Metrics TextLayout::metrics(const Font& font) {

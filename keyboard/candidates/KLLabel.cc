@@ -1,5 +1,7 @@
 #include "keyboard/candidates/KLLabel.h"
 
+#include <algorithm>
+
 #include "platform/Painter.h"
 #include "platform/TextMeasurer.h"
 #include "platform/Utf.h"
@@ -63,7 +65,15 @@ void KLLabel::draw(platform::Painter& painter) const {
   platform::TextStyle style{displayedFont(), currentTextColor(), textAlignment(), lineBreakMode(),
                             numberOfLines()};
   if (!isEnabled()) style.color = style.color.withAlpha(style.color.alpha * 0.5);
-  painter.drawText(displayedText(), layout->textRect, style);
+  // The text rectangle reaches a few points left of the label; the text itself stays inside
+  // it, so no character is cut by the cell's edge.
+  const Rect b = bounds();
+  Rect text = layout->textRect;
+  const double left = std::max(text.minX(), b.minX());
+  const double right = std::min(text.maxX(), b.maxX());
+  text.origin.x = left;
+  text.size.width = std::max(0.0, right - left);
+  painter.drawText(displayedText(), text, style);
   if (adressHeadImage_) {
     painter.drawImage(*adressHeadImage_,
                       {layout->imageOrigin.x, layout->imageOrigin.y, adressHeadImage_->size().width,

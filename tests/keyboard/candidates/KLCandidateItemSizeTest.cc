@@ -2,6 +2,7 @@
 
 #include "keyboard/candidates/KLCandidateCollectionView.h"
 #include "platform/TextMeasurer.h"
+#include "platform/Utf.h"
 #include "tests/keyboard/candidates/CandidateFixture.h"
 
 namespace pavona {
@@ -9,14 +10,20 @@ namespace {
 
 using namespace pavona::testing;
 
-// Texts "w=N" measure N points wide, so that boundaries can be hit exactly; other texts
-// measure as usual (20 points per Chinese character, 10 per Latin one at 20 points).
+// Texts "w=N" measure N points wide, so that boundaries can be hit exactly; other texts get
+// half the point size per character below U+1100 (Latin, digits) and the full size above
+// (Chinese): 20 and 10 points at 20.
 class WidthMeasurer : public platform::TextMeasurer {
  public:
   using TextMeasurer::measure;
   platform::Size measure(std::string_view text, const platform::Font& font) const override {
     if (text.starts_with("w=")) return {std::stod(std::string(text.substr(2))), font.pointSize};
-    return TextMeasurer::measure(text, font);
+    double width = 0;
+    for (char16_t c : platform::Utf::toUtf16(text)) {
+      if (c >= 0xDC00 && c <= 0xDFFF) continue;  // the second half of a pair
+      width += c < 0x1100 ? font.pointSize / 2 : font.pointSize;
+    }
+    return {width, font.pointSize};
   }
 };
 

@@ -2,6 +2,8 @@
 
 #include "keyboard/candidates/KLLabel.h"
 #include "keyboard/candidates/KLPinyinLabel.h"
+#include "platform/Renderer.h"
+#include "platform/TextMeasurer.h"
 #include "tests/keyboard/candidates/CandidateFixture.h"
 
 namespace pavona {
@@ -72,7 +74,7 @@ TEST_F(KLCandidateLabelsTest, FixedAndFullTextsCombine) {
 }
 
 TEST_F(KLCandidateLabelsTest, ContactHeadSitsBehindTheText) {
-  // Labels 100 wide, 45 high; the default measurer gives 20 points per character at 20.
+  // Labels 100 wide, 45 high; a Chinese character measures 20 points at 20.
   KLLabel label({0, 0, 100, 45});
   label.setFont(Font::systemFont(20));
   label.setText("张三");
@@ -98,11 +100,41 @@ TEST_F(KLCandidateLabelsTest, ContactHeadSitsBehindTheText) {
   EXPECT_EQ(phone->textRect, (platform::Rect{-3, 0, 92, 45}));
   EXPECT_DOUBLE_EQ(phone->imageOrigin.x, 85);
   label.setCandidateType(5);  // in the grid the width rules apply
-  EXPECT_DOUBLE_EQ(label.headLayout(label.bounds())->imageOrigin.x, (80 + 100) / 2.0 - 2);
+  const double tw = platform::TextMeasurer::shared()->measure("李四:138", label.font()).width;
+  EXPECT_DOUBLE_EQ(label.headLayout(label.bounds())->imageOrigin.x, (tw + 100) / 2.0 - 2);
 
   label.setText("");
   EXPECT_FALSE(label.headLayout(label.bounds()));
   EXPECT_EQ(label.adressHeadImage()->name(), "adress_head");
+}
+
+// The head layouts start the text a few points left of the label; what is drawn stays inside
+// the label, so the first character is never cut by the cell's edge.
+TEST_F(KLCandidateLabelsTest, ContactTextIsDrawnInsideTheLabel) {
+  for (int datatype : {1, 2}) {
+    SCOPED_TRACE(datatype);
+    auto root = std::make_shared<platform::View>(platform::Rect{0, 0, 300, 45});
+    root->setBackgroundColor(Color::whiteColor());
+    auto label = std::make_shared<KLLabel>(platform::Rect{50, 0, 130, 45});
+    label->setFont(Font::named("HelveticaNeue-Light", 20));
+    label->setTextAlignment(platform::TextAlignment::Center);
+    label->setText("李四:13800138000");
+    label->setIsHeadShow(true);
+    label->setDatatype(datatype);
+    label->setCandidateType(1);
+    label->setAdressHeadImage(nullptr);  // only the text
+    root->addSubview(label);
+    const platform::Bitmap b = platform::Renderer::render(*root, 2);
+    int outside = 0, inside = 0;
+    for (int y = 0; y < b.height; ++y) {
+      for (int x = 0; x < b.width; ++x) {
+        const bool ink = b.pixel(x, y) != 0xffffffffu;
+        (x >= 100 && x < 360 ? inside : outside) += ink ? 1 : 0;
+      }
+    }
+    EXPECT_GT(inside, 0);
+    EXPECT_EQ(outside, 0);
+  }
 }
 
 }  // namespace
