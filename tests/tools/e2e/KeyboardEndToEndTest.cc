@@ -373,8 +373,9 @@ TEST_F(KeyboardEndToEndTest, TheKeyboardsUnlockRequestOpensTheSharePageThroughIt
     ASSERT_TRUE(contains(asked.output, "opened pavonaKeyBoard://home")) << asked.output;
     ProgramRun run = runPavona(home_.path(), app + urls);
     EXPECT_EQ(run.status, 0) << run.output;
-    EXPECT_TRUE(contains(run.output, "KLSettingTableViewController")) << run.output;
-    EXPECT_TRUE(contains(run.output, "KLShareViewController")) << run.output;
+    // The share page, pushed over the settings table (so it has a back key).
+    EXPECT_TRUE(contains(run.output, "== 分享青岚输入法\n  [返回]")) << run.output;
+    EXPECT_TRUE(contains(run.output, "[微信好友]")) << run.output;
   }
 }
 
