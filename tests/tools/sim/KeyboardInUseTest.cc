@@ -80,7 +80,7 @@ TEST_F(KeyboardInUseTest, EnglishFunctionRowComesBackAfterAList) {
     bool closeMail;  // then the mail domains' close key (it shows no title)
   };
   for (const Case& c :
-       {Case{"tap:英 tap:符 tap:符", false}, Case{"tap:英 tap:123 tap:123", false},
+       {Case{"tap:英 tap:符 tap:符", false}, Case{"tap:英 tap:123 tap:返回", false},
         Case{"tap:英 tap:符 tap:符 tap:符 tap:符", false}, Case{"tap:英 tap:@", true}}) {
     SCOPED_TRACE(c.script);
     ShippedKeyboard keyboard;
