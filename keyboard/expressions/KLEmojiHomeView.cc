@@ -21,6 +21,7 @@ constexpr const char* kCellIdentifier = "EmojiCell";
 constexpr double kButtonPitch = 35;     // 30-point buttons, 5-point gaps
 constexpr double kButtonsHeight = 205;  // six buttons and five gaps
 constexpr double kMinimumNaviHeight = 220;
+constexpr double kGridInset = 10;
 
 std::shared_ptr<KLEmojiSubview> makePage(Rect frame) { return KLEmojiHomeView::create(frame); }
 
@@ -147,7 +148,7 @@ void KLEmojiHomeView::btnEmojiGroupClicked(Button& button) {
 void KLEmojiHomeView::initCollectionView() {
   currentGroupName_ = "People";
   auto layout = std::make_shared<CollectionViewFlowLayout>();
-  layout->setSectionInset({10, 10, 10, 10});
+  layout->setSectionInset({kGridInset, kGridInset, kGridInset, kGridInset});
   layout->setItemSize({40, 50});
   layout->setMinimumLineSpacing(10);
   collectionView_ = std::make_shared<CollectionView>(bounds(), layout);
@@ -165,6 +166,15 @@ void KLEmojiHomeView::initCollectionView() {
   UIViewAdditions::setBottomConstraint(*this, 0, collectionView_);
   setNeedsLayout();
   layoutIfNeeded();
+}
+
+void KLEmojiHomeView::setFloatingKeysWidth(double width) {
+  auto* layout = dynamic_cast<CollectionViewFlowLayout*>(&collectionView_->collectionViewLayout());
+  if (layout == nullptr) return;
+  EdgeInsets inset = layout->sectionInset();
+  inset.right = std::max(kGridInset, width);
+  layout->setSectionInset(inset);
+  collectionView_->reloadData();
 }
 
 void KLEmojiHomeView::layoutSubviews() {

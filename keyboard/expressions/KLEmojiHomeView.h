@@ -48,6 +48,8 @@ class KLEmojiHomeView : public KLEmojiSubview,
   KLEmojiHomeView(Passkey, platform::Rect frame) : KLEmojiSubview(frame) {}
 
   void saveHistoryEmoji() override;
+  /// Widens the grid's right inset to the keys' strip, so no emoji lies under them.
+  void setFloatingKeysWidth(double width) override;
   void btnEmojiGroupClicked(platform::Button& button);
 
   // What the page shows and keeps.

@@ -15,10 +15,7 @@ KLEmojiImageCell::KLEmojiImageCell(platform::Rect frame) : CollectionViewCell(fr
   emojiLabel_->setTextAlignment(platform::TextAlignment::Center);
   emojiLabel_->setTextColor(Color::rgb255(51, 51, 51));
   contentView().addSubview(emojiLabel_);
-  lockCover_ = std::make_shared<platform::View>();
-  lockCover_->setBackgroundColor(Color::black().withAlpha(0.4));
-  lockText_ = std::make_shared<platform::ImageView>(platform::Image::named("emoji_unlock_text"));
-  lockCover_->addSubview(lockText_);
+  lockCover_ = std::make_shared<KLEmojiLockCover>();
   contentView().addSubview(lockCover_);
   watermark_ =
       std::make_shared<platform::ImageView>(platform::Image::named("emoji_word_watermark"));
@@ -36,7 +33,6 @@ void KLEmojiImageCell::layoutSubviews() {
   auto b = contentView().bounds();
   emojiLabel_->setFrame({5, 0, std::max(0.0, b.width() - 10), b.height()});
   lockCover_->setFrame(b);
-  lockText_->setFrame({(b.width() - 86) / 2, (b.height() - 21) / 2, 86, 21});
   if (auto image = watermark_->image()) {
     watermark_->setFrame({b.width() - image->size().width - 2,
                           b.height() - image->size().height - 2, image->size().width,

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "keyboard/expressions/KLEmojiLockCover.h"
 #include "keyboard/expressions/KLEmojiModel.h"
 #include "platform/CollectionView.h"
 #include "platform/ImageView.h"
@@ -16,7 +17,7 @@ class KLEmojiImageCell : public platform::CollectionViewCell {
   explicit KLEmojiImageCell(platform::Rect frame = {});
 
   platform::Label& emojiLabel() { return *emojiLabel_; }
-  platform::View& lockCover() { return *lockCover_; }
+  KLEmojiLockCover& lockCover() { return *lockCover_; }
   platform::ImageView& watermark() { return *watermark_; }
   const std::shared_ptr<KLEmojiItemModel>& model() const { return model_; }
   void setModel(std::shared_ptr<KLEmojiItemModel> model);
@@ -30,8 +31,7 @@ class KLEmojiImageCell : public platform::CollectionViewCell {
 
  private:
   std::shared_ptr<platform::Label> emojiLabel_;
-  std::shared_ptr<platform::View> lockCover_;
-  std::shared_ptr<platform::ImageView> lockText_;
+  std::shared_ptr<KLEmojiLockCover> lockCover_;
   std::shared_ptr<platform::ImageView> watermark_;
   std::shared_ptr<KLEmojiItemModel> model_;
   double fontSize_ = 0;

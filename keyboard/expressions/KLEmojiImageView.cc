@@ -117,11 +117,17 @@ std::shared_ptr<Button> KLEmojiImageView::getLeftNaviButton(int index, const std
   return button;
 }
 
+double KLEmojiImageView::gridWidth(double width) const {
+  // The formula leaves 11 points right of the last column (58 = navigation column 37, two
+  // insets of 10 and one point): the keys' strip takes the place of those 11.
+  return floatingKeysWidth_ > 0 ? width - floatingKeysWidth_ + 11 : width;
+}
+
 std::shared_ptr<KLWaterfallLayout> KLEmojiImageView::makeLayout(double width) {
   auto layout = std::make_shared<KLWaterfallLayout>();
   layout->setSectionInset({10, 10, 10, 10});
-  layout->setColumnCount(columnCountFor(width));
-  layout->setItemWidth(itemWidthFor(width));
+  layout->setColumnCount(columnCountFor(gridWidth(width)));
+  layout->setItemWidth(itemWidthFor(gridWidth(width)));
   layout->setDelegate(static_cast<KLWaterfallLayoutDelegate*>(this));
   return layout;
 }
@@ -144,7 +150,7 @@ void KLEmojiImageView::initCollectionView() {
       this, [this](platform::GestureRecognizer& r) { handleLongPress(r); });
   press->setMinimumPressDuration(0.5);
   collectionView_->addGestureRecognizer(press);
-  fontSizeLabel_->setFrame({0, 0, itemWidthFor(width) - 10, 20});
+  fontSizeLabel_->setFrame({0, 0, itemWidthFor(gridWidth(width)) - 10, 20});
   collectionView_->reloadData();
 }
 
@@ -246,10 +252,15 @@ void KLEmojiImageView::setRealWidth(double width) {
   cellFontArray_.clear();
   layout_ = makeLayout(width);
   collectionView_->setCollectionViewLayout(layout_);
-  fontSizeLabel_->setFrame({0, 0, itemWidthFor(width) - 10, 20});
+  fontSizeLabel_->setFrame({0, 0, itemWidthFor(gridWidth(width)) - 10, 20});
   if (auto* first = dynamic_cast<Button*>(leftNaviView_->viewWithTag(1))) {
     btnEmojiGroupClicked(*first);
   }
+}
+
+void KLEmojiImageView::setFloatingKeysWidth(double width) {
+  floatingKeysWidth_ = width;
+  setRealWidth(frame().width());
 }
 
 void KLEmojiImageView::handleLongPress(platform::GestureRecognizer& press) {

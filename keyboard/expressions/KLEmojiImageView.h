@@ -46,6 +46,8 @@ class KLEmojiImageView : public KLEmojiSubview,
   void btnEmojiGroupClicked(platform::Button& button);
   /// Lays the grid out again for a host `width` wide and goes back to "热门".
   void setRealWidth(double width) override;
+  /// Lays the grid out as if the page ended where the keys' strip begins.
+  void setFloatingKeysWidth(double width) override;
   /// Picture saving on a long press of the grid.
   void handleLongPress(platform::GestureRecognizer& press);
 
@@ -77,6 +79,8 @@ class KLEmojiImageView : public KLEmojiSubview,
   void initCollectionView();
   std::shared_ptr<platform::Button> getLeftNaviButton(int index, const std::string& title);
   std::shared_ptr<KLWaterfallLayout> makeLayout(double width);
+  /// The width the column formula is given for a page `width` wide.
+  double gridWidth(double width) const;
   const platform::PlistValue::Array* currentKeys() const;
 
   std::shared_ptr<platform::ScrollView> leftNaviView_;
@@ -87,6 +91,7 @@ class KLEmojiImageView : public KLEmojiSubview,
   std::string plistPath_;
   std::shared_ptr<platform::Label> fontSizeLabel_;
   std::vector<std::string> cellFontArray_;
+  double floatingKeysWidth_ = 0;
   std::shared_ptr<platform::ImageView> naviBackground_;
   double contentHeight_ = 0;
 };

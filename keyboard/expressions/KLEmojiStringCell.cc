@@ -1,8 +1,8 @@
 #include "keyboard/expressions/KLEmojiStringCell.h"
 
 #include "keyboard/expressions/KLEmojiItemText.h"
+#include "keyboard/expressions/KLEmojiLockCover.h"
 #include "keyboard/expressions/KLEmojiModel.h"
-#include "keyboard/ui/UIView+Additions.h"
 
 namespace pavona {
 
@@ -36,20 +36,9 @@ KLEmojiStringCell::KLEmojiStringCell(Rect frame) : CollectionViewCell(frame) {
 }
 
 void KLEmojiStringCell::initCover() {
-  coverView_ = std::make_shared<platform::View>(bounds());
-  coverView_->setAutoresizingMask(kFlexible);
+  coverView_ = std::make_shared<KLEmojiLockCover>(bounds());
   coverView_->setHidden(true);
   contentView().addSubview(coverView_);
-  coverShade_ = std::make_shared<platform::ImageView>(coverView_->bounds());
-  coverShade_->setAutoresizingMask(kFlexible);
-  coverShade_->setBackgroundColor(Color::black().withAlpha(0.4));
-  coverView_->addSubview(coverShade_);
-  coverText_ = std::make_shared<platform::ImageView>(platform::Image::named("emoji_unlock_text"));
-  coverView_->addSubview(coverText_);
-  UIViewAdditions::setWidthConstraint(*coverView_, 86, coverText_);
-  UIViewAdditions::setHeightConstraint(*coverView_, 21, coverText_);
-  UIViewAdditions::setCenterX(*coverView_, coverText_);
-  UIViewAdditions::setCenterY(*coverView_, coverText_);
 }
 
 // Cells are placed while their list lays out; their parts follow at once.
@@ -64,8 +53,6 @@ void KLEmojiStringCell::layoutSubviews() {
   emojiLabel_->setFrame({0, 7, b.width(), 20});
   stringLabel_->setFrame({0, 32, b.width(), 10});
   coverView_->setFrame(b);
-  coverShade_->setFrame(b);
-  coverText_->setFrame({(b.width() - 86) / 2, (b.height() - 21) / 2, 86, 21});
 }
 
 void KLEmojiStringCell::setModel(std::shared_ptr<KLEmojiItemModel> model) {

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "keyboard/expressions/KLEmojiLockCover.h"
 #include "keyboard/expressions/KLEmojiModel.h"
 #include "platform/CollectionView.h"
 #include "platform/ImageView.h"
@@ -18,7 +19,7 @@ class KLEmojiStringCell : public platform::CollectionViewCell {
   void setModel(std::shared_ptr<KLEmojiItemModel> model);
   platform::Label& emojiLabel() { return *emojiLabel_; }
   platform::Label& stringLabel() { return *stringLabel_; }
-  platform::View& coverView() { return *coverView_; }
+  KLEmojiLockCover& coverView() { return *coverView_; }
   void showTitle() { stringLabel_->setHidden(false); }
   void hideTitle() { stringLabel_->setHidden(true); }
 
@@ -30,9 +31,7 @@ class KLEmojiStringCell : public platform::CollectionViewCell {
   std::shared_ptr<KLEmojiItemModel> model_;
   std::shared_ptr<platform::Label> emojiLabel_;
   std::shared_ptr<platform::Label> stringLabel_;
-  std::shared_ptr<platform::View> coverView_;
-  std::shared_ptr<platform::ImageView> coverShade_;
-  std::shared_ptr<platform::ImageView> coverText_;
+  std::shared_ptr<KLEmojiLockCover> coverView_;
 };
 
 }  // namespace pavona

@@ -37,11 +37,12 @@ void KLEmojiStringLayout::updateCells(std::vector<LayoutAttributes>& attributes,
                                       long to) const {
   const double s = minimumInteritemSpacing();
   const double width = collectionViewContentSize().width;
+  const double trailing = trailingMargin_ > 0 ? trailingMargin_ : s;
   const long n = to - from + 1;
   if (n <= 0) return;
   double sum = 0;
   for (long i = from; i <= to; ++i) sum += attributes[i].frame.width();
-  const double extra = (width - 2 * s - sum - (n - 1) * s) / n;
+  const double extra = (width - s - trailing - sum - (n - 1) * s) / n;
   double x = s;
   for (long i = from; i <= to; ++i) {
     auto& frame = attributes[i].frame;

@@ -64,6 +64,16 @@ void KLEmojiStringView::initCollectionView() {
   collectionView_->reloadData();
 }
 
+void KLEmojiStringView::setFloatingKeysWidth(double width) {
+  auto* layout = dynamic_cast<KLEmojiStringLayout*>(&collectionView_->collectionViewLayout());
+  if (layout == nullptr) return;
+  platform::EdgeInsets inset = layout->sectionInset();
+  inset.right = std::max(inset.left, width);
+  layout->setSectionInset(inset);
+  layout->setTrailingMargin(width);
+  collectionView_->reloadData();
+}
+
 void KLEmojiStringView::layoutSubviews() { collectionView_->setFrame(bounds()); }
 
 PlistValue KLEmojiStringView::itemAt(int position) const {

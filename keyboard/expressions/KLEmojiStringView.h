@@ -41,6 +41,9 @@ class KLEmojiStringView : public KLEmojiSubview,
   /// The list update of "EmojiString_New.plist" (background thread).
   static void updatePlist();
 
+  /// Keeps every row of tiles left of the keys' strip.
+  void setFloatingKeysWidth(double width) override;
+
   void layoutSubviews() override;
 
  private:

@@ -26,6 +26,9 @@ class KLEmojiSubview : public platform::View {
 
   /// The host's width changed (the text-picture page lays itself out again).
   virtual void setRealWidth(double /*width*/) {}
+  /// The host floats its delete and send keys over the page's right edge, `width` points
+  /// wide: a page with a grid keeps its items out of that strip.
+  virtual void setFloatingKeysWidth(double /*width*/) {}
   /// The keyboard turned (the emoji-word page).
   virtual void setLandscape(bool /*landscape*/) {}
   /// The host is closing by its back key (the system emoji page stores its history).

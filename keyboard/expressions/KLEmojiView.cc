@@ -127,7 +127,11 @@ void KLEmojiView::showEmojiSubview(int tag) {
     page->setDelegate(static_cast<KLEmojiViewDelegate*>(this));
     addSubview(page);
     setConstraint(page);
-    if (tag == kTabEmojiWord) page->setLandscape(isIphoneLandScape_);
+    if (tag == kTabEmojiWord) {
+      page->setLandscape(isIphoneLandScape_);
+    } else {
+      page->setFloatingKeysWidth(kFloatingKeysWidth);
+    }
   }
   bringSubviewToFront(page.get());
 }

@@ -40,6 +40,12 @@ class KLEmojiView : public platform::View,
       "Emoji_New", "EmojiImage_New", "EmojiString_New", "EmojiWord_New"};
   /// Height of the menu bar.
   static constexpr double kMenuBarHeight = 40;
+  /// The send and delete keys: 52 x 38, 6 points from the right edge and from each other.
+  static constexpr double kKeyWidth = 52;
+  static constexpr double kKeyHeight = 38;
+  static constexpr double kKeyMargin = 6;
+  /// The strip at the pages' right edge that the keys float over, with a margin on each side.
+  static constexpr double kFloatingKeysWidth = kKeyWidth + 2 * kKeyMargin;
   /// Days a closed full-access hint stays away.
   static constexpr int kAlertQuietDays = 7;
 

@@ -1,5 +1,6 @@
 // The host's parts, made in code: the same outlets, tags, titles and action wiring for every
 // host, laid out by layoutSubviews for whatever size the key panel gives it.
+#include "keyboard/data/KLResourceManager.h"
 #include "keyboard/expressions/KLEmojiView.h"
 
 namespace pavona {
@@ -9,9 +10,6 @@ using namespace pavona::platform;
 namespace {
 
 constexpr double kBackWidth = 50;
-constexpr double kKeyWidth = 52;
-constexpr double kKeyHeight = 38;
-constexpr double kKeyMargin = 6;
 constexpr double kAlertHeight = 40;
 constexpr double kAlertInset = 8;
 const char* const kTabTitles[] = {"表情", "字符画", "表情串", "表情字"};
@@ -60,8 +58,11 @@ void KLEmojiView::buildParts() {
   btnSend_ = Button::create(ButtonType::Custom);
   btnSend_->setTitleColor(Color::whiteColor());
   btnSend_->titleLabel().setFont(Font::systemFont(15));
-  btnSend_->setBackgroundColor(Color::rgb255(253, 116, 106));
-  btnSend_->layer().cornerRadius = 5;
+  // The return key's look on the key panels: blue, white while pressed.
+  auto* resources = KLResourceManager::sharedManager().get();
+  btnSend_->setBackgroundImage(resources->sendImageBack());
+  btnSend_->setBackgroundImage(resources->buttonWhiteBackground(), ControlStateHighlighted);
+  btnSend_->setTitleColor(Color::rgb255(253, 116, 106), ControlStateHighlighted);
   btnSend_->addTarget(this, ControlEventTouchUpInside,
                       [this](Control&, const Event*) { btnSendClicked(); });
   addSubview(btnSend_);

@@ -66,6 +66,12 @@ void KLShareViewController::viewDidLoad() {
   label_->setAdjustsFontSizeToFitWidth(true);
 }
 
+void KLShareViewController::viewWillAppear(bool animated) {
+  ViewController::viewWillAppear(animated);
+  if (auto* navigation = navigationController())
+    navigation->backButton().setTitleColor(Color::rgb255(253, 116, 106));
+}
+
 void KLShareViewController::unlockEmoji() {
   auto group = SettingsStore::appGroup();
   const auto pending = group->stringForKey("shared_filename");

@@ -32,6 +32,8 @@ class KLShareViewController : public platform::ViewController {
 
   void loadView() override;
   void viewDidLoad() override;
+  /// Tints the navigation bar's back key in the product's colour, as the other pages have it.
+  void viewWillAppear(bool animated) override;
 
   // The four share controls.
   void wenboAction();

@@ -281,6 +281,20 @@ void drawUnlockText(cairo_t* cr, const Art& art) {
   cairo_stroke(cr);
 }
 
+// A round padlock badge: the corner mark of a locked text picture or emoji string, small
+// enough to leave the item and its caption readable under the light veil.
+void drawLockBadge(cairo_t* cr, const Art& art) {
+  const double cx = art.width / 2, cy = art.height / 2;
+  setColour(cr, kWhite);
+  cairo_arc(cr, cx, cy, art.width / 2, 0, 2 * M_PI);
+  cairo_fill(cr);
+  setColour(cr, kOrange);
+  cairo_arc(cr, cx, cy, art.width / 2 - 1, 0, 2 * M_PI);
+  cairo_fill(cr);
+  setColour(cr, kWhite);
+  padlock(cr, cx, cy + 0.5, 0.72);
+}
+
 // A padlock on a dark veil: the lock over a locked emoji choice.
 void drawShareLock(cairo_t* cr, const Art& art) {
   cairo_set_source_rgba(cr, 0, 0, 0, 0.45);
@@ -341,6 +355,7 @@ const Art kArt[] = {
     // ---- (other expression pages below) ----
     // Text pictures, emoji strings, emoji words.
     {"emoji_unlock_text", 86, 21, Style::Custom, kOrange, Glyph::None, drawUnlockText},
+    {"emoji_lock_badge", 16, 16, Style::Custom, kOrange, Glyph::None, drawLockBadge},
     {"sharelock", 30, 26, Style::Custom, kInk, Glyph::None, drawShareLock},
     {"emoji_word_watermark", 24, 14, Style::Custom, kInk, Glyph::None, drawWatermark},
 };

@@ -41,6 +41,22 @@ class KLShareViewControllerTest : public UiFixture {
   std::vector<std::string> logged_;
 };
 
+TEST_F(KLShareViewControllerTest, PushedOnAnyStackItsBackKeyIsChineseInTheProductsColour) {
+  // Under a page that names no back title, as under one that does.
+  for (const char* below : {"", "设置"}) {
+    SCOPED_TRACE(below);
+    auto root = std::make_shared<ViewController>();
+    root->setTitle(below);
+    auto navigation = std::make_shared<NavigationController>(root);
+    navigation->view().setFrame({0, 0, 375, 667});
+    navigation->pushViewController(std::make_shared<KLShareViewController>(), false);
+    const Button& back = navigation->backButton();
+    EXPECT_FALSE(back.isHidden());
+    EXPECT_EQ(back.currentTitle(), *below ? below : "返回");
+    EXPECT_EQ(back.currentTitleColor(), Color::rgb255(253, 116, 106));
+  }
+}
+
 TEST_F(KLShareViewControllerTest, UnlocksThePendingPackOrAllThree) {
   struct Case {
     std::optional<std::string> pending;
