@@ -135,9 +135,10 @@ void NavigationController::refreshBar() {
   }
   if (stack_.size() > 1) {
     auto& prev = stack_[stack_.size() - 2]->navigationItem();
+    // The system's own back title in the product's language, as a Chinese phone shows it.
     back_->setTitle(!prev.backButtonTitle.empty() ? prev.backButtonTitle
                     : !prev.title.empty()         ? prev.title
-                                                  : "Back");
+                                                  : "返回");
     back_->setHidden(false);
   } else {
     back_->setHidden(true);

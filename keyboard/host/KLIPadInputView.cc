@@ -149,6 +149,7 @@ void KLIPadInputView::setState(int state) {
       current = qwertyKeyboardView();
     }
     selectView()->setCurrentKeyboardView(current);
+    current->refreshSelectView();
   }
   placeViews();
 }

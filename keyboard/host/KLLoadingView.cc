@@ -5,13 +5,14 @@ namespace pavona {
 using platform::Color;
 
 KLLoadingView::KLLoadingView(platform::Rect frame) : View(frame) {
-  setBackgroundColor(Color::clear());
+  // Opaque: keys that cannot be used yet stay out of sight instead of showing through.
+  setBackgroundColor(Color::rgb255(227, 229, 232));
+  setOpaque(true);
   // The cover follows the keyboard's height, which may still change while it shows.
   setAutoresizingMask(platform::AutoresizingFlexibleWidth | platform::AutoresizingFlexibleHeight);
 
   box_ = std::make_shared<View>();
   box_->setBackgroundColor(Color::white(0.2));
-  box_->setAlpha(0.8);
   box_->layer().cornerRadius = 6;
   addSubview(box_);
 

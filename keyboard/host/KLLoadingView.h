@@ -8,8 +8,8 @@
 
 namespace pavona {
 
-/// The cover laid over the keyboard while the data files are installed: a dark rounded box
-/// with a spinning indicator and "正在系统初始化". Main thread only.
+/// The cover laid over the keyboard while the data files are installed: an opaque panel with
+/// a dark rounded box, a spinning indicator and "正在系统初始化". Main thread only.
 class KLLoadingView : public platform::View {
  public:
   explicit KLLoadingView(platform::Rect frame);

@@ -10,6 +10,9 @@
 namespace pavona {
 namespace {
 
+// The least distance of the card from the panel's edges.
+constexpr double kEdge = 2;
+
 bool rightHandKey(std::string_view title) {
   for (std::string_view k : {"Y", "U", "I", "O", "P", "H", "J", "K", "L", "B", "N", "M"}) {
     if (k == title) return true;
@@ -58,9 +61,12 @@ void KLLongPressViewForQWERT::resetFrame(double x, double width) {
     keyTop = ownerButton_->superview()->convertPointToView(ownerButton_->frame().origin, this).y;
   }
   const double screenWidth = platform::Screen::main().bounds().width();
-  x = std::max(x, 2.0);
-  if (x + width > screenWidth - 2) x = screenWidth - width - 2;
-  popView_->setFrame({x, keyTop - 9 - height, width, height});
+  x = std::max(x, kEdge);
+  if (x + width > screenWidth - kEdge) x = screenWidth - width - kEdge;
+  // A keyboard draws nothing outside its own view: over the top row the card would be cut
+  // off, so it comes down to the panel's top edge and overlaps the key a little instead.
+  const double y = std::max(keyTop - 9 - height, 0.0);
+  popView_->setFrame({x, y, width, height});
 }
 
 }  // namespace pavona

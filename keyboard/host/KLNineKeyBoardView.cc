@@ -237,6 +237,16 @@ void KLNineKeyBoardView::endComposition() {
   if (status_ == kComposing) setStatus(kIdle);
 }
 
+void KLNineKeyBoardView::refreshSelectView() {
+  auto* strip = selectView();
+  if (strip == nullptr || strip->currentKeyboardView() != this) return;
+  // While composing on a tablet the strip's column holds the syllables, the panel's own
+  // column the symbols; otherwise both show the same list.
+  const bool syllables = status_ == kComposing && hasItems(currentPotentialPinyin_);
+  strip->setLeftCandidates(syllables ? currentPotentialPinyin_
+                                     : verticalCandidateView_->candidates());
+}
+
 void KLNineKeyBoardView::setStatus(int status) {
   status_ = status;
   resetAllButtons();

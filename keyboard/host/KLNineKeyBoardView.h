@@ -92,6 +92,7 @@ class KLNineKeyBoardView : public KLKeyboardBaseView {
   void setStatus(int status);
   /// Leaving the panel while composing returns it to idle (the composition is dropped).
   void endComposition() override;
+  void refreshSelectView() override;
   /// The candidate view tapped last: 1 the main bar, 2 the pinyin column.
   int candidateCollectionViewType() const { return candidateCollectionViewType_; }
   void updateMainCandidateBar(const KLCandidateListRef& list);

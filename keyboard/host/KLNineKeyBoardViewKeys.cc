@@ -28,6 +28,7 @@ void KLNineKeyBoardView::initSymbolArray() {
       [this] {
         verticalCandidateView_->setCandidates(chineseSymbolList_);
         verticalCandidateView_->reloadData();
+        refreshSelectView();
       },
       this);
 }

@@ -48,6 +48,12 @@ struct Art {
 // Helpers for the layers' own drawing.
 void setColour(cairo_t* cr, Rgb c);
 void roundedRect(cairo_t* cr, double x, double y, double w, double h, double r);
+/// One line of text centred on `cx` with its baseline at `y` (the Chinese system font).
+void text(cairo_t* cr, const char* s, double cx, double y, double size, Rgb colour, bool bold);
+/// The product's bird: a round body of radius `r` at (cx, cy), crest, beak and a tail fan.
+void bird(cairo_t* cr, double cx, double cy, double r);
+/// The product icon: the bird on a white rounded square `size` points wide.
+void birdIcon(cairo_t* cr, double size);
 
 // Each layer's images.
 std::span<const Art> dataArt();

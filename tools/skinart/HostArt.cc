@@ -320,15 +320,20 @@ constexpr Rgb kRule{0.812, 0.820, 0.831};     // 207, 209, 212
 constexpr Rgb kOverlay{0.957, 0.961, 0.965};  // 244, 245, 246
 constexpr Rgb kMuted{0.439, 0.455, 0.490};    // 112, 116, 125
 
-// The overlay's top edge: a soft shadow above a hairline; the last row (the overlay's own
-// colour) stretches over the rest.
+// The overlay's top edge: an opaque strip with a soft shadow above a hairline; the last row
+// (the overlay's own colour) stretches over the rest.
 void settingLineBack(cairo_t* cr, const Art& art) {
   const double w = art.width, h = art.height;
-  cairo_pattern_t* shade = cairo_pattern_create_linear(0, 0, 0, h - 2);
-  cairo_pattern_add_color_stop_rgba(shade, 0, 0, 0, 0, 0);
-  cairo_pattern_add_color_stop_rgba(shade, 1, 0, 0, 0, 0.10);
-  cairo_set_source(cr, shade);
+  // The strip lies over the bar's lower edge, where the nine-key panel's resting card would
+  // otherwise show the top of its mark above the overlay.
+  setColour(cr, kWhite);
   cairo_rectangle(cr, 0, 0, w, h - 2);
+  cairo_fill(cr);
+  cairo_pattern_t* shade = cairo_pattern_create_linear(0, h - 6, 0, h - 2);
+  cairo_pattern_add_color_stop_rgba(shade, 0, 0, 0, 0, 0);
+  cairo_pattern_add_color_stop_rgba(shade, 1, 0, 0, 0, 0.08);
+  cairo_set_source(cr, shade);
+  cairo_rectangle(cr, 0, h - 6, w, 4);
   cairo_fill(cr);
   cairo_pattern_destroy(shade);
   setColour(cr, kRule);
@@ -419,21 +424,8 @@ void sideRight(cairo_t* cr, const Art& a) { sideCard(cr, a, true); }
 
 void backNormal(cairo_t* cr, const Art& a) { chevron(cr, 22, a.height / 2, 8, false, kCoral, 2.2); }
 
-// The product icon: white keys on coral, one key raised.
-void productIcon(cairo_t* cr, const Art& art) {
-  const double w = art.width, h = art.height;
-  roundedRect(cr, 0, 0, w, h, w * 0.22);
-  setColour(cr, kCoral);
-  cairo_fill(cr);
-  const double size = w * 0.18, gap = w * 0.05, left = (w - 3 * size - 2 * gap) / 2;
-  for (int r = 0; r < 3; ++r)
-    for (int c = 0; c < 3; ++c) {
-      roundedRect(cr, left + c * (size + gap), left + r * (size + gap) - (r == 1 && c == 1 ? 2 : 0),
-                  size, size, 3);
-      cairo_set_source_rgba(cr, 1, 1, 1, r == 1 && c == 1 ? 1 : 0.8);
-      cairo_fill(cr);
-    }
-}
+// The product icon, as the containing application shows it.
+void productIcon(cairo_t* cr, const Art& art) { birdIcon(cr, art.width); }
 
 constexpr Art kArt[] = {
     // Number pad: 20-point cells, so half minus 1 leaves the hairlines and corners fixed.
@@ -483,15 +475,17 @@ constexpr Art kArt[] = {
     {"bubble_left_6_plus", 67, 98, Style::Custom, kWhite, Glyph::None, bubbleLeftPlus},
     {"bubble_right_6_plus", 67, 98, Style::Custom, kWhite, Glyph::None, bubbleRightPlus},
     // Keyboard controller: quick settings overlay and information pages. The choice cards and
-    // the side card give the overlay's buttons their sizes.
+    // the side card give the overlay's buttons their sizes: on a tablet the three stand in a
+    // row from 23 (43 on a mini) with gaps of 30 and 38 and must end inside the 320-point
+    // overlay with its rule's 20-point margin: 23 + 80 + 30 + 80 + 38 + 40 = 291.
     {"setting_lineback", 20, 10, Style::Custom, kWhite, Glyph::None, settingLineBack},
-    {"ninekey_select", 90, 80, Style::Custom, kWhite, Glyph::None, nineSelect},
-    {"ninekey_unselect", 90, 80, Style::Custom, kWhite, Glyph::None, nineUnselect},
-    {"26key_select", 90, 80, Style::Custom, kWhite, Glyph::None, qwertySelect},
-    {"26key_unselect", 90, 80, Style::Custom, kWhite, Glyph::None, qwertyUnselect},
+    {"ninekey_select", 80, 80, Style::Custom, kWhite, Glyph::None, nineSelect},
+    {"ninekey_unselect", 80, 80, Style::Custom, kWhite, Glyph::None, nineUnselect},
+    {"26key_select", 80, 80, Style::Custom, kWhite, Glyph::None, qwertySelect},
+    {"26key_unselect", 80, 80, Style::Custom, kWhite, Glyph::None, qwertyUnselect},
     {"more_arraw", 12, 16, Style::Custom, kWhite, Glyph::None, moreArrow},
-    {"setting_ipad_left", 44, 80, Style::Custom, kWhite, Glyph::None, sideLeft},
-    {"setting_ipad_right", 44, 80, Style::Custom, kWhite, Glyph::None, sideRight},
+    {"setting_ipad_left", 40, 80, Style::Custom, kWhite, Glyph::None, sideLeft},
+    {"setting_ipad_right", 40, 80, Style::Custom, kWhite, Glyph::None, sideRight},
     {"back_normal", 60, 44, Style::Custom, kWhite, Glyph::None, backNormal},
     {"120_icon", 60, 60, Style::Custom, kWhite, Glyph::None, productIcon},
 };

@@ -21,6 +21,62 @@ void roundedRect(cairo_t* cr, double x, double y, double w, double h, double r) 
   cairo_close_path(cr);
 }
 
+void text(cairo_t* cr, const char* s, double cx, double y, double size, Rgb colour, bool bold) {
+  cairo_select_font_face(cr, "WenQuanYi Micro Hei", CAIRO_FONT_SLANT_NORMAL,
+                         bold ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
+  cairo_set_font_size(cr, size);
+  cairo_text_extents_t e;
+  cairo_text_extents(cr, s, &e);
+  setColour(cr, colour);
+  cairo_move_to(cr, cx - e.x_advance / 2, y);
+  cairo_show_text(cr, s);
+}
+
+void bird(cairo_t* cr, double cx, double cy, double r) {
+  constexpr Rgb kTail{253 / 255.0, 116 / 255.0, 106 / 255.0};
+  constexpr Rgb kBody{0.20, 0.27, 0.36};
+  setColour(cr, kTail);
+  for (int i = -2; i <= 2; ++i) {
+    double a = M_PI / 2 + i * 0.32;
+    cairo_move_to(cr, cx, cy);
+    cairo_line_to(cr, cx - r * 2.1 * std::cos(a) - r * 0.9, cy + r * 1.6 * std::sin(a) * 0.6);
+    cairo_line_to(cr, cx - r * 2.1 * std::cos(a + 0.16) - r * 0.9,
+                  cy + r * 1.6 * std::sin(a + 0.16) * 0.6);
+    cairo_close_path(cr);
+    cairo_fill(cr);
+  }
+  setColour(cr, kBody);
+  cairo_arc(cr, cx, cy, r, 0, 2 * M_PI);
+  cairo_fill(cr);
+  for (int i = -1; i <= 1; ++i) {
+    cairo_move_to(cr, cx + i * r * 0.25, cy - r * 0.9);
+    cairo_line_to(cr, cx + i * r * 0.45, cy - r * 1.5);
+    cairo_set_line_width(cr, r * 0.12);
+    cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+    cairo_stroke(cr);
+  }
+  setColour(cr, kWhite);
+  cairo_arc(cr, cx + r * 0.35, cy - r * 0.2, r * 0.16, 0, 2 * M_PI);
+  cairo_fill(cr);
+  setColour(cr, kOrange);
+  cairo_move_to(cr, cx + r * 0.9, cy - r * 0.1);
+  cairo_line_to(cr, cx + r * 1.35, cy + r * 0.05);
+  cairo_line_to(cr, cx + r * 0.9, cy + r * 0.2);
+  cairo_close_path(cr);
+  cairo_fill(cr);
+}
+
+void birdIcon(cairo_t* cr, double size) {
+  setColour(cr, kWhite);
+  roundedRect(cr, 0, 0, size, size, size * 0.22);
+  cairo_fill(cr);
+  setColour(cr, kLine);
+  roundedRect(cr, 0.5, 0.5, size - 1, size - 1, size * 0.22);
+  cairo_set_line_width(cr, 1);
+  cairo_stroke(cr);
+  bird(cr, size * 0.5, size * 0.55, size * 0.22);
+}
+
 namespace {
 
 void drawGlyph(cairo_t* cr, const Art& art) {

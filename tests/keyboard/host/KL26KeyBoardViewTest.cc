@@ -502,6 +502,28 @@ TEST_F(KL26KeyBoardViewTest, LongPressTypesTheSelectedCase) {
   EXPECT_EQ(typed(), std::vector<std::string>{"q"});
 }
 
+TEST_F(KL26KeyBoardViewTest, LongPressCardsOfTheTopRowStayInsideThePanel) {
+  for (const auto& device : {platform::DeviceProfile::iPhone5(), platform::DeviceProfile::iPhone6(),
+                             platform::DeviceProfile::iPhone6Plus()}) {
+    for (int tag : {Q, Q + 9}) {  // Q and P, the two ends of the top row
+      SCOPED_TRACE(device.name + (tag == Q ? " Q" : " P"));
+      makePanel(3, device);
+      platform::Button& key = *panel->key(tag);
+      const int finger = driver->touchDown(key);
+      driver->wait(0.6);
+      ASSERT_NE(panel->longPressView(), nullptr);
+      const platform::ImageView& card = panel->longPressView()->popView();
+      const platform::Rect inPanel = card.convertRectToView(card.bounds(), panel.get());
+      EXPECT_GE(inPanel.y(), 0);
+      EXPECT_GE(inPanel.x(), 0);
+      EXPECT_LE(inPanel.maxX(), panel->bounds().width());
+      // Still above the key's middle, where the finger is.
+      EXPECT_LT(inPanel.maxY(), key.convertPointToView(key.bounds().center(), panel.get()).y);
+      driver->touchUp(finger);
+    }
+  }
+}
+
 TEST_F(KL26KeyBoardViewTest, LongPressWhileComposingTypesALetterAndCancelledPressesLeaveNothing) {
   engine.searches["nih"] = {{"你"}, {0, 2}};
   makePanel(1);

@@ -352,5 +352,32 @@ TEST_F(KLIPadInputViewTest, RealPanelsCommitTheStripsTapsThroughTheController) {
   EXPECT_EQ(controller_.calls, Log{"commit 。"});
 }
 
+std::vector<std::string> texts(const KLCandidateListRef& list) {
+  std::vector<std::string> out;
+  if (list)
+    for (const auto& item : *list) out.push_back(candidateText(item).value_or(""));
+  return out;
+}
+
+TEST_F(KLIPadInputViewTest, TheStripColumnShowsTheCurrentPanelsOwnListFromTheStart) {
+  set("keyboard_switch", 0);
+  auto panel = KLIPadInputView::create({0, 0, 768, 264}, nullptr);
+  loop().runPending();  // the symbol lists are handed out once everything is built
+  auto& nine = *panel->nineKeyPanel();
+  auto& column = panel->selectView()->leftCandidateView();
+  // Idle at start-up: the nine-key panel's symbols, as in its own column, not an empty box.
+  ASSERT_EQ(nine.status(), KLNineKeyBoardView::kIdle);
+  const auto symbols = texts(nine.verticalCandidateView().candidates());
+  ASSERT_FALSE(symbols.empty());
+  EXPECT_EQ(texts(column.candidates()), symbols);
+
+  // The 26-key panel puts its own symbols there; coming back brings the nine-key ones again.
+  panel->setState(2);
+  panel->selectView()->setLeftCandidates(
+      std::make_shared<KLCandidateList>(KLCandidateList{std::string("@")}));
+  panel->setState(1);
+  EXPECT_EQ(texts(column.candidates()), symbols);
+}
+
 }  // namespace
 }  // namespace pavona

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "keyboard/host/KLIPadInputView.h"
 #include "keyboard/host/KLMoreSettingView.h"
 #include "keyboard/host/KLSettingView.h"
 #include "keyboard/host/RNFeedbackViewController.h"
@@ -118,6 +119,26 @@ TEST_F(KLSettingViewTest, TabletPlacesTheChoicesByModelAndTogglesTheColumnSide) 
   }
 }
 
+TEST_F(KLSettingViewTest, OnATabletTheThreeButtonsEndWithinTheRule) {
+  for (const DeviceProfile& device : {DeviceProfile::iPadMini(), DeviceProfile::iPad()}) {
+    for (bool landscape : {false, true}) {
+      SCOPED_TRACE(device.name + (landscape ? " landscape" : ""));
+      useDevice(device,
+                landscape ? platform::Orientation::LandscapeLeft : platform::Orientation::Portrait);
+      // The overlay is as wide as the tablet's key panel.
+      auto view = make({0, 48, KLIPadInputView::keyPanelWidth(), 216});
+      ASSERT_NE(view->leftRightBtn(), nullptr);
+      const Rect rule = view->lineLable()->frame();
+      for (const platform::Button* b :
+           {view->nineKeyBtn(), view->qwertyKeyBtn(), view->leftRightBtn()}) {
+        EXPECT_GT(b->frame().width(), 0);
+        EXPECT_GE(b->frame().x(), rule.x());
+        EXPECT_LE(b->frame().maxX(), rule.maxX());
+      }
+    }
+  }
+}
+
 TEST_F(KLSettingViewTest, MoreSettingRowsOpenTheirPagesAndAboutCarriesBothVersions) {
   useDevice(DeviceProfile::iPhone6());
   auto more = std::make_shared<KLMoreSettingView>(Rect{0, 0, 375, 667});
@@ -154,6 +175,10 @@ TEST_F(KLSettingViewTest, MoreSettingRowsOpenTheirPagesAndAboutCarriesBothVersio
   const std::string text = more->aboutview()->versionLabel().text();
   EXPECT_NE(text.find(platform::Bundle::main()->shortVersionString()), std::string::npos);
   EXPECT_NE(text.find("(" + info.at("CFBundleVersion").asString() + ")"), std::string::npos);
+  // Dark enough to read on the white page: no lighter than a middle grey.
+  const platform::Color ink = more->aboutview()->versionLabel().textColor();
+  const double luminance = 0.2126 * ink.red + 0.7152 * ink.green + 0.0722 * ink.blue;
+  EXPECT_LE(luminance, 0.45);
   EXPECT_EQ(more->subviews().back().get(), more->aboutview());
 }
 

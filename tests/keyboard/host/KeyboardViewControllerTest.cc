@@ -234,6 +234,18 @@ class ControllerInstallTest : public KeyboardViewControllerTest {
   std::shared_ptr<platform::Bundle> previous_;
 };
 
+TEST_F(ControllerInstallTest, TheCoverIsOpaqueSoNoKeyShowsThroughIt) {
+  KeyboardViewController& k = start(DeviceProfile::iPhone6());
+  ASSERT_NE(k.loadView(), nullptr);
+  KLLoadingView& cover = *k.loadView();
+  EXPECT_EQ(cover.frame(), host().inputView().bounds());
+  EXPECT_EQ(cover.backgroundColor().alpha, 1);
+  EXPECT_EQ(cover.alpha(), 1);
+  EXPECT_EQ(cover.box().backgroundColor().alpha, 1);
+  EXPECT_EQ(cover.box().alpha(), 1);
+  EXPECT_EQ(host().inputView().subviews().back().get(), &cover);
+}
+
 TEST_F(ControllerInstallTest, ASecondAppearanceJoinsTheRunningInstallAndTheCoverAlwaysGoes) {
   KeyboardViewController& k = start(DeviceProfile::iPhone5());
   ASSERT_TRUE(k.isInstalling());

@@ -396,9 +396,10 @@ ScenePicture qwertyBubble(int tag) {
   return {panel, nullptr};
 }
 
-ScenePicture qwertyLongPress() {
+// A long press on the QWERTY panel's key `index` (0 Q ... 9 P, 15 H), as the panel opens it.
+ScenePicture qwertyLongPress(int index) {
   auto panel = qwertyPanel(false);
-  auto* key = panel->key(KL26KeyBoardView::kFirstKeyTag + 15);  // H
+  auto* key = panel->key(KL26KeyBoardView::kFirstKeyTag + index);
   auto popUp = std::make_shared<KLLongPressViewForQWERT>(panel->bounds());
   panel->addSubview(popUp);
   popUp->setOwnerButton(std::dynamic_pointer_cast<Button>(key->shared_from_this()));
@@ -547,8 +548,12 @@ void registerHostScenes(SceneRegistry& registry) {
                 [] { return qwertyBubble(KL26KeyBoardView::kFirstKeyTag + 14); }, "iphone6plus"});
   registry.add({"host/26key-bubble-p", "The bubble over P",
                 [] { return qwertyBubble(KL26KeyBoardView::kFirstKeyTag + 9); }});
-  registry.add({"host/26key-longpress", "A long press on H: h and H, H selected", qwertyLongPress,
-                "iphone6"});
+  registry.add({"host/26key-longpress", "A long press on H: h and H, H selected",
+                [] { return qwertyLongPress(15); }, "iphone6"});
+  registry.add({"host/26key-longpress-q", "A long press on Q: the top row's card inside the panel",
+                [] { return qwertyLongPress(0); }, "iphone6"});
+  registry.add({"host/26key-longpress-p", "A long press on P on the large phone",
+                [] { return qwertyLongPress(9); }, "iphone6plus"});
   struct IPadScene {
     const char* name;
     const char* what;
