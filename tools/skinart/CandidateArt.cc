@@ -8,6 +8,7 @@ namespace {
 constexpr Rgb kTint{253 / 255.0, 116 / 255.0, 106 / 255.0};
 constexpr Rgb kTeal{0.12, 0.55, 0.58};
 constexpr Rgb kSoftGrey{0.72, 0.74, 0.76};
+constexpr Rgb kWordmark{0.45, 0.46, 0.49};
 
 // A smiling face in the art's colour, centred.
 void smiley(cairo_t* cr, const Art& art) {
@@ -81,8 +82,7 @@ void feather(cairo_t* cr, double cx, double cy, double size, Rgb outer, Rgb inne
   cairo_stroke(cr);
 }
 
-// A fan of feathers, the middle one largest: the product's mark. (Shapes only: the
-// toy text API of cairo keeps font caches alive past the end of the program.)
+// A fan of feathers, the middle one largest: the product's mark.
 void fan(cairo_t* cr, double cx, double cy, double size, Rgb outer) {
   for (int side : {-1, 1}) {
     cairo_save(cr);
@@ -101,7 +101,9 @@ void smallLogo(cairo_t* cr, const Art& art) {
 
 // The resting first-candidate button.
 void bigLogo(cairo_t* cr, const Art& art) {
-  fan(cr, art.width / 2, art.height / 2 - 5, art.height * 0.55, kSoftGrey);
+  // The mark's ink is centred in the picture (the quill hangs below the feathers), so its top
+  // stays under the quick settings overlay's edge, which covers the card's lower part.
+  fan(cr, art.width / 2, art.height / 2 - 1.5, art.height * 0.48, kSoftGrey);
 }
 
 // The resting tablet card.
@@ -109,15 +111,11 @@ void tabletLogo(cairo_t* cr, const Art& art) {
   fan(cr, art.width / 2, art.height / 2 - 8, art.height * 0.55, kSoftGrey);
 }
 
-// The share logo at the left of the 26-key bar's function row: the fan beside two soft bars,
-// 96 x 28 so that it ends well before the separator at x 130.
+// The share logo at the left of the 26-key bar's function row: the fan and the product's
+// name, 96 x 28 so that it ends well before the separator at x 130.
 void shareLogo(cairo_t* cr, const Art& art) {
   fan(cr, 14, art.height / 2 - 2, art.height * 0.55, kSoftGrey);
-  setColour(cr, kSoftGrey);
-  roundedRect(cr, 34, art.height / 2 - 7, art.width - 40, 5, 2.5);
-  cairo_fill(cr);
-  roundedRect(cr, 34, art.height / 2 + 3, (art.width - 40) * 0.6, 5, 2.5);
-  cairo_fill(cr);
+  text(cr, "青岚输入法", 62, art.height / 2 + 4.5, 12.5, kWordmark, false);
 }
 
 // Images the candidate views name beyond the resource manager's: 24-point emoji button

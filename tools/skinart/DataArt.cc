@@ -3,6 +3,29 @@
 namespace pavona::skinart {
 namespace {
 
+// The promotion key: a gift box with a bow, in the line style of the gear and the
+// hide-keyboard glyphs beside it.
+void gift(cairo_t* cr, const Art& art) {
+  const double cx = art.width / 2;
+  setColour(cr, art.fill);
+  cairo_set_line_width(cr, 1.6);
+  cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+  cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+  roundedRect(cr, cx - 8, 9, 16, 4, 1);
+  cairo_stroke(cr);
+  roundedRect(cr, cx - 6.5, 13, 13, 8, 1);
+  cairo_stroke(cr);
+  cairo_move_to(cr, cx, 9);
+  cairo_line_to(cr, cx, 21);
+  cairo_stroke(cr);
+  for (int side : {-1, 1}) {
+    cairo_move_to(cr, cx, 9);
+    cairo_curve_to(cr, cx + side * 1.5, 4, cx + side * 6.5, 3.5, cx + side * 5, 7.5);
+    cairo_curve_to(cr, cx + side * 4.2, 9, cx + side * 1.5, 9, cx, 9);
+    cairo_stroke(cr);
+  }
+}
+
 // Every image the resource manager hands out.
 constexpr Art kArt[] = {
     {"candidate_back", 20, 30, Style::Bar, kWhite},
@@ -32,8 +55,8 @@ constexpr Art kArt[] = {
     {"expand_right_back", 20, 30, Style::Bar, kBar},
     {"delete_nine_normal", 30, 22, Style::Icon, kInk, Glyph::Backspace},
     {"delete_nine_highlighted", 30, 22, Style::Icon, kBlue, Glyph::Backspace},
-    {"promotion", 20, 20, Style::Bubble, kOrange},
-    {"promotion_down", 20, 20, Style::Bubble, kPressed},
+    {"promotion", 24, 24, Style::Custom, kInk, Glyph::None, gift},
+    {"promotion_down", 24, 24, Style::Custom, kBlue, Glyph::None, gift},
     {"setting", 24, 24, Style::Icon, kInk, Glyph::Gear},
     {"setting_press", 24, 24, Style::Icon, kBlue, Glyph::Gear},
     {"close_keyboard", 24, 24, Style::Icon, kInk, Glyph::KeyboardDown},

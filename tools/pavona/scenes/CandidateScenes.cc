@@ -79,8 +79,9 @@ ScenePicture stripMixed() {
   return {root, nullptr};
 }
 
-// The expanded grid of the nine-key panel: the pinyin row with the pull-back key, the grid
-// of quarter columns, and the delete key beside it.
+// The expanded grid as the nine-key panel lays it out: the pinyin row with the pull-back key,
+// the grid of quarter columns across the width, and along the bottom the syllable strip with
+// the delete key at its right end.
 ScenePicture expandedGrid() {
   const double width = prepare();
   const double row = KLCandidateMetrics::rowHeight();
@@ -93,17 +94,26 @@ ScenePicture expandedGrid() {
   auto expand = KLExpandButton::create();
   expand->shrinkFrameStateInWidth(width);
   root->addSubview(expand);
-  auto grid = KLCandidateCollectionView::create({0, 0, width - quarter, row}, 1);
+  auto grid = KLCandidateCollectionView::create({0, 0, width, row}, 1);
   grid->setFunctionType(2);
   grid->setType(5);
-  grid->setFrame({0, row, width - quarter, 4 * row});
+  grid->setFrame({0, row, width, 4 * row});
+  grid->setContentInset({0, 0, row, 0});
   auto words = mixedWords();
   for (const char* w :
        {"你好吗", "你好世界", "逆号", "你浩", "拟好的文件", "你好你好你好你好你好", "泥", "尼"})
     words->push_back(word(w));
   grid->setCandidates(words);
   root->addSubview(grid);
-  auto del = KLExpandedDeleteButton::create({width - quarter, 3 * row, quarter, 2 * row});
+  auto syllables = KLCandidateCollectionView::create({0, 4 * row, width, row}, 1);
+  syllables->setFunctionType(1);
+  syllables->setType(4);
+  syllables->setFrame({0, 4 * row, width, row});
+  syllables->setContentInset({0, 0, 0, quarter});
+  syllables->setCandidates(std::make_shared<KLCandidateList>(KLCandidateList{
+      std::string("mi"), std::string("ni"), std::string("o"), std::string("m"), std::string("n")}));
+  root->addSubview(syllables);
+  auto del = KLExpandedDeleteButton::create({width - quarter, 4 * row, quarter, row});
   root->addSubview(del);
   return {root, nullptr};
 }
