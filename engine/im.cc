@@ -191,6 +191,13 @@ size_t im_get_spl_start_pos(const uint16_t*& spl_start) {
   return ms->get_spl_start(spl_start);
 }
 
+size_t im_get_lemma_starts(lemma_start* starts, size_t capacity) {
+  ImLock lock;
+  MatrixSearch* ms = ready_decoder();
+  if (ms == nullptr) return 0;
+  return ms->get_lemma_starts(starts, capacity);
+}
+
 size_t im_choose(size_t cand_id) {
   ImLock lock;
   MatrixSearch* ms = ready_decoder();

@@ -17,6 +17,13 @@ struct pinyin_slot {
 };
 static_assert(sizeof(pinyin_slot) == 41);
 
+/// Where one word (lemma) of the best path starts: its first spelling, and its first
+/// letter as an offset into the decoder's pinyin buffer (apostrophes count as letters).
+struct lemma_start {
+  uint16_t spelling;
+  uint16_t letter;
+};
+
 namespace pavona::engine {
 
 /// The engine's process-wide lock: recursive, taken by every im_* function.
@@ -60,6 +67,12 @@ utf16_unit* im_get_candidate_with_pinyin(size_t cand_id, utf16_unit* cand_str, s
 uint16_t im_get_candidate_with_psb(size_t cand_id, utf16_unit* cand_str, size_t max_len);
 
 size_t im_get_spl_start_pos(const uint16_t*& spl_start);
+/// The words of the current best path, fixed ones included, so that a caller can cut a
+/// long sentence between words. Writes up to `capacity` entries: the start of each word,
+/// then the end of the last one; returns the number of words n (n + 1 entries describe
+/// them all). Each word has one character per spelling. 0 with nothing decoded; after a
+/// nine-key search, the path of the last string searched.
+size_t im_get_lemma_starts(lemma_start* starts, size_t capacity);
 size_t im_choose(size_t cand_id);
 bool im_is_candidate_choose_full(size_t lma_item_index);
 size_t im_cancel_last_choice();

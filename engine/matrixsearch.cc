@@ -554,12 +554,15 @@ size_t MatrixSearch::search(const char* py, size_t py_len) {
   }
 
   get_spl_start_id();
-  // Letters that would make a tenth spelling are dropped.
-  while (spl_id_num_ > kMaxDecodedSpellings && pys_decoded_len_ > 0) {
+  // Letters that would make a tenth spelling are dropped, back to a row that ends a path:
+  // a row inside a syllable may have no nodes, and stopping there would offer nothing at all.
+  bool cutting = spl_id_num_ > kMaxDecodedSpellings;
+  while (cutting && pys_decoded_len_ > 0) {
     size_t keep = pys_decoded_len_ - 1;
     reset_search(keep, false, false);
     pys_[keep] = '\0';
     get_spl_start_id();
+    cutting = spl_id_num_ > kMaxDecodedSpellings || best_node_of_last_row() == nullptr;
   }
   prepare_candidates();
   return pys_decoded_len_;
@@ -582,6 +585,16 @@ size_t MatrixSearch::get_spl_start(const uint16_t*& spl_start) {
   get_spl_start_id();
   spl_start = spl_start_;
   return spl_id_num_;
+}
+
+size_t MatrixSearch::get_lemma_starts(lemma_start* starts, size_t capacity) {
+  if (!inited_ || pys_decoded_len_ == 0) return 0;
+  get_spl_start_id();
+  for (size_t k = 0; starts != nullptr && k <= lma_id_num_ && k < capacity; ++k) {
+    const uint16_t spelling = lma_start_[k];
+    starts[k] = {spelling, spelling <= spl_id_num_ ? spl_start_[spelling] : uint16_t{0}};
+  }
+  return lma_id_num_;
 }
 
 size_t MatrixSearch::get_fixedlen() {

@@ -106,6 +106,9 @@ class MatrixSearch {
   size_t get_candidate_num();
   const char* get_pystr(size_t* decoded_len);
   size_t get_spl_start(const uint16_t*& spl_start);
+  /// Recomputes the best path and writes the start of each of its lemmas (fixed ones
+  /// included), then its end, up to `capacity` entries; returns the lemma count.
+  size_t get_lemma_starts(lemma_start* starts, size_t capacity);
   size_t get_fixedlen();
 
   /// Text of candidate cand_id; candidate 0 is the sentence, whole or only

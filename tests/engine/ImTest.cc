@@ -44,6 +44,8 @@ void expect_no_decoder() {
   EXPECT_FALSE(im_is_candidate_choose_full(0));
   EXPECT_EQ(im_cancel_last_choice(), 0u);
   EXPECT_EQ(im_get_fixed_len(), 0u);
+  lemma_start bounds[4] = {};
+  EXPECT_EQ(im_get_lemma_starts(bounds, 4), 0u);
   // The converter does not need a decoder.
   EXPECT_STREQ(im_digit_get_single_pinyin("4"), "g#h#");
 }
@@ -126,6 +128,60 @@ std::vector<pinyin_slot> slots_of(const std::vector<std::string>& strings) {
     std::strncpy(slots[i].str, strings[i].c_str(), 40);
   }
   return slots;
+}
+
+// The best path's words as "spelling:letter" pairs, the end last.
+std::vector<std::string> lemma_starts() {
+  lemma_start bounds[40] = {};
+  const size_t n = im_get_lemma_starts(bounds, 40);
+  std::vector<std::string> out;
+  for (size_t k = 0; n > 0 && k <= n; ++k)
+    out.push_back(std::to_string(bounds[k].spelling) + ":" + std::to_string(bounds[k].letter));
+  return out;
+}
+
+TEST_F(ImTest, LemmaStartsCutTheBestPathIntoItsWords) {
+  struct Case {
+    const char* typed;
+    const char* sentence;
+    std::vector<std::string> starts;
+  } cases[] = {
+      {"nihao", "你好", {"0:0", "2:5"}},
+      // An apostrophe counts as a letter of the pinyin.
+      {"women'nihao", "我们你好", {"0:0", "2:6", "4:11"}},
+      // Eleven syllables: the decoder keeps nine, and the last kept word is whole.
+      {"zhonghuarenmingongheguowomennihao", "中华人民共和国我们", {"0:0", "7:23", "9:28"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    search(c.typed);
+    EXPECT_EQ(candidate(0), c.sentence);
+    EXPECT_EQ(lemma_starts(), c.starts);
+  }
+
+  // A fixed word stays on the path, and the words behind it follow the new best path.
+  search("womennihao");
+  const size_t wo = index_of("我");
+  ASSERT_GT(wo, 0u);
+  im_choose(wo);
+  EXPECT_EQ(candidate(0), "我们你好");
+  EXPECT_EQ(lemma_starts(), (std::vector<std::string>{"0:0", "1:2", "2:5", "4:10"}));
+
+  // A short buffer gets the first entries; the count is still the number of words.
+  im_reset_search();
+  search("women'nihao");
+  lemma_start one[1] = {};
+  EXPECT_EQ(im_get_lemma_starts(one, 1), 2u);
+  EXPECT_EQ(one[0].spelling, 0);
+  EXPECT_EQ(im_get_lemma_starts(nullptr, 0), 2u);
+
+  // After a nine-key search: the path of the last string searched.
+  auto slots = slots_of({"ni'hao'ren"});
+  im_search_9key(slots.data(), nullptr, 1, 0);
+  EXPECT_EQ(lemma_starts(), (std::vector<std::string>{"0:0", "2:7", "3:10"}));
+
+  im_reset_search();
+  EXPECT_EQ(im_get_lemma_starts(one, 1), 0u);
 }
 
 TEST_F(ImTest, NineKeyFirstEntryShorterThanItsPinyinPutsTheSentenceFirst) {

@@ -127,6 +127,12 @@ TEST_F(MatrixSearchTest, LimitsOfTheInput) {
   EXPECT_EQ(len, 27u);
   const uint16_t* starts = nullptr;
   EXPECT_EQ(im_get_spl_start_pos(starts), 9u);
+  // Cutting goes on past a row inside a syllable that ends no path ("niha": no lemma for
+  // ha), back to the nine whole syllables before it, rather than offering nothing.
+  search("zhonghuarenmingongheguowomennihao");
+  im_get_sps_str(&len);
+  EXPECT_EQ(len, 28u);
+  EXPECT_EQ(candidate(0), "中华人民共和国我们");
 
   // A letter that cannot be decoded stops the feeding.
   struct Refused {
