@@ -1,9 +1,10 @@
 // Accuracy of the decoder on the development sets, measured as the keyboard
 // types: the 26-key panel searches the whole composition after every letter
 // and, when the engine decoded less than the whole input (it keeps at most nine
-// syllables), takes candidate 0 and goes on with the undecoded letters as a new
-// composition; the nine-key panel searches through the data layer's nine-key
-// bridge after every digit. Also prints per-keystroke latency and the decoder
+// syllables), takes the first candidate, which the data layer's sentence cut
+// ends after the last whole word, and goes on with the letters after it as a
+// new composition; the nine-key panel searches through the data layer's
+// nine-key bridge after every digit. Also prints per-keystroke latency and the decoder
 // open time with the resident memory after it.
 #include <algorithm>
 #include <cstdio>
@@ -17,6 +18,7 @@
 #include "keyboard/data/KLNineKeyAtomicSearch.h"
 #include "keyboard/data/KLNineKeySearchPool.h"
 #include "keyboard/data/KLResourceManager.h"
+#include "keyboard/data/KLSentenceCut.h"
 #include "platform/Bundle.h"
 #include "platform/TemporaryHome.h"
 #include "platform/Utf.h"
@@ -114,8 +116,9 @@ struct Typed {
 
 // Types `keys` letter by letter as the 26-key panel does and leaves the last
 // composition's candidates in the engine. A letter the engine refuses stays in
-// the composition; what it could not decode becomes the next composition once
-// every letter is typed.
+// the composition. Once every letter is typed, a composition longer than the
+// engine decodes is taken a part at a time: the first candidate (cut after its
+// last whole word), then the letters after it as the next composition.
 Typed type_letters(const std::string& keys, std::vector<double>* latency) {
   Typed t;
   std::string composition;
@@ -134,8 +137,13 @@ Typed type_letters(const std::string& keys, std::vector<double>* latency) {
     size_t decoded = 0;
     im_get_sps_str(&decoded);
     if (decoded >= composition.size() || decoded == 0 || t.count == 0) break;
-    t.committed += candidate_text(0);
-    im_choose(0);
+    if (auto cut = pavona::KLSentenceCut::ofCurrentSearch(composition.size())) {
+      t.committed += cut->hanzi;
+      decoded = static_cast<size_t>(cut->length);
+    } else {
+      t.committed += candidate_text(0);
+      im_choose(0);
+    }
     composition.erase(0, decoded);
     im_reset_search();
     t.count = im_search(composition.data(), composition.size());
@@ -205,15 +213,22 @@ void run_digits(const std::vector<DevLine>& lines, Score& score, std::vector<dou
   }
 }
 
-// A phrase of more than nine syllables whose typing passes letters the engine
-// refuses mid-way; it must come out whole.
-void check_long_phrase() {
-  const char* keys = "bixumashangcaiquxingdong";
-  const Typed t = type_letters(keys, nullptr);
-  ImLock lock;
-  const std::string got = t.committed + candidate_text(0);
-  std::printf("%-26s %s -> %s (%s)\n", "long phrase check", keys, got.c_str(),
-              got == "必须马上采取行动" ? "ok" : "WRONG");
+// Phrases typed whole: one whose typing passes letters the engine refuses
+// mid-way, and one of fourteen syllables that is committed a part at a time,
+// each cut between words.
+void check_long_phrases() {
+  const struct {
+    const char* keys;
+    const char* hanzi;
+  } phrases[] = {{"bixumashangcaiquxingdong", "必须马上采取行动"},
+                 {"woshizhongguorenwoaibeijingtiananmen", "我是中国人我爱北京天安门"}};
+  for (const auto& p : phrases) {
+    const Typed t = type_letters(p.keys, nullptr);
+    ImLock lock;
+    const std::string got = t.committed + candidate_text(0);
+    std::printf("%-26s %s -> %s (%s)\n", "long phrase check", p.keys, got.c_str(),
+                got == p.hanzi ? "ok" : "WRONG");
+  }
 }
 
 long resident_kib() {
@@ -266,7 +281,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "needs the bundle's dict_pinyin.dat and the dev-*.tsv files\n");
     return 1;
   }
-  check_long_phrase();
+  check_long_phrases();
   Score s_sent, s_short, s_long, s_words, s_digits;
   std::vector<double> key_lat, digit_lat;
   run_letters("sentences", sentences, s_sent, &s_short, &s_long, key_lat);

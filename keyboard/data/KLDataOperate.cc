@@ -6,6 +6,7 @@
 
 #include "engine/im.h"
 #include "keyboard/data/KLEngineDecoder.h"
+#include "keyboard/data/KLSentenceCut.h"
 #include "platform/Log.h"
 #include "platform/Shared.h"
 
@@ -35,6 +36,13 @@ void probe(std::string_view unit) {
 
 int32_t clampCount(std::size_t count) {
   return count > INT32_MAX ? INT32_MAX : static_cast<int32_t>(count);
+}
+
+// Letters the engine decoded of its last search.
+int32_t decodedLength() {
+  std::size_t decoded = 0;
+  im_get_sps_str(&decoded);
+  return clampCount(decoded);
 }
 
 void logOpen(bool ready, double seconds) {
@@ -67,6 +75,7 @@ KLDataOperate::KLDataOperate() {
 
 int32_t KLDataOperate::search(std::string_view letters) {
   engine::ImLock lock;
+  offeredCut_.reset();
   const auto start = std::chrono::steady_clock::now();
   if (auto reopened = KLEngineDecoder::retryOpen())
     logOpen(*reopened,
@@ -95,11 +104,16 @@ std::string KLDataOperate::getWordById(int32_t index) {
 
 int32_t KLDataOperate::imChoose(int32_t index) {
   engine::ImLock lock;
+  offeredCut_.reset();
   if (index < 0) return clampCount(im_current_candidate_num());
   return clampCount(im_choose(static_cast<std::size_t>(index)));
 }
 
-void KLDataOperate::resetSearch() { im_reset_search(); }
+void KLDataOperate::resetSearch() {
+  engine::ImLock lock;
+  offeredCut_.reset();
+  im_reset_search();
+}
 
 std::vector<int32_t> KLDataOperate::getSplArray() { return KLEngineDecoder::splStartPositions(); }
 
@@ -123,6 +137,7 @@ KLDataOperate::SearchResult KLDataOperate::searchUnit(const std::string& letters
   SearchResult result;
   result.pinyin = letters;
   result.list = std::make_shared<KLCandidateList>();
+  composition_ = letters;
   result.count = search(letters);
   probe("search");
   for (int32_t i = 0; i < result.count; ++i) {
@@ -135,18 +150,57 @@ KLDataOperate::SearchResult KLDataOperate::searchUnit(const std::string& letters
     word->setPosition(i);
     result.list->push_back(std::move(word));
   }
+  result.coveredLength = applyCut(result.list);
   result.splArray = getSplArray();
+  return result;
+}
+
+int32_t KLDataOperate::applyCut(const KLCandidateListRef& list) {
+  offeredCut_.reset();
+  const int32_t decoded = decodedLength();
+  auto cut = KLSentenceCut::ofCurrentSearch(composition_.size());
+  auto first = list && !list->empty() ? candidateWord(list->front()) : nullptr;
+  if (!cut || !first || first->position() != 0) return decoded;
+  first->setHanzi(cut->hanzi);
+  offeredCut_ =
+      OfferedCut{composition_.substr(0, static_cast<std::size_t>(cut->length)), cut->hanzi};
+  return cut->length;
+}
+
+KLDataOperate::ChooseResult KLDataOperate::chooseCut(const OfferedCut& cut) {
+  ChooseResult result;
+  result.list = std::make_shared<KLCandidateList>();
+  // Complete the words before the cut as a sentence of their own, so that the engine learns
+  // them as it learns any chosen sentence. Should that search find another sentence, the
+  // words go in as they were offered and the engine learns nothing.
+  search(cut.letters);
+  probe("choose");
+  if (candidateText(0) == cut.hanzi) im_choose(0);
+  resetSearch();
+  result.count = 1;
+  result.sentence = cut.hanzi;
+  result.coveredLength = clampCount(cut.letters.size());
   return result;
 }
 
 KLDataOperate::ChooseResult KLDataOperate::chooseUnit(
     int32_t index, const std::optional<std::string>& chosenText) {
   engine::ImLock lock;
+  if (index == 0 && offeredCut_) {
+    // The cut stands only while the engine still holds the search it was made for.
+    std::size_t decoded = 0;
+    const char* pinyin = im_get_sps_str(&decoded);
+    const OfferedCut cut = *offeredCut_;
+    if (pinyin != nullptr && std::string_view(pinyin, decoded).starts_with(cut.letters) &&
+        candidateText(0).value_or("").starts_with(cut.hanzi))
+      return chooseCut(cut);
+  }
   ChooseResult result;
   result.list = std::make_shared<KLCandidateList>();
   result.count = imChoose(index);
   probe("choose");
   if (result.count < 2) {
+    result.coveredLength = decodedLength();
     result.sentence = getWordById(0);
     resetSearch();
     return result;
@@ -160,6 +214,7 @@ KLDataOperate::ChooseResult KLDataOperate::chooseUnit(
     word->setPosition(i);
     result.list->push_back(std::move(word));
   }
+  result.coveredLength = applyCut(result.list);
   result.splArray = getSplArray();
   return result;
 }

@@ -25,16 +25,24 @@ class KLDataOperate {
     int32_t count = 0;              // the engine's candidate count
     KLCandidateListRef list;        // never null; words in engine order
     std::vector<int32_t> splArray;  // as getSplArray
+    /// Letters of `pinyin` that the first candidate covers: all the engine decoded, or,
+    /// when the letters go on past them, those of the sentence's words but the last, and
+    /// the first candidate's text is then those words alone (KLSentenceCut).
+    int32_t coveredLength = 0;
   };
 
   /// What one choose unit saw. `count` below 2 means the sentence is complete: `sentence`
-  /// holds the whole fixed sentence and the search has been reset. Otherwise `list` holds
-  /// the candidates that now follow and `splArray` the syllable starts.
+  /// holds the whole fixed sentence (or the words before a cut, when the first candidate was
+  /// cut) and the search has been reset. Otherwise `list` holds the candidates that now
+  /// follow and `splArray` the syllable starts. `coveredLength`: letters of the searched
+  /// composition that the sentence, or the new first candidate, covers; the letters after
+  /// them are the next composition.
   struct ChooseResult {
     int32_t count = 0;
     std::optional<std::string> sentence;
     KLCandidateListRef list;  // never null
     std::vector<int32_t> splArray;
+    int32_t coveredLength = 0;
   };
 
   /// The shared instance, created once (its creation opens the decoder) even when
@@ -76,11 +84,15 @@ class KLDataOperate {
 
   /// Search, then every candidate as a word (hanzi the text, pinyin and numberChar the
   /// letters, position its engine index), then the syllable starts. A candidate without
-  /// well-formed text is left out; the others keep their engine index.
+  /// well-formed text is left out; the others keep their engine index. When the letters go
+  /// on past what the engine decodes, candidate 0 is cut after its last whole word
+  /// (KLSentenceCut) and `coveredLength` says where.
   SearchResult searchUnit(const std::string& letters);
   /// Choose `index`; below 2 remaining, read the whole sentence and reset the search;
   /// otherwise read the remaining candidates as words (hanzi the text, numberChar
-  /// `chosenText`, position the engine index, no pinyin) and the syllable starts.
+  /// `chosenText`, position the engine index, no pinyin) and the syllable starts, candidate
+  /// 0 cut as in searchUnit. Choosing a cut candidate 0 completes the words before the cut:
+  /// the engine learns them as a sentence of their own and the search is reset.
   ChooseResult chooseUnit(int32_t index, const std::optional<std::string>& chosenText);
 
   /// Tests: called inside each unit between its first engine call and the reads that
@@ -88,7 +100,23 @@ class KLDataOperate {
   static void setUnitProbeForTesting(std::function<void(std::string_view unit)> probe);
 
  private:
+  /// A cut candidate 0 as it was offered: the letters it covers and its text.
+  struct OfferedCut {
+    std::string letters;
+    std::string hanzi;
+  };
+
   std::optional<std::string> candidateText(int32_t index);
+  /// Candidate 0 cut for the composition, when it goes on past what the engine decoded;
+  /// returns the letters the first candidate covers. Engine lock held.
+  int32_t applyCut(const KLCandidateListRef& list);
+  /// Completes the words before an offered cut. Engine lock held.
+  ChooseResult chooseCut(const OfferedCut& cut);
+
+  // Both guarded by the engine lock: the letters of the last searchUnit, and the cut its
+  // candidate 0 (or that of the list after a partial choice) offers.
+  std::string composition_;
+  std::optional<OfferedCut> offeredCut_;
 };
 
 }  // namespace pavona

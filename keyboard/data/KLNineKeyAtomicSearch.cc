@@ -5,6 +5,7 @@
 
 #include "engine/im.h"
 #include "keyboard/data/KLEngineDecoder.h"
+#include "keyboard/data/KLSentenceCut.h"
 #include "keyboard/data/Separator.h"
 #include "platform/Bundle.h"
 #include "platform/Log.h"
@@ -83,7 +84,23 @@ KLCandidateListRef KLNineKeyAtomicSearch::searchNineKey(
   for (int32_t i = 0; i < count; ++i) {
     if (auto word = wordForIndex(i, references)) list->push_back(std::move(word));
   }
+  cutFirstWord(list, digits->size(), fixedPinyin);
   return list;
+}
+
+void KLNineKeyAtomicSearch::cutFirstWord(const KLCandidateListRef& list, std::size_t digits,
+                                         const std::optional<std::string>& fixedPinyin) {
+  auto first = list->empty() ? nullptr : candidateWord(list->front());
+  if (!first || first->position() != 0 || !first->hanzi() || !first->pinyin()) return;
+  const std::size_t fixedLetters = fixedPinyin ? Separator::lengthWithOutComma(*fixedPinyin) : 0;
+  auto cut = KLSentenceCut::ofCurrentSearch(fixedLetters + digits);
+  // Only the engine's sentence is cut, and never inside the pinyin the user fixed.
+  if (!cut || !first->hanzi()->starts_with(cut->hanzi) ||
+      !first->pinyin()->starts_with(cut->pinyin) ||
+      Separator::lengthWithOutComma(cut->pinyin) < fixedLetters)
+    return;
+  first->setHanzi(cut->hanzi);
+  first->setPinyin(cut->pinyin);
 }
 
 std::optional<std::vector<std::string>> KLNineKeyAtomicSearch::getCurrentPinyin(

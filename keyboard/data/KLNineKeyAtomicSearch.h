@@ -36,7 +36,9 @@ class KLNineKeyAtomicSearch {
   /// joined by "'"), in engine order: hanzi, lower-case pinyin (the fixed syllables in
   /// front), position the engine index, fullPinyin. Empty when nothing is found, for
   /// absent digits and for text that is not ASCII. When no decoder is ready it is first
-  /// opened again if the dictionary now exists.
+  /// opened again if the dictionary now exists. When the input goes on past what the
+  /// engine decodes, candidate 0 (its sentence) stops after its last whole word, pinyin
+  /// and all (KLSentenceCut), so that choosing it leaves the digits after that word.
   KLCandidateListRef searchNineKey(const std::optional<std::string>& digits,
                                    const std::optional<std::string>& fixedPinyin);
 
@@ -69,6 +71,8 @@ class KLNineKeyAtomicSearch {
   void setSearching(bool searching) { searching_ = searching; }
 
  private:
+  void cutFirstWord(const KLCandidateListRef& list, std::size_t digits,
+                    const std::optional<std::string>& fixedPinyin);
   std::shared_ptr<KLNineKeyWord> wordForIndex(int32_t index,
                                               const std::vector<std::string>& references);
 

@@ -122,6 +122,7 @@ void KL26KeyBoardView::chooseWord(const std::string& text, int index) {
   // letters alone when some were left over.
   const bool allDecoded = shownDecoded_ >= static_cast<int32_t>(pinyin_.size());
   const std::string key = allDecoded ? withoutBlanks(pinyinLabel_->text()) : shownKey_;
+  const auto composed = static_cast<int32_t>(pinyin_.size());
   if (index == -1) {
     // A stored or English word (of the decoded letters): learned and committed as it stands.
     learn(key, text);
@@ -132,14 +133,21 @@ void KL26KeyBoardView::chooseWord(const std::string& text, int index) {
 
   KLDataOperate::ChooseResult result = engine().choose(index, text);
   if (result.count < 2) {
+    // The letters the sentence took: those after them carry on (commitComposition).
+    shownDecoded_ = std::clamp<int32_t>(result.coveredLength, 0, composed);
     const std::string phrase = result.sentence.value_or("");
     if (!phrase.empty()) learn(key, phrase);
     commitComposition(phrase);
     return;
   }
   auto list = result.list ? result.list : std::make_shared<KLCandidateList>();
+  // After a choice the sentence, and so where its first candidate stops, may have changed.
+  shownDecoded_ = std::clamp<int32_t>(result.coveredLength, 0, composed);
+  shownKey_ =
+      spelledPinyin(pinyin_.substr(0, static_cast<std::size_t>(shownDecoded_)), result.splArray);
   std::vector<int32_t> starts = result.splArray;
-  if (!allDecoded) starts.push_back(static_cast<int32_t>(pinyin_.size()));
+  if (starts.empty() || starts.back() < static_cast<int32_t>(pinyin_.size()))
+    starts.push_back(static_cast<int32_t>(pinyin_.size()));
   shownSpelled_ = spelledPinyin(pinyin_, starts);
   shownEngineCount_ = result.count;
   updateCandidates(list, KLCandidateListType::kWords);

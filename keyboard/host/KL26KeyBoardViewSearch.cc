@@ -146,15 +146,15 @@ KL26KeyBoardView::SearchOutcome KL26KeyBoardView::getStrThread(const std::string
   }
   out.list = result.list ? result.list : std::make_shared<KLCandidateList>();
   out.engineCount = result.count;
+  // The first candidate of a composition longer than the engine decodes stops after its last
+  // whole word; the letters after that are the next composition.
   out.decodedLength =
-      result.splArray.empty() ? static_cast<int32_t>(decoded.size()) : result.splArray.back();
-  out.decodedLength =
-      std::clamp<int32_t>(out.decodedLength, 0, static_cast<int32_t>(pinyin.size()));
+      std::clamp<int32_t>(result.coveredLength, 0, static_cast<int32_t>(pinyin.size()));
   out.learnKey =
       spelledPinyin(pinyin.substr(0, static_cast<std::size_t>(out.decodedLength)), result.splArray);
   std::vector<int32_t> starts = result.splArray;
   // Letters the engine left over read as one more syllable.
-  if (out.decodedLength < static_cast<int32_t>(pinyin.size()))
+  if (starts.empty() || starts.back() < static_cast<int32_t>(pinyin.size()))
     starts.push_back(static_cast<int32_t>(pinyin.size()));
   out.spelledPinyin = spelledPinyin(pinyin, starts);
   out.list = KLEnglishOperator::insertEnglishStringOfPinyinString(out.list, decoded);

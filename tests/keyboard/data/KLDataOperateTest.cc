@@ -104,6 +104,85 @@ TEST(KLDataOperateTest, ChoosingTheWholeSentenceCompletesAtOnce) {
   EXPECT_EQ(done.sentence, "你好");
 }
 
+// Twelve syllables of the fixture's words; the engine decodes nine, the last of them 你好.
+const std::string kTwelve = "nihaozhongguowomenxiannihaowomen";
+
+TEST(KLDataOperateTest, ALongCompositionOffersItsWordsBeforeTheCutFirst) {
+  SearchHome home;
+  auto& op = *KLDataOperate::getDataOperate();
+  auto searched = op.searchUnit(kTwelve);
+  auto list = words(searched.list);
+  ASSERT_GT(list.size(), 1u);
+  EXPECT_EQ(list[0]->hanzi(), "你好中国我们先");
+  EXPECT_EQ(list[0]->position(), 0);
+  EXPECT_EQ(searched.coveredLength, 22);
+  EXPECT_EQ(op.getWordById(0), "你好中国我们先你好");  // the engine's own sentence is whole
+
+  auto chosen = op.chooseUnit(0, list[0]->hanzi());
+  EXPECT_LT(chosen.count, 2);
+  EXPECT_EQ(chosen.sentence, "你好中国我们先");
+  EXPECT_EQ(chosen.coveredLength, 22);
+  EXPECT_EQ(op.getWordById(0), "");  // reset
+
+  // The rest is a composition of its own, within what the engine decodes: nothing is cut.
+  auto rest = op.searchUnit(kTwelve.substr(22));
+  EXPECT_EQ(texts(rest.list)[0], "你好我们");
+  EXPECT_EQ(rest.coveredLength, 10);
+  EXPECT_EQ(op.chooseUnit(0, std::nullopt).sentence, "你好我们");
+}
+
+TEST(KLDataOperateTest, ShortOrUncuttableCompositionsAreNotCut) {
+  SearchHome home;
+  auto& op = *KLDataOperate::getDataOperate();
+  struct Case {
+    std::string letters;
+    std::string first;
+    int32_t covered;
+  } cases[] = {
+      {"nihaowomen", "你好我们", 10},
+      {"nihaoi", "你好", 5},  // the engine refuses the i; its one word stays whole
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.letters);
+    auto searched = op.searchUnit(c.letters);
+    EXPECT_EQ(texts(searched.list)[0], c.first);
+    EXPECT_EQ(searched.coveredLength, c.covered);
+    auto chosen = op.chooseUnit(0, std::nullopt);
+    EXPECT_EQ(chosen.sentence, c.first);
+    EXPECT_EQ(chosen.coveredLength, c.covered);
+  }
+}
+
+TEST(KLDataOperateTest, AfterAPartialChoiceTheCutFollowsTheNewSentence) {
+  SearchHome home;
+  auto& op = *KLDataOperate::getDataOperate();
+  auto searched = op.searchUnit(kTwelve);
+  const int32_t ni = positionOf(searched.list, "尼");
+  ASSERT_GT(ni, 0);
+  auto partial = op.chooseUnit(ni, std::string("尼"));
+  ASSERT_GE(partial.count, 2);
+  EXPECT_EQ(texts(partial.list)[0], "尼好中国我们先");
+  EXPECT_EQ(partial.coveredLength, 22);
+
+  auto done = op.chooseUnit(0, std::string("尼好中国我们先"));
+  EXPECT_LT(done.count, 2);
+  EXPECT_EQ(done.sentence, "尼好中国我们先");
+  // The engine learned the corrected words before the cut as one word, as it learns any
+  // corrected sentence.
+  auto again = op.searchUnit("nihaozhongguowomenxian");
+  EXPECT_GT(positionOf(again.list, "尼好中国我们先"), 0);
+}
+
+TEST(KLDataOperateTest, ACutIsChosenOnlyFromTheSearchItWasMadeFor) {
+  SearchHome home;
+  auto& op = *KLDataOperate::getDataOperate();
+  op.searchUnit(kTwelve);
+  op.search("nihao");  // another search since
+  auto chosen = op.chooseUnit(0, std::nullopt);
+  EXPECT_EQ(chosen.sentence, "你好");
+  EXPECT_EQ(chosen.coveredLength, 5);
+}
+
 TEST(KLDataOperateTest, FailedOpenIsRetriedOnceTheDictionaryChanges) {
   platform::LogCapture log;
   SearchHome home(false);

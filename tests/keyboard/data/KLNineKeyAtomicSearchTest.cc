@@ -93,6 +93,34 @@ TEST(KLNineKeyAtomicSearchTest, DigitSearchAfterAFixedPinyin) {
   for (const auto& word : found) EXPECT_EQ(word->pinyin()->rfind("ni", 0), 0u) << *word->pinyin();
 }
 
+TEST(KLNineKeyAtomicSearchTest, ALongInputOffersItsWordsBeforeTheCutFirst) {
+  SearchHome home;
+  auto search = KLNineKeySearchPool::defaultPool()->mainSearch();
+  struct Case {
+    const char* fixed;
+    const char* digits;
+    const char* hanzi;
+    const char* pinyin;
+  } cases[] = {
+      // Forty letters and apostrophes at most: the engine's string ends in wo'm, a word cut
+      // short, and the first candidate stops before it.
+      {"ni'hao'zhong'guo'wo'men'xian", "6442696636", "你好中国我们先你好",
+       "ni'hao'zhong'guo'wo'men'xian'ni'hao"},
+      // All decoded: nothing is cut.
+      {"ni'hao'zhong'guo'wo'men", "96636", "你好中国我们我们", "ni'hao'zhong'guo'wo'men'wo'men"},
+      {"ni'hao'zhong'guo'wo'men'xian'ni'hao", "9", "你好中国我们先你好我",
+       "ni'hao'zhong'guo'wo'men'xian'ni'hao'w"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.fixed) + " " + c.digits);
+    auto found = words(search->searchNineKey(std::string(c.digits), std::string(c.fixed)));
+    ASSERT_FALSE(found.empty());
+    EXPECT_EQ(found[0]->hanzi(), c.hanzi);
+    EXPECT_EQ(found[0]->pinyin(), c.pinyin);
+    EXPECT_TRUE(found[0]->fullPinyin());
+  }
+}
+
 TEST(KLNineKeyAtomicSearchTest, NothingFoundIsAnEmptyList) {
   SearchHome home;
   auto search = KLNineKeySearchPool::defaultPool()->mainSearch();

@@ -56,6 +56,7 @@ class ScriptedEngine {
   std::vector<std::string> searched;
   std::vector<int32_t> chosen;
   int resets = 0;
+  int32_t lastCovered = 0;  // letters the last search's first candidate covers
 
   KL26KeyBoardView::Engine engine() {
     KL26KeyBoardView::Engine e;
@@ -69,6 +70,9 @@ class ScriptedEngine {
         for (const auto& w : it->second.words) r.list->push_back(word(w, letters, r.list->size()));
       }
       r.count = static_cast<int32_t>(r.list->size());
+      r.coveredLength =
+          r.splArray.empty() ? static_cast<int32_t>(letters.size()) : r.splArray.back();
+      lastCovered = r.coveredLength;
       return r;
     };
     e.choose = [this](int32_t index, const std::optional<std::string>&) {
@@ -77,6 +81,7 @@ class ScriptedEngine {
       r.list = std::make_shared<KLCandidateList>();
       if (chosen.size() > choices.size()) return r;
       const Choice& c = choices[chosen.size() - 1];
+      r.coveredLength = lastCovered;
       if (c.following.empty()) {
         r.count = 1;
         r.sentence = c.sentence;

@@ -143,11 +143,12 @@ TEST_F(KeyboardEndToEndTest, APhraseLongerThanTheEngineDecodesCommitsWholeThroug
   EXPECT_EQ(twice.text.substr(0, once.text.size()), once.text);
 }
 
-// Sixteen syllables: the engine decodes the first nine; the letters after them must not be lost
-// by whichever key commits the first candidate.
+// Sixteen syllables: the engine decodes the first nine, and the first candidate stops before the
+// last word of those (北京); the letters after it must not be lost by whichever key commits the
+// first candidate.
 const std::string kSixteen = "woshizhongguorenwoaibeijingtiananmentaiyangshengqi";
-const std::string kFirstNine = "我是中国人我爱北京";
-const std::string kLastSeven = "天安门太阳生气";
+const std::string kFirstWords = "我是中国人我爱";
+const std::string kTheRest = "北京天安门太阳生气";
 
 void expectQwertyCommits(const std::filesystem::path& home, const std::string& device,
                          const std::vector<std::pair<std::string, std::string>>& cases) {
@@ -164,10 +165,10 @@ TEST_F(KeyboardEndToEndTest, SpaceAndTheLanguageKeyCommitTheFirstCandidateAndKee
   expectQwertyCommits(home_.path(), "iphone6",
                       {
                           {"nihao tap:中 hello", "你好hello"},
-                          {kSixteen + " tap:space", kFirstNine},
-                          {kSixteen + " tap:space tap:space", kFirstNine + kLastSeven},
+                          {kSixteen + " tap:space", kFirstWords},
+                          {kSixteen + " tap:space tap:space", kFirstWords + kTheRest},
                           // leaving Chinese, the undecoded letters go in as typed
-                          {kSixteen + " tap:中", kFirstNine + "tiananmentaiyangshengqi"},
+                          {kSixteen + " tap:中", kFirstWords + "beijingtiananmentaiyangshengqi"},
                       });
 }
 
@@ -175,8 +176,8 @@ TEST_F(KeyboardEndToEndTest, PointCommaAndLettersTheEngineCannotDecodeLoseNothin
   const std::string v80(80, 'v');
   expectQwertyCommits(home_.path(), "iphone6",
                       {
-                          {kSixteen + " tap:。 tap:space", kFirstNine + "。" + kLastSeven},
-                          {kSixteen + " tap:, tap:space", kFirstNine + "，" + kLastSeven},
+                          {kSixteen + " tap:。 tap:space", kFirstWords + "。" + kTheRest},
+                          {kSixteen + " tap:, tap:space", kFirstWords + "，" + kTheRest},
                           // offered as they stand
                           {v80 + " tap:space", v80},
                           {"nihaovvv tap:space tap:space", "你好vvv"},
@@ -187,9 +188,39 @@ TEST_F(KeyboardEndToEndTest, TheTabletCommitsTheFirstCandidateTheSameWay) {
   expectQwertyCommits(home_.path(), "ipad",
                       {
                           {"nihao tap:中 hello", "你好hello"},
-                          {kSixteen + " tap:space tap:space", kFirstNine + kLastSeven},
-                          {kSixteen + " tap:中", kFirstNine + "tiananmentaiyangshengqi"},
+                          {kSixteen + " tap:space tap:space", kFirstWords + kTheRest},
+                          {kSixteen + " tap:中", kFirstWords + "beijingtiananmentaiyangshengqi"},
                       });
+}
+
+// Longer than the nine syllables the engine decodes: every choice of the first candidate
+// commits whole words, never a word cut short at the limit, and the letters after them are the
+// next composition.
+TEST_F(KeyboardEndToEndTest, ALongSentenceIsCommittedAWholeWordAtATime) {
+  struct Case {
+    const char* typed;
+    std::vector<std::string> steps;  // committed after one choice, two, ...
+  } cases[] = {
+      {"woshizhongguorenwoaibeijingtiananmen", {"我是中国人我爱", "我是中国人我爱北京天安门"}},
+      {"woxiwangnimenmeitiandounengkuaikuaileledeshenghuo",
+       {"我希望你们每天都", "我希望你们每天都能快快乐乐的生活"}},
+  };
+  for (const Case& c : cases) {
+    std::string script = c.typed;
+    for (const std::string& step : c.steps) {
+      script += " pick:0";
+      SCOPED_TRACE(script);
+      ProgramRun run = runSim(home_.path(), "qwerty", script);
+      EXPECT_EQ(run.status, 0) << run.output;
+      EXPECT_EQ(run.text, step) << run.output;
+    }
+  }
+  // The keypad's sentence stops before 提案 (tia of tian'an'men), so that 天安门 comes whole.
+  ProgramRun run =
+      runSim(home_.path(), "ninekey", "967449466448673696242345464842626636 pick:0 pick:0");
+  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_EQ(platform::Utf::utf16Length(run.text), 12u) << run.text;
+  EXPECT_TRUE(run.text.ends_with("北京天安门")) << run.text;
 }
 
 TEST_F(KeyboardEndToEndTest, EnglishLettersFollowShiftCapsLockAndAHold) {
