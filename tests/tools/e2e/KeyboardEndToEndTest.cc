@@ -201,7 +201,8 @@ TEST_F(KeyboardEndToEndTest, ALongSentenceIsCommittedAWholeWordAtATime) {
     const char* typed;
     std::vector<std::string> steps;  // committed after one choice, two, ...
   } cases[] = {
-      {"woshizhongguorenwoaibeijingtiananmen", {"我是中国人我爱", "我是中国人我爱北京天安门"}},
+      // The ninth syllable is the tian of tian'an'men: 天 is left for the next composition.
+      {"jintianwomenqubeijingtiananmenkankan", {"今天我们去北京", "今天我们去北京天安门看看"}},
       {"woxiwangnimenmeitiandounengkuaikuaileledeshenghuo",
        {"我希望你们每天都", "我希望你们每天都能快快乐乐的生活"}},
   };
