@@ -103,18 +103,19 @@ TEST_F(KL26KeyBoardViewSearchTest, PartialChoiceThenTheRest) {
   EXPECT_EQ(KLUserDictOperate::getWordArrayByPingyin("zhong'guo'wo'men", 0).size(), 1u);
 }
 
-// Ten syllables: the engine decodes nine; the tenth stays composed after the choice.
+// Ten syllables: the engine decodes nine, the last of them a word cut short (你 of 你好). The
+// first candidate stops before it, and its letters stay composed with the tenth syllable.
 TEST_F(KL26KeyBoardViewSearchTest, LettersPastTheSyllableLimitStayComposed) {
   type("nihaonihaonihaonihaonihao");
   EXPECT_EQ(panel_->pinyinLabel()->text(), "ni'hao'ni'hao'ni'hao'ni'hao'ni'hao");
+  EXPECT_EQ(first(), "你好你好你好你好");
   panel_->candidateView()->selectIndex(0);
   ASSERT_EQ(host_.field.insertions().size(), 1u);
-  EXPECT_EQ(host_.field.insertions()[0], "你好你好你好你好你");
-  EXPECT_EQ(KLUserDictOperate::getWordArrayByPingyin("ni'hao'ni'hao'ni'hao'ni'hao'ni", 0).size(),
-            1u);
-  EXPECT_EQ(panel_->pinyin(), "hao");
-  ASSERT_TRUE(loop().runUntil([&] { return panel_->pinyinLabel()->text() == "hao"; }, kWait));
-  EXPECT_EQ(first(), "好");
+  EXPECT_EQ(host_.field.insertions()[0], "你好你好你好你好");
+  EXPECT_EQ(KLUserDictOperate::getWordArrayByPingyin("ni'hao'ni'hao'ni'hao'ni'hao", 0).size(), 1u);
+  EXPECT_EQ(panel_->pinyin(), "nihao");
+  ASSERT_TRUE(loop().runUntil([&] { return panel_->pinyinLabel()->text() == "ni'hao"; }, kWait));
+  EXPECT_EQ(first(), "你好");
 }
 
 // Every key that commits the first candidate keeps the letters past the engine's limit: space,
