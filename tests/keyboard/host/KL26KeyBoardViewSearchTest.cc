@@ -118,7 +118,7 @@ TEST_F(KL26KeyBoardViewSearchTest, LettersPastTheSyllableLimitStayComposed) {
   EXPECT_EQ(first(), "你好");
 }
 
-// Every key that commits the first candidate keeps the letters past the engine's limit: space,
+// Every key that commits the first candidate keeps the letters past its last whole word: space,
 // point and comma as the next composition, the language key (which leaves Chinese) as typed.
 TEST_F(KL26KeyBoardViewSearchTest, KeysCommittingTheFirstCandidateKeepTheUndecodedLetters) {
   struct Case {
@@ -126,11 +126,11 @@ TEST_F(KL26KeyBoardViewSearchTest, KeysCommittingTheFirstCandidateKeepTheUndecod
     std::vector<std::string> inserted;
     const char* composing;
   };
-  const std::string nine = "你好你好你好你好你";
-  for (const Case& c : std::vector<Case>{{"space", {nine}, "hao"},
-                                         {"point", {nine, "。"}, "hao"},
-                                         {"comma", {nine, "，"}, "hao"},
-                                         {"中", {nine, "hao"}, ""}}) {
+  const std::string words = "你好你好你好你好";
+  for (const Case& c : std::vector<Case>{{"space", {words}, "nihao"},
+                                         {"point", {words, "。"}, "nihao"},
+                                         {"comma", {words, "，"}, "nihao"},
+                                         {"中", {words, "nihao"}, ""}}) {
     SCOPED_TRACE(c.key);
     host_.field.clearLog();
     platform::SettingsStore::standard()->setInteger(1, "keyboard_switch");
@@ -144,8 +144,9 @@ TEST_F(KL26KeyBoardViewSearchTest, KeysCommittingTheFirstCandidateKeepTheUndecod
     EXPECT_EQ(host_.field.insertions(), c.inserted);
     EXPECT_EQ(panel_->pinyin(), c.composing);
     if (!panel_->pinyin().empty()) {
-      ASSERT_TRUE(loop().runUntil([&] { return panel_->pinyinLabel()->text() == "hao"; }, kWait));
-      EXPECT_EQ(first(), "好");
+      ASSERT_TRUE(
+          loop().runUntil([&] { return panel_->pinyinLabel()->text() == "ni'hao"; }, kWait));
+      EXPECT_EQ(first(), "你好");
       panel_->endComposition();
     }
   }
