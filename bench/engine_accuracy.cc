@@ -2,8 +2,8 @@
 // types: the 26-key panel searches the whole composition after every letter
 // and, when the engine decoded less than the whole input (it keeps at most nine
 // syllables), takes the first candidate, which the data layer's sentence cut
-// ends after the last whole word, and goes on with the letters after it as a
-// new composition; the nine-key panel searches through the data layer's
+// ends between words before the limit, and goes on with the letters after it
+// as a new composition; the nine-key panel searches through the data layer's
 // nine-key bridge after every digit. Also prints per-keystroke latency and the decoder
 // open time with the resident memory after it.
 #include <algorithm>
@@ -117,8 +117,8 @@ struct Typed {
 // Types `keys` letter by letter as the 26-key panel does and leaves the last
 // composition's candidates in the engine. A letter the engine refuses stays in
 // the composition. Once every letter is typed, a composition longer than the
-// engine decodes is taken a part at a time: the first candidate (cut after its
-// last whole word), then the letters after it as the next composition.
+// engine decodes is taken a part at a time: the first candidate (cut between
+// words before the limit), then the letters after it as the next composition.
 Typed type_letters(const std::string& keys, std::vector<double>* latency) {
   Typed t;
   std::string composition;

@@ -93,8 +93,15 @@ void KLNineKeyAtomicSearch::cutFirstWord(const KLCandidateListRef& list, std::si
   auto first = list->empty() ? nullptr : candidateWord(list->front());
   if (!first || first->position() != 0 || !first->hanzi() || !first->pinyin()) return;
   const std::size_t fixedLetters = fixedPinyin ? Separator::lengthWithOutComma(*fixedPinyin) : 0;
-  auto cut = KLSentenceCut::ofCurrentSearch(fixedLetters + digits);
-  // Only the engine's sentence is cut, and never inside the pinyin the user fixed.
+  // The words of the pinyin the user fixed stay, and so does the first word after them: choosing
+  // the candidate must take some digits.
+  std::size_t kept = 0;
+  if (fixedPinyin) {
+    for (const auto& syllable : Separator::segments(*fixedPinyin)) kept += syllable.empty() ? 0 : 1;
+    if (kept > 0) ++kept;
+  }
+  auto cut = KLSentenceCut::ofCurrentSearch(fixedLetters + digits, kept);
+  // Only the engine's sentence is cut.
   if (!cut || !first->hanzi()->starts_with(cut->hanzi) ||
       !first->pinyin()->starts_with(cut->pinyin) ||
       Separator::lengthWithOutComma(cut->pinyin) < fixedLetters)

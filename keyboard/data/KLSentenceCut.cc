@@ -15,9 +15,10 @@ constexpr std::size_t kSentenceUnits = 250;
 
 }  // namespace
 
-std::optional<KLSentenceCut::Cut> KLSentenceCut::beforeLastWord(std::u16string_view sentence,
+std::optional<KLSentenceCut::Cut> KLSentenceCut::beforeTheLimit(std::u16string_view sentence,
                                                                 const std::vector<WordStart>& words,
-                                                                std::string_view pinyin) {
+                                                                std::string_view pinyin,
+                                                                int32_t fixedSyllables) {
   if (words.size() < 3) return std::nullopt;
   // The starts must climb from the beginning to the end of the sentence and its pinyin.
   if (words.front() != WordStart{} ||
@@ -28,7 +29,13 @@ std::optional<KLSentenceCut::Cut> KLSentenceCut::beforeLastWord(std::u16string_v
     if (words[k].syllable <= words[k - 1].syllable || words[k].letter <= words[k - 1].letter)
       return std::nullopt;
   }
-  const WordStart& last = words[words.size() - 2];
+  // The last word is usually cut short at the limit, and the one before it was picked to fit
+  // that stub without the letters after it (王 + 那 for 往哪): both go to the next composition,
+  // which decodes them with what follows. A word the user fixed stays, and so does the first.
+  std::size_t kept = words.size() - 2;
+  if (words[kept].syllable < fixedSyllables) return std::nullopt;
+  if (kept > 1 && words[kept - 1].syllable >= fixedSyllables) --kept;
+  const WordStart& last = words[kept];
   auto hanzi = KLEngineText::toUtf8(std::u16string(sentence.substr(0, last.syllable)).c_str());
   if (!hanzi) return std::nullopt;
   std::string covered(pinyin.substr(0, static_cast<std::size_t>(last.letter)));
@@ -36,7 +43,8 @@ std::optional<KLSentenceCut::Cut> KLSentenceCut::beforeLastWord(std::u16string_v
   return Cut{std::move(*hanzi), std::move(covered), last.letter};
 }
 
-std::optional<KLSentenceCut::Cut> KLSentenceCut::ofCurrentSearch(std::size_t typedLetters) {
+std::optional<KLSentenceCut::Cut> KLSentenceCut::ofCurrentSearch(std::size_t typedLetters,
+                                                                 std::size_t fixedSyllables) {
   engine::ImLock lock;
   std::size_t decoded = 0;
   const char* buffer = im_get_sps_str(&decoded);
@@ -54,7 +62,9 @@ std::optional<KLSentenceCut::Cut> KLSentenceCut::ofCurrentSearch(std::size_t typ
   // The psb read gives the lattice's whole sentence on both roads, fixed part included.
   char16_t sentence[kSentenceUnits] = {};
   im_get_candidate_with_psb(0, sentence, kSentenceUnits);
-  return beforeLastWord(sentence, words, pinyin);
+  const std::size_t fixed = std::max(fixedSyllables, im_get_fixed_len());
+  return beforeTheLimit(sentence, words, pinyin,
+                        static_cast<int32_t>(std::min<std::size_t>(fixed, kMaxWords)));
 }
 
 }  // namespace pavona

@@ -104,7 +104,8 @@ TEST(KLDataOperateTest, ChoosingTheWholeSentenceCompletesAtOnce) {
   EXPECT_EQ(done.sentence, "你好");
 }
 
-// Twelve syllables of the fixture's words; the engine decodes nine, the last of them 你好.
+// Twelve syllables of the fixture's words; the engine decodes nine, the last of them 你好, and
+// the first candidate stops before the last two words (先 你好).
 const std::string kTwelve = "nihaozhongguowomenxiannihaowomen";
 
 TEST(KLDataOperateTest, ALongCompositionOffersItsWordsBeforeTheCutFirst) {
@@ -113,22 +114,22 @@ TEST(KLDataOperateTest, ALongCompositionOffersItsWordsBeforeTheCutFirst) {
   auto searched = op.searchUnit(kTwelve);
   auto list = words(searched.list);
   ASSERT_GT(list.size(), 1u);
-  EXPECT_EQ(list[0]->hanzi(), "你好中国我们先");
+  EXPECT_EQ(list[0]->hanzi(), "你好中国我们");
   EXPECT_EQ(list[0]->position(), 0);
-  EXPECT_EQ(searched.coveredLength, 22);
+  EXPECT_EQ(searched.coveredLength, 18);
   EXPECT_EQ(op.getWordById(0), "你好中国我们先你好");  // the engine's own sentence is whole
 
   auto chosen = op.chooseUnit(0, list[0]->hanzi());
   EXPECT_LT(chosen.count, 2);
-  EXPECT_EQ(chosen.sentence, "你好中国我们先");
-  EXPECT_EQ(chosen.coveredLength, 22);
+  EXPECT_EQ(chosen.sentence, "你好中国我们");
+  EXPECT_EQ(chosen.coveredLength, 18);
   EXPECT_EQ(op.getWordById(0), "");  // reset
 
   // The rest is a composition of its own, within what the engine decodes: nothing is cut.
-  auto rest = op.searchUnit(kTwelve.substr(22));
-  EXPECT_EQ(texts(rest.list)[0], "你好我们");
-  EXPECT_EQ(rest.coveredLength, 10);
-  EXPECT_EQ(op.chooseUnit(0, std::nullopt).sentence, "你好我们");
+  auto rest = op.searchUnit(kTwelve.substr(18));
+  EXPECT_EQ(texts(rest.list)[0], "先你好我们");
+  EXPECT_EQ(rest.coveredLength, 14);
+  EXPECT_EQ(op.chooseUnit(0, std::nullopt).sentence, "先你好我们");
 }
 
 TEST(KLDataOperateTest, ShortOrUncuttableCompositionsAreNotCut) {
@@ -161,16 +162,36 @@ TEST(KLDataOperateTest, AfterAPartialChoiceTheCutFollowsTheNewSentence) {
   ASSERT_GT(ni, 0);
   auto partial = op.chooseUnit(ni, std::string("尼"));
   ASSERT_GE(partial.count, 2);
-  EXPECT_EQ(texts(partial.list)[0], "尼好中国我们先");
-  EXPECT_EQ(partial.coveredLength, 22);
+  EXPECT_EQ(texts(partial.list)[0], "尼好中国我们");
+  EXPECT_EQ(partial.coveredLength, 18);
 
-  auto done = op.chooseUnit(0, std::string("尼好中国我们先"));
+  auto done = op.chooseUnit(0, std::string("尼好中国我们"));
   EXPECT_LT(done.count, 2);
-  EXPECT_EQ(done.sentence, "尼好中国我们先");
+  EXPECT_EQ(done.sentence, "尼好中国我们");
   // The engine learned the corrected words before the cut as one word, as it learns any
   // corrected sentence.
-  auto again = op.searchUnit("nihaozhongguowomenxian");
-  EXPECT_GT(positionOf(again.list, "尼好中国我们先"), 0);
+  auto again = op.searchUnit("nihaozhongguowomen");
+  EXPECT_GT(positionOf(again.list, "尼好中国我们"), 0);
+}
+
+// Words the user chose are never handed back to the next composition: with 你好中国我们先
+// chosen, only the last word (你好) is left out.
+TEST(KLDataOperateTest, TheCutKeepsTheChosenWords) {
+  SearchHome home;
+  auto& op = *KLDataOperate::getDataOperate();
+  auto list = op.searchUnit(kTwelve).list;
+  for (const char* word : {"你好", "中国", "我们", "先"}) {
+    SCOPED_TRACE(word);
+    const int32_t at = positionOf(list, word);
+    ASSERT_GT(at, 0);
+    auto partial = op.chooseUnit(at, std::string(word));
+    ASSERT_GE(partial.count, 2);
+    list = partial.list;
+  }
+  EXPECT_EQ(texts(list)[0], "你好中国我们先");
+  auto done = op.chooseUnit(0, std::string("你好中国我们先"));
+  EXPECT_EQ(done.sentence, "你好中国我们先");
+  EXPECT_EQ(done.coveredLength, 22);
 }
 
 TEST(KLDataOperateTest, ACutIsChosenOnlyFromTheSearchItWasMadeFor) {

@@ -103,7 +103,8 @@ TEST(KLNineKeyAtomicSearchTest, ALongInputOffersItsWordsBeforeTheCutFirst) {
     const char* pinyin;
   } cases[] = {
       // Forty letters and apostrophes at most: the engine's string ends in wo'm, a word cut
-      // short, and the first candidate stops before it.
+      // short, and the first candidate stops before it; the word before it is the first after
+      // the fixed pinyin and stays, so that choosing the candidate takes digits.
       {"ni'hao'zhong'guo'wo'men'xian", "6442696636", "你好中国我们先你好",
        "ni'hao'zhong'guo'wo'men'xian'ni'hao"},
       // All decoded: nothing is cut.

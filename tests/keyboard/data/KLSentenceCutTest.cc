@@ -17,15 +17,26 @@ using test::texts;
 using Cut = KLSentenceCut::Cut;
 using WordStart = KLSentenceCut::WordStart;
 
-TEST(KLSentenceCutTest, KeepsTheWordsBeforeTheLast) {
+TEST(KLSentenceCutTest, KeepsTheWordsBeforeTheLastTwo) {
+  // 我们去北京天 of women qu beijing tian'anmen: 天 is cut short, and 北京 was picked to go
+  // with it.
+  const std::u16string sentence = u"我们去北京天";
+  const std::vector<WordStart> words = {{0, 0}, {2, 5}, {3, 7}, {5, 14}, {6, 17}};
+  const std::string pinyin = "womenqubeijingtian";
   struct Case {
     const char* name;
     std::u16string sentence;
     std::vector<WordStart> words;
     std::string pinyin;
     std::optional<Cut> cut;
+    int32_t fixed = 0;
   } cases[] = {
-      {"three words",
+      {"four words", sentence, words, pinyin, Cut{"我们去", "womenqu", 7}},
+      {"a fixed word is not dropped", sentence, words, pinyin,
+       Cut{"我们去北京", "womenqubeijing", 14}, 4},
+      {"nor the words before the last when they are all fixed", sentence, words, pinyin,
+       std::nullopt, 6},
+      {"the first word stays",
        u"北京天",
        {{0, 0}, {2, 7}, {3, 10}},
        "beijingtian",
@@ -49,7 +60,7 @@ TEST(KLSentenceCutTest, KeepsTheWordsBeforeTheLast) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(KLSentenceCut::beforeLastWord(c.sentence, c.words, c.pinyin), c.cut);
+    EXPECT_EQ(KLSentenceCut::beforeTheLimit(c.sentence, c.words, c.pinyin, c.fixed), c.cut);
   }
 }
 
@@ -63,7 +74,7 @@ TEST(KLSentenceCutTest, CutsOnlyWhenTheLettersGoOnPastWhatTheEngineDecoded) {
   ASSERT_EQ(op.getImePingyin(), "nihaozhongguowomenxiannihao");
   ASSERT_EQ(op.getWordById(0), "你好中国我们先你好");
   EXPECT_EQ(KLSentenceCut::ofCurrentSearch(kTwelve.size()),
-            (Cut{"你好中国我们先", "nihaozhongguowomenxian", 22}));
+            (Cut{"你好中国我们", "nihaozhongguowomen", 18}));
   // The composition ends where the decoding does: nothing is cut.
   EXPECT_EQ(KLSentenceCut::ofCurrentSearch(27), std::nullopt);
 

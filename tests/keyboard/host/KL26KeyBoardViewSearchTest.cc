@@ -104,18 +104,20 @@ TEST_F(KL26KeyBoardViewSearchTest, PartialChoiceThenTheRest) {
 }
 
 // Ten syllables: the engine decodes nine, the last of them a word cut short (你 of 你好). The
-// first candidate stops before it, and its letters stay composed with the tenth syllable.
+// first candidate stops before it and the word before it, whose letters stay composed with the
+// tenth syllable.
 TEST_F(KL26KeyBoardViewSearchTest, LettersPastTheSyllableLimitStayComposed) {
   type("nihaonihaonihaonihaonihao");
   EXPECT_EQ(panel_->pinyinLabel()->text(), "ni'hao'ni'hao'ni'hao'ni'hao'ni'hao");
-  EXPECT_EQ(first(), "你好你好你好你好");
+  EXPECT_EQ(first(), "你好你好你好");
   panel_->candidateView()->selectIndex(0);
   ASSERT_EQ(host_.field.insertions().size(), 1u);
-  EXPECT_EQ(host_.field.insertions()[0], "你好你好你好你好");
-  EXPECT_EQ(KLUserDictOperate::getWordArrayByPingyin("ni'hao'ni'hao'ni'hao'ni'hao", 0).size(), 1u);
-  EXPECT_EQ(panel_->pinyin(), "nihao");
-  ASSERT_TRUE(loop().runUntil([&] { return panel_->pinyinLabel()->text() == "ni'hao"; }, kWait));
-  EXPECT_EQ(first(), "你好");
+  EXPECT_EQ(host_.field.insertions()[0], "你好你好你好");
+  EXPECT_EQ(KLUserDictOperate::getWordArrayByPingyin("ni'hao'ni'hao'ni'hao", 0).size(), 1u);
+  EXPECT_EQ(panel_->pinyin(), "nihaonihao");
+  ASSERT_TRUE(
+      loop().runUntil([&] { return panel_->pinyinLabel()->text() == "ni'hao'ni'hao"; }, kWait));
+  EXPECT_EQ(first(), "你好你好");
 }
 
 // Every key that commits the first candidate keeps the letters past its last whole word: space,
@@ -126,11 +128,11 @@ TEST_F(KL26KeyBoardViewSearchTest, KeysCommittingTheFirstCandidateKeepTheUndecod
     std::vector<std::string> inserted;
     const char* composing;
   };
-  const std::string words = "你好你好你好你好";
-  for (const Case& c : std::vector<Case>{{"space", {words}, "nihao"},
-                                         {"point", {words, "。"}, "nihao"},
-                                         {"comma", {words, "，"}, "nihao"},
-                                         {"中", {words, "nihao"}, ""}}) {
+  const std::string words = "你好你好你好";
+  for (const Case& c : std::vector<Case>{{"space", {words}, "nihaonihao"},
+                                         {"point", {words, "。"}, "nihaonihao"},
+                                         {"comma", {words, "，"}, "nihaonihao"},
+                                         {"中", {words, "nihaonihao"}, ""}}) {
     SCOPED_TRACE(c.key);
     host_.field.clearLog();
     platform::SettingsStore::standard()->setInteger(1, "keyboard_switch");
@@ -145,8 +147,8 @@ TEST_F(KL26KeyBoardViewSearchTest, KeysCommittingTheFirstCandidateKeepTheUndecod
     EXPECT_EQ(panel_->pinyin(), c.composing);
     if (!panel_->pinyin().empty()) {
       ASSERT_TRUE(
-          loop().runUntil([&] { return panel_->pinyinLabel()->text() == "ni'hao"; }, kWait));
-      EXPECT_EQ(first(), "你好");
+          loop().runUntil([&] { return panel_->pinyinLabel()->text() == "ni'hao'ni'hao"; }, kWait));
+      EXPECT_EQ(first(), "你好你好");
       panel_->endComposition();
     }
   }

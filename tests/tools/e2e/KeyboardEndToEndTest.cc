@@ -144,11 +144,13 @@ TEST_F(KeyboardEndToEndTest, APhraseLongerThanTheEngineDecodesCommitsWholeThroug
 }
 
 // Sixteen syllables: the engine decodes the first nine, and the first candidate stops before the
-// last word of those (北京); the letters after it must not be lost by whichever key commits the
-// first candidate.
+// last two words of those (爱 北京); the letters after it must not be lost by whichever key
+// commits the first candidate. The ten syllables left are cut once more (爱北京), so the whole
+// sentence takes three commits.
 const std::string kSixteen = "woshizhongguorenwoaibeijingtiananmentaiyangshengqi";
-const std::string kFirstWords = "我是中国人我爱";
-const std::string kTheRest = "北京天安门太阳生气";
+const std::string kFirstWords = "我是中国人我";
+const std::string kTheRest = "爱北京天安门太阳生气";
+const std::string kThreeSpaces = " tap:space tap:space tap:space";
 
 void expectQwertyCommits(const std::filesystem::path& home, const std::string& device,
                          const std::vector<std::pair<std::string, std::string>>& cases) {
@@ -166,9 +168,9 @@ TEST_F(KeyboardEndToEndTest, SpaceAndTheLanguageKeyCommitTheFirstCandidateAndKee
                       {
                           {"nihao tap:中 hello", "你好hello"},
                           {kSixteen + " tap:space", kFirstWords},
-                          {kSixteen + " tap:space tap:space", kFirstWords + kTheRest},
+                          {kSixteen + kThreeSpaces, kFirstWords + kTheRest},
                           // leaving Chinese, the undecoded letters go in as typed
-                          {kSixteen + " tap:中", kFirstWords + "beijingtiananmentaiyangshengqi"},
+                          {kSixteen + " tap:中", kFirstWords + "aibeijingtiananmentaiyangshengqi"},
                       });
 }
 
@@ -176,8 +178,8 @@ TEST_F(KeyboardEndToEndTest, PointCommaAndLettersTheEngineCannotDecodeLoseNothin
   const std::string v80(80, 'v');
   expectQwertyCommits(home_.path(), "iphone6",
                       {
-                          {kSixteen + " tap:。 tap:space", kFirstWords + "。" + kTheRest},
-                          {kSixteen + " tap:, tap:space", kFirstWords + "，" + kTheRest},
+                          {kSixteen + " tap:。 tap:space tap:space", kFirstWords + "。" + kTheRest},
+                          {kSixteen + " tap:, tap:space tap:space", kFirstWords + "，" + kTheRest},
                           // offered as they stand
                           {v80 + " tap:space", v80},
                           {"nihaovvv tap:space tap:space", "你好vvv"},
@@ -188,23 +190,24 @@ TEST_F(KeyboardEndToEndTest, TheTabletCommitsTheFirstCandidateTheSameWay) {
   expectQwertyCommits(home_.path(), "ipad",
                       {
                           {"nihao tap:中 hello", "你好hello"},
-                          {kSixteen + " tap:space tap:space", kFirstWords + kTheRest},
-                          {kSixteen + " tap:中", kFirstWords + "beijingtiananmentaiyangshengqi"},
+                          {kSixteen + kThreeSpaces, kFirstWords + kTheRest},
+                          {kSixteen + " tap:中", kFirstWords + "aibeijingtiananmentaiyangshengqi"},
                       });
 }
 
 // Longer than the nine syllables the engine decodes: every choice of the first candidate
-// commits whole words, never a word cut short at the limit, and the letters after them are the
-// next composition.
+// commits whole words, never a word cut short at the limit nor the word picked to go with it,
+// and the letters after them are the next composition.
 TEST_F(KeyboardEndToEndTest, ALongSentenceIsCommittedAWholeWordAtATime) {
   struct Case {
     const char* typed;
     std::vector<std::string> steps;  // committed after one choice, two, ...
   } cases[] = {
-      // The ninth syllable is the tian of tian'an'men: 天 is left for the next composition.
-      {"jintianwomenqubeijingtiananmenkankan", {"今天我们去北京", "今天我们去北京天安门看看"}},
+      // The ninth syllable is the tian of tian'an'men: 北京 and 天 are left for the next
+      // composition.
+      {"jintianwomenqubeijingtiananmenkankan", {"今天我们去", "今天我们去北京天安门看看"}},
       {"woxiwangnimenmeitiandounengkuaikuaileledeshenghuo",
-       {"我希望你们每天都", "我希望你们每天都能快快乐乐的生活"}},
+       {"我希望你们每天", "我希望你们每天都能快快乐乐的生活"}},
   };
   for (const Case& c : cases) {
     std::string script = c.typed;
