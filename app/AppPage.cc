@@ -1,5 +1,6 @@
 #include "app/AppPage.h"
 
+#include "keyboard/ui/KLPalette.h"
 #include "platform/Screen.h"
 
 namespace pavona {
@@ -29,7 +30,7 @@ void TablePage::loadView() {
   table_->setAutoresizingMask(AutoresizingFlexibleWidth | AutoresizingFlexibleHeight);
   table_->setDataSource(this);
   table_->setTableDelegate(this);
-  table_->setBackgroundColor(style_ == TableViewStyle::Grouped ? Color::rgb255(239, 239, 244)
+  table_->setBackgroundColor(style_ == TableViewStyle::Grouped ? KLPalette::kGroupedTableBackground
                                                                : Color::whiteColor());
   setView(table_);
 }

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "keyboard/ui/KLPalette.h"
 #include "platform/Color.h"
 #include "platform/TableView.h"
 #include "platform/ViewController.h"
@@ -18,7 +19,7 @@ class AppPage : public platform::ViewController {
   /// Tints the navigation bar's buttons in the product's colour.
   void tintNavigationBar();
 
-  static platform::Color tintColor() { return platform::Color::rgb255(253, 116, 106); }
+  static platform::Color tintColor() { return KLPalette::kBrand; }
 };
 
 /// A page whose view is a table it serves as data source and delegate. Rows are made anew at

@@ -1,6 +1,7 @@
 #include "keyboard/candidates/KL26KeyCandidateCollectionView.h"
 
 #include "keyboard/candidates/KLCandidateMetrics.h"
+#include "keyboard/ui/KLPalette.h"
 #include "platform/CollectionViewLayout.h"
 #include "platform/Screen.h"
 #include "platform/Utf.h"
@@ -9,9 +10,7 @@ namespace pavona {
 
 using namespace pavona::platform;
 
-namespace {
-const Color kBorderGrey = Color::rgb255(227, 229, 232);
-}
+namespace {}
 
 KL26KeyCandidateCollectionViewCell::KL26KeyCandidateCollectionViewCell(Rect frame)
     : CollectionViewCell(frame),
@@ -24,7 +23,7 @@ KL26KeyCandidateCollectionViewCell::KL26KeyCandidateCollectionViewCell(Rect fram
   textLabel_->setFont(Font::systemFont(20));
   textLabel_->setTextColor(Color::black());
   textLabel_->layer().borderWidth = KLCandidateMetrics::onePixel();
-  textLabel_->layer().borderColor = kBorderGrey;
+  textLabel_->layer().borderColor = KLPalette::kPanelBackground;
   contentView().addSubview(textLabel_);
 }
 

@@ -4,9 +4,10 @@
 #include "keyboard/candidates/KLCandidateMetrics.h"
 #include "keyboard/candidates/KLCandidateViewFullLayout.h"
 #include "keyboard/data/KLResourceManager.h"
+#include "keyboard/ui/KLDeviceUtil.h"
+#include "keyboard/ui/KLSettings.h"
 #include "keyboard/ui/KLSizeUtil.h"
 #include "platform/ImageView.h"
-#include "platform/SettingsStore.h"
 
 namespace pavona {
 
@@ -38,9 +39,7 @@ Rect frameForType(Rect frame, int type) {
 }
 
 // The tablet candidate column's side: the standard setting "left_or_right" (absent 0).
-bool sideSettingSet() {
-  return platform::SettingsStore::standard()->integerForKey("left_or_right") != 0;
-}
+bool sideSettingSet() { return KLSettings::candidatesOnRight(); }
 
 }  // namespace
 
@@ -237,10 +236,10 @@ void KLCandidateCollectionView::resetBackgroundView() {
   std::optional<platform::ImagePtr> image;
   if (type_ == KLCandidateLayoutType::kColumn) {
     image = rm.buttonWhiteBackground();
-  } else if (KLCandidateMetrics::screenHeightIs(667) && !appOnIpad) {
+  } else if (KLDeviceUtil::screenHeight(667) && !appOnIpad) {
     colour = Color::whiteColor();
     image = rm.candidateSixBackImage();
-  } else if (KLCandidateMetrics::screenHeightIs(736) && !appOnIpad) {
+  } else if (KLDeviceUtil::screenHeight(736) && !appOnIpad) {
     colour = Color::whiteColor();
     image = rm.candidateSixPlusBackImage();
   } else if (iPadHideFunctionButton_) {

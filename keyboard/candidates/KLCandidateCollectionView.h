@@ -26,7 +26,7 @@ namespace KLCandidateLayoutType {
 inline constexpr int kStrip = 1;          // one row, horizontal, with function buttons
 inline constexpr int kColumn = 2;         // nine-key left column, vertical
 inline constexpr int kTabletColumn = 3;   // tablet left column, 62 wide
-inline constexpr int kExpandedStrip = 4;  // one row of squares (no owner uses it)
+inline constexpr int kExpandedStrip = 4;  // one row of squares under the nine-key grid
 inline constexpr int kGrid = 5;           // expanded grid of quarter-width columns
 }  // namespace KLCandidateLayoutType
 

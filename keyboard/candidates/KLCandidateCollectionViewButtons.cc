@@ -5,6 +5,8 @@
 #include "keyboard/candidates/KLCandidateCollectionView.h"
 #include "keyboard/candidates/KLCandidateMetrics.h"
 #include "keyboard/data/KLResourceManager.h"
+#include "keyboard/ui/KLDeviceUtil.h"
+#include "keyboard/ui/KLPalette.h"
 #include "keyboard/ui/NSDate+Additions.h"
 #include "platform/Clock.h"
 #include "platform/SettingsStore.h"
@@ -77,7 +79,7 @@ void KLCandidateCollectionView::buildFunctionButtons() {
 
   settingLayer_ = std::make_shared<platform::Layer>();
   settingLayer_->frame = {0, 0, KLCandidateMetrics::onePixel(), 25};
-  settingLayer_->backgroundColor = Color::rgb255(183, 189, 191);
+  settingLayer_->backgroundColor = KLPalette::kHairline;
   layer().addSublayer(settingLayer_);
 }
 
@@ -98,7 +100,7 @@ void KLCandidateCollectionView::setFunctionButtonHidden(bool hidden) {
 
 void KLCandidateCollectionView::resetFunctionButtonFrame() {
   if (!keyboardBtn_) return;
-  const bool plus = KLCandidateMetrics::screenHeightIs(736);
+  const bool plus = KLDeviceUtil::screenHeight(736);
   const double margin = plus ? 7 : 3;
   const double gap = plus ? 12 : 8;
   auto placeX = [](Button& button, double x) {

@@ -2,6 +2,7 @@
 
 #include "keyboard/candidates/KLCandidateMetrics.h"
 #include "keyboard/data/KLResourceManager.h"
+#include "keyboard/ui/KLPalette.h"
 
 namespace pavona {
 
@@ -9,8 +10,6 @@ using platform::Color;
 using platform::Rect;
 
 namespace {
-
-const Color kHairline = Color::rgb255(183, 189, 191);
 
 bool sameWord(const KLCandidateItem& a, const KLCandidateItem& b) {
   if (a.index() != b.index()) return false;
@@ -37,7 +36,7 @@ KLCandidateCollectionViewCell::KLCandidateCollectionViewCell(Rect frame)
 
   borderLayer_ = std::make_shared<platform::Layer>();
   borderLayer_->borderWidth = KLCandidateMetrics::onePixel();
-  borderLayer_->borderColor = kHairline;
+  borderLayer_->borderColor = KLPalette::kHairline;
   layer().addSublayer(borderLayer_);
 
   setBackgroundColor(Color::clear());

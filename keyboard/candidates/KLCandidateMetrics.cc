@@ -1,24 +1,19 @@
 #include "keyboard/candidates/KLCandidateMetrics.h"
 
+#include "keyboard/ui/KLDeviceUtil.h"
 #include "keyboard/ui/KLSizeUtil.h"
 #include "platform/Geometry.h"
 #include "platform/Screen.h"
 
 namespace pavona::KLCandidateMetrics {
 
-bool screenHeightIs(double height) {
-  return platform::nearlyEqual(platform::Screen::main().bounds().height(), height);
-}
-
-bool isPadIdiom() { return platform::Device::current().isPad(); }
-
 bool isIphoneAppOnIpad() { return KLSizeUtil::isIphoneAppOnIpad(); }
 
 double rowHeight() {
-  if (isPadIdiom()) return 50;
+  if (KLDeviceUtil::tabletIdiom()) return 50;
   if (isIphoneAppOnIpad()) return 40;
-  if (screenHeightIs(667)) return 45;
-  if (screenHeightIs(736)) return 47;
+  if (KLDeviceUtil::screenHeight(667)) return 45;
+  if (KLDeviceUtil::screenHeight(736)) return 47;
   return 40;
 }
 

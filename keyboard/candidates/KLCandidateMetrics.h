@@ -12,10 +12,6 @@ double rowHeight();
 double barWidth();
 /// One pixel of the main screen, in points.
 double onePixel();
-/// The main screen's bounds are `height` points high (within the double epsilon).
-bool screenHeightIs(double height);
-/// The device reports the tablet user-interface idiom.
-bool isPadIdiom();
 /// The keyboard runs inside a phone application on a tablet.
 bool isIphoneAppOnIpad();
 

@@ -5,6 +5,8 @@
 #include "keyboard/candidates/KLCandidateMetrics.h"
 #include "keyboard/data/KLResourceManager.h"
 #include "keyboard/ui/KLDeviceUtil.h"
+#include "keyboard/ui/KLPalette.h"
+#include "keyboard/ui/KLSettings.h"
 #include "keyboard/ui/NSDate+Additions.h"
 #include "keyboard/ui/UIView+Additions.h"
 #include "platform/Clock.h"
@@ -39,15 +41,15 @@ std::shared_ptr<KLCandidateView> KLCandidateView::create(KLCandidateListRef arra
   bar->setUserInteractionEnabled(true);
   bar->leftRightChanged();
   bar->setThreeBtn();
-  if (KLCandidateMetrics::isPadIdiom()) {
+  if (KLDeviceUtil::tabletIdiom()) {
     bar->setBackgroundColor(Color::clear());
   } else {
     bar->setBackgroundColor(Color::whiteColor());
     bar->redBackLine_ = std::make_shared<Label>(Rect{0, rect.height() - 1, barWidth(), 1});
-    bar->redBackLine_->setBackgroundColor(Color::rgb255(253, 116, 106));
+    bar->redBackLine_->setBackgroundColor(KLPalette::kBrand);
     bar->addSubview(bar->redBackLine_);
     bar->wordLishView().layer().borderWidth = KLCandidateMetrics::onePixel();
-    bar->wordLishView().layer().borderColor = Color::rgb255(183, 189, 191);
+    bar->wordLishView().layer().borderColor = KLPalette::kHairline;
   }
   return bar;
 }
@@ -62,10 +64,10 @@ KLCandidateView::~KLCandidateView() = default;
 double KLCandidateView::rowHeight() { return KLCandidateMetrics::rowHeight(); }
 
 double KLCandidateView::twoRowHeight() {
-  if (KLCandidateMetrics::isPadIdiom()) return 50;
+  if (KLDeviceUtil::tabletIdiom()) return 50;
   if (KLCandidateMetrics::isIphoneAppOnIpad()) return 80;
-  if (KLCandidateMetrics::screenHeightIs(667)) return 90;
-  if (KLCandidateMetrics::screenHeightIs(736)) return 94;
+  if (KLDeviceUtil::screenHeight(667)) return 90;
+  if (KLDeviceUtil::screenHeight(736)) return 94;
   return 80;
 }
 
@@ -78,7 +80,7 @@ ImagePtr KLCandidateView::image(const char* name) const { return Image::named(na
 void KLCandidateView::whiteStrip() { collectView_->setBackgroundColor(Color::whiteColor()); }
 
 void KLCandidateView::placeModeList() {
-  const bool pad = KLCandidateMetrics::isPadIdiom();
+  const bool pad = KLDeviceUtil::tabletIdiom();
   if (!pad) {
     if (frame().height() == twoRowHeight()) {
       // Chinese mode: the list takes the upper row above the function row.
@@ -105,7 +107,7 @@ void KLCandidateView::reSetCandidateByArray(KLCandidateListRef array, int type) 
   collectView_->setIsNumberCandidate(type == KLCandidateListType::kNumbers);
   collectView_->setIsMailCandidate(type == KLCandidateListType::kMailDomains);
 
-  const bool pad = KLCandidateMetrics::isPadIdiom();
+  const bool pad = KLDeviceUtil::tabletIdiom();
   if (wordArray_->empty() || (pad && !collectView_->inMode())) {
     setThreeBtn();
     pullBackState();
@@ -243,7 +245,7 @@ void KLCandidateView::wordBtnClicked() {
 }
 
 void KLCandidateView::wordBtnClickedDown() {
-  if (fistBackView_) fistBackView_->setBackgroundColor(Color::rgb255(253, 116, 106));
+  if (fistBackView_) fistBackView_->setBackgroundColor(KLPalette::kBrand);
   if (firstTextLabel_) firstTextLabel_->setTextColor(Color::whiteColor());
 }
 
@@ -259,7 +261,7 @@ void KLCandidateView::selectIndex(int index) {
 
 void KLCandidateView::pushClicked() {
   if (!collectView_ || !pushBtn_) return;
-  const bool pad = KLCandidateMetrics::isPadIdiom();
+  const bool pad = KLDeviceUtil::tabletIdiom();
   if (collectView_->type() == KLCandidateLayoutType::kStrip) {
     collectView_->setType(KLCandidateLayoutType::kGrid);
     bringSubviewToFront(collectView_.get());
@@ -310,7 +312,7 @@ void KLCandidateView::pullBackState() {
   collectView_->setFrame(strip);
   collectView_->setContentInset(
       pushBtn_->isHidden() ? EdgeInsets{} : EdgeInsets{0, 0, 0, pushBtn_->frame().width()});
-  if (KLCandidateMetrics::isPadIdiom()) {
+  if (KLDeviceUtil::tabletIdiom()) {
     pushBtn_->setBackgroundImage(KLResourceManager::sharedManager()->expandButtonBackgroundPlus());
     pushBtn_->setBackgroundColor(Color::clear());
   }
@@ -382,9 +384,9 @@ void KLCandidateView::addCandidateByWorrdArray(const KLCandidateList& array) {
 // ---- Tablet side ----------------------------------------------------------------------------
 
 void KLCandidateView::leftRightChanged() {
-  if (!KLCandidateMetrics::isPadIdiom()) return;
+  if (!KLDeviceUtil::tabletIdiom()) return;
   auto* rm = KLResourceManager::sharedManager().get();
-  const bool left = SettingsStore::standard()->integerForKey("left_or_right") != 0;
+  const bool left = KLSettings::candidatesOnRight();
   setImage(left ? rm->candidateiPadSelectBackImage() : rm->candidateiPadSelectRightBackImage());
   setClipsToBounds(false);
 }

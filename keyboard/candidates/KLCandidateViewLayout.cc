@@ -4,6 +4,8 @@
 #include "keyboard/candidates/KLCandidateMetrics.h"
 #include "keyboard/candidates/KLCandidateView.h"
 #include "keyboard/data/KLResourceManager.h"
+#include "keyboard/ui/KLDeviceUtil.h"
+#include "keyboard/ui/KLPalette.h"
 #include "keyboard/ui/UIView+Additions.h"
 #include "platform/GestureRecognizer.h"
 #include "platform/Screen.h"
@@ -14,9 +16,6 @@ using namespace pavona::platform;
 namespace UV = UIViewAdditions;
 
 namespace {
-
-const Color kHairline = Color::rgb255(183, 189, 191);
-const Color kBorderGrey = Color::rgb255(227, 229, 232);
 
 std::shared_ptr<Button> customButton(Rect frame) {
   return Button::create(ButtonType::Custom, frame);
@@ -41,7 +40,7 @@ ScrollView& KLCandidateView::wordLishView() {
 
 void KLCandidateView::initCandidateViews() {
   const double W = barWidth(), R = rowHeight();
-  const bool pad = KLCandidateMetrics::isPadIdiom();
+  const bool pad = KLDeviceUtil::tabletIdiom();
   auto* rm = KLResourceManager::sharedManager().get();
   ScrollView& lower = wordLishView();
   if (!collectView_) {
@@ -52,7 +51,7 @@ void KLCandidateView::initCandidateViews() {
     collectView_->setFunctionType(pad ? KLCandidateFunctionType::kTabletMainStrip
                                       : KLCandidateFunctionType::kMainStrip);
     collectView_->layer().borderWidth = KLCandidateMetrics::onePixel();
-    collectView_->layer().borderColor = kBorderGrey;
+    collectView_->layer().borderColor = KLPalette::kPanelBackground;
     collectView_->setBackgroundColor(Color::clear());
     if (auto back = collectView_->backgroundView()) back->setHidden(true);
     collectView_->resetBackgroundView();
@@ -67,7 +66,7 @@ void KLCandidateView::initCandidateViews() {
     } else {
       pushBtn_->setBackgroundColor(Color::whiteColor());
       pushBtn_->layer().borderWidth = KLCandidateMetrics::onePixel();
-      pushBtn_->layer().borderColor = kHairline;
+      pushBtn_->layer().borderColor = KLPalette::kHairline;
     }
     pushBtn_->addTarget(this, ControlEventTouchUpInside,
                         [this](Control&, const Event*) { pushClicked(); });
@@ -100,7 +99,7 @@ void KLCandidateView::initCandidateViews() {
     titleButton_->setBackgroundColor(Color::clear());
     if (!pad) {
       titleButton_->layer().borderWidth = KLCandidateMetrics::onePixel();
-      titleButton_->layer().borderColor = kBorderGrey;
+      titleButton_->layer().borderColor = KLPalette::kPanelBackground;
     }
     titleButton_->addTarget(this, ControlEventTouchUpInside,
                             [this](Control&, const Event*) { wordBtnClicked(); });
@@ -172,7 +171,7 @@ void KLCandidateView::setThreeBtn() {
   }
   if (!settingLayer_) {
     settingLayer_ = std::make_shared<Layer>();
-    settingLayer_->backgroundColor = kHairline;
+    settingLayer_->backgroundColor = KLPalette::kHairline;
   }
   if (settingLayer_->superlayer() != &lower.layer()) lower.layer().addSublayer(settingLayer_);
   for (const auto& b : {settingBtn_, btnEmoji_, promotionBtn_}) {
@@ -181,7 +180,7 @@ void KLCandidateView::setThreeBtn() {
   if (!separatorLine_) {
     separatorLine_ = std::make_shared<Layer>();
     separatorLine_->frame = {130, h / 2 - 12.5, KLCandidateMetrics::onePixel(), 25};
-    separatorLine_->backgroundColor = Color::rgb255(183, 183, 183);
+    separatorLine_->backgroundColor = KLPalette::kSeparator;
   }
   if (separatorLine_->superlayer() != &lower.layer()) lower.layer().addSublayer(separatorLine_);
   if (!keyboardBtn_) {
@@ -208,7 +207,7 @@ void KLCandidateView::setThreeBtn() {
 
 void KLCandidateView::resetSettingBtn() {
   if (!keyboardBtn_ || !settingBtn_ || !btnEmoji_ || !promotionBtn_ || !settingLayer_) return;
-  const bool big = KLCandidateMetrics::screenHeightIs(736);
+  const bool big = KLDeviceUtil::screenHeight(736);
   const double g = big ? 12 : 8, m = big ? 7 : 3;
   const double B = frame().width();
   const double h = wordLishView().frame().height();
@@ -225,13 +224,13 @@ void KLCandidateView::setFrame(const Rect& rect) {
   ImageView::setFrame(rect);
   // Members are made after the first frame is applied; nothing to lay out before that.
   if (!wordLishView_) return;
-  const bool pad = KLCandidateMetrics::isPadIdiom();
+  const bool pad = KLDeviceUtil::tabletIdiom();
   if (pad) {
     layer().borderWidth = 0;
     layer().borderColor = Color::clear();
   } else {
     layer().borderWidth = KLCandidateMetrics::onePixel();
-    layer().borderColor = kHairline;
+    layer().borderColor = KLPalette::kHairline;
   }
   const double W = barWidth(), R = rowHeight(), T = twoRowHeight();
   const bool gridOpen = collectView_ && collectView_->type() == KLCandidateLayoutType::kGrid;

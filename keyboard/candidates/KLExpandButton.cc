@@ -2,7 +2,7 @@
 
 #include "keyboard/candidates/KLCandidateMetrics.h"
 #include "keyboard/data/KLResourceManager.h"
-#include "platform/SettingsStore.h"
+#include "keyboard/ui/KLSettings.h"
 
 namespace pavona {
 
@@ -16,7 +16,7 @@ KLExpandButton::KLExpandButton(platform::Rect frame) : Button(platform::ButtonTy
 void KLExpandButton::applyTabletBackground() {
   auto& rm = *KLResourceManager::sharedManager();
   setBackgroundColor(Color::clear());
-  const bool side = platform::SettingsStore::standard()->integerForKey("left_or_right") != 0;
+  const bool side = KLSettings::candidatesOnRight();
   setBackgroundImage(side ? rm.expandButtonBackgroundPlus() : rm.expandButtonBackgroundRight(),
                      ControlStateNormal);
 }

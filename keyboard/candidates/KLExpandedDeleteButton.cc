@@ -2,6 +2,7 @@
 
 #include "keyboard/candidates/KLCandidateMetrics.h"
 #include "keyboard/data/KLResourceManager.h"
+#include "keyboard/ui/KLPalette.h"
 
 namespace pavona {
 
@@ -9,7 +10,7 @@ KLExpandedDeleteButton::KLExpandedDeleteButton(platform::Rect frame)
     : Button(platform::ButtonType::Custom, frame) {
   borderLayer_ = std::make_shared<platform::Layer>();
   borderLayer_->borderWidth = KLCandidateMetrics::onePixel();
-  borderLayer_->borderColor = platform::Color::rgb255(183, 189, 191);
+  borderLayer_->borderColor = KLPalette::kHairline;
   layer().addSublayer(borderLayer_);
   auto& rm = *KLResourceManager::sharedManager();
   setImage(rm.deleteNormal(), platform::ControlStateNormal);

@@ -4,7 +4,9 @@
 #include "keyboard/candidates/KLCandidateMetrics.h"
 #include "keyboard/data/KLResourceManager.h"
 #include "keyboard/data/Separator.h"
+#include "keyboard/ui/KLDeviceUtil.h"
 #include "keyboard/ui/KLNotificationNames.h"
+#include "keyboard/ui/KLPalette.h"
 #include "keyboard/ui/KLSizeUtil.h"
 
 namespace pavona {
@@ -20,18 +22,14 @@ using platform::TextAlignment;
 
 namespace {
 
-const Color kGrey = Color::rgb255(102, 102, 102);
-const Color kLineGrey = Color::rgb255(183, 189, 191);
-const Color kOrange = Color::rgb255(253, 116, 106);
-
 Font light(double size) { return Font::named("HelveticaNeue-Light", size); }
 
 double shortSeparatorTop() {
   using namespace KLCandidateMetrics;
-  if (isPadIdiom()) return 12.5;
+  if (KLDeviceUtil::tabletIdiom()) return 12.5;
   if (isIphoneAppOnIpad()) return 7.5;
-  if (screenHeightIs(667)) return 10;
-  if (screenHeightIs(736)) return 11;
+  if (KLDeviceUtil::screenHeight(667)) return 10;
+  if (KLDeviceUtil::screenHeight(736)) return 11;
   return 7.5;
 }
 
@@ -50,7 +48,7 @@ KLFirstCandidateButton::KLFirstCandidateButton(Rect frame)
   const double w = frame.size.width, h = frame.size.height;
   pinyinLabel_ = std::make_shared<KLPinyinLabel>(Rect{0, h / 8, w, h / 3});
   pinyinLabel_->setBackgroundColor(Color::clear());
-  pinyinLabel_->setTextColor(kGrey);
+  pinyinLabel_->setTextColor(KLPalette::kSecondaryText);
   pinyinLabel_->setTextAlignment(TextAlignment::Center);
   pinyinLabel_->setFont(light(13));
   pinyinLabel_->setAlpha(0);
@@ -62,8 +60,8 @@ KLFirstCandidateButton::KLFirstCandidateButton(Rect frame)
   hanziLabel_->setBackgroundColor(Color::clear());
   hanziLabel_->setTextAlignment(TextAlignment::Center);
   double hanziSize = 28;
-  if (KLCandidateMetrics::screenHeightIs(667)) hanziSize = 30;
-  if (KLCandidateMetrics::screenHeightIs(736)) hanziSize = 31;
+  if (KLDeviceUtil::screenHeight(667)) hanziSize = 30;
+  if (KLDeviceUtil::screenHeight(736)) hanziSize = 31;
   hanziLabel_->setFont(light(hanziSize));
   hanziLabel_->setAdjustsFontSizeToFitWidth(true);
   hanziLabel_->setAlpha(0);
@@ -87,7 +85,7 @@ KLFirstCandidateButton::KLFirstCandidateButton(Rect frame)
   addSubview(logoImageView_);
 
   logoSeperatorLine_ = std::make_shared<platform::Layer>();
-  logoSeperatorLine_->backgroundColor = kLineGrey;
+  logoSeperatorLine_->backgroundColor = KLPalette::kHairline;
   logoSeperatorLine_->frame = shortSeparatorFrame();
   layer().addSublayer(logoSeperatorLine_);
 
@@ -95,12 +93,12 @@ KLFirstCandidateButton::KLFirstCandidateButton(Rect frame)
 
   const double p = KLCandidateMetrics::onePixel();
   orangeSeparatorLine_ = std::make_shared<platform::Layer>();
-  orangeSeparatorLine_->backgroundColor = kOrange;
+  orangeSeparatorLine_->backgroundColor = KLPalette::kBrand;
   orangeSeparatorLine_->frame = {0, pinyinLabel_->frame().maxY() - p, b.width(), p};
   orangeSeparatorLine_->hidden = true;
   layer().addSublayer(orangeSeparatorLine_);
   topSeparatorLine_ = std::make_shared<platform::Layer>();
-  topSeparatorLine_->backgroundColor = kLineGrey;
+  topSeparatorLine_->backgroundColor = KLPalette::kHairline;
   topSeparatorLine_->frame = {0, 0, b.width(), p};
   topSeparatorLine_->hidden = true;
   layer().addSublayer(topSeparatorLine_);
@@ -206,7 +204,7 @@ void KLFirstCandidateButton::setState(int state, double width) {
       pinyinLabel_->setFrame({10, 11, w - 20, 18});
       pinyinLabel_->setFont(light(15));
       pinyinLabel_->setTextAlignment(TextAlignment::Center);
-      pinyinLabel_->setTextColor(kGrey);
+      pinyinLabel_->setTextColor(KLPalette::kSecondaryText);
       pinyinLabel_->setBackgroundColor(Color::clear());
       hanziLabel_->setHidden(false);
       hanziLabel_->setFrame({10, 29, w - 20, 48});
@@ -225,7 +223,7 @@ void KLFirstCandidateButton::setState(int state, double width) {
       pinyinLabel_->setFrame({0, 0, w, row});
       pinyinLabel_->setFont(light(20));
       pinyinLabel_->setTextAlignment(TextAlignment::Left);
-      pinyinLabel_->setTextColor(kOrange);
+      pinyinLabel_->setTextColor(KLPalette::kBrand);
       pinyinLabel_->setBackgroundColor(Color::whiteColor());
       hanziLabel_->setHidden(true);
       const double lineHeight = orangeSeparatorLine_->frame.height();
@@ -246,7 +244,7 @@ void KLFirstCandidateButton::setState(int state, double width) {
       pinyinLabel_->setFrame({0, 0, b.width(), b.height()});
       pinyinLabel_->setFont(Font::systemFont(25));
       pinyinLabel_->setTextAlignment(TextAlignment::Left);
-      pinyinLabel_->setTextColor(kOrange);
+      pinyinLabel_->setTextColor(KLPalette::kBrand);
       hanziLabel_->setHidden(true);
       orangeSeparatorLine_->hidden = true;
       topSeparatorLine_->hidden = true;
@@ -266,7 +264,7 @@ void KLFirstCandidateButton::setState(int state, double width) {
       pinyinLabel_->setFrame({10, 6, w - 20, h / 2 - 6});
       pinyinLabel_->setFont(light(25));
       pinyinLabel_->setTextAlignment(TextAlignment::Center);
-      pinyinLabel_->setTextColor(kGrey);
+      pinyinLabel_->setTextColor(KLPalette::kSecondaryText);
       hanziLabel_->setHidden(false);
       hanziLabel_->setFrame({10, h / 2 - 20, w - 20, h / 3 - 12});
       hanziLabel_->setFont(Font::systemFont(60));
@@ -309,9 +307,9 @@ void KLFirstCandidateButton::setLandscape(bool landscape) {
     setBackgroundImage(rm.verticalCandidateBackImageHighlight(), ControlStateHighlighted);
   } else if (landscape) {
     normalAndDisabled(rm.firstLandCandidateBack());
-  } else if (KLCandidateMetrics::screenHeightIs(667) && !appOnIpad) {
+  } else if (KLDeviceUtil::screenHeight(667) && !appOnIpad) {
     normalAndDisabled(rm.firstSixCandidateBack());
-  } else if (KLCandidateMetrics::screenHeightIs(736) && !appOnIpad) {
+  } else if (KLDeviceUtil::screenHeight(736) && !appOnIpad) {
     normalAndDisabled(rm.firstSixPlusCandidateBack());
   } else if (iPadLogo_) {
     normalAndDisabled(rm.iPadLogoCandidateBack());

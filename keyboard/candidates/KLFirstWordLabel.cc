@@ -1,6 +1,7 @@
 #include "keyboard/candidates/KLFirstWordLabel.h"
 
 #include "keyboard/candidates/KLCandidateMetrics.h"
+#include "keyboard/ui/KLPalette.h"
 
 namespace pavona {
 
@@ -11,11 +12,11 @@ void KLFirstWordLabel::setCandidateStatus(int status) {
   if (status == 2) {
     setFont(platform::Font::named("HelveticaNeue-Light", 15));
     setBackgroundColor(Color::clear());
-    setTextColor(Color::rgb255(253, 116, 106));
+    setTextColor(KLPalette::kBrand);
     redLayer()->hidden = false;
   } else {
     setLineBreakMode(platform::LineBreakMode::TruncateHead);
-    setTextColor(Color::rgb255(153, 153, 153));
+    setTextColor(KLPalette::kCaption);
     setFont(platform::Font::named("HelveticaNeue-Light", 13));
     redLayer()->hidden = true;
   }
@@ -25,7 +26,7 @@ std::shared_ptr<platform::Layer> KLFirstWordLabel::redLayer() {
   if (!redLayer_) {
     redLayer_ = std::make_shared<platform::Layer>();
     layer().addSublayer(redLayer_);
-    redLayer_->backgroundColor = Color::rgb255(253, 116, 106);
+    redLayer_->backgroundColor = KLPalette::kBrand;
   }
   const double p = KLCandidateMetrics::onePixel();
   redLayer_->frame = {0, bounds().height() - p, bounds().width(), p};

@@ -4,7 +4,8 @@
 
 #include "keyboard/candidates/KLCandidateMetrics.h"
 #include "keyboard/ui/KLDeviceUtil.h"
-#include "platform/SettingsStore.h"
+#include "keyboard/ui/KLPalette.h"
+#include "keyboard/ui/KLSettings.h"
 #include "platform/Utf.h"
 
 namespace pavona {
@@ -31,26 +32,25 @@ long utf16Length(const std::optional<std::string>& text) {
 }  // namespace
 
 double KLIPadSelectionView::keyboardHeight() {
-  if (KLCandidateMetrics::isPadIdiom()) return KLDeviceUtil::isiPad() ? 264 : 297;
+  if (KLDeviceUtil::tabletIdiom()) return KLDeviceUtil::isiPad() ? 264 : 297;
   if (KLCandidateMetrics::isIphoneAppOnIpad()) return 253;
-  if (KLCandidateMetrics::screenHeightIs(667)) return 280;
-  if (KLCandidateMetrics::screenHeightIs(736)) return 288;
+  if (KLDeviceUtil::screenHeight(667)) return 280;
+  if (KLDeviceUtil::screenHeight(736)) return 288;
   return 253;
 }
 
-int KLIPadSelectionView::side() {
-  return static_cast<int>(platform::SettingsStore::standard()->integerForKey("left_or_right"));
-}
+int KLIPadSelectionView::side() { return KLSettings::leftOrRight(); }
 
 std::shared_ptr<KLIPadSelectionView> KLIPadSelectionView::create(Rect frame, int option) {
   return std::make_shared<KLIPadSelectionView>(frame, option);
 }
 
 KLIPadSelectionView::KLIPadSelectionView(Rect frame, int option) : View(frame), option_(option) {
-  setBackgroundColor(Color::rgb255(227, 229, 232));
+  setBackgroundColor(KLPalette::kPanelBackground);
   setOpaque(true);
   directionObserver_ = platform::NotificationCenter::defaultCenter().addObserver(
-      "left_or_right", [this](const platform::Notification& n) { directionDidChanged(n); });
+      KLSettings::kLeftOrRight,
+      [this](const platform::Notification& n) { directionDidChanged(n); });
   build();
 }
 

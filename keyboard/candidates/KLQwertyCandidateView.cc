@@ -4,6 +4,7 @@
 
 #include "keyboard/candidates/KLCandidateMetrics.h"
 #include "keyboard/data/KLResourceManager.h"
+#include "keyboard/ui/KLPalette.h"
 #include "keyboard/ui/KLSizeUtil.h"
 #include "keyboard/ui/UIView+Additions.h"
 
@@ -12,10 +13,7 @@ namespace pavona {
 using namespace pavona::platform;
 namespace UV = UIViewAdditions;
 
-namespace {
-const Color kBorderGrey = Color::rgb255(227, 229, 232);
-const Color kOrange = Color::rgb255(253, 116, 106);
-}  // namespace
+namespace {}  // namespace
 
 std::shared_ptr<KLQwertyCandidateView> KLQwertyCandidateView::create(Rect frame, int state) {
   auto view = std::make_shared<KLQwertyCandidateView>(frame, state);
@@ -32,7 +30,7 @@ void KLQwertyCandidateView::build() {
   auto* rm = KLResourceManager::sharedManager().get();
   candidateView_ = KLCandidateCollectionView::create(bounds(), KLCandidateLayoutType::kStrip);
   candidateView_->layer().borderWidth = KLCandidateMetrics::onePixel();
-  candidateView_->layer().borderColor = kBorderGrey;
+  candidateView_->layer().borderColor = KLPalette::kPanelBackground;
   if (auto back = candidateView_->backgroundView()) back->setHidden(true);
   addSubview(candidateView_);
 
@@ -43,7 +41,7 @@ void KLQwertyCandidateView::build() {
   expandButton_->setImage(Image::named("candidate_expand"), ControlStateNormal);
   expandButton_->setBackgroundColor(Color::whiteColor());
   expandButton_->layer().borderWidth = KLCandidateMetrics::onePixel();
-  expandButton_->layer().borderColor = kBorderGrey;
+  expandButton_->layer().borderColor = KLPalette::kPanelBackground;
   expandButton_->addTarget(this, ControlEventTouchUpInside,
                            [this](Control&, const Event*) { expandCandidates(); });
   addSubview(expandButton_);
@@ -53,7 +51,7 @@ void KLQwertyCandidateView::build() {
   firstCandidateButton_->setBackgroundImage(rm->candidateBackImageHighlight(),
                                             ControlStateHighlighted);
   firstCandidateButton_->setTitleColor(Color::black(), ControlStateNormal);
-  firstCandidateButton_->setTitleColor(kOrange, ControlStateHighlighted);
+  firstCandidateButton_->setTitleColor(KLPalette::kBrand, ControlStateHighlighted);
   firstCandidateButton_->addTarget(this, ControlEventTouchUpInside,
                                    [this](Control&, const Event*) { firstCandidateSelected(); });
   addSubview(firstCandidateButton_);

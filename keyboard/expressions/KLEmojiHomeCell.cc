@@ -1,5 +1,7 @@
 #include "keyboard/expressions/KLEmojiHomeCell.h"
 
+#include "keyboard/ui/KLPalette.h"
+
 namespace pavona {
 
 using namespace pavona::platform;
@@ -20,7 +22,7 @@ std::shared_ptr<Label> makeLabel(Rect frame, double fontSize) {
 KLEmojiHomeCell::KLEmojiHomeCell(Rect frame) : CollectionViewCell(frame) {
   emojiLabel_ = makeLabel({0, 4, frame.width(), 27}, 27);
   titleLabel_ = makeLabel({0, 36, frame.width(), 10}, 10);
-  titleLabel_->setTextColor(Color::rgb255(102, 102, 102));
+  titleLabel_->setTextColor(KLPalette::kSecondaryText);
   contentView().addSubview(emojiLabel_);
   contentView().addSubview(titleLabel_);
 }

@@ -2,18 +2,19 @@
 
 #include "keyboard/expressions/KLEmojiItemText.h"
 #include "keyboard/expressions/KLEmojiModel.h"
+#include "keyboard/ui/KLPalette.h"
 namespace pavona {
 
 using platform::Color;
 
 KLEmojiImageCell::KLEmojiImageCell(platform::Rect frame) : CollectionViewCell(frame) {
-  setBackgroundColor(Color::rgb255(246, 247, 248));
+  setBackgroundColor(KLPalette::kCellBackground);
   layer().cornerRadius = 4;
   setClipsToBounds(true);
   emojiLabel_ = std::make_shared<platform::Label>();
   emojiLabel_->setNumberOfLines(0);
   emojiLabel_->setTextAlignment(platform::TextAlignment::Center);
-  emojiLabel_->setTextColor(Color::rgb255(51, 51, 51));
+  emojiLabel_->setTextColor(KLPalette::kInk);
   contentView().addSubview(emojiLabel_);
   lockCover_ = std::make_shared<KLEmojiLockCover>();
   contentView().addSubview(lockCover_);

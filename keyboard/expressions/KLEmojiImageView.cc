@@ -10,6 +10,7 @@
 #include "keyboard/expressions/KLEmojiModel.h"
 #include "keyboard/expressions/KLEmojiPageRegistry.h"
 #include "keyboard/expressions/KLEmojiPictureSaving.h"
+#include "keyboard/ui/KLPalette.h"
 #include "keyboard/ui/UIImage+Additions.h"
 #include "keyboard/ui/UILabel+Additions.h"
 #include "keyboard/ui/UIView+Additions.h"
@@ -103,8 +104,8 @@ std::shared_ptr<Button> KLEmojiImageView::getLeftNaviButton(int index, const std
   button->setFrame({0, index * 36 + (contentHeight_ - 210) / 2, kNavigationWidth, 30});
   button->setTitle(title);
   button->titleLabel().setFont(platform::Font::systemFont(13));
-  button->setTitleColor(Color{0.2, 0.2, 0.2, 1});
-  Color tint{0.984, 0.459, 0.427, 1};
+  button->setTitleColor(KLPalette::kInk);
+  const Color tint = KLPalette::kBrand;
   button->setTitleColor(tint, platform::ControlStateHighlighted);
   button->setTitleColor(tint, platform::ControlStateSelected);
   auto background = UIImageAdditions::resizableImage("emoji_left_button_bg");

@@ -3,6 +3,7 @@
 #include "keyboard/expressions/KLEmojiItemText.h"
 #include "keyboard/expressions/KLEmojiLockCover.h"
 #include "keyboard/expressions/KLEmojiModel.h"
+#include "keyboard/ui/KLPalette.h"
 
 namespace pavona {
 
@@ -15,7 +16,7 @@ constexpr unsigned kFlexible =
 }
 
 KLEmojiStringCell::KLEmojiStringCell(Rect frame) : CollectionViewCell(frame) {
-  setBackgroundColor(Color{0.965, 0.969, 0.973, 1});
+  setBackgroundColor(KLPalette::kCellBackground);
   layer().cornerRadius = 4;
   setClipsToBounds(true);
   const double w = frame.width();

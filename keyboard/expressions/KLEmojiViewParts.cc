@@ -2,6 +2,7 @@
 // host, laid out by layoutSubviews for whatever size the key panel gives it.
 #include "keyboard/data/KLResourceManager.h"
 #include "keyboard/expressions/KLEmojiView.h"
+#include "keyboard/ui/KLPalette.h"
 
 namespace pavona {
 
@@ -17,9 +18,9 @@ const char* const kTabTitles[] = {"表情", "字符画", "表情串", "表情字
 std::shared_ptr<Button> makeTextButton(const std::string& title, double fontSize) {
   auto button = Button::create(ButtonType::Custom);
   button->setTitle(title);
-  button->setTitleColor(Color::rgb255(51, 51, 51));
-  button->setTitleColor(Color::rgb255(253, 116, 106), ControlStateHighlighted);
-  button->setTitleColor(Color::rgb255(253, 116, 106), ControlStateSelected);
+  button->setTitleColor(KLPalette::kInk);
+  button->setTitleColor(KLPalette::kBrand, ControlStateHighlighted);
+  button->setTitleColor(KLPalette::kBrand, ControlStateSelected);
   button->titleLabel().setFont(Font::systemFont(fontSize));
   return button;
 }
@@ -62,7 +63,7 @@ void KLEmojiView::buildParts() {
   auto* resources = KLResourceManager::sharedManager().get();
   btnSend_->setBackgroundImage(resources->sendImageBack());
   btnSend_->setBackgroundImage(resources->buttonWhiteBackground(), ControlStateHighlighted);
-  btnSend_->setTitleColor(Color::rgb255(253, 116, 106), ControlStateHighlighted);
+  btnSend_->setTitleColor(KLPalette::kBrand, ControlStateHighlighted);
   btnSend_->addTarget(this, ControlEventTouchUpInside,
                       [this](Control&, const Event*) { btnSendClicked(); });
   addSubview(btnSend_);
@@ -73,7 +74,7 @@ void KLEmojiView::buildParts() {
   alertLabel_ = std::make_shared<Label>();
   alertLabel_->setText("开启“允许完全访问”后，可更新和解锁更多表情");
   alertLabel_->setFont(Font::systemFont(12));
-  alertLabel_->setTextColor(Color::rgb255(102, 102, 102));
+  alertLabel_->setTextColor(KLPalette::kSecondaryText);
   alertLabel_->setAdjustsFontSizeToFitWidth(true);
   alertLabel_->setMinimumScaleFactor(0.7);
   alertView_->addSubview(alertLabel_);

@@ -8,6 +8,7 @@
 #include "keyboard/expressions/KLEmojiPageRegistry.h"
 #include "keyboard/expressions/KLHttpService.h"
 #include "keyboard/expressions/KLMessageView.h"
+#include "keyboard/ui/KLPalette.h"
 #include "keyboard/ui/NSString+Additions.h"
 #include "keyboard/ui/UIImage+Additions.h"
 #include "platform/Bundle.h"
@@ -88,9 +89,6 @@ constexpr double kSaveHeight = 24;
 constexpr std::array<const char*, KLEmojiWordView::kWordButtons> kInitialWords = {"福", "爱", "赞",
                                                                                   "好", "美"};
 
-const Color kInk = Color::rgb255(51, 51, 51);
-const Color kCaption = Color::rgb255(153, 153, 153);
-
 bool largeScreen() {
   double h = platform::Screen::main().bounds().height();
   return h == 667 || h == 736;
@@ -99,7 +97,7 @@ bool largeScreen() {
 std::shared_ptr<Button> makeButton(double fontSize) {
   auto b = Button::create();
   b->titleLabel().setFont(Font::systemFont(fontSize));
-  b->setTitleColor(kInk);
+  b->setTitleColor(KLPalette::kInk);
   return b;
 }
 
@@ -131,7 +129,7 @@ void KLEmojiWordView::buildParts() {
   for (int k = 0; k < kWordButtons; ++k) {
     auto b = makeButton(17);
     b->setTitle(std::string(kInitialWords[k]));
-    b->setTitleColor(kCaption);
+    b->setTitleColor(KLPalette::kCaption);
     b->addTarget(this, platform::ControlEventTouchUpInside,
                  [this, k](platform::Control&, const platform::Event*) { wordBtnAction(k); });
     wordButtons_[k] = b;
@@ -142,7 +140,7 @@ void KLEmojiWordView::buildParts() {
     captions_[c] = std::make_shared<Label>();
     captions_[c]->setText(captions[c]);
     captions_[c]->setFont(Font::systemFont(8));
-    captions_[c]->setTextColor(kCaption);
+    captions_[c]->setTextColor(KLPalette::kCaption);
     captions_[c]->setTextAlignment(platform::TextAlignment::Center);
     addSubview(captions_[c]);
   }

@@ -1,6 +1,7 @@
 #include "keyboard/expressions/KLPromotionView.h"
 
 #include "keyboard/data/KLResourceManager.h"
+#include "keyboard/ui/KLPalette.h"
 #include "keyboard/ui/KLProductInfo.h"
 #include "platform/Screen.h"
 
@@ -31,7 +32,7 @@ std::shared_ptr<KLPromotionView> KLPromotionView::instancePromotionView() {
 // The card's parts, made in code; the three top spacings are constraint outlets whose
 // constants the card changes by screen and orientation.
 void KLPromotionView::buildParts() {
-  setBackgroundColor(Color::rgb255(250, 247, 244));
+  setBackgroundColor(KLPalette::kPromotionBackground);
   setClipsToBounds(true);
 
   promotionWord_ = std::make_shared<ImageView>();
@@ -42,14 +43,14 @@ void KLPromotionView::buildParts() {
   promotionLabel_ = std::make_shared<Label>();
   promotionLabel_->setNumberOfLines(0);
   promotionLabel_->setFont(Font::systemFont(12));
-  promotionLabel_->setTextColor(Color::rgb255(51, 51, 51));
+  promotionLabel_->setTextColor(KLPalette::kInk);
   promotionLabel_->setTextAlignment(TextAlignment::Center);
   addSubview(promotionLabel_);
 
   backButton_ = Button::create(ButtonType::Custom);
   backButton_->setTitle("‹ 返回");
-  backButton_->setTitleColor(Color::rgb255(102, 102, 102));
-  backButton_->setTitleColor(Color::rgb255(253, 116, 106), ControlStateHighlighted);
+  backButton_->setTitleColor(KLPalette::kSecondaryText);
+  backButton_->setTitleColor(KLPalette::kBrand, ControlStateHighlighted);
   backButton_->titleLabel().setFont(Font::systemFont(14));
   backButton_->addTarget(this, ControlEventTouchUpInside,
                          [this](Control&, const Event*) { backBtnClicked(); });

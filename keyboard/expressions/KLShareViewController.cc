@@ -1,5 +1,6 @@
 #include "keyboard/expressions/KLShareViewController.h"
 
+#include "keyboard/ui/KLPalette.h"
 #include "keyboard/ui/KLProductInfo.h"
 #include "platform/Alert.h"
 #include "platform/Image.h"
@@ -26,13 +27,13 @@ const Target kTargets[] = {{"新浪微博", Color::rgb255(230, 22, 45)},
 // The page's view, made in code: a line of text and the four share controls.
 void KLShareViewController::loadView() {
   auto view = std::make_shared<View>(Rect{0, 0, 320, 568});
-  view->setBackgroundColor(Color::rgb255(242, 242, 242));
+  view->setBackgroundColor(KLPalette::kShareBackground);
   view->setAutoresizingMask(AutoresizingFlexibleWidth | AutoresizingFlexibleHeight);
 
   label_ = std::make_shared<Label>(Rect{20, 32, 280, 24});
   label_->setText("分享青岚输入法给好友，解锁全部表情");
   label_->setFont(Font::systemFont(16));
-  label_->setTextColor(Color::rgb255(51, 51, 51));
+  label_->setTextColor(KLPalette::kInk);
   label_->setTextAlignment(TextAlignment::Center);
   label_->setAutoresizingMask(AutoresizingFlexibleWidth);
   view->addSubview(label_);
@@ -69,7 +70,7 @@ void KLShareViewController::viewDidLoad() {
 void KLShareViewController::viewWillAppear(bool animated) {
   ViewController::viewWillAppear(animated);
   if (auto* navigation = navigationController())
-    navigation->backButton().setTitleColor(Color::rgb255(253, 116, 106));
+    navigation->backButton().setTitleColor(KLPalette::kBrand);
 }
 
 void KLShareViewController::unlockEmoji() {

@@ -1,5 +1,6 @@
 #include "keyboard/host/DXAboutView.h"
 
+#include "keyboard/ui/KLPalette.h"
 #include "keyboard/ui/KLProductInfo.h"
 #include "platform/Bundle.h"
 #include "platform/Image.h"
@@ -40,7 +41,7 @@ DXAboutView::DXAboutView(platform::Rect frame) : KLInfoPage(frame, "关于") {
   version_ =
       centredLabel({0, icon_->frame().maxY() + 20, app.width(), 20},
                    "青岚输入法" + bundle->shortVersionString() + "(" + buildVersion + ")版本",
-                   Color::rgb255(102, 102, 102));
+                   KLPalette::kSecondaryText);
   addSubview(version_);
 
   siteTitle_ = centredLabel({0, app.height() - 80, app.width(), 20}, "官网地址:", Color::gray());

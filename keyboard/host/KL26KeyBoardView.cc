@@ -9,6 +9,9 @@
 #include "keyboard/host/KLLongPressViewForQWERT.h"
 #include "keyboard/host/KLMailView.h"
 #include "keyboard/host/KLTimeView.h"
+#include "keyboard/ui/KLDeviceUtil.h"
+#include "keyboard/ui/KLPalette.h"
+#include "keyboard/ui/KLSettings.h"
 #include "keyboard/ui/KLSizeUtil.h"
 #include "keyboard/ui/UIButton+EnlargeTouchArea.h"
 #include "platform/Image.h"
@@ -23,12 +26,7 @@ using platform::Color;
 using platform::Font;
 using platform::Rect;
 
-const Color kKeyText{0.2, 0.2, 0.2, 1};
-const Color kAccent{253.0 / 255, 116.0 / 255, 106.0 / 255, 1};
-const Color kPinyinGrey{0.6, 0.6, 0.6, 1};
 constexpr const char* kLetterFont = "HelveticaNeue-Light";
-
-bool tabletIdiom() { return platform::Device::current().isPad(); }
 
 void enlarge(Button& b, float top, float right, float bottom, float left) {
   UIButtonEnlargeTouchArea::setEnlargeEdge(b, top, right, bottom, left);
@@ -37,13 +35,13 @@ void enlarge(Button& b, float top, float right, float bottom, float left) {
 }  // namespace
 
 KL26KeyBoardView::KL26KeyBoardView(Rect frame) : KLKeyboardBaseView(frame) {
-  ceStatus_ = platform::SettingsStore::standard()->integerForKey("keyboard_switch") == 1 ? 1 : 0;
+  ceStatus_ = KLSettings::qwertyChinese() ? 1 : 0;
   inputArray() = {"Q", "W", "E", "R", "T", "Y", "U", "I", "O", "P", "A", "S", "D",
                   "F", "G", "H", "J", "K", "L", "Z", "X", "C", "V", "B", "N", "M"};
   numberArray() = {"1", "2", "3", "4", "5", "6", "7", "8", "9", "0"};
   initSymbolArray();
-  setBackgroundColor(Color::rgb255(227, 229, 232));
-  setIPadMode(tabletIdiom());
+  setBackgroundColor(KLPalette::kPanelBackground);
+  setIPadMode(KLDeviceUtil::tabletIdiom());
 
   auto resources = KLResourceManager::sharedManager();
   const auto white = resources->buttonWhiteBackground();
@@ -60,7 +58,7 @@ KL26KeyBoardView::KL26KeyBoardView(Rect frame) : KLKeyboardBaseView(frame) {
     auto b = Button::create();
     b->setTag(kFirstKeyTag + index);
     b->setTitle(index < kLetterCount ? inputArray()[index] : std::string("@"));
-    b->setTitleColor(kKeyText);
+    b->setTitleColor(KLPalette::kInk);
     b->setBackgroundImage(white);
     b->setBackgroundImage(grey, platform::ControlStateHighlighted);
     b->titleLabel().setFont(Font::named(kLetterFont, 21));
@@ -92,7 +90,7 @@ KL26KeyBoardView::KL26KeyBoardView(Rect frame) : KLKeyboardBaseView(frame) {
   shiftEngBtn_->setImage(platform::Image::named("shift_normal"));
   shiftEngBtn_->setImage(platform::Image::named("shift_highlighted"),
                          platform::ControlStateSelected);
-  shiftEngBtn_->setTitleColor(kKeyText);
+  shiftEngBtn_->setTitleColor(KLPalette::kInk);
   shiftEngBtn_->setBackgroundImage(grey);
   shiftEngBtn_->setBackgroundImage(white, platform::ControlStateHighlighted);
   shiftEngBtn_->setBackgroundImage(white, platform::ControlStateSelected);
@@ -146,8 +144,8 @@ KL26KeyBoardView::KL26KeyBoardView(Rect frame) : KLKeyboardBaseView(frame) {
   auto listKey = [&](const char* title, std::function<void()> action) {
     auto b = functionKey(std::string(title), std::move(action));
     b->setTitleColor(Color::black());
-    b->setTitleColor(kAccent, platform::ControlStateHighlighted);
-    b->setTitleColor(kAccent, platform::ControlStateSelected);
+    b->setTitleColor(KLPalette::kBrand, platform::ControlStateHighlighted);
+    b->setTitleColor(KLPalette::kBrand, platform::ControlStateSelected);
     b->setBackgroundImage(grey);
     b->setBackgroundImage(white, platform::ControlStateHighlighted);
     b->setBackgroundImage(white, platform::ControlStateSelected);
@@ -170,7 +168,7 @@ KL26KeyBoardView::KL26KeyBoardView(Rect frame) : KLKeyboardBaseView(frame) {
   pointBtn_->setBackgroundImage(grey, platform::ControlStateHighlighted);
 
   blankBtn_ = functionKey(std::string("space"), [this] { blankBtnClicked(); });
-  blankBtn_->setTitleColor(kKeyText);
+  blankBtn_->setTitleColor(KLPalette::kInk);
   blankBtn_->setBackgroundImage(white);
   blankBtn_->setBackgroundImage(grey, platform::ControlStateHighlighted);
   blankBtn_->titleLabel().setFont(Font::systemFont(15));
@@ -189,7 +187,7 @@ KL26KeyBoardView::KL26KeyBoardView(Rect frame) : KLKeyboardBaseView(frame) {
 
   okBtn_ = functionKey(std::string("确定"), [this] { okBtnClicked(); });
   okBtn_->setTitleColor(Color::whiteColor());
-  okBtn_->setTitleColor(kAccent, platform::ControlStateHighlighted);
+  okBtn_->setTitleColor(KLPalette::kBrand, platform::ControlStateHighlighted);
   okBtn_->setBackgroundImage(resources->sendImageBack());
   okBtn_->setBackgroundImage(white, platform::ControlStateHighlighted);
   okBtn_->titleLabel().setFont(Font::systemFont(16));
@@ -204,11 +202,11 @@ KL26KeyBoardView::KL26KeyBoardView(Rect frame) : KLKeyboardBaseView(frame) {
 
   pinyinLabel_ = std::make_shared<KLFirstWordLabel>();
   pinyinLabel_->setLineBreakMode(platform::LineBreakMode::TruncateHead);
-  pinyinLabel_->setTextColor(kPinyinGrey);
+  pinyinLabel_->setTextColor(KLPalette::kCaption);
   pinyinLabel_->setFont(Font::systemFont(13));
   pinyinLabel_->setText("");
   pinyinLabel_->setBackgroundColor(Color::clear());
-  if (!tabletIdiom()) addSubview(pinyinLabel_);
+  if (!KLDeviceUtil::tabletIdiom()) addSubview(pinyinLabel_);
 }
 
 KL26KeyBoardView::~KL26KeyBoardView() = default;
@@ -275,7 +273,7 @@ void KL26KeyBoardView::popBubbleView(const std::string& letter, Rect keyFrame) {
   bubbleLable_->setBackgroundColor(Color::clear());
   bubbleLable_->setTextAlignment(platform::TextAlignment::Center);
   bubbleLable_->setFont(Font::systemFont(cls == 736 ? 43 : cls == 667 ? 41 : 30));
-  bubbleLable_->setTextColor(kKeyText);
+  bubbleLable_->setTextColor(KLPalette::kInk);
   bubbleLable_->setText(letter);
   bubbleView_->addSubview(bubbleLable_);
   addSubview(bubbleView_);

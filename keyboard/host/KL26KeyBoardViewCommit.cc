@@ -10,6 +10,8 @@
 #include "keyboard/host/KL26KeyBoardView.h"
 #include "keyboard/host/KLMailView.h"
 #include "keyboard/host/KLTimeView.h"
+#include "keyboard/ui/KLDeviceUtil.h"
+#include "keyboard/ui/KLSettings.h"
 #include "keyboard/ui/UIView+Additions.h"
 #include "platform/Clock.h"
 #include "platform/Screen.h"
@@ -66,7 +68,7 @@ void KL26KeyBoardView::closePopUps() {
 void KL26KeyBoardView::showPinyinLabel() { pinyinLabel_->setHidden(false); }
 
 void KL26KeyBoardView::restoreBarHeight() {
-  const bool chinese = platform::SettingsStore::standard()->integerForKey("keyboard_switch") == 1;
+  const bool chinese = KLSettings::qwertyChinese();
   UIViewAdditions::setHeight(
       *candidateView_, chinese ? chineseCandidateAreaHeight(iPadMode()) : barRowHeight(iPadMode()));
 }
@@ -245,8 +247,7 @@ void KL26KeyBoardView::expadRebackToNormal() {
   pushCandidateView(false);
   showPinyinLabel();
   restoreBarHeight();
-  if (candidateView_->type() == KLCandidateListType::kSymbols &&
-      !platform::Device::current().isPad())
+  if (candidateView_->type() == KLCandidateListType::kSymbols && !KLDeviceUtil::tabletIdiom())
     symbolBtnClicked();
 }
 

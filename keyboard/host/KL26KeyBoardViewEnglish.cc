@@ -8,25 +8,16 @@
 #include "keyboard/host/KL26KeyBoardView.h"
 #include "keyboard/host/KLNumericInputView.h"
 #include "keyboard/ui/KLDeviceUtil.h"
+#include "keyboard/ui/KLSettings.h"
 #include "platform/Image.h"
 #include "platform/Screen.h"
-#include "platform/SettingsStore.h"
 #include "platform/Touch.h"
 
 namespace pavona {
 namespace {
 
-constexpr const char* kSwitchKey = "keyboard_switch";
-
-bool tabletIdiom() { return platform::Device::current().isPad(); }
-
-int storedSwitch() { return platform::SettingsStore::standard()->integerForKey(kSwitchKey); }
-
-void storeSwitch(int value) {
-  auto settings = platform::SettingsStore::standard();
-  settings->setInteger(value, kSwitchKey);
-  settings->synchronize();
-}
+// Written through at once: the app reads the panel choice from the same file.
+void storeSwitch(KLKeyboardSwitch value) { KLSettings::setKeyboardSwitch(value, true); }
 
 int tapCount(const platform::Event* event) {
   if (!event || event->allTouches.empty() || !event->allTouches.front()) return 1;
@@ -81,8 +72,8 @@ void KL26KeyBoardView::typeEnglishLetter(const std::string& letter) {
 void KL26KeyBoardView::chineseEngBtnClicked(platform::Button& /*key*/) {
   playSound();
   auto* d = delegate();
-  switch (storedSwitch()) {
-    case 1: {
+  switch (KLSettings::keyboardSwitch()) {
+    case KLKeyboardSwitch::kQwertyChinese: {
       {
         // The composition ends here, committed before the controller's relayout (which would
         // drop it): no list of it may be chosen from in English.
@@ -93,7 +84,7 @@ void KL26KeyBoardView::chineseEngBtnClicked(platform::Button& /*key*/) {
       }
       ceStatus_ = 0;
       chineseEngBtn_->setImage(platform::Image::named("english_btn"));
-      storeSwitch(3);
+      storeSwitch(KLKeyboardSwitch::kEnglishFromQwerty);
       pointBtn_->setTitle(std::string("."));
       candidateHeight_ = barRowHeight(iPadMode());
       if (d) d->setKeyBoardLow();
@@ -114,17 +105,17 @@ void KL26KeyBoardView::chineseEngBtnClicked(platform::Button& /*key*/) {
           });
       break;
     }
-    case 2:
+    case KLKeyboardSwitch::kEnglishFromNineKey:
       setShiftState(0);
       if (d) d->twentySixSwitchEnglishToChineseAction();
-      storeSwitch(0);
+      storeSwitch(KLKeyboardSwitch::kNineKey);
       candidateHeight_ = barRowHeight(iPadMode());
       if (d) d->setKeyBoardLow();
       break;
-    case 3: {
+    case KLKeyboardSwitch::kEnglishFromQwerty: {
       ceStatus_ = 1;
       chineseEngBtn_->setImage(platform::Image::named("chinese_btn"));
-      storeSwitch(1);
+      storeSwitch(KLKeyboardSwitch::kQwertyChinese);
       candidateHeight_ = chineseCandidateAreaHeight(iPadMode());
       englishStatus_ = 0;
       if (d) d->setKeyBoardHigh();
@@ -157,7 +148,7 @@ void KL26KeyBoardView::chineseEngBtnClicked(platform::Button& /*key*/) {
   }
   if (numberBtn_->isSelected()) {
     numberBtn_->setSelected(false);
-    if (ceStatus_ == 1 && !tabletIdiom() && d) d->setNumberKeyBoardHigh();
+    if (ceStatus_ == 1 && !KLDeviceUtil::tabletIdiom() && d) d->setNumberKeyBoardHigh();
     updateCandidates(nullptr);
     if (const auto& numeric = numericViewIfCreated()) numeric->setHidden(true);
   }
@@ -169,9 +160,9 @@ void KL26KeyBoardView::initToEnglish() {
   if (!pinyin_.empty()) endComposition();
   ceStatus_ = 0;
   chineseEngBtn_->setImage(platform::Image::named("english_btn"));
-  const int stored = storedSwitch();
-  if (stored == 1) storeSwitch(3);
-  if (stored == 0) storeSwitch(2);
+  const KLKeyboardSwitch stored = KLSettings::keyboardSwitch();
+  if (stored == KLKeyboardSwitch::kQwertyChinese) storeSwitch(KLKeyboardSwitch::kEnglishFromQwerty);
+  if (stored == KLKeyboardSwitch::kNineKey) storeSwitch(KLKeyboardSwitch::kEnglishFromNineKey);
   applyModeTitles();
   shiftEngBtn_->setHidden(false);
   // The shift key shows the state letters will be typed in (caps lock survives a relayout).
@@ -186,7 +177,7 @@ void KL26KeyBoardView::initToChinese() {
   ceStatus_ = 1;
   chineseEngBtn_->setImage(platform::Image::named("chinese_btn"));
   setShiftState(0);
-  storeSwitch(1);
+  storeSwitch(KLKeyboardSwitch::kQwertyChinese);
   applyModeTitles();
   shiftEngBtn_->setHidden(true);
   commaBtn_->setHidden(false);
@@ -207,7 +198,7 @@ void KL26KeyBoardView::switchToChinese() {
 
 void KL26KeyBoardView::goToNineEnglishState() {
   ceStatus_ = 2;
-  storeSwitch(2);
+  storeSwitch(KLKeyboardSwitch::kEnglishFromNineKey);
   chineseEngBtn_->setImage(platform::Image::named("english_btn"));
 }
 
@@ -290,7 +281,7 @@ void KL26KeyBoardView::numberBtnClicked() {
     atCloseBtn_.reset();
   }
   auto* d = delegate();
-  const bool tablet = tabletIdiom();
+  const bool tablet = KLDeviceUtil::tabletIdiom();
   if (numberBtn_->isSelected()) {
     numberBtn_->setSelected(false);
     if (ceStatus_ == 1 && !tablet && d) d->setNumberKeyBoardHigh();

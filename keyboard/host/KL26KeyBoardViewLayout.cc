@@ -17,17 +17,12 @@ namespace {
 
 using platform::Rect;
 
-bool tabletIdiom() { return platform::Device::current().isPad(); }
-bool heightIs(double h) {
-  return platform::nearlyEqual(platform::Screen::main().bounds().height(), h);
-}
-
 }  // namespace
 
 int KL26KeyBoardView::screenClass() {
   if (KLSizeUtil::isIphoneAppOnIpad()) return 0;
-  if (heightIs(736)) return 736;
-  if (heightIs(667)) return 667;
+  if (KLDeviceUtil::screenHeight(736)) return 736;
+  if (KLDeviceUtil::screenHeight(667)) return 667;
   return 0;
 }
 
@@ -46,8 +41,8 @@ KL26KeyBoardView::Sizes KL26KeyBoardView::sizes() {
   }
   // A phone app on a tablet is of the small class, but its margin and gap follow the
   // screen's height all the same.
-  s.margin = heightIs(736) ? 4 : 2;
-  s.gap = heightIs(736) || heightIs(667) ? 6 : 4;
+  s.margin = KLDeviceUtil::screenHeight(736) ? 4 : 2;
+  s.gap = KLDeviceUtil::screenHeight(736) || KLDeviceUtil::screenHeight(667) ? 6 : 4;
   if (KLDeviceUtil::isiPadMini()) s.keyHeight = 49;
   return s;
 }
@@ -61,12 +56,12 @@ double KL26KeyBoardView::layoutWidth() {
 }
 
 double KL26KeyBoardView::barRowHeight(bool iPadMode) {
-  if (iPadMode || tabletIdiom()) return 50;
+  if (iPadMode || KLDeviceUtil::tabletIdiom()) return 50;
   return sizes().englishBarHeight;
 }
 
 double KL26KeyBoardView::chineseCandidateAreaHeight(bool iPadMode) {
-  if (iPadMode || tabletIdiom()) return 50;
+  if (iPadMode || KLDeviceUtil::tabletIdiom()) return 50;
   return sizes().chineseBarHeight;
 }
 
@@ -75,7 +70,7 @@ double KL26KeyBoardView::candidateAreaHeight(int ceStatus, bool iPadMode) {
 }
 
 double KL26KeyBoardView::panelHeight(int ceStatus, bool landscape) {
-  if (tabletIdiom()) return KLDeviceUtil::isiPad() ? 264 : 297;
+  if (KLDeviceUtil::tabletIdiom()) return KLDeviceUtil::isiPad() ? 264 : 297;
   const bool chinese = ceStatus != 0;
   switch (screenClass()) {
     case 736:
@@ -106,8 +101,8 @@ double KL26KeyBoardView::horizontalFactor() {
 
 double KL26KeyBoardView::verticalFactor() {
   double landscapeHeight = 201, bar = 40, portraitHeight = 253;
-  const int cls = heightIs(736) ? 736 : heightIs(667) ? 667 : 0;
-  if (tabletIdiom()) {
+  const int cls = KLDeviceUtil::screenHeight(736) ? 736 : KLDeviceUtil::screenHeight(667) ? 667 : 0;
+  if (KLDeviceUtil::tabletIdiom()) {
     landscapeHeight = cls == 736 ? 288 : cls == 667 ? 280 : 201;
     bar = 50;
     portraitHeight = KLDeviceUtil::isiPad() ? 264 : 297;
@@ -125,7 +120,7 @@ KL26KeyBoardView::KeyGeometry KL26KeyBoardView::keyGeometry(double layoutWidth, 
                                                             int ceStatus, bool landscape,
                                                             bool relayout) {
   const Sizes s = sizes();
-  const bool tablet = tabletIdiom();
+  const bool tablet = KLDeviceUtil::tabletIdiom();
   KeyGeometry g;
   g.margin = s.margin;
   g.gap = s.gap;
@@ -217,7 +212,7 @@ void KL26KeyBoardView::layoutKeys(const KeyGeometry& g) {
 }
 
 void KL26KeyBoardView::resetLayoutByLandscape(bool landscape) {
-  const bool tablet = tabletIdiom();
+  const bool tablet = KLDeviceUtil::tabletIdiom();
   double width = layoutWidth();
   char line[64];
   std::snprintf(line, sizeof line, "reset layout screen width :%f", width);
@@ -256,7 +251,7 @@ void KL26KeyBoardView::resetLayoutByLandscape(bool landscape) {
 }
 
 void KL26KeyBoardView::resetButtonFrame() {
-  const bool tablet = tabletIdiom();
+  const bool tablet = KLDeviceUtil::tabletIdiom();
   Rect keys = keyView_->frame();
   keys.size.width = bounds().width();
   keyView_->setFrame(keys);

@@ -11,6 +11,7 @@
 #include "keyboard/data/KLEnglishOperator.h"
 #include "keyboard/data/KLUserDictOperate.h"
 #include "keyboard/host/KL26KeyBoardView.h"
+#include "keyboard/ui/KLDeviceUtil.h"
 #include "platform/DispatchQueue.h"
 #include "platform/RunLoop.h"
 #include "platform/Screen.h"
@@ -208,7 +209,7 @@ void KL26KeyBoardView::updateCandidates(KLCandidateListRef list, int type) {
   } else {
     clearPinyinString();
   }
-  pinyinLabel_->setHidden(platform::Device::current().isPad());
+  pinyinLabel_->setHidden(KLDeviceUtil::tabletIdiom());
   auto* strip = selectView();
   if (strip) {
     // The tablet strip shows the pinyin words and the spelled pinyin over the first one.

@@ -3,6 +3,7 @@
 #include "keyboard/data/KLResourceManager.h"
 #include "keyboard/ui/KLDeviceUtil.h"
 #include "keyboard/ui/KLNotificationNames.h"
+#include "keyboard/ui/KLPalette.h"
 #include "keyboard/ui/KLSizeUtil.h"
 #include "keyboard/ui/UIImage+Additions.h"
 #include "platform/Image.h"
@@ -19,12 +20,6 @@ using platform::ControlStateSelected;
 using platform::Font;
 using platform::Screen;
 
-const Color kDarkGrey = Color::rgb255(51, 51, 51);
-const Color kCoral = Color::rgb255(253, 116, 106);
-const Color kLightGrey = Color::rgb255(231, 232, 234);
-
-bool screenHeight(double h) { return platform::nearlyEqual(Screen::main().bounds().height(), h); }
-bool padIdiom() { return platform::Device::current().isPad(); }
 Font light(double size) { return Font::named("HelveticaNeue-Light", size); }
 
 // Key heights of kinds 6 to 11: iPad mini, 667, 736, portrait (or landscape on a tablet),
@@ -89,8 +84,8 @@ void KLBoardButton::setType(int kind) {
   // the frame is set.
   if (kind == 11) layer().cornerRadius = 4;
   if (kind == 10) {
-    setTitleColor(kCoral, ControlStateHighlighted);
-    setTitleColor(kCoral, ControlStateSelected);
+    setTitleColor(KLPalette::kBrand, ControlStateHighlighted);
+    setTitleColor(KLPalette::kBrand, ControlStateSelected);
   }
   applyFrame(kind);
   applyLook(kind);
@@ -136,11 +131,11 @@ void KLBoardButton::applyFrame(int kind) {
   const bool appOnIpad = KLSizeUtil::isIphoneAppOnIpad();
   if (KLDeviceUtil::isiPadMini()) {
     height = table.mini;
-  } else if (!appOnIpad && screenHeight(667)) {
+  } else if (!appOnIpad && KLDeviceUtil::screenHeight(667)) {
     height = table.h667;
-  } else if (!appOnIpad && screenHeight(736)) {
+  } else if (!appOnIpad && KLDeviceUtil::screenHeight(736)) {
     height = table.h736;
-  } else if (!landscape_ || padIdiom()) {
+  } else if (!landscape_ || KLDeviceUtil::tabletIdiom()) {
     height = table.portrait;
   } else {
     height = table.phoneLandscape;
@@ -153,16 +148,16 @@ void KLBoardButton::applyLook(int kind) {
   const bool appOnIpad = KLSizeUtil::isIphoneAppOnIpad();
   switch (kind) {
     case 6:
-      setTitleColor(kDarkGrey, ControlStateNormal);
+      setTitleColor(KLPalette::kInk, ControlStateNormal);
       setBackgroundImage(rm->buttonWhiteBackground(), rm->buttonGrayBackground());
-      if (screenHeight(736)) titleLabel().setFont(light(19));
+      if (KLDeviceUtil::screenHeight(736)) titleLabel().setFont(light(19));
       break;
     case 7: {
-      setTitleColor(kDarkGrey, ControlStateNormal);
+      setTitleColor(KLPalette::kInk, ControlStateNormal);
       setBackgroundImage(rm->buttonWhiteBackground(), rm->buttonGrayBackground());
       double size = 17;
-      if (!appOnIpad && screenHeight(667)) size = 19;
-      if (!appOnIpad && screenHeight(736)) size = 21;
+      if (!appOnIpad && KLDeviceUtil::screenHeight(667)) size = 19;
+      if (!appOnIpad && KLDeviceUtil::screenHeight(736)) size = 21;
       titleLabel().setFont(light(size));
       break;
     }
@@ -170,10 +165,11 @@ void KLBoardButton::applyLook(int kind) {
       setBackgroundImage(rm->buttonGrayBackground(), rm->buttonWhiteBackground());
       break;
     case 9: {
-      setTitleColor(kCoral, ControlStateHighlighted);
-      setTitleColor(kCoral, ControlStateSelected);
+      setTitleColor(KLPalette::kBrand, ControlStateHighlighted);
+      setTitleColor(KLPalette::kBrand, ControlStateSelected);
       setBackgroundImage(rm->buttonGrayBackground(), rm->buttonWhiteBackground());
-      const bool big = !appOnIpad && (screenHeight(667) || screenHeight(736));
+      const bool big =
+          !appOnIpad && (KLDeviceUtil::screenHeight(667) || KLDeviceUtil::screenHeight(736));
       titleLabel().setFont(light(big ? 19 : 17));
       setTitleEdgeInsets({0, 2, 0, 0});
       break;
@@ -182,13 +178,13 @@ void KLBoardButton::applyLook(int kind) {
       setBackgroundImage(rm->buttonGrayBackground(), rm->buttonWhiteBackground());
       // Reads the title already set: the factories set it after the first application.
       if (title(ControlStateNormal) == std::optional<std::string>("符")) {
-        titleLabel().setFont(light(screenHeight(736) ? 19 : 17));
+        titleLabel().setFont(light(KLDeviceUtil::screenHeight(736) ? 19 : 17));
       }
       break;
     case 11:
       smallFont();
       setBackgroundImage(rm->sendImageBack(), rm->buttonWhiteBackground());
-      if (screenHeight(736)) titleLabel().setFont(light(19));
+      if (KLDeviceUtil::screenHeight(736)) titleLabel().setFont(light(19));
       setTitleEdgeInsets({2, 0, 0, 0});
       break;
     default:
@@ -234,12 +230,12 @@ void KLBoardButton::setImage(const std::optional<std::string>& normal,
   setImage(h, ControlStateSelected);
 }
 
-void KLBoardButton::bigFont() { setTitleColor(kDarkGrey, ControlStateNormal); }
+void KLBoardButton::bigFont() { setTitleColor(KLPalette::kInk, ControlStateNormal); }
 
 void KLBoardButton::smallFont() {
   if (auto font = KLResourceManager::sharedManager()->smallFont()) titleLabel().setFont(*font);
   setTitleColor(Color::whiteColor(), ControlStateNormal);
-  setTitleColor(kLightGrey, ControlStateDisabled);
+  setTitleColor(KLPalette::kKeyFace, ControlStateDisabled);
   setTitleColor(Color::black(), ControlStateHighlighted);
 }
 

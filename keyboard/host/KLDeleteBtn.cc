@@ -2,7 +2,7 @@
 
 #include "keyboard/data/KLResourceManager.h"
 #include "keyboard/host/KLKeyClick.h"
-#include "platform/SettingsStore.h"
+#include "keyboard/ui/KLSettings.h"
 
 namespace pavona {
 namespace {
@@ -38,13 +38,11 @@ void KLDeleteBtn::touchesBegan(const platform::TouchSet& touches, const platform
   platform::Button::touchesBegan(touches, event);
   playSound();
   const int taps = touches.empty() ? 1 : touches.front()->tapCount();
-  auto settings = platform::SettingsStore::standard();
-  if (taps == 3 && settings->integerForKey("deleteimageshow") == 0) {
+  if (taps == 3 && !KLSettings::deleteHintShown()) {
     if (auto* d = delegate_.get()) d->threeTapAction();
     invalidate(delTimer_);
     isBegin_ = true;
-    settings->setInteger(1, "deleteimageshow");
-    settings->synchronize();
+    KLSettings::setDeleteHintShown();
     return;
   }
   wordDel();  // still sees the hint flag of the touch before

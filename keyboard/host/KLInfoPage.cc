@@ -1,5 +1,6 @@
 #include "keyboard/host/KLInfoPage.h"
 
+#include "keyboard/ui/KLPalette.h"
 #include "platform/Image.h"
 #include "platform/RunLoop.h"
 #include "platform/Screen.h"
@@ -18,7 +19,7 @@ KLInfoPage::KLInfoPage(Rect frame, std::string title) : View(frame) {
   titleBar_ = std::make_shared<View>();
   titleBar_->setBackgroundColor(Color::whiteColor());
   titleBar_->layer().borderWidth = 1;
-  titleBar_->layer().borderColor = Color::rgb255(215, 215, 215);
+  titleBar_->layer().borderColor = KLPalette::kTitleBarBorder;
   titleBar_->setClipsToBounds(true);
   addSubview(titleBar_);
 

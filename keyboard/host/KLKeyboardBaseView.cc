@@ -5,31 +5,23 @@
 #include "keyboard/expressions/KLPromotionView.h"
 #include "keyboard/host/KLKeyClick.h"
 #include "keyboard/ui/KLDeviceUtil.h"
+#include "keyboard/ui/KLSettings.h"
 #include "keyboard/ui/KLSizeUtil.h"
 #include "platform/GestureRecognizer.h"
 #include "platform/Image.h"
 #include "platform/Screen.h"
-#include "platform/SettingsStore.h"
 
 namespace pavona {
-namespace {
-
-bool tabletIdiom() { return platform::Device::current().isPad(); }
-bool screenHeight(double h) {
-  return platform::nearlyEqual(platform::Screen::main().bounds().height(), h);
-}
-
-}  // namespace
+namespace {}  // namespace
 
 KLKeyboardBaseView::KLKeyboardBaseView(platform::Rect frame) : platform::View(frame) {}
 
 KLKeyboardBaseView::~KLKeyboardBaseView() = default;
 
 void KLKeyboardBaseView::switchKeyboard() {
-  auto settings = platform::SettingsStore::standard();
-  const auto current = settings->integerForKey("keyboard_switch");
-  settings->setInteger(current == 1 ? 0 : 1, "keyboard_switch");
-  settings->synchronize();
+  KLSettings::setKeyboardSwitch(
+      KLSettings::qwertyChinese() ? KLKeyboardSwitch::kNineKey : KLKeyboardSwitch::kQwertyChinese,
+      true);
   if (auto* d = delegate()) d->switchKeyboard();
 }
 
@@ -106,19 +98,19 @@ void KLKeyboardBaseView::initSymbolArray() {
 }
 
 bool KLKeyboardBaseView::isIphoneLandScape() {
-  return KLDeviceUtil::isLandScape() && !tabletIdiom();
+  return KLDeviceUtil::isLandScape() && !KLDeviceUtil::tabletIdiom();
 }
 
 double KLKeyboardBaseView::expressionPanelHeight() const {
-  if (tabletIdiom()) return bounds().height();
+  if (KLDeviceUtil::tabletIdiom()) return bounds().height();
   const bool landscape = KLDeviceUtil::isLandScape();
   const bool appOnIpad = KLSizeUtil::isIphoneAppOnIpad();
   // The 26-key pinyin panel is one candidate row higher than the others.
-  const bool high = platform::SettingsStore::standard()->integerForKey("keyboard_switch") == 1;
+  const bool high = KLSettings::qwertyChinese();
   const double other = high ? (landscape ? 241 : 293) : (landscape ? 201 : 253);
   if (appOnIpad) return other;
-  if (screenHeight(667)) return high ? 325 : 280;
-  if (screenHeight(736)) return high ? 335 : 288;
+  if (KLDeviceUtil::screenHeight(667)) return high ? 325 : 280;
+  if (KLDeviceUtil::screenHeight(736)) return high ? 335 : 288;
   return other;
 }
 

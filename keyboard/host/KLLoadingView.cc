@@ -1,12 +1,14 @@
 #include "keyboard/host/KLLoadingView.h"
 
+#include "keyboard/ui/KLPalette.h"
+
 namespace pavona {
 
 using platform::Color;
 
 KLLoadingView::KLLoadingView(platform::Rect frame) : View(frame) {
   // Opaque: keys that cannot be used yet stay out of sight instead of showing through.
-  setBackgroundColor(Color::rgb255(227, 229, 232));
+  setBackgroundColor(KLPalette::kPanelBackground);
   setOpaque(true);
   // The cover follows the keyboard's height, which may still change while it shows.
   setAutoresizingMask(platform::AutoresizingFlexibleWidth | platform::AutoresizingFlexibleHeight);

@@ -1,26 +1,19 @@
 #include "keyboard/host/KLLongPressView.h"
 
+#include "keyboard/ui/KLDeviceUtil.h"
+#include "keyboard/ui/KLPalette.h"
 #include "platform/Screen.h"
 
 namespace pavona {
 
 using platform::Color;
 
-namespace {
-
-const Color kUnselectedText{0.2, 0.2, 0.2, 1};
-const Color kSelectedBack{0.984, 0.459, 0.427, 1};
-
-bool screenHeight(double h) {
-  return platform::nearlyEqual(platform::Screen::main().bounds().height(), h);
-}
-
-}  // namespace
+namespace {}  // namespace
 
 KLLongPressView::Metrics KLLongPressView::metrics() {
   // The larger phones scale the 26 x 34 label by 372/320 and 390/320.
-  if (screenHeight(736)) return {31.6875, 41.4375, 48.4375};
-  if (screenHeight(667)) return {30.225, 39.525, 46.525};
+  if (KLDeviceUtil::screenHeight(736)) return {31.6875, 41.4375, 48.4375};
+  if (KLDeviceUtil::screenHeight(667)) return {30.225, 39.525, 46.525};
   return {26, 34, 41};
 }
 
@@ -44,7 +37,7 @@ std::shared_ptr<platform::Label> KLLongPressView::newLabel(const std::string& te
   label->setClipsToBounds(true);
   label->setTextAlignment(platform::TextAlignment::Center);
   label->setFont(platform::Font::systemFont(23));
-  label->setTextColor(kUnselectedText);
+  label->setTextColor(KLPalette::kInk);
   label->setBackgroundColor(Color::whiteColor());
   return label;
 }
@@ -68,12 +61,12 @@ void KLLongPressView::setGesturePoint(platform::Point point) {
 
 void KLLongPressView::setLabelSelected(platform::Label& label) {
   label.setTextColor(Color::whiteColor());
-  label.setBackgroundColor(kSelectedBack);
+  label.setBackgroundColor(KLPalette::kBrand);
   selectedWord_ = label.text();
 }
 
 void KLLongPressView::setLabelUnselected(platform::Label& label) {
-  label.setTextColor(kUnselectedText);
+  label.setTextColor(KLPalette::kInk);
   label.setBackgroundColor(Color::whiteColor());
 }
 

@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "keyboard/ui/KLPalette.h"
 #include "platform/Screen.h"
 
 namespace pavona {
@@ -22,7 +23,7 @@ KLMoreSettingView::KLMoreSettingView(platform::Rect frame) : View(frame) {
   titleLable_->setBackgroundColor(Color::clear());
   titleLable_->setFont(platform::Font::systemFont(20));
   titleLable_->setTextAlignment(platform::TextAlignment::Center);
-  titleLable_->setTextColor(Color::rgb255(253, 116, 106));
+  titleLable_->setTextColor(KLPalette::kBrand);
   addSubview(titleLable_);
 
   settingTableView_ = std::make_shared<platform::TableView>(

@@ -13,6 +13,7 @@
 #include "keyboard/host/KLBoardButton.h"
 #include "keyboard/host/KLLongPressViewForNine.h"
 #include "keyboard/host/KLNineKeyBoardViewInternal.h"
+#include "keyboard/ui/KLDeviceUtil.h"
 #include "keyboard/ui/KLSizeUtil.h"
 #include "platform/GestureRecognizer.h"
 
@@ -76,7 +77,7 @@ KLNineKeyBoardView::KLNineKeyBoardView(platform::Rect frame) : KLKeyboardBaseVie
   englishSymbolList_ = std::make_shared<KLCandidateList>();
   setBackgroundColor({227 / 255.0, 229 / 255.0, 232 / 255.0, 1});
   chineseCandidates_ = std::make_shared<KLCandidateList>();
-  setIPadMode(tabletIdiom());
+  setIPadMode(KLDeviceUtil::tabletIdiom());
   buildKeys();
   buildCandidateViews();
   initSymbolArray();
@@ -150,7 +151,7 @@ void KLNineKeyBoardView::buildKeys() {
 
   auto symbol = KLBoardButton::buttunWithCharacter("符", 10, this, option);
   symbol->setTag(kSymbolTag);
-  if (screenHeight(736))
+  if (KLDeviceUtil::screenHeight(736))
     symbol->titleLabel().setFont(platform::Font::named("HelveticaNeue-Light", 19));
   symbol->setOriginX(left, bottomY);
   addSubview(symbol);
@@ -190,8 +191,9 @@ void KLNineKeyBoardView::buildCandidateViews() {
                                                               KLCandidateLayoutType::kStrip);
   candidateCollectioView_->setInNineKeyPanel(true);
   candidateCollectioView_->setCandidateDelegate(this);
-  candidateCollectioView_->setFunctionType(tabletIdiom() ? KLCandidateFunctionType::kTabletMainStrip
-                                                         : KLCandidateFunctionType::kMainStrip);
+  candidateCollectioView_->setFunctionType(KLDeviceUtil::tabletIdiom()
+                                               ? KLCandidateFunctionType::kTabletMainStrip
+                                               : KLCandidateFunctionType::kMainStrip);
   addSubview(candidateCollectioView_);
 
   const double columnTop = firstCandidateButton_->frame().maxY() + 4;
@@ -200,7 +202,7 @@ void KLNineKeyBoardView::buildCandidateViews() {
       {3, columnTop, KLSizeUtil::verticalCandidateWidth(), symbolBottom - columnTop},
       KLCandidateLayoutType::kColumn);
   verticalCandidateView_->setCandidateDelegate(this);
-  verticalCandidateView_->setFunctionType(tabletIdiom()
+  verticalCandidateView_->setFunctionType(KLDeviceUtil::tabletIdiom()
                                               ? KLCandidateFunctionType::kTabletNineKeyColumn
                                               : KLCandidateFunctionType::kNineKeyColumn);
   verticalCandidateView_->setCandidates(chineseSymbolList_);
@@ -272,9 +274,9 @@ void KLNineKeyBoardView::setStatus(int status) {
     }
     case kComposing: {
       if (hasItems(chineseCandidates_)) updateMainCandidateBar(chineseCandidates_);
-      if (hasItems(currentPotentialPinyin_) && !tabletIdiom()) {
+      if (hasItems(currentPotentialPinyin_) && !KLDeviceUtil::tabletIdiom()) {
         updateLeftCandidateBar(currentPotentialPinyin_);
-      } else if (tabletIdiom()) {
+      } else if (KLDeviceUtil::tabletIdiom()) {
         // The selection strip keeps its own syllables: only the column is told.
         verticalCandidateView_->setCandidates(chineseSymbolList_);
       } else {
@@ -295,8 +297,11 @@ void KLNineKeyBoardView::setStatus(int status) {
       auto& pad = numericView();
       pad->setHidden(false);
       platform::Rect f = bounds();
-      if (isLandscape() && !tabletIdiom()) {
-        f.size.height = appOnIpad() ? 201 : screenHeight(667) ? 280 : screenHeight(736) ? 288 : 201;
+      if (isLandscape() && !KLDeviceUtil::tabletIdiom()) {
+        f.size.height = appOnIpad()                       ? 201
+                        : KLDeviceUtil::screenHeight(667) ? 280
+                        : KLDeviceUtil::screenHeight(736) ? 288
+                                                          : 201;
       }
       pad->setFrame(f);
       bringSubviewToFront(pad.get());
@@ -328,7 +333,7 @@ void KLNineKeyBoardView::setStatus(int status) {
 
 void KLNineKeyBoardView::updateMainCandidateBar(const KLCandidateListRef& list) {
   auto& bar = *candidateCollectioView_;
-  bar.setIPadIgnoreCandidateUpdate(tabletIdiom());
+  bar.setIPadIgnoreCandidateUpdate(KLDeviceUtil::tabletIdiom());
   const bool numbers = list && list == numberList_;
   const bool emoticons = list && list == emotionList_;
   const bool symbols = list && (list == englishSymbolList_ || list == chineseSymbolList_);

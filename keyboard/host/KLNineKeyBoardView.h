@@ -122,7 +122,6 @@ class KLNineKeyBoardView : public KLKeyboardBaseView {
   /// Single-character words per digit string, read on first use from the cache file (a JSON
   /// object of digit strings to lists of words); entries of any other shape are skipped.
   const std::unordered_map<int64_t, std::vector<std::string>>& firstLetterCache();
-  void async(std::function<void()> task);
   void asyncMain(std::function<void()> task);
 
   // ---- Choice and commit --------------------------------------------------------------

@@ -5,17 +5,13 @@
 #include <string_view>
 
 #include "keyboard/data/KLCandidateList.h"
+#include "keyboard/ui/KLDeviceUtil.h"
 #include "keyboard/ui/KLSizeUtil.h"
 #include "platform/Screen.h"
 
 namespace pavona::ninekey {
 
-inline bool tabletIdiom() { return platform::Device::current().isPad(); }
 inline bool appOnIpad() { return KLSizeUtil::isIphoneAppOnIpad(); }
-/// The main screen's bounds height is `h` (within the layouts' epsilon).
-inline bool screenHeight(double h) {
-  return platform::nearlyEqual(platform::Screen::main().bounds().height(), h);
-}
 inline double onePixel() { return 1.0 / platform::Screen::main().scale(); }
 
 /// A fresh shared list of plain strings.

@@ -8,6 +8,7 @@
 #include "keyboard/host/KLLongPressViewForNine.h"
 #include "keyboard/host/KLNineKeyBoardView.h"
 #include "keyboard/host/KLNineKeyBoardViewInternal.h"
+#include "keyboard/ui/KLDeviceUtil.h"
 #include "platform/Image.h"
 #include "platform/RunLoop.h"
 
@@ -102,7 +103,7 @@ void KLNineKeyBoardView::globalButtonTapped() {
 
 void KLNineKeyBoardView::ceSwitchButtonTapped() {
   playSound();
-  if (tabletIdiom()) delAllAction();
+  if (KLDeviceUtil::tabletIdiom()) delAllAction();
   if (auto* d = delegate()) d->nineSwitchToEnglish();
 }
 

@@ -29,36 +29,36 @@ double KLNineKeyBoardView::panelWidth() {
 }
 
 double KLNineKeyBoardView::barHeight() {
-  if (tabletIdiom()) return 50;
+  if (KLDeviceUtil::tabletIdiom()) return 50;
   if (appOnIpad()) return 40;
-  if (screenHeight(667)) return 45;
-  if (screenHeight(736)) return 47;
+  if (KLDeviceUtil::screenHeight(667)) return 45;
+  if (KLDeviceUtil::screenHeight(736)) return 47;
   return 40;
 }
 
 double KLNineKeyBoardView::rowHeight(bool landscape) {
   // The small phones and the phone application on a tablet share one rule.
-  auto smallRule = [landscape] { return !landscape || tabletIdiom() ? 51.0 : 36.0; };
+  auto smallRule = [landscape] { return !landscape || KLDeviceUtil::tabletIdiom() ? 51.0 : 36.0; };
   if (KLDeviceUtil::isiPadMini()) return 60;
   if (appOnIpad()) return smallRule();
-  if (screenHeight(667)) return 57;
-  if (screenHeight(736)) return 58;
+  if (KLDeviceUtil::screenHeight(667)) return 57;
+  if (KLDeviceUtil::screenHeight(736)) return 58;
   return smallRule();
 }
 
 double KLNineKeyBoardView::frameHeight() {
-  if (tabletIdiom()) return KLDeviceUtil::isiPad() ? 264 : 297;
+  if (KLDeviceUtil::tabletIdiom()) return KLDeviceUtil::isiPad() ? 264 : 297;
   if (appOnIpad()) return 253;
-  if (screenHeight(667)) return 280;
-  if (screenHeight(736)) return 288;
+  if (KLDeviceUtil::screenHeight(667)) return 280;
+  if (KLDeviceUtil::screenHeight(736)) return 288;
   return 253;
 }
 
 double KLNineKeyBoardView::keyboardHeight(bool landscape) {
-  if (tabletIdiom()) return KLDeviceUtil::isiPad() ? 264 : 297;
+  if (KLDeviceUtil::tabletIdiom()) return KLDeviceUtil::isiPad() ? 264 : 297;
   if (appOnIpad()) return landscape ? 201 : 253;
-  if (screenHeight(667)) return 280;
-  if (screenHeight(736)) return 288;
+  if (KLDeviceUtil::screenHeight(667)) return 280;
+  if (KLDeviceUtil::screenHeight(736)) return 288;
   return landscape ? 201 : 253;
 }
 
@@ -124,14 +124,17 @@ void KLNineKeyBoardView::reloadFrame(bool landscape) {
   double padHeight = ownHeight();
   if (const auto& pad = numericViewIfCreated()) {
     Rect f = frame();
-    if (landscape && KLDeviceUtil::isLandScape() && !tabletIdiom()) {
-      f.size.height = appOnIpad() ? 201 : screenHeight(667) ? 280 : screenHeight(736) ? 288 : 201;
+    if (landscape && KLDeviceUtil::isLandScape() && !KLDeviceUtil::tabletIdiom()) {
+      f.size.height = appOnIpad()                       ? 201
+                      : KLDeviceUtil::screenHeight(667) ? 280
+                      : KLDeviceUtil::screenHeight(736) ? 288
+                                                        : 201;
     }
     pad->setFrame(f);
     padHeight = f.height();
   }
   if (const auto& emoji = emojiView()) {
-    emoji->setIsLandScape(KLDeviceUtil::isLandScape() && !tabletIdiom());
+    emoji->setIsLandScape(KLDeviceUtil::isLandScape() && !KLDeviceUtil::tabletIdiom());
     emoji->setWidth(ownWidth(), padHeight);
   }
 }

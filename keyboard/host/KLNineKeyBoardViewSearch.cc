@@ -13,6 +13,7 @@
 #include "keyboard/data/Separator.h"
 #include "keyboard/host/KLNineKeyBoardView.h"
 #include "keyboard/host/KLNineKeyBoardViewInternal.h"
+#include "keyboard/ui/KLDeviceUtil.h"
 #include "platform/DispatchQueue.h"
 #include "platform/FileManager.h"
 #include "platform/Json.h"
@@ -227,7 +228,7 @@ void KLNineKeyBoardView::setFirstCandidateContent() {
   button.hanziLabel().setIsHeadShow(contact);
 
   auto* strip = selectView();
-  if (tabletIdiom() && strip && strip->option() == 0) {
+  if (KLDeviceUtil::tabletIdiom() && strip && strip->option() == 0) {
     // The strip of this kind shows the composition itself: the panel's button keeps its logo.
     button.setFullPinyin(std::nullopt, std::nullopt, 0, fixedPinyin_, fixedHanzi_);
   }
@@ -385,10 +386,6 @@ std::vector<std::string> KLNineKeyBoardView::searchPinyinWithNumberByCreatingTre
   node->buildChildNode();
   currentPotentialPinyin_ = stringList(node->currentNodePotentialPinyin());
   return node->allChildTreePathContents();
-}
-
-void KLNineKeyBoardView::async(std::function<void()> task) {
-  platform::DispatchQueue::global()->async(std::move(task));
 }
 
 void KLNineKeyBoardView::asyncMain(std::function<void()> task) {

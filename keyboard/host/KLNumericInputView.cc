@@ -4,10 +4,12 @@
 #include <cstdlib>
 
 #include "keyboard/data/KLResourceManager.h"
+#include "keyboard/ui/KLDeviceUtil.h"
+#include "keyboard/ui/KLPalette.h"
+#include "keyboard/ui/KLSettings.h"
 #include "keyboard/ui/KLSizeUtil.h"
 #include "keyboard/ui/UIImage+Additions.h"
 #include "platform/Screen.h"
-#include "platform/SettingsStore.h"
 
 namespace pavona {
 namespace {
@@ -31,9 +33,6 @@ constexpr double kColumnWidth = 53;
 const char* const kBack = "返回";
 const char* const kSymbols[6] = {"/", "+", "-", "*", "%", "="};
 
-bool tabletIdiom() { return platform::Device::current().isPad(); }
-bool screenHeight(double h) { return platform::nearlyEqual(Screen::main().bounds().height(), h); }
-
 // The integer a title starts with, as a number key reads it ("7" is 7, "返回" is 0).
 long leadingInteger(const std::string& text) {
   size_t i = 0;
@@ -50,15 +49,15 @@ KLNumericInputView::KLNumericInputView(Rect frame) : platform::View(frame) {
 }
 
 double KLNumericInputView::symbolRowHeight() const {
-  if (tabletIdiom()) return 50;
+  if (KLDeviceUtil::tabletIdiom()) return 50;
   if (KLSizeUtil::isIphoneAppOnIpad()) return 40;
-  if (screenHeight(736)) return 47;
-  if (screenHeight(667)) return 45;
+  if (KLDeviceUtil::screenHeight(736)) return 47;
+  if (KLDeviceUtil::screenHeight(667)) return 45;
   return 40;
 }
 
 void KLNumericInputView::initTopRow() {
-  setBackgroundColor(Color::rgb255(227, 229, 232));
+  setBackgroundColor(KLPalette::kPanelBackground);
   setOpaque(true);
   separatorArray_.reserve(7);
   for (int i = 0; i < 6; ++i) {
@@ -68,7 +67,7 @@ void KLNumericInputView::initTopRow() {
                      symbolTapped(static_cast<Button&>(c));
                    });
     auto line = std::make_shared<platform::Layer>();
-    line->backgroundColor = Color::rgb255(183, 189, 191);
+    line->backgroundColor = KLPalette::kHairline;
     key->layer().addSublayer(line);
     separatorArray_.push_back(line);
     addSubview(key);
@@ -215,7 +214,7 @@ void KLNumericInputView::reloadFrame() {
   if (deleteButton_) deleteButton_->setFrame({W - kColumnWidth - 2, T + 4, kColumnWidth, DH});
   if (sendButton_) sendButton_->setFrame({W - kColumnWidth - 2, H - DH - 3, kColumnWidth, DH});
 
-  if (tabletIdiom()) applyTabletCorner();
+  if (KLDeviceUtil::tabletIdiom()) applyTabletCorner();
 }
 
 void KLNumericInputView::applyTabletCorner() {
@@ -224,7 +223,7 @@ void KLNumericInputView::applyTabletCorner() {
   auto rm = KLResourceManager::sharedManager();
   auto* first = dynamic_cast<Button*>(viewWithTag(kSymbolTag));
   auto* dismiss = dynamic_cast<Button*>(viewWithTag(kDismissTag));
-  if (platform::SettingsStore::standard()->integerForKey("left_or_right") != 0) {
+  if (KLSettings::candidatesOnRight()) {
     if (dismiss)
       dismiss->setBackgroundImage(rm->candidateiPadSelectBackImage(), ControlStateNormal);
     if (first) first->setBackgroundImage(rm->candidateSingleLineBack(), ControlStateNormal);

@@ -1,5 +1,6 @@
 #include "keyboard/host/KLPopUpOptions.h"
 
+#include "keyboard/ui/KLPalette.h"
 #include "keyboard/ui/UIButton+EnlargeTouchArea.h"
 #include "keyboard/ui/UIImage+Additions.h"
 #include "platform/Image.h"
@@ -13,7 +14,7 @@ void addCover(platform::View& popUp) {
   popUp.setBackgroundColor(Color::clear());
   popUp.setOpaque(false);
   auto cover = std::make_shared<platform::View>(popUp.bounds());
-  cover->setBackgroundColor(Color::rgb255(245, 246, 247));
+  cover->setBackgroundColor(KLPalette::kPopUpBackground);
   cover->setAlpha(0.9);
   popUp.insertSubview(cover, 0);
 }

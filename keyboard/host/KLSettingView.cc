@@ -1,6 +1,8 @@
 #include "keyboard/host/KLSettingView.h"
 
 #include "keyboard/ui/KLDeviceUtil.h"
+#include "keyboard/ui/KLPalette.h"
+#include "keyboard/ui/KLSettings.h"
 #include "platform/Image.h"
 #include "platform/Screen.h"
 #include "platform/SettingsStore.h"
@@ -15,9 +17,6 @@ using platform::ImagePtr;
 using platform::Rect;
 using platform::SettingsStore;
 using platform::Size;
-
-bool tabletIdiom() { return platform::Device::current().isPad(); }
-Color ruleColor() { return Color::rgb255(207, 209, 212); }
 
 // A button takes its size from its background image; a missing image leaves it empty.
 Size imageSize(const Button& button) {
@@ -35,7 +34,7 @@ std::shared_ptr<Button> imageButton(const char* image) {
 
 KLSettingView::KLSettingView(Rect frame) : View(frame) {
   const double W = frame.width(), H = frame.height();
-  setBackgroundColor(Color::rgb255(244, 245, 246));
+  setBackgroundColor(KLPalette::kSettingsBackground);
 
   lineImageView_ = std::make_shared<platform::ImageView>();
   if (ImagePtr line = Image::named("setting_lineback")) {
@@ -55,14 +54,14 @@ KLSettingView::KLSettingView(Rect frame) : View(frame) {
   addSubview(qwertyKeyBtn_);
 
   lineLable_ = std::make_shared<View>();
-  lineLable_->setBackgroundColor(ruleColor());
+  lineLable_->setBackgroundColor(KLPalette::kRule);
   addSubview(lineLable_);
 
   moreBtn_ = Button::create(platform::ButtonType::Custom);
   moreBtn_->setImage(Image::named("more_arraw"));
   moreBtn_->setTitle(std::string("更多"));
   moreBtn_->titleLabel().setFont(platform::Font::systemFont(15));
-  moreBtn_->setTitleColor(Color::rgb255(112, 116, 125));
+  moreBtn_->setTitleColor(KLPalette::kMutedTitle);
   // The arrow stands right of the title: the two swap places within the button's content.
   const double titleWidth = moreBtn_->titleLabel().sizeThatFits({}).width;
   const double arrowWidth = moreBtn_->image() ? moreBtn_->image()->size().width : 0;
@@ -77,15 +76,15 @@ KLSettingView::KLSettingView(Rect frame) : View(frame) {
   placeRule(W, H);
   placeMoreButton(W);
 
-  if (tabletIdiom()) {
-    const bool right = SettingsStore::standard()->integerForKey("left_or_right") != 0;
+  if (KLDeviceUtil::tabletIdiom()) {
+    const bool right = KLSettings::candidatesOnRight();
     leftRightBtn_ = imageButton(right ? "setting_ipad_left" : "setting_ipad_right");
     leftRightBtn_->addTarget(
         this, platform::ControlEventTouchUpInside,
         [this](platform::Control&, const platform::Event*) { changeDirection(); });
     addSubview(leftRightBtn_);
     separator_ = std::make_shared<platform::Layer>();
-    separator_->backgroundColor = ruleColor();
+    separator_->backgroundColor = KLPalette::kRule;
     layer().addSublayer(separator_);
 
     const bool mini = KLDeviceUtil::isiPadMini();
@@ -99,7 +98,7 @@ KLSettingView::KLSettingView(Rect frame) : View(frame) {
     leftRightBtn_->setFrame({afterQwerty + 38, top, side.width, side.height});
   }
 
-  indexSelect_ = static_cast<int>(SettingsStore::standard()->integerForKey("keyboard_switch"));
+  indexSelect_ = static_cast<int>(KLSettings::keyboardSwitch());
   showChoice(indexSelect_ == 1 || indexSelect_ == 3);
 }
 
@@ -145,9 +144,7 @@ void KLSettingView::qwertyClicked() {
     indexSelect_ = 1;
   }
   // Stored even when already chosen: a 26-key English user comes back to 26-key Chinese.
-  auto settings = SettingsStore::standard();
-  settings->setInteger(1, "keyboard_switch");
-  settings->synchronize();
+  KLSettings::setKeyboardSwitch(KLKeyboardSwitch::kQwertyChinese, true);
   if (auto* d = delegate()) d->settingSwichKeyBoard(1);
 }
 
@@ -156,23 +153,20 @@ void KLSettingView::nineKeyClicked() {
     showChoice(false);
     indexSelect_ = 0;
   }
-  auto settings = SettingsStore::standard();
-  settings->setInteger(0, "keyboard_switch");
-  settings->synchronize();
+  KLSettings::setKeyboardSwitch(KLKeyboardSwitch::kNineKey, true);
   if (auto* d = delegate()) d->settingSwichKeyBoard(0);
 }
 
 void KLSettingView::changeDirection() {
-  auto settings = SettingsStore::standard();
-  const auto side = settings->integerForKey("left_or_right");
+  const int side = KLSettings::leftOrRight();
   if (leftRightBtn_) {
     leftRightBtn_->setBackgroundImage(
         Image::named(side != 0 ? "setting_ipad_right" : "setting_ipad_left"));
   }
-  settings->setInteger(side != 0 ? 0 : 1, "left_or_right");
+  KLSettings::setLeftOrRight(side != 0 ? 0 : 1);
   // Written through at once, like every other setting, so the column's side survives the
   // keyboard being taken away.
-  settings->synchronize();
+  SettingsStore::standard()->synchronize();
   if (auto* d = delegate()) d->switchDirection(*this);
 }
 

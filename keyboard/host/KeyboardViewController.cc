@@ -6,6 +6,9 @@
 #include "keyboard/data/HanziToPinyin.h"
 #include "keyboard/data/KLResourceManager.h"
 #include "keyboard/expressions/KLEmojiView.h"
+#include "keyboard/ui/KLDeviceUtil.h"
+#include "keyboard/ui/KLPalette.h"
+#include "keyboard/ui/KLSettings.h"
 #include "keyboard/ui/KLSizeUtil.h"
 #include "platform/Analytics.h"
 #include "platform/Bundle.h"
@@ -34,8 +37,6 @@ platform::TrackedRef<KeyboardViewController>& running() {
   static platform::TrackedRef<KeyboardViewController> controller;
   return controller;
 }
-
-bool tabletIdiom() { return platform::Device::current().isPad(); }
 
 void logTime(const char* what, std::chrono::steady_clock::time_point since) {
   const double seconds =
@@ -69,9 +70,9 @@ void KeyboardViewController::viewDidLoad() {
 
   int initial = 1;
   // A build without the tablet panel gives the tablet the phone panels.
-  if (tabletIdiom() && panels_.tablet) {
+  if (KLDeviceUtil::tabletIdiom() && panels_.tablet) {
     initial = 3;
-  } else if (SettingsStore::standard()->integerForKey("keyboard_switch") != 0) {
+  } else if (KLSettings::keyboardSwitch() != KLKeyboardSwitch::kNineKey) {
     initial = 2;
   }
   setState(initial);
@@ -116,10 +117,10 @@ void KeyboardViewController::viewDidLoad() {
   platform::Analytics::startWithAppkey(PAVONA_KEYBOARD_ANALYTICS_KEY, 1);
   platform::Analytics::setAppVersion(platform::Bundle::main()->shortVersionString());
 
-  if (tabletIdiom()) {
+  if (KLDeviceUtil::tabletIdiom()) {
     root->setBackgroundColor(platform::Color::clear());
   } else {
-    root->setBackgroundColor(platform::Color::rgb255(227, 229, 232));
+    root->setBackgroundColor(KLPalette::kPanelBackground);
   }
   logTime("view did load finish time", date_);
 
@@ -132,7 +133,7 @@ void KeyboardViewController::viewDidAppear(bool animated) {
 
   const double width = view().bounds().width();
   isIphoneAppOnIpad_ = width != platform::Screen::main().bounds().width();
-  if (tabletIdiom() && width == 480) isIphoneAppOnIpad_ = true;
+  if (KLDeviceUtil::tabletIdiom() && width == 480) isIphoneAppOnIpad_ = true;
 
   resetLayout();
 

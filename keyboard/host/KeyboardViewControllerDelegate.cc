@@ -3,6 +3,7 @@
 #include "keyboard/host/KeyboardViewController.h"
 #include "keyboard/ui/KLConfig.h"
 #include "keyboard/ui/KLDeviceUtil.h"
+#include "keyboard/ui/KLSettings.h"
 #include "platform/Analytics.h"
 #include "platform/Geometry.h"
 #include "platform/NotificationCenter.h"
@@ -18,17 +19,12 @@ using platform::SettingsStore;
 // The analytics client's own event for a keyboard that is really used.
 constexpr const char* kActivationEvent = "real_activation";
 
-bool tabletIdiom() { return platform::Device::current().isPad(); }
-bool screenHeight(double h) {
-  return platform::nearlyEqual(platform::Screen::main().bounds().height(), h);
-}
-
 // Height of the nine-key panel's candidate bar, where the overlay starts.
 double nineKeyBarHeight() {
-  if (tabletIdiom()) return 50;
+  if (KLDeviceUtil::tabletIdiom()) return 50;
   if (KeyboardViewController::isIphoneAppOnIpad()) return 40;
-  if (screenHeight(667)) return 45;
-  if (screenHeight(736)) return 47;
+  if (KLDeviceUtil::screenHeight(667)) return 45;
+  if (KLDeviceUtil::screenHeight(736)) return 47;
   return 40;
 }
 
@@ -37,9 +33,8 @@ double nineKeyBarHeight() {
 // ---- Committing text ------------------------------------------------------------------------
 
 void KeyboardViewController::twentySixKeyBoardClicked(const std::optional<std::string>& text) {
-  const auto choice = SettingsStore::standard()->integerForKey("keyboard_switch");
   bool counts = false;
-  if (choice != 0) {
+  if (KLSettings::keyboardSwitch() != KLKeyboardSwitch::kNineKey) {
     // Chinese on the 26-key panel, and everything typed on the tablet; not phone English.
     const int ceStatus = qwertyKeyboardView_ ? qwertyKeyboardView_->ceStatus() : 0;
     counts = state_ == 3 || ceStatus == 1;
@@ -136,8 +131,7 @@ void KeyboardViewController::twentySixSwitchEnglishToChineseAction() {
 }
 
 void KeyboardViewController::switchKeyboard() {
-  settingSwichKeyBoard(
-      static_cast<int>(SettingsStore::standard()->integerForKey("keyboard_switch")));
+  settingSwichKeyBoard(static_cast<int>(KLSettings::keyboardSwitch()));
 }
 
 void KeyboardViewController::settingSwichKeyBoard(int choice) {

@@ -1,45 +1,38 @@
 // The keyboard's heights, its layout and the reaction to rotation.
 #include "keyboard/host/KeyboardViewController.h"
 #include "keyboard/ui/KLDeviceUtil.h"
+#include "keyboard/ui/KLSettings.h"
 #include "platform/Geometry.h"
 #include "platform/Screen.h"
-#include "platform/SettingsStore.h"
 
 namespace pavona {
-namespace {
-
-bool tabletIdiom() { return platform::Device::current().isPad(); }
-bool screenHeight(double h) {
-  return platform::nearlyEqual(platform::Screen::main().bounds().height(), h);
-}
-
-}  // namespace
+namespace {}  // namespace
 
 // The screen classes go by the main screen's height as it is now, so a 667-point phone turned
 // to landscape (375 high) takes the heights of the other phones.
 double KeyboardViewController::phoneLowHeight(bool landscape) {
   if (isIphoneAppOnIpad()) return landscape ? 201 : 253;
-  if (screenHeight(667)) return 280;
-  if (screenHeight(736)) return 288;
+  if (KLDeviceUtil::screenHeight(667)) return 280;
+  if (KLDeviceUtil::screenHeight(736)) return 288;
   return landscape ? 201 : 253;
 }
 
 double KeyboardViewController::lowHeight(bool landscape, bool tabletRow) {
-  if (tabletRow && !landscape && tabletIdiom()) return KLDeviceUtil::isiPad() ? 264 : 297;
+  if (tabletRow && !landscape && KLDeviceUtil::tabletIdiom())
+    return KLDeviceUtil::isiPad() ? 264 : 297;
   return phoneLowHeight(landscape);
 }
 
 double KeyboardViewController::highHeight(bool landscape) {
   if (isIphoneAppOnIpad()) return landscape ? 241 : 293;
-  if (screenHeight(667)) return 325;
-  if (screenHeight(736)) return 335;
+  if (KLDeviceUtil::screenHeight(667)) return 325;
+  if (KLDeviceUtil::screenHeight(736)) return 335;
   return landscape ? 241 : 293;
 }
 
 void KeyboardViewController::resetLayout() {
   if (!nineKeyboardView_ && !qwertyKeyboardView_ && !iPadKeyboardView_) return;
-  auto settings = platform::SettingsStore::standard();
-  const auto choice = settings->integerForKey("keyboard_switch");
+  const auto choice = KLSettings::keyboardSwitch();
   const bool land = landscape();
 
   closeSettingView();
@@ -47,15 +40,17 @@ void KeyboardViewController::resetLayout() {
   if (iPadKeyboardView_) {
     // The tablet keeps one height in both orientations.
     double height = phoneLowHeight(false);
-    if (tabletIdiom()) height = KLDeviceUtil::isiPad() ? 264 : 297;
+    if (KLDeviceUtil::tabletIdiom()) height = KLDeviceUtil::isiPad() ? 264 : 297;
     setKeyBoardViewHeight(height);
     iPadKeyboardView_->resetFrame(land);
   } else {
-    setKeyBoardViewHeight(choice == 1 ? highHeight(land) : lowHeight(land, true));
+    setKeyBoardViewHeight(choice == KLKeyboardSwitch::kQwertyChinese ? highHeight(land)
+                                                                     : lowHeight(land, true));
     if (state_ == 2 && qwertyKeyboardView_) {
       qwertyKeyboardView_->setCurrentLandscape(land);
-      const auto mode = settings->integerForKey("keyboard_switch");
-      if (mode == 2 || mode == 3) {
+      const auto mode = KLSettings::keyboardSwitch();
+      if (mode == KLKeyboardSwitch::kEnglishFromNineKey ||
+          mode == KLKeyboardSwitch::kEnglishFromQwerty) {
         qwertyKeyboardView_->initToEnglish();
       } else {
         qwertyKeyboardView_->initToChinese();

@@ -72,6 +72,12 @@ bool KLDeviceUtil::isLandScape() {
   return b.width() > b.height();
 }
 
+bool KLDeviceUtil::tabletIdiom() { return platform::Device::current().isPad(); }
+
+bool KLDeviceUtil::screenHeight(double height) {
+  return platform::nearlyEqual(platform::Screen::main().bounds().height(), height);
+}
+
 void KLDeviceUtil::resetForTesting() { knownKind().reset(); }
 
 }  // namespace pavona

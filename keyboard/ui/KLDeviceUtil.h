@@ -33,6 +33,10 @@ class KLDeviceUtil {
   static bool isiPhone6Plus() { return currentDeviceType() == kIPhone6Plus; }
   /// The main screen's bounds are wider than high.
   static bool isLandScape();
+  /// The device reports the tablet user-interface idiom (true for a phone app on a tablet too).
+  static bool tabletIdiom();
+  /// The main screen's bounds are `height` points high (within the layouts' epsilon).
+  static bool screenHeight(double height);
 
   /// Tests that switch devices: forget the kept kind.
   static void resetForTesting();

@@ -14,16 +14,12 @@ KLSizeUtil::HostState& hostState() {
   return s;
 }
 
-bool screenHeight(double h) { return platform::nearlyEqual(Screen::main().bounds().height(), h); }
-bool tabletIdiom() {
-  return platform::Device::current().userInterfaceIdiom() == platform::UserInterfaceIdiom::Pad;
-}
 bool portraitPhone() { return !KLSizeUtil::landscape() && !KLSizeUtil::isIphoneAppOnIpad(); }
 
 // R x base / 320, except the fixed values of a portrait phone with a 736- or 667-point screen.
 double proportional(double base, double at736, double at667) {
-  if (portraitPhone() && screenHeight(736)) return at736;
-  if (portraitPhone() && screenHeight(667)) return at667;
+  if (portraitPhone() && KLDeviceUtil::screenHeight(736)) return at736;
+  if (portraitPhone() && KLDeviceUtil::screenHeight(667)) return at667;
   return KLSizeUtil::referenceWidth() * base / 320;
 }
 
@@ -85,48 +81,48 @@ double KLSizeUtil::candidateExpandWidth() { return referenceWidth() / 4; }
 
 double KLSizeUtil::nineKeyWidthMargin() {
   if (landscape() || isIphoneAppOnIpad()) return 6;
-  if (screenHeight(736) || screenHeight(667)) return 4;
+  if (KLDeviceUtil::screenHeight(736) || KLDeviceUtil::screenHeight(667)) return 4;
   return 6;
 }
 
 double KLSizeUtil::nineKeyTopMargin(bool) {
-  if (tabletIdiom()) return 54;
+  if (KLDeviceUtil::tabletIdiom()) return 54;
   if (isIphoneAppOnIpad()) return 44;
-  if (screenHeight(667)) return 49;
-  if (screenHeight(736)) return 51;
+  if (KLDeviceUtil::screenHeight(667)) return 49;
+  if (KLDeviceUtil::screenHeight(736)) return 51;
   return 44;
 }
 
 double KLSizeUtil::firstCandidateHeight(bool land) {
-  if (tabletIdiom()) return KLDeviceUtil::isiPad() ? 105 : 114;
+  if (KLDeviceUtil::tabletIdiom()) return KLDeviceUtil::isiPad() ? 105 : 114;
   if (portraitPhone()) {
-    if (screenHeight(736)) return 109;
-    if (screenHeight(667)) return 106;
+    if (KLDeviceUtil::screenHeight(736)) return 109;
+    if (KLDeviceUtil::screenHeight(667)) return 106;
     return 95;
   }
   if (isIphoneAppOnIpad()) return land ? 80 : 95;
-  if (screenHeight(667)) return 106;
-  if (screenHeight(736)) return 108;
+  if (KLDeviceUtil::screenHeight(667)) return 106;
+  if (KLDeviceUtil::screenHeight(736)) return 108;
   return land ? 80 : 95;
 }
 
 double KLSizeUtil::candidateHeight() {
   if (isIphoneAppOnIpad()) return 40;
-  if (screenHeight(667)) return 45;
-  if (screenHeight(736)) return 47;
+  if (KLDeviceUtil::screenHeight(667)) return 45;
+  if (KLDeviceUtil::screenHeight(736)) return 47;
   return 40;
 }
 
 double KLSizeUtil::keyboardNormalHeight(bool land) {
   if (isIphoneAppOnIpad()) return land ? 201 : 253;
-  if (screenHeight(667)) return 280;
-  if (screenHeight(736)) return 288;
+  if (KLDeviceUtil::screenHeight(667)) return 280;
+  if (KLDeviceUtil::screenHeight(736)) return 288;
   return land ? 201 : 253;
 }
 
 double KLSizeUtil::nineKeyHeight(bool land) {
-  if (screenHeight(736)) return 58;
-  if (screenHeight(667)) return 57;
+  if (KLDeviceUtil::screenHeight(736)) return 58;
+  if (KLDeviceUtil::screenHeight(667)) return 57;
   if (portraitPhone()) return 51;
   return land ? 36 : 51;
 }

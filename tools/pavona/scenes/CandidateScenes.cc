@@ -199,7 +199,7 @@ ScenePicture tabletStrip() {
 // mode gives the bar one row; `grid` opens the expand key's grid over the panel.
 ScenePicture bar(KLCandidateListRef items, int type, bool english, bool grid) {
   const double width = prepare();
-  const double panelHeight = KLCandidateMetrics::isPadIdiom() ? 264 : 216;
+  const double panelHeight = KLDeviceUtil::tabletIdiom() ? 264 : 216;
   auto root = panelBackground(width, panelHeight);
   const double height = english ? KLCandidateView::rowHeight() : KLCandidateView::twoRowHeight();
   // On a tablet the bar sits in the tablet panel at its own width.
