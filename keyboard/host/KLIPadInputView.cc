@@ -6,22 +6,15 @@
 #include "keyboard/host/KL26KeyBoardView.h"
 #include "keyboard/host/KLNineKeyBoardView.h"
 #include "keyboard/ui/KLDeviceUtil.h"
+#include "keyboard/ui/KLPalette.h"
+#include "keyboard/ui/KLSettings.h"
 #include "keyboard/ui/KLSizeUtil.h"
 #include "platform/Screen.h"
-#include "platform/SettingsStore.h"
 
 namespace pavona {
 
 using platform::Color;
 using platform::Rect;
-
-namespace {
-
-int setting(const char* key) {
-  return static_cast<int>(platform::SettingsStore::standard()->integerForKey(key));
-}
-
-}  // namespace
 
 double KLIPadInputView::keyPanelWidth() {
   const Rect frame = platform::Screen::main().applicationFrame();
@@ -59,17 +52,18 @@ void KLIPadInputView::build() {
   addSubview(qwertyKeyboardView());
   addSubview(selectView());
   layOutCurrentPanel();
-  setBackgroundColor(Color::rgb255(227, 229, 232));
+  setBackgroundColor(KLPalette::kPanelBackground);
   setOpaque(true);
 
-  const int keyboardSwitch = setting("keyboard_switch");
-  if (keyboardSwitch == 0) {
+  const KLKeyboardSwitch keyboardSwitch = KLSettings::keyboardSwitch();
+  if (keyboardSwitch == KLKeyboardSwitch::kNineKey) {
     setState(KLIPadState::kNineKey);
   } else {
     setState(KLIPadState::kQwerty);
     factory_->qwertyStep(*qwertyKeyboardView(),
-                         keyboardSwitch == 1 ? KLIPadPanelFactory::QwertyStep::kInitToChinese
-                                             : KLIPadPanelFactory::QwertyStep::kInitToEnglish);
+                         keyboardSwitch == KLKeyboardSwitch::kQwertyChinese
+                             ? KLIPadPanelFactory::QwertyStep::kInitToChinese
+                             : KLIPadPanelFactory::QwertyStep::kInitToEnglish);
   }
 }
 
@@ -78,7 +72,7 @@ void KLIPadInputView::build() {
 std::shared_ptr<KLKeyboardBaseView> KLIPadInputView::makeKeyPanel(bool nineKey) {
   const double w = bounds().width();
   const double p = keyPanelWidth();
-  const Rect frame{setting("left_or_right") != 0 ? 0 : w - p - kGap, 0, p, keyboardHeight()};
+  const Rect frame{KLSettings::candidatesOnRight() ? 0 : w - p - kGap, 0, p, keyboardHeight()};
   auto panel = nineKey ? factory_->makeNineKeyPanel(frame) : factory_->makeQwertyPanel(frame);
   panel->setDelegate(delegate_);
   panel->setSelectView(selectView());
@@ -101,7 +95,7 @@ const std::shared_ptr<KLIPadSelectionView>& KLIPadInputView::selectView() {
     const double p = keyPanelWidth();
     const double h = keyboardHeight();
     Rect frame{0, 0, p, h};
-    if (setting("left_or_right") != 0) {
+    if (KLSettings::candidatesOnRight()) {
       frame.origin.x = w - p - kGap;  // setState and resetFrame move and widen it
     } else if (option_ == 0) {
       frame.size.width = stripWidth();
@@ -126,7 +120,7 @@ double KLIPadInputView::stripWidth() const {
   return std::max(0.0, bounds().width() - keyPanelWidth() - kGap);
 }
 
-void KLIPadInputView::setState(int state) {
+void KLIPadInputView::setState(KLIPadState state) {
   if (state != state_) {
     if (state_ == KLIPadState::kNineKey) {
       if (nineKeyboardView_) nineKeyboardView_->endComposition();
@@ -143,7 +137,7 @@ void KLIPadInputView::setState(int state) {
     } else {
       if (nineKeyboardView()->superview()) nineKeyboardView()->removeFromSuperview();
       addSubview(qwertyKeyboardView());
-      if (setting("keyboard_switch") == 1)
+      if (KLSettings::qwertyChinese())
         factory_->qwertyStep(*qwertyKeyboardView(),
                              KLIPadPanelFactory::QwertyStep::kSwitchToChinese);
       current = qwertyKeyboardView();
@@ -156,7 +150,7 @@ void KLIPadInputView::setState(int state) {
 
 void KLIPadInputView::placeViews() {
   const double p = keyPanelWidth();
-  const bool stripOnRight = setting("left_or_right") != 0;
+  const bool stripOnRight = KLSettings::candidatesOnRight();
   const double panelX = stripOnRight ? 0 : bounds().width() - p;
   for (const auto* panel : {&nineKeyboardView(), &qwertyKeyboardView()}) {
     Rect f = (*panel)->frame();

@@ -13,6 +13,7 @@
 #include "keyboard/host/KLIPadKeyboardDelegate.h"
 #include "keyboard/host/KLIPadPanelFactory.h"
 #include "keyboard/host/KLKeyboardBaseView.h"
+#include "keyboard/host/KLKeyboardPanels.h"
 #include "platform/Tracked.h"
 #include "platform/View.h"
 
@@ -23,12 +24,6 @@ class KLBoardButton;
 class KLNineKeyBoardView;
 
 /// Which key panel the tablet panel shows.
-namespace KLIPadState {
-inline constexpr int kNone = 0;  // during construction
-inline constexpr int kNineKey = 1;
-inline constexpr int kQwerty = 2;  // any value but 1 shows the QWERTY panel
-}  // namespace KLIPadState
-
 class KLIPadInputView : public platform::View, public KLKeyboardDelegate {
  public:
   /// Builds both key panels (made by `factory`, the keyboard's own when null) and the strip, and
@@ -64,10 +59,10 @@ class KLIPadInputView : public platform::View, public KLKeyboardDelegate {
   KLBoardButton* okButton() const { return okButton_.get(); }
 
   // ---- State ----------------------------------------------------------------------------
-  int state() const { return state_; }
+  KLIPadState state() const { return state_; }
   /// Shows the nine-key (1) or QWERTY (any other) panel, tells the strip, and places the
   /// views for the current side. The state already shown only places the views.
-  void setState(int state);
+  void setState(KLIPadState state);
   /// Lays everything out again for the current screen width, orientation and side. The
   /// argument is not used: the orientation is read from the screen.
   void resetFrame(bool landscape = false);
@@ -92,7 +87,7 @@ class KLIPadInputView : public platform::View, public KLKeyboardDelegate {
   platform::TrackedRef<KLIPadKeyboardDelegate> delegate_;
   std::shared_ptr<KLIPadPanelFactory> factory_;
   int option_ = 0;
-  int state_ = KLIPadState::kNone;
+  KLIPadState state_ = KLIPadState::kNone;
   std::shared_ptr<KLKeyboardBaseView> nineKeyboardView_;
   std::shared_ptr<KLKeyboardBaseView> qwertyKeyboardView_;
   std::shared_ptr<KLIPadSelectionView> selectView_;

@@ -74,8 +74,8 @@ class TabletPanel : public KLTabletPanel {
                                                                    : panel_->qwertyKeyboardView();
     current->endComposition();
   }
-  void setState(int state) override { panel_->setState(state); }
-  int state() const override { return panel_->state(); }
+  void setState(KLIPadState state) override { panel_->setState(state); }
+  KLIPadState state() const override { return panel_->state(); }
   void resetFrame(bool landscape) override { panel_->resetFrame(landscape); }
   void qwertyToEnglish() override { panel_->qwertyToEnglish(); }
   void qwertySwitchToChinese() override {

@@ -57,12 +57,19 @@ class KLQwertyPanel : public KLPanel {
   virtual double candidateViewHeight() const = 0;
 };
 
+/// Which of its key panels the tablet panel shows.
+enum class KLIPadState {
+  kNone,  // during construction
+  kNineKey,
+  kQwerty,
+};
+
 /// The tablet panel, which holds its own nine-key and QWERTY panels.
 class KLTabletPanel : public KLPanel {
  public:
-  /// 1 shows its nine-key panel, 2 its QWERTY panel; every call places the candidate column.
-  virtual void setState(int state) = 0;
-  virtual int state() const = 0;
+  /// Shows its nine-key or QWERTY panel; every call places the candidate column.
+  virtual void setState(KLIPadState state) = 0;
+  virtual KLIPadState state() const = 0;
   virtual void resetFrame(bool landscape) = 0;
   virtual void qwertyToEnglish() = 0;
   /// Tells its QWERTY panel to switch to Chinese.

@@ -110,7 +110,7 @@ void KeyboardViewController::setOKButtonTilte(const std::string& title) {
 
 void KeyboardViewController::nineSwitchToEnglish() {
   if (state_ == 3 && !isIphoneAppOnIpad_) {
-    iPadKeyboardView().setState(2);
+    iPadKeyboardView().setState(KLIPadState::kQwerty);
     iPadKeyboardView().qwertyToEnglish();
     return;
   }
@@ -123,7 +123,7 @@ void KeyboardViewController::nineSwitchToEnglish() {
 
 void KeyboardViewController::twentySixSwitchEnglishToChineseAction() {
   if (state_ == 3 && !isIphoneAppOnIpad_) {
-    iPadKeyboardView().setState(1);
+    iPadKeyboardView().setState(KLIPadState::kNineKey);
   } else {
     setState(1);
   }
@@ -139,13 +139,13 @@ void KeyboardViewController::settingSwichKeyBoard(int choice) {
   if (state_ == 3) {
     KLTabletPanel& tablet = iPadKeyboardView();
     if (choice == 1) {
-      tablet.setState(2);
+      tablet.setState(KLIPadState::kQwerty);
       tablet.qwertySwitchToChinese();
-      tablet.setState(2);
+      tablet.setState(KLIPadState::kQwerty);
     } else {
-      tablet.setState(1);
+      tablet.setState(KLIPadState::kNineKey);
       tablet.resetFrame(land);
-      tablet.setState(1);
+      tablet.setState(KLIPadState::kNineKey);
     }
   } else if (choice == 1) {
     setState(2);
@@ -196,8 +196,9 @@ void KeyboardViewController::settingClicked(platform::Button* button) {
       break;
     case 3:
       if (iPadKeyboardView_) {
-        host = iPadKeyboardView_->state() == 2 ? iPadKeyboardView_->qwertyView()
-                                               : iPadKeyboardView_->nineKeyView();
+        host = iPadKeyboardView_->state() == KLIPadState::kQwerty
+                   ? iPadKeyboardView_->qwertyView()
+                   : iPadKeyboardView_->nineKeyView();
       }
       break;
     default:

@@ -99,11 +99,11 @@ class FakeTabletPanel : public KLTabletPanel {
   std::shared_ptr<platform::View> view() override { return view_; }
   void setDelegate(platform::TrackedRef<KLKeyboardDelegate> d) override { delegate = d; }
   void setOkButtonTitle(const std::string& t) override { title = t; }
-  void setState(int s) override {
+  void setState(KLIPadState s) override {
     stateValue = s;
-    log_.push_back("tablet state " + std::to_string(s));
+    log_.push_back("tablet state " + std::to_string(static_cast<int>(s)));
   }
-  int state() const override { return stateValue; }
+  KLIPadState state() const override { return stateValue; }
   void endComposition() override { ++endings; }
   void resetFrame(bool l) override { log_.push_back("tablet resetFrame " + std::to_string(l)); }
   void qwertyToEnglish() override { log_.push_back("tablet qwertyToEnglish"); }
@@ -113,7 +113,7 @@ class FakeTabletPanel : public KLTabletPanel {
 
   platform::TrackedRef<KLKeyboardDelegate> delegate;
   std::string title;
-  int stateValue = 1;
+  KLIPadState stateValue = KLIPadState::kNineKey;
   int endings = 0;
 
  private:

@@ -117,14 +117,16 @@ class KLIPadInputViewTest : public HostFixture {
 TEST_F(KLIPadInputViewTest, StateFollowsKeyboardSwitch) {
   struct Case {
     std::optional<int> keyboardSwitch;
-    int state;
+    KLIPadState state;
     Log steps;
   } cases[] = {
-      {std::nullopt, 1, {"qwerty landscape no"}},
-      {0, 1, {"qwerty landscape no"}},
-      {1, 2, {"qwerty landscape no", "qwerty switchToChinese", "qwerty initToChinese"}},
-      {2, 2, {"qwerty landscape no", "qwerty initToEnglish"}},
-      {3, 2, {"qwerty landscape no", "qwerty initToEnglish"}},
+      {std::nullopt, KLIPadState::kNineKey, {"qwerty landscape no"}},
+      {0, KLIPadState::kNineKey, {"qwerty landscape no"}},
+      {1,
+       KLIPadState::kQwerty,
+       {"qwerty landscape no", "qwerty switchToChinese", "qwerty initToChinese"}},
+      {2, KLIPadState::kQwerty, {"qwerty landscape no", "qwerty initToEnglish"}},
+      {3, KLIPadState::kQwerty, {"qwerty landscape no", "qwerty initToEnglish"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.keyboardSwitch.value_or(-1));
@@ -133,8 +135,10 @@ TEST_F(KLIPadInputViewTest, StateFollowsKeyboardSwitch) {
     auto panel = makePanel();
     EXPECT_EQ(panel->state(), c.state);
     EXPECT_EQ(log_, c.steps);
-    const auto& shown = c.state == 1 ? panel->nineKeyboardView() : panel->qwertyKeyboardView();
-    const auto& hidden = c.state == 1 ? panel->qwertyKeyboardView() : panel->nineKeyboardView();
+    const auto& shown =
+        c.state == KLIPadState::kNineKey ? panel->nineKeyboardView() : panel->qwertyKeyboardView();
+    const auto& hidden =
+        c.state == KLIPadState::kNineKey ? panel->qwertyKeyboardView() : panel->nineKeyboardView();
     EXPECT_TRUE(shows(*panel, shown));
     EXPECT_FALSE(shows(*panel, hidden));
     EXPECT_EQ(panel->selectView()->currentKeyboardView(), shown.get());
@@ -230,17 +234,17 @@ TEST_F(KLIPadInputViewTest, SameStateOnlyPlacesTheViews) {
   const auto order = panel->subviews();
   log_.clear();
   set("left_or_right", 1);
-  panel->setState(2);
+  panel->setState(KLIPadState::kQwerty);
   EXPECT_TRUE(log_.empty());  // no second switch to Chinese
   EXPECT_EQ(panel->subviews(), order);
   EXPECT_EQ(qwerty->frame().x(), 0);
 
-  panel->setState(1);
+  panel->setState(KLIPadState::kNineKey);
   EXPECT_EQ(static_cast<StandInPanel*>(qwerty)->endings, 1);  // the panel left drops its own
   EXPECT_FALSE(shows(*panel, panel->qwertyKeyboardView()));
   EXPECT_TRUE(shows(*panel, panel->nineKeyboardView()));
   EXPECT_EQ(panel->selectView()->currentKeyboardView(), panel->nineKeyboardView().get());
-  panel->setState(7);  // any other value is the QWERTY panel
+  panel->setState(KLIPadState::kQwerty);
   EXPECT_TRUE(shows(*panel, panel->qwertyKeyboardView()));
   EXPECT_EQ(panel->selectView()->currentKeyboardView(), qwerty);
 }
@@ -343,7 +347,7 @@ TEST_F(KLIPadInputViewTest, RealPanelsCommitTheStripsTapsThroughTheController) {
     nine.characterButtonTapped(*static_cast<platform::Button*>(nine.viewWithTag(29292 + d - '0')));
   ASSERT_EQ(nine.status(), KLNineKeyBoardView::kComposing);
   controller_.calls.clear();
-  panel->setState(2);
+  panel->setState(KLIPadState::kQwerty);
   EXPECT_EQ(nine.status(), KLNineKeyBoardView::kIdle);
   EXPECT_EQ(strip.currentKeyboardView(), panel->qwertyPanel());
   strip.setLeftCandidates(
@@ -372,10 +376,10 @@ TEST_F(KLIPadInputViewTest, TheStripColumnShowsTheCurrentPanelsOwnListFromTheSta
   EXPECT_EQ(texts(column.candidates()), symbols);
 
   // The 26-key panel puts its own symbols there; coming back brings the nine-key ones again.
-  panel->setState(2);
+  panel->setState(KLIPadState::kQwerty);
   panel->selectView()->setLeftCandidates(
       std::make_shared<KLCandidateList>(KLCandidateList{std::string("@")}));
-  panel->setState(1);
+  panel->setState(KLIPadState::kNineKey);
   EXPECT_EQ(texts(column.candidates()), symbols);
 }
 
