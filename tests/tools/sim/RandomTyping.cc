@@ -51,7 +51,7 @@ void printCurrentRun() {
   [[maybe_unused]] auto c = ::write(2, "\n", 1);
 }
 
-[[maybe_unused]] extern "C" void onFatalSignal(int signal) {
+extern "C" [[maybe_unused]] void onFatalSignal(int signal) {
   printCurrentRun();
   std::signal(signal, SIG_DFL);
   std::raise(signal);
@@ -286,8 +286,9 @@ std::optional<std::string> check(SimKeyboard& sim, const Before& before, const S
   View& root = sim.harness().inputView();
   const Composition now = compositionOf(root);
   const std::string& was = before.composition.letters;
-  if (!was.empty() && now.panel == before.composition.panel && !deletes &&
-      !isListKey(step.target)) {
+  const auto panelBefore = before.composition.panel.lock();
+  const bool samePanel = panelBefore != nullptr && panelBefore.get() == now.shown;
+  if (!was.empty() && samePanel && !deletes && !step.listKey) {
     std::size_t consumed = 0;
     if (now.letters.starts_with(was)) {
       consumed = 0;
