@@ -356,7 +356,7 @@ void View::removeConstraint(const LayoutConstraint* constraint) {
   if (removed) setNeedsLayout();
 }
 
-const std::any* View::associatedValue(const std::string& key) const {
+const std::any* View::associatedValue(std::string_view key) const {
   auto it = associated_.find(key);
   return it == associated_.end() ? nullptr : &it->second;
 }

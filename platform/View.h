@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/Color.h"
@@ -174,10 +175,11 @@ class View : public std::enable_shared_from_this<View>, public virtual Trackable
   const std::vector<LayoutConstraintPtr>& constraints() const { return constraints_; }
 
   // Values attached by helpers (categories) that the view itself does not know.
-  void setAssociatedValue(const std::string& key, std::any value) {
-    associated_[key] = std::move(value);
+  void setAssociatedValue(std::string_view key, std::any value) {
+    associated_.insert_or_assign(std::string(key), std::move(value));
   }
-  const std::any* associatedValue(const std::string& key) const;
+  // Looked up on every hit test of an enlarged key: no string is built for the lookup.
+  const std::any* associatedValue(std::string_view key) const;
 
   /// Runs `changes` at once and records the animation; `completion` runs at once with true.
   static void animate(double duration, const std::function<void()>& changes,
@@ -218,7 +220,7 @@ class View : public std::enable_shared_from_this<View>, public virtual Trackable
   unsigned autoresizingMask_ = AutoresizingNone;
   bool translatesMask_ = true;
   std::vector<LayoutConstraintPtr> constraints_;
-  std::map<std::string, std::any> associated_;
+  std::map<std::string, std::any, std::less<>> associated_;
 };
 
 using ViewPtr = std::shared_ptr<View>;

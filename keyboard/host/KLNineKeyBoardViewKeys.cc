@@ -81,8 +81,10 @@ void KLNineKeyBoardView::optionButtonTapped(platform::Button& key) {
       break;
     case kSendTag:
       if (hasItems(chineseCandidates_)) {
-        // The typed pinyin goes in as Latin letters.
-        commit(Separator::trimmedCommaString(searchingPinyin_.value_or("")));
+        // The typed pinyin goes in as Latin letters, after the hanzi already chosen from it:
+        // those were picked by hand and must not be lost.
+        const std::string chosen = isSelectingCandidates_ ? fixedHanzi_.value_or("") : "";
+        commit(chosen + Separator::trimmedCommaString(searchingPinyin_.value_or("")));
         finishComposition();
       } else {
         commit("\n");

@@ -227,6 +227,12 @@ TEST_F(KLNineKeyBoardViewTest, SendKey) {
   EXPECT_EQ(controller_.commits, (Strings{"\n", "nihao"}));
   EXPECT_EQ(panel->status(), KLNineKeyBoardView::kIdle);
   EXPECT_EQ(panel->pinyin(), "");
+  // A hanzi already chosen goes in before the letters of the rest, not lost with them.
+  type(*panel, "64426");
+  tapMain(*panel, 1);  // 你
+  panel->optionButtonTapped(send);
+  EXPECT_EQ(controller_.commits.back(), "你hao");
+  EXPECT_EQ(panel->pinyin(), "");
   panel->setOkButtonTitle("搜索");
   EXPECT_EQ(send.title(platform::ControlStateNormal), "搜索");
   // The title also went to the numeric panel, made (hidden) for it; the next layout of the

@@ -133,23 +133,28 @@ std::vector<Target> touchableTargets(SimKeyboard& sim) {
     const Point point = part.center();
     View* hit = root.hitTest(point, nullptr);
     if (hit == nullptr || (hit != view && !hit->isDescendantOf(view))) continue;
-    Target target{view, point, shownName(*view)};
-    // A name serves only when it leads the finger to the same place; picture keys go by the
-    // simulator's names for them.
-    const bool centred = sim.harness().driver().centerOf(*view) == point;
-    if (!scriptSafe(target.name) || sim.findKey(target.name) != view || !centred) {
-      target.name.clear();
-      for (const char* alias :
-           {"中", "shift", "globe", "emoji", "settings", "hide", "backspace", "space", "return"}) {
-        if (centred && sim.findKey(alias) == view) {
-          target.name = alias;
-          break;
-        }
-      }
-    }
-    targets.push_back(std::move(target));
+    targets.push_back({view, point, {}});
   }
   return targets;
+}
+
+// Names the chosen target. A name serves only when it leads the finger to the same place;
+// picture keys go by the simulator's names for them. Naming looks every key up again, so it
+// is done for the chosen target only.
+void name(SimKeyboard& sim, Target& target) {
+  View& view = *target.view;
+  const bool centred = sim.harness().driver().centerOf(view) == target.point;
+  if (!centred) return;
+  target.name = shownName(view);
+  if (scriptSafe(target.name) && sim.findKey(target.name) == &view) return;
+  target.name.clear();
+  for (const char* alias :
+       {"中", "shift", "globe", "emoji", "settings", "hide", "backspace", "space", "return"}) {
+    if (sim.findKey(alias) == &view) {
+      target.name = alias;
+      return;
+    }
+  }
 }
 
 // The view's class, for a person reading a failure.
@@ -212,24 +217,27 @@ bool isDeleteKey(const View* view) {
 }
 
 // The symbol and number keys drop a composition by design (and on the keypad the emoticon
-// key: "^_^", "123" and "符").
+// key: "^_^", "123" and "符"), and so does the keypad's 中/英 key: it switches to the 26-key
+// panel, and a panel switch ends the composition.
 bool isListKey(const View* view) {
   for (const View* v = view; v != nullptr; v = v->superview()) {
     if (auto* qwerty = dynamic_cast<const KL26KeyBoardView*>(v))
       return view == qwerty->symbolBtn() || view == qwerty->numberBtn();
-    if (dynamic_cast<const KLNineKeyBoardView*>(v) != nullptr)
-      return view != nullptr &&
-             (view->tag() == 30293 || view->tag() == 30294 || view->tag() == 30296);
+    if (dynamic_cast<const KLNineKeyBoardView*>(v) != nullptr) {
+      const int tag = view != nullptr ? view->tag() : 0;
+      return tag == KLNineKeyBoardView::kEmotionTag || tag == KLNineKeyBoardView::kNumberTag ||
+             tag == KLNineKeyBoardView::kSymbolTag || tag == KLNineKeyBoardView::kChineseEnglishTag;
+    }
   }
   return false;
 }
 
-// A finger is down on a delete key right now.
-bool deleteKeyHeld(SimKeyboard& sim) {
+// A finger is down right now on a key that `is` picks out.
+bool keyHeld(SimKeyboard& sim, bool (*is)(const View*)) {
   TouchDispatcher& fingers = sim.harness().driver().dispatcher();
   for (int id : fingers.activeTouchIds()) {
     const Touch* touch = fingers.touch(id);
-    if (touch != nullptr && isDeleteKey(touch->view())) return true;
+    if (touch != nullptr && is(touch->view())) return true;
   }
   return false;
 }
@@ -339,7 +347,9 @@ Chosen chooseStep(SimKeyboard& sim, std::mt19937_64& random) {
   auto roll = [&](int n) { return static_cast<int>(random() % static_cast<std::uint64_t>(n)); };
   const StepKind passive{false, false, true};
   if (!sim.harness().isShown()) return {"host:show", "show", passive};
-  if (sim.fingersDown() > 0 && roll(3) == 0) return {"lift:all", "lift", {false, false, false}};
+  // Lifting a finger held on a key acts as tapping it.
+  if (sim.fingersDown() > 0 && roll(3) == 0)
+    return {"lift:all", "lift", {false, keyHeld(sim, isListKey), false}};
   const int r = roll(100);
   if (r < 3) return {"rotate", "rotate", passive};
   if (r < 5) return {"host:hide", "hide", passive};
@@ -355,6 +365,7 @@ Chosen chooseStep(SimKeyboard& sim, std::mt19937_64& random) {
   Target& target = !cells.empty() && roll(4) == 0
                        ? *cells[static_cast<std::size_t>(roll(static_cast<int>(cells.size())))]
                        : targets[static_cast<std::size_t>(roll(static_cast<int>(targets.size())))];
+  name(sim, target);
   const std::string what = target.name.empty()
                                ? kindOf(*target.view) + " at " + pointText(target.point).substr(1)
                                : "\"" + target.name + "\"";
@@ -404,8 +415,8 @@ std::optional<std::string> typeAtRandom(std::uint64_t seed, int steps) {
     const Chosen step = chooseStep(sim, random);
     script += (script.empty() ? "" : " ") + step.token;
     std::snprintf(gCurrentRun, sizeof gCurrentRun, "%s%s'", command.c_str(), script.c_str());
-    Before before{sim.hostText(), compositionOf(sim.harness().inputView()), deleteKeyHeld(sim),
-                  sim.harness().isShown()};
+    Before before{sim.hostText(), compositionOf(sim.harness().inputView()),
+                  keyHeld(sim, isDeleteKey), sim.harness().isShown()};
     auto problem = sim.runScript(step.token);
     if (!problem) problem = check(sim, before, step.kind);
     if (problem) {
