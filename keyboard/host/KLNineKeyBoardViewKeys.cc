@@ -80,11 +80,17 @@ void KLNineKeyBoardView::optionButtonTapped(platform::Button& key) {
       setStatus(status_ == kSymbols ? kIdle : kSymbols);
       break;
     case kSendTag:
-      if (hasItems(chineseCandidates_)) {
+      if (hasItems(chineseCandidates_) || !pinyin_.empty()) {
         // The typed pinyin goes in as Latin letters, after the hanzi already chosen from it:
-        // those were picked by hand and must not be lost.
+        // those were picked by hand and must not be lost. When the last search found nothing
+        // (a syllable fixed in the column that nothing follows), the letters are the fixed
+        // syllables and the syllable the engine spelled after them.
         const std::string chosen = isSelectingCandidates_ ? fixedHanzi_.value_or("") : "";
-        commit(chosen + Separator::trimmedCommaString(searchingPinyin_.value_or("")));
+        std::string letters = searchingPinyin_.value_or("");
+        if (!hasItems(chineseCandidates_) && !isSelectingCandidates_ && fixedPinyin_ &&
+            !fixedPinyin_->empty())
+          letters = *fixedPinyin_ + (letters.empty() ? "" : "'" + letters);
+        commit(chosen + Separator::trimmedCommaString(letters));
         finishComposition();
       } else {
         commit("\n");

@@ -233,6 +233,15 @@ TEST_F(KLNineKeyBoardViewTest, SendKey) {
   panel->optionButtonTapped(send);
   EXPECT_EQ(controller_.commits.back(), "你hao");
   EXPECT_EQ(panel->pinyin(), "");
+  // A syllable fixed in the column that the engine finds nothing after: the fixed syllable
+  // and the engine's spelling of the rest, not a bare line feed.
+  search_->words.erase("426");
+  type(*panel, "64426");
+  panel->selectLeftCandidateAtIndex(1);  // "ni"
+  ASSERT_TRUE(panel->chineseCandidates()->empty());
+  panel->optionButtonTapped(send);
+  EXPECT_EQ(controller_.commits.back(), "nigao");
+  EXPECT_EQ(panel->pinyin(), "");
   panel->setOkButtonTitle("搜索");
   EXPECT_EQ(send.title(platform::ControlStateNormal), "搜索");
   // The title also went to the numeric panel, made (hidden) for it; the next layout of the
