@@ -101,9 +101,10 @@ void smallLogo(cairo_t* cr, const Art& art) {
 
 // The resting first-candidate button.
 void bigLogo(cairo_t* cr, const Art& art) {
-  // The mark's ink is centred in the picture (the quill hangs below the feathers), so its top
-  // stays under the quick settings overlay's edge, which covers the card's lower part.
-  fan(cr, art.width / 2, art.height / 2 - 1.5, art.height * 0.48, kSoftGrey);
+  // The mark sits a little below the picture's middle: the quick settings overlay's top edge
+  // covers a turned phone's 80-point card from 30 points down, and the picture's middle lies
+  // at 40, so the mark's ink must start at least 10 points below that.
+  fan(cr, art.width / 2, art.height / 2 + 2, art.height * 0.44, kSoftGrey);
 }
 
 // The resting tablet card.
