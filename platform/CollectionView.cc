@@ -111,6 +111,12 @@ void CollectionView::setCollectionDelegate(TrackedRef<CollectionViewDelegate> d)
   if (layout_) layout_->valid_ = false;
 }
 
+EdgeFade CollectionView::edgeFade() const {
+  EdgeFade fade = ScrollView::edgeFade();
+  fade.under = backgroundView_.get();
+  return fade;
+}
+
 void CollectionView::setBackgroundView(std::shared_ptr<View> v) {
   if (backgroundView_) backgroundView_->removeFromSuperview();
   backgroundView_ = std::move(v);

@@ -119,6 +119,8 @@ class CollectionView : public ScrollView {
   std::shared_ptr<View> backgroundView() const { return backgroundView_; }
   /// Stays put behind the cells while they scroll.
   void setBackgroundView(std::shared_ptr<View> v);
+  /// The background stays whole where the cells fade.
+  EdgeFade edgeFade() const override;
   bool allowsSelection() const { return allowsSelection_; }
   void setAllowsSelection(bool a) { allowsSelection_ = a; }
 

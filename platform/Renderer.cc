@@ -278,6 +278,49 @@ void drawLayer(cairo_t* cr, const Layer& layer) {
   cairo_restore(cr);
 }
 
+// Clears, in the group being painted, what lies beyond each fading edge of `b` and fades the
+// band before it from opaque to clear.
+void fadeEdges(cairo_t* cr, const Rect& b, const EdgeFade& fade) {
+  cairo_save(cr);
+  cairo_set_operator(cr, CAIRO_OPERATOR_DEST_OUT);
+  // Clears `beyond` and the band from `from` (nothing cleared) to `to` (all cleared).
+  auto clear = [cr](const Rect& band, Point from, Point to, const Rect& beyond) {
+    cairo_pattern_t* ramp = cairo_pattern_create_linear(from.x, from.y, to.x, to.y);
+    cairo_pattern_add_color_stop_rgba(ramp, 0, 0, 0, 0, 0);
+    cairo_pattern_add_color_stop_rgba(ramp, 1, 0, 0, 0, 1);
+    cairo_set_source(cr, ramp);
+    cairo_rectangle(cr, band.x(), band.y(), band.width(), band.height());
+    cairo_fill(cr);
+    cairo_pattern_destroy(ramp);
+    cairo_set_source_rgba(cr, 0, 0, 0, 1);
+    cairo_rectangle(cr, beyond.x(), beyond.y(), beyond.width(), beyond.height());
+    cairo_fill(cr);
+  };
+  const EdgeInsets& l = fade.band;
+  const EdgeInsets& in = fade.inset;
+  if (l.top > 0) {
+    const double edge = b.y() + in.top;
+    clear({b.x(), edge, b.width(), l.top}, {0, edge + l.top}, {0, edge},
+          {b.x(), b.y(), b.width(), in.top});
+  }
+  if (l.bottom > 0) {
+    const double edge = b.maxY() - in.bottom;
+    clear({b.x(), edge - l.bottom, b.width(), l.bottom}, {0, edge - l.bottom}, {0, edge},
+          {b.x(), edge, b.width(), in.bottom});
+  }
+  if (l.left > 0) {
+    const double edge = b.x() + in.left;
+    clear({edge, b.y(), l.left, b.height()}, {edge + l.left, 0}, {edge, 0},
+          {b.x(), b.y(), in.left, b.height()});
+  }
+  if (l.right > 0) {
+    const double edge = b.maxX() - in.right;
+    clear({edge - l.right, b.y(), l.right, b.height()}, {edge - l.right, 0}, {edge, 0},
+          {edge, b.y(), in.right, b.height()});
+  }
+  cairo_restore(cr);
+}
+
 // Paints `view` with the context in its superview's coordinates.
 void drawView(cairo_t* cr, const View& view, bool isRoot) {
   if (view.isHidden() || view.alpha() <= 0) return;
@@ -302,7 +345,19 @@ void drawView(cairo_t* cr, const View& view, bool isRoot) {
   painter.fillRect(b, layer.backgroundColor, layer.cornerRadius);
   if (layer.contents) painter.drawImage(*layer.contents, b, 1);
   view.draw(painter);
-  for (const auto& sub : view.subviews()) drawView(cr, *sub, false);
+  const EdgeFade fade = view.edgeFade();
+  if (fade.any()) {
+    if (fade.under) drawView(cr, *fade.under, false);
+    cairo_push_group(cr);
+  }
+  for (const auto& sub : view.subviews()) {
+    if (!fade.any() || sub.get() != fade.under) drawView(cr, *sub, false);
+  }
+  if (fade.any()) {
+    fadeEdges(cr, b, fade);
+    cairo_pop_group_to_source(cr);
+    cairo_paint(cr);
+  }
   for (const auto& sub : layer.sublayers()) drawLayer(cr, *sub);
   painter.strokeRect(b, layer.borderColor, layer.borderWidth, layer.cornerRadius);
   if (group) {

@@ -41,6 +41,23 @@ void ScrollView::setContentOffset(Point offset, bool animated) {
   }
 }
 
+EdgeFade ScrollView::edgeFade() const {
+  EdgeFade fade;
+  const double length = edgeFadeLength_;
+  if (length <= 0) return fade;
+  // Half a point of slack: offsets and sizes are not always whole.
+  constexpr double kSlack = 0.5;
+  const Rect b = bounds();
+  const EdgeInsets& in = contentInset_;
+  fade.inset = {std::max(0.0, in.top), std::max(0.0, in.left), std::max(0.0, in.bottom),
+                std::max(0.0, in.right)};
+  if (b.y() + in.top > kSlack) fade.band.top = length;
+  if (b.x() + in.left > kSlack) fade.band.left = length;
+  if (b.maxY() - in.bottom < contentSize_.height - kSlack) fade.band.bottom = length;
+  if (b.maxX() - in.right < contentSize_.width - kSlack) fade.band.right = length;
+  return fade;
+}
+
 void ScrollView::scrollRectToVisible(const Rect& r, bool animated) {
   Rect b = bounds();
   Point o = b.origin;

@@ -52,6 +52,13 @@ class ScrollView : public View {
   /// Not owned: reads as null once the delegate has gone.
   void setDelegate(TrackedRef<ScrollViewDelegate> d) { delegate_ = std::move(d); }
 
+  /// Fades the content over `length` points at each edge past which it goes on, so that an
+  /// item cut by the edge melts into the background rather than showing a sliver. The edge
+  /// is taken in by the content inset there, where a key lying over the content usually is.
+  void setEdgeFadeLength(double length) { edgeFadeLength_ = length; }
+  double edgeFadeLength() const { return edgeFadeLength_; }
+  EdgeFade edgeFade() const override;
+
   /// The nearest offset within the content size and insets.
   Point clampedOffset(Point offset) const;
   /// Scrolls the least needed to show `rect` (content coordinates).
@@ -74,6 +81,7 @@ class ScrollView : public View {
   bool alwaysBounceHorizontal_ = false;
   bool showsH_ = true;
   bool showsV_ = true;
+  double edgeFadeLength_ = 0;
   TrackedRef<ScrollViewDelegate> delegate_;
   std::shared_ptr<PanGestureRecognizer> pan_;
   Point panStartOffset_;

@@ -49,6 +49,17 @@ struct AnimationRecord {
   double delay = 0;
 };
 
+/// How a view's subviews melt into its background near its edges: for each edge, the length
+/// of the band over which they go from opaque to clear (0: no fade there), and how far in
+/// from the edge that band ends (the subviews are cleared beyond it). `under` is a subview
+/// painted first and left whole: a background that does not move with the rest.
+struct EdgeFade {
+  EdgeInsets band;
+  EdgeInsets inset;
+  const View* under = nullptr;
+  bool any() const { return band.top > 0 || band.left > 0 || band.bottom > 0 || band.right > 0; }
+};
+
 /// A rectangle of the view tree. Views are made with std::make_shared and owned by their
 /// superview; the superview link does not own. Every visual property is a readable value.
 /// Main thread only: debug builds stop the program when a mutator runs on another thread.
@@ -118,6 +129,8 @@ class View : public std::enable_shared_from_this<View>, public virtual Trackable
   std::shared_ptr<Layer> layerPtr() const { return layer_; }
   /// Draws the view's own content (below its subviews). Views with content override it.
   virtual void draw(Painter& painter) const;
+  /// Where the subviews fade out as they are painted; plain views: nowhere.
+  virtual EdgeFade edgeFade() const { return {}; }
 
   // Interaction.
   bool isUserInteractionEnabled() const { return userInteraction_; }

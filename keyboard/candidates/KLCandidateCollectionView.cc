@@ -18,6 +18,9 @@ using platform::ScrollDirection;
 namespace {
 
 constexpr double kTabletColumnWidth = 62;
+// A candidate cut by the end of a strip or column melts away over this length: no sliver of
+// a character at the edge, and a hint that the list goes on.
+constexpr double kEdgeFade = 16;
 
 std::shared_ptr<platform::CollectionViewLayout> layoutForType(int type) {
   using namespace KLCandidateLayoutType;
@@ -55,6 +58,7 @@ KLCandidateCollectionView::KLCandidateCollectionView(Rect frame, int type)
   registerCellClass<KLCandidateCollectionViewCell>(KLCandidateCollectionViewCell::kIdentifier);
   setShowsHorizontalScrollIndicator(false);
   setShowsVerticalScrollIndicator(true);
+  setEdgeFadeLength(kEdgeFade);
   if (type == KLCandidateLayoutType::kStrip) buildFunctionButtons();
   resetFunctionButtonFrame();
   auto& center = platform::NotificationCenter::defaultCenter();

@@ -10,6 +10,7 @@
 #include "platform/ImageView.h"
 #include "platform/Label.h"
 #include "platform/Renderer.h"
+#include "platform/ScrollView.h"
 #include "platform/TextMeasurer.h"
 #include "platform/TextView.h"
 
@@ -55,6 +56,60 @@ TEST_F(RenderTest, PngHasTheViewsSizeAndInkOnlyWhereTheLabelIs) {
   EXPECT_GT(inked(b, 40, 60, 240, 140), 200);  // the label's frame, in pixels
   EXPECT_EQ(inked(b, 0, 0, 400, 50), 0);       // above it
   EXPECT_EQ(inked(b, 300, 0, 400, 200), 0);    // where the hidden view is
+}
+
+// How much of a black pixel is left over white: 0 gone, 255 whole.
+int darkness(std::uint32_t pixel) { return 255 - static_cast<int>(pixel & 0xff); }
+
+// A strip of content three times its width: each edge fades only while the content goes on
+// past it, the edge taken in by the content inset there (what lies beyond is cleared), and
+// nothing away from the edges fades.
+TEST_F(RenderTest, ScrollViewFadesOnlyTheEdgesTheContentGoesOnPast) {
+  struct Case {
+    const char* name;
+    double offset;
+    double insetRight;
+    bool leftFades;
+    bool rightFades;
+  };
+  const Case cases[] = {
+      {"at the start", 0, 0, false, true},
+      {"in the middle", 100, 0, true, true},
+      {"at the end", 200, 0, true, false},
+      {"at the start, a key over the right end", 0, 30, false, true},
+      {"at the end, a key over the right end", 230, 30, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto strip = std::make_shared<ScrollView>(Rect{0, 0, 100, 20});
+    strip->setBackgroundColor(Color::whiteColor());
+    strip->setContentSize({300, 20});
+    strip->setContentInset({0, 0, 0, c.insetRight});
+    strip->setEdgeFadeLength(10);
+    auto content = std::make_shared<View>(Rect{0, 0, 300, 20});
+    content->setBackgroundColor(Color::black());
+    strip->addSubview(content);
+    strip->setContentOffset({c.offset, 0});
+    const Bitmap b = Renderer::render(*strip, 1);
+    const int edge = 100 - static_cast<int>(c.insetRight);
+    EXPECT_EQ(darkness(b.pixel(50, 10)), 255);
+    EXPECT_EQ(darkness(b.pixel(0, 10)) < 32, c.leftFades);
+    EXPECT_EQ(darkness(b.pixel(edge - 1, 10)) < 32, c.rightFades);
+    // Half way through the band, half the ink.
+    if (c.rightFades) {
+      EXPECT_NEAR(darkness(b.pixel(edge - 6, 10)), 140, 30);
+      if (c.insetRight > 0) {
+        EXPECT_EQ(darkness(b.pixel(edge + 5, 10)), 0);
+      }
+    }
+  }
+  // Without a fade length nothing fades.
+  auto plain = std::make_shared<ScrollView>(Rect{0, 0, 100, 20});
+  plain->setContentSize({300, 20});
+  auto content = std::make_shared<View>(Rect{0, 0, 300, 20});
+  content->setBackgroundColor(Color::black());
+  plain->addSubview(content);
+  EXPECT_EQ(darkness(Renderer::render(*plain, 1, Color::whiteColor()).pixel(99, 10)), 255);
 }
 
 // A text view writes from its top edge, as one typed into does; a label centres its text.

@@ -1,5 +1,5 @@
 // What the nine-key panel paints where its parts meet: the resting card under the quick
-// settings overlay.
+// settings overlay, and the candidates cut by the ends of the bar and the spelling column.
 #include <algorithm>
 #include <cmath>
 #include <string>
@@ -68,6 +68,42 @@ TEST_F(KLNineKeyBoardViewPaintTest, TheRestingMarkStaysUnderTheQuickSettingsOver
       const Rect card = panel->firstCandidateButton().frame();
       // Inside the card's edges, from the top to the overlay's edge.
       EXPECT_EQ(lightest(b, pixels({card.x() + 2, 1, card.width() - 6, bar - 10 - 1})), 255);
+    }
+  }
+}
+
+// More candidates and spellings than fit: the one cut by the bar's end and the one cut by the
+// column's foot melt away, so no sliver of a character stands at either edge, while the bar
+// keeps its background whole to its end.
+TEST_F(KLNineKeyBoardViewPaintTest, CandidatesCutByTheBarsEndAndTheColumnsFootLeaveNoSliver) {
+  for (const DeviceProfile& device :
+       {DeviceProfile::iPhone5(), DeviceProfile::iPhone6(), DeviceProfile::iPhone6Plus()}) {
+    for (Orientation turn : kTurns) {
+      SCOPED_TRACE(device.name + (turn == Orientation::Portrait ? "" : " landscape"));
+      useDevice(device, turn);
+      search_->words["64426"] = {"你好:ni'hao"};
+      for (const char* w : {"你", "尼", "泥", "米", "逆", "拟", "腻", "倪", "霓", "匿", "昵", "妮"})
+        search_->words["64426"].push_back(std::string(w) + ":ni");
+      search_->syllables["64426"] = {"mi", "ni", "o", "m", "n", "mo", "nh", "oi"};
+      auto panel = makePanel();
+      type(*panel, "64426");
+      panel->layoutIfNeeded();
+      const Bitmap b = platform::Renderer::render(*panel, kScale);
+
+      const Rect strip = panel->candidateCollectioView().frame();
+      ASSERT_GT(panel->candidateCollectioView().contentSize().width, strip.width());
+      // The last 3 points of the bar, clear of its hairlines at the top and bottom.
+      EXPECT_GT(lightest(b, pixels({strip.maxX() - 3, strip.y() + 4, 3, strip.height() - 8})), 200);
+      // The background's bottom edge runs as far at the end as at the start.
+      const int edgeRow = static_cast<int>(strip.maxY() * kScale) - 1;
+      EXPECT_EQ(b.pixel(static_cast<int>(strip.maxX() * kScale) - 2, edgeRow),
+                b.pixel(static_cast<int>(strip.x() * kScale) + 2, edgeRow));
+
+      const Rect column = panel->verticalCandidateView().frame();
+      ASSERT_GT(panel->verticalCandidateView().contentSize().height, column.height());
+      // The last points above the column's shadowed foot.
+      EXPECT_GT(lightest(b, pixels({column.x() + 4, column.maxY() - 5, column.width() - 8, 3})),
+                160);
     }
   }
 }
