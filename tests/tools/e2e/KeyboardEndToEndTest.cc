@@ -214,14 +214,22 @@ TEST_F(KeyboardEndToEndTest, ALongSentenceIsCommittedAWholeWordAtATime) {
     for (const std::string& step : c.steps) {
       script += " pick:0";
       SCOPED_TRACE(script);
-      ProgramRun run = runSim(home_.path(), "qwerty", script);
+      // Each in a home of its own, run once: a second run in the same home would start
+      // from the words the first one learned, and rightly choose otherwise.
+      platform::TemporaryHome fresh;
+      ProgramRun run =
+          runPavona(fresh.path(), "sim --panel qwerty --script " + quoted(std::as_const(script)) +
+                                      " --home " + quoted(fresh.path().string()));
       EXPECT_EQ(run.status, 0) << run.output;
       EXPECT_EQ(run.text, step) << run.output;
     }
   }
   // The keypad's sentence stops before 提案 (tia of tian'an'men), so that 天安门 comes whole.
-  ProgramRun run =
-      runSim(home_.path(), "ninekey", "967449466448673696242345464842626636 pick:0 pick:0");
+  platform::TemporaryHome fresh;
+  ProgramRun run = runPavona(fresh.path(), "sim --panel ninekey --script " +
+                                               quoted("967449466448673696242345464842626636 "
+                                                      "pick:0 pick:0") +
+                                               " --home " + quoted(fresh.path().string()));
   EXPECT_EQ(run.status, 0) << run.output;
   EXPECT_EQ(platform::Utf::utf16Length(run.text), 12u) << run.text;
   EXPECT_TRUE(run.text.ends_with("北京天安门")) << run.text;
