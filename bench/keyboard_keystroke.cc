@@ -1,18 +1,35 @@
 // Prints what a person typing feels: per keystroke, the time from the touch to the candidates
 // on the bar (the background search and its hand-back included), p50 and p95 for 26-key
 // letters and nine-key digits, and the resident memory after the keyboard started and after
-// 1,000 keystrokes. The keyboard runs as in the simulator, on the shipped data in a temporary
-// home.
+// 1,000 keystrokes; then the first keystroke after a cold start, typed at once and after a
+// pause, over many starts. Every start is a process of its own (this program run again) on
+// a copy of one home whose data were installed beforehand, so that nothing one panel loaded
+// counts for the other.
+//
+//   keyboard_keystroke [--starts N] [--pause SECONDS]
 #include <algorithm>
+#include <array>
+#include <cctype>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <ctime>
+#include <filesystem>
 #include <fstream>
+#include <map>
+#include <optional>
 #include <random>
+#include <sstream>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "keyboard/data/KLResourceManager.h"
 #include "platform/Bundle.h"
 #include "platform/Log.h"
 #include "platform/Screen.h"
@@ -23,7 +40,12 @@
 
 namespace {
 
+namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
+
+double msSince(Clock::time_point start) {
+  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
 
 // Resident memory of this process in MB, all of it or one part ("VmRSS:", "RssAnon:",
 // "RssFile:"); 0 when /proc is not there.
@@ -39,6 +61,37 @@ double residentMegabytes(const std::string& which = "VmRSS:") {
     std::getline(status, key);
   }
   return 0;
+}
+
+// The mapped files that hold the most resident memory, largest first: "name 3.1" (MB).
+std::string largestMappedFiles(std::size_t count) {
+  std::ifstream smaps("/proc/self/smaps");
+  std::map<std::string, double> byFile;
+  std::string line, current;
+  while (std::getline(smaps, line)) {
+    if (line.empty()) continue;
+    if (std::isxdigit(static_cast<unsigned char>(line[0])) && line.find('-') < 17) {
+      // A mapping's header: "start-end perms offset dev inode   path".
+      std::istringstream fields(line);
+      std::string range, perms, offset, dev, inode, path;
+      fields >> range >> perms >> offset >> dev >> inode;
+      std::getline(fields >> std::ws, path);
+      current = path.empty() || path[0] != '/' ? std::string() : fs::path(path).filename().string();
+    } else if (!current.empty() && line.rfind("Rss:", 0) == 0) {
+      byFile[current] += std::strtod(line.c_str() + 4, nullptr) / 1024;
+    }
+  }
+  std::vector<std::pair<double, std::string>> sorted;
+  for (const auto& [name, mb] : byFile) sorted.emplace_back(mb, name);
+  std::sort(sorted.rbegin(), sorted.rend());
+  std::string out;
+  for (std::size_t i = 0; i < sorted.size() && i < count; ++i) {
+    char item[128];
+    std::snprintf(item, sizeof item, "%s%s %.1f", i ? ", " : "", sorted[i].second.c_str(),
+                  sorted[i].first);
+    out += item;
+  }
+  return out;
 }
 
 // Everyday phrases, typed whole; each is committed with the first candidate afterwards.
@@ -66,7 +119,13 @@ struct Figures {
   int unanswered = 0;  // phrases that showed no candidates: the figures would mean nothing
 };
 
-// Types phrases on the panel chosen by "keyboard_switch" until `count` keys were pressed.
+pavona::sim::SimStep tapOf(char key) {
+  pavona::sim::SimStep tap;
+  tap.text = std::string(1, key);
+  return tap;
+}
+
+// Types phrases on the panel shown until `count` keys were pressed.
 Figures typeOn(pavona::sim::SimKeyboard& keyboard, bool nineKey, int count) {
   using pavona::sim::SimStep;
   Figures figures;
@@ -74,12 +133,9 @@ Figures typeOn(pavona::sim::SimKeyboard& keyboard, bool nineKey, int count) {
     for (const std::string& phrase : kPhrases) {
       const std::string keys = nineKey ? keypadDigits(phrase) : phrase;
       for (char c : keys) {
-        SimStep tap;
-        tap.text = std::string(1, c);
         const auto start = Clock::now();
-        if (keyboard.run(tap)) ++figures.errors;
-        figures.keystrokesMs.push_back(
-            std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+        if (keyboard.run(tapOf(c))) ++figures.errors;
+        figures.keystrokesMs.push_back(msSince(start));
       }
       if (keyboard.candidates().empty()) ++figures.unanswered;
       // Commit: the first candidate until nothing is composed (a long phrase takes several).
@@ -127,57 +183,182 @@ void typeOneLongComposition(pavona::sim::SimKeyboard& keyboard, const std::strin
   std::printf("\n");
 }
 
-}  // namespace
+// ---- One start (a child process) ------------------------------------------------------------
 
-int main() {
+const pavona::platform::DeviceProfile kDevice = pavona::platform::DeviceProfile::iPhone6();
+
+// The keyboard with the panel chosen, shown in the home that PAVONA_HOME names.
+pavona::sim::SimKeyboard showKeyboard(bool nineKey, bool settle) {
+  using namespace pavona::platform;
+  Bundle::setMain(std::make_shared<Bundle>(PAVONA_BUNDLE_DIR));
+  Environment::apply(kDevice);
+  Environment::setFullAccess(true);
+  // The stored panel choice: 1 the 26-key panel, 0 the nine-key panel.
+  SettingsStore::standard()->setInteger(nineKey ? 0 : 1, "keyboard_switch");
+  return pavona::sim::SimKeyboard(pavona::sim::keyboardControllerFactory(), kDevice, false, settle);
+}
+
+// Prints the typing line of one panel.
+int typeChild(bool nineKey) {
+  auto keyboard = showKeyboard(nineKey, true);
+  const double rssStart = residentMegabytes();
+  Figures figures = typeOn(keyboard, nineKey, 1000);
+  std::printf("%-8s %8zu %8.2f %8.2f %8.2f %9.2f %8.1fMB %8.1fMB", nineKey ? "nine" : "26-key",
+              figures.keystrokesMs.size(), percentile(figures.keystrokesMs, 0.5),
+              percentile(figures.keystrokesMs, 0.95), percentile(figures.keystrokesMs, 1.0),
+              figures.keystrokesMs.front(), rssStart, residentMegabytes());
+  // Mapped files (fonts, libraries) are shared with every other process that maps them.
+  std::printf("  (after: %.1fMB own, %.1fMB mapped files: %s)", residentMegabytes("RssAnon:"),
+              residentMegabytes("RssFile:"), largestMappedFiles(3).c_str());
+  if (figures.errors > 0) std::printf("  (%d keys not found)", figures.errors);
+  if (figures.unanswered > 0) std::printf("  (%d phrases without candidates)", figures.unanswered);
+  std::printf("\n");
+  return 0;
+}
+
+// Prints the milliseconds of the first keystroke, or nothing when it showed no candidates.
+// A negative pause waits until the background work of the start is done.
+int firstKeyChild(bool nineKey, double pauseSeconds) {
+  auto keyboard = showKeyboard(nineKey, false);
+  if (pauseSeconds > 0) std::this_thread::sleep_for(std::chrono::duration<double>(pauseSeconds));
+  if (pauseSeconds < 0) keyboard.settle();
+  const auto start = Clock::now();
+  const bool failed = keyboard.run(tapOf(nineKey ? '6' : 'n')).has_value();
+  const double ms = msSince(start);
+  if (failed || keyboard.candidates().empty()) return 1;
+  std::printf("%.3f\n", ms);
+  return 0;
+}
+
+// The long compositions: a title and the letters typed before the random ones.
+const std::pair<const char*, const char*> kLongRuns[] = {
+    {"at random", ""},
+    // Its first 39 letters (all the engine reads) give no candidates whole: every later
+    // keystroke searches shorter beginnings.
+    {"after 39 the engine finds nothing in", "arznlmsaobwftgdyholqlqiyodsxyzljbncgkqt"}};
+
+// Prints the line of one long composition on the 26-key panel.
+int longChild(std::size_t run) {
+  if (run >= std::size(kLongRuns)) return 1;
+  auto keyboard = showKeyboard(false, true);
+  typeOneLongComposition(keyboard, kLongRuns[run].first, kLongRuns[run].second);
+  return 0;
+}
+
+// ---- The whole run (the parent) ----------------------------------------------------------------
+
+// A fresh copy of the installed home, removed when done.
+class HomeCopy {
+ public:
+  explicit HomeCopy(const fs::path& from) {
+    std::random_device rd;
+    path_ = fs::temp_directory_path() / ("pavona-bench-" + std::to_string(rd()));
+    fs::copy(from, path_, fs::copy_options::recursive);
+  }
+  ~HomeCopy() {
+    std::error_code ec;
+    fs::remove_all(path_, ec);
+  }
+  const fs::path& path() const { return path_; }
+
+ private:
+  fs::path path_;
+};
+
+// Runs this program again in a copy of `home` with `arguments`; what it printed, or nothing.
+std::optional<std::string> runChild(const fs::path& home, const std::string& arguments) {
+  HomeCopy copy(home);
+  const std::string command = "PAVONA_HOME='" + copy.path().string() + "' '" +
+                              fs::read_symlink("/proc/self/exe").string() + "' " + arguments;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) return std::nullopt;
+  std::string out;
+  std::array<char, 512> buffer;
+  while (std::fgets(buffer.data(), buffer.size(), pipe) != nullptr) out += buffer.data();
+  const int status = pclose(pipe);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
+  return out;
+}
+
+int parent(int starts, double pauseSeconds) {
   using namespace pavona;
   using namespace pavona::platform;
-  Log::setMinimumLevel(LogLevel::Error);
-  auto factory = sim::keyboardControllerFactory();
-  if (!factory) {
+  if (!sim::keyboardControllerFactory()) {
     std::puts("this build has no keyboard controller");
     return 0;
   }
+  // One install for every start, as on a phone where the keyboard was used before.
   TemporaryHome home;
   Bundle::setMain(std::make_shared<Bundle>(PAVONA_BUNDLE_DIR));
-  const DeviceProfile device = DeviceProfile::iPhone6();
-  Environment::apply(device);
-  Environment::setFullAccess(true);
+  KLResourceManager::sharedManager()->transferResources();
+  SettingsStore::standard()->synchronize();
 
-  // The first keystroke opens the engine's dictionary: shown apart, as well as in the max.
   std::printf("%-8s %8s %8s %8s %8s %9s %10s %10s\n", "panel", "keys", "p50 ms", "p95 ms", "max ms",
               "first ms", "RSS start", "RSS after");
-  for (bool nineKey : {false, true}) {
-    // The stored panel choice: 1 the 26-key panel, 0 the nine-key panel.
-    SettingsStore::standard()->setInteger(nineKey ? 0 : 1, "keyboard_switch");
-    sim::SimKeyboard keyboard(factory, device, false);
-    const double rssStart = residentMegabytes();
-    Figures figures = typeOn(keyboard, nineKey, 1000);
-    const double rssAfter = residentMegabytes();
-    // Mapped files (fonts, the dictionary) are shared with every other process that maps them.
-    const double anonAfter = residentMegabytes("RssAnon:");
-    const double fileAfter = residentMegabytes("RssFile:");
-    std::printf("%-8s %8zu %8.2f %8.2f %8.2f %9.2f %8.1fMB %8.1fMB", nineKey ? "nine" : "26-key",
-                figures.keystrokesMs.size(), percentile(figures.keystrokesMs, 0.5),
-                percentile(figures.keystrokesMs, 0.95), percentile(figures.keystrokesMs, 1.0),
-                figures.keystrokesMs.front(), rssStart, rssAfter);
-    std::printf("  (after: %.1fMB own, %.1fMB mapped files)", anonAfter, fileAfter);
-    if (figures.errors > 0) std::printf("  (%d keys not found)", figures.errors);
-    if (figures.unanswered > 0)
-      std::printf("  (%d phrases without candidates)", figures.unanswered);
-    std::printf("\n");
+  for (const char* panel : {"26", "nine"}) {
+    auto line = runChild(home.path(), std::string("--type ") + panel);
+    std::fputs(line ? line->c_str() : "(the typing run failed)\n", stdout);
+    std::fflush(stdout);
+  }
+
+  std::printf("\nfirst keystroke after a cold start, %d starts each\n", starts);
+  std::printf("%-8s %-10s %8s %8s %8s %s\n", "panel", "typed", "p50 ms", "p95 ms", "max ms", "");
+  for (const char* panel : {"26", "nine"}) {
+    for (double pause : {0.0, pauseSeconds, -1.0}) {
+      std::vector<double> firsts;
+      int failed = 0;
+      char pauseArgument[32];
+      std::snprintf(pauseArgument, sizeof pauseArgument, "%.3f", pause);
+      for (int i = 0; i < starts; ++i) {
+        auto out =
+            runChild(home.path(), std::string("--first ") + panel + " --pause " + pauseArgument);
+        if (out && !out->empty()) {
+          firsts.push_back(std::strtod(out->c_str(), nullptr));
+        } else {
+          ++failed;
+        }
+      }
+      char typed[32];
+      std::snprintf(typed, sizeof typed,
+                    pause > 0   ? "after %.1fs"
+                    : pause < 0 ? "once warm"
+                                : "at once",
+                    pause);
+      std::printf("%-8s %-10s %8.2f %8.2f %8.2f", std::strcmp(panel, "26") == 0 ? "26-key" : panel,
+                  typed, percentile(firsts, 0.5), percentile(firsts, 0.95),
+                  percentile(firsts, 1.0));
+      if (failed > 0) std::printf("  (%d starts failed)", failed);
+      std::printf("\n");
+      std::fflush(stdout);
+    }
   }
   std::printf("\nletters, nothing chosen: processor ms per keystroke by composition length\n");
   std::printf("  %-34s %8s %8s %8s %8s %8s\n", "", "1-100", "-500", "-1000", "-2000", "-4000");
-  SettingsStore::standard()->setInteger(1, "keyboard_switch");
-  const std::pair<const char*, const char*> runs[] = {
-      {"at random", ""},
-      // Its first 39 letters (all the engine reads) give no candidates whole: every later
-      // keystroke searches shorter beginnings.
-      {"after 39 the engine finds nothing in", "arznlmsaobwftgdyholqlqiyodsxyzljbncgkqt"}};
-  for (const auto& [title, beginning] : runs) {
-    sim::SimKeyboard keyboard(factory, device, false);
-    typeOneLongComposition(keyboard, title, beginning);
+  for (std::size_t run = 0; run < std::size(kLongRuns); ++run) {
+    auto line = runChild(home.path(), "--long " + std::to_string(run));
+    std::fputs(line ? line->c_str() : "  (the long composition failed)\n", stdout);
+    std::fflush(stdout);
   }
   return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  // --verbose: the keyboard's own log lines too (how long the decoder took to open...).
+  const bool verbose = std::find(args.begin(), args.end(), "--verbose") != args.end();
+  pavona::platform::Log::setMinimumLevel(verbose ? pavona::platform::LogLevel::Info
+                                                 : pavona::platform::LogLevel::Error);
+  auto value = [&args](const std::string& flag) -> std::optional<std::string> {
+    auto it = std::find(args.begin(), args.end(), flag);
+    if (it == args.end() || it + 1 == args.end()) return std::nullopt;
+    return *(it + 1);
+  };
+  const double pause = value("--pause") ? std::strtod(value("--pause")->c_str(), nullptr) : 1.0;
+  if (auto panel = value("--type")) return typeChild(*panel == "nine");
+  if (auto panel = value("--first")) return firstKeyChild(*panel == "nine", pause);
+  if (auto run = value("--long")) return longChild(std::strtoul(run->c_str(), nullptr, 10));
+  const int starts = value("--starts") ? std::atoi(value("--starts")->c_str()) : 20;
+  return parent(std::max(1, starts), pause);
 }

@@ -1,6 +1,8 @@
 #include "keyboard/data/HanziToPinyin.h"
 
+#include <algorithm>
 #include <charconv>
+#include <cstdint>
 
 #include "platform/Bundle.h"
 #include "platform/FileManager.h"
@@ -85,11 +87,19 @@ bool HanziToPinyin::loadTables() {
 }
 
 bool HanziToPinyin::parse(std::string_view text) {
-  std::unordered_map<std::string, std::vector<std::string>> chars;
-  std::unordered_map<std::string, std::string> phrases;
+  std::string kept(text);
+  std::vector<Record> chars;
+  std::vector<Record> phrases;
   std::size_t longest = 0;
   bool headerSeen = false;
-  for (std::string_view line : fields(text, '\n')) {
+  const std::string_view all(kept);
+  // A field of a line of `all` as a record part; lines and fields longer than a record can
+  // point at are not table lines.
+  auto offset = [&all](std::string_view field) {
+    return static_cast<uint32_t>(field.data() - all.data());
+  };
+  const bool fits = all.size() <= UINT32_MAX;
+  for (std::string_view line : fields(all, '\n')) {
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     auto f = fields(line, '\t');
     if (!headerSeen) {
@@ -101,31 +111,71 @@ bool HanziToPinyin::parse(std::string_view text) {
       headerSeen = true;
       continue;
     }
-    if (f.size() != 3 || f[1].empty() || f[2].empty()) continue;
+    if (!fits || f.size() != 3 || f[1].empty() || f[2].empty()) continue;
+    if (f[1].size() > UINT16_MAX || f[2].size() > UINT16_MAX) continue;
+    Record record{offset(f[1]), offset(f[2]), static_cast<uint16_t>(f[1].size()),
+                  static_cast<uint16_t>(f[2].size())};
     if (f[0] == "C") {
-      auto& readings = chars[std::string(f[1])];
-      for (std::string_view r : fields(f[2], ' '))
-        if (!r.empty()) readings.emplace_back(r);
+      chars.push_back(record);
     } else if (f[0] == "P") {
       std::size_t length = characters(f[1]).size();
       if (length < 2) continue;
-      phrases[std::string(f[1])] = std::string(f[2]);
+      phrases.push_back(record);
       longest = std::max(longest, length);
     }
   }
   std::lock_guard lock(mutex_);
   if (!headerSeen) {
+    text_.clear();
     characters_.clear();
     phrases_.clear();
     longestPhrase_ = 0;
     loaded_ = false;
     return false;
   }
+  auto byKey = [&all](const Record& a, const Record& b) {
+    return all.substr(a.key, a.keyLength) < all.substr(b.key, b.keyLength);
+  };
+  std::stable_sort(chars.begin(), chars.end(), byKey);
+  std::stable_sort(phrases.begin(), phrases.end(), byKey);
+  chars.shrink_to_fit();
+  phrases.shrink_to_fit();
+  text_ = std::move(kept);  // the records hold offsets, not pointers
   characters_ = std::move(chars);
   phrases_ = std::move(phrases);
   longestPhrase_ = longest;
   loaded_ = true;
   return true;
+}
+
+namespace {
+
+// The records whose key is `key`, in file order.
+template <typename Records, typename KeyOf>
+auto recordsOf(const Records& records, std::string_view key, KeyOf keyOf) {
+  auto first = std::lower_bound(records.begin(), records.end(), key,
+                                [&](const auto& r, std::string_view k) { return keyOf(r) < k; });
+  auto last = first;
+  while (last != records.end() && keyOf(*last) == key) ++last;
+  return std::make_pair(first, last);
+}
+
+}  // namespace
+
+std::vector<std::string> HanziToPinyin::characterReadings(std::string_view character) const {
+  std::vector<std::string> readings;
+  auto [first, last] =
+      recordsOf(characters_, character, [this](const Record& r) { return keyOf(r); });
+  for (auto it = first; it != last; ++it) {
+    for (std::string_view r : fields(valueOf(*it), ' '))
+      if (!r.empty()) readings.emplace_back(r);
+  }
+  return readings;
+}
+
+std::string_view HanziToPinyin::phraseReading(std::string_view phrase) const {
+  auto [first, last] = recordsOf(phrases_, phrase, [this](const Record& r) { return keyOf(r); });
+  return first == last ? std::string_view() : valueOf(*(last - 1));
 }
 
 bool HanziToPinyin::loaded() const {
@@ -142,17 +192,14 @@ std::vector<HanziToPinyin::Piece> HanziToPinyin::split(std::string_view text) co
     for (std::size_t n = std::min(longestPhrase_, chars.size() - i); n >= 2 && !matched; --n) {
       std::string candidate;
       for (std::size_t k = 0; k < n; ++k) candidate += chars[i + k];
-      auto it = phrases_.find(candidate);
-      if (it == phrases_.end()) continue;
-      pieces.push_back({std::move(candidate), {it->second}});
+      std::string_view reading = phraseReading(candidate);
+      if (reading.empty()) continue;
+      pieces.push_back({std::move(candidate), {std::string(reading)}});
       i += n;
       matched = true;
     }
     if (matched) continue;
-    std::string ch(chars[i]);
-    auto it = characters_.find(ch);
-    pieces.push_back(
-        {std::move(ch), it == characters_.end() ? std::vector<std::string>{} : it->second});
+    pieces.push_back({std::string(chars[i]), characterReadings(chars[i])});
     ++i;
   }
   return pieces;
@@ -186,11 +233,8 @@ std::vector<std::string> HanziToPinyin::toPinyinArray(std::string_view text,
   std::lock_guard lock(mutex_);
   // Per character (no phrases): an odometer over the readings of each character.
   std::vector<Piece> pieces;
-  for (std::string_view ch : characters(text)) {
-    auto it = characters_.find(std::string(ch));
-    pieces.push_back(
-        {std::string(ch), it == characters_.end() ? std::vector<std::string>{} : it->second});
-  }
+  for (std::string_view ch : characters(text))
+    pieces.push_back({std::string(ch), characterReadings(ch)});
   std::vector<std::size_t> choice(pieces.size(), 0);
   while (out.size() < kMaxCombinations) {
     std::string combination;

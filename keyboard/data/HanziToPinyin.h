@@ -12,12 +12,12 @@
 // customary reading of the character; anything without a reading passes through.
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 namespace pavona {
@@ -57,11 +57,29 @@ class HanziToPinyin {
   };
   std::vector<Piece> split(std::string_view text) const;
 
+  // The tables are held as the file's own text and sorted records pointing into it: tens of
+  // thousands of entries as separate strings in hash maps cost several times the file.
+  struct Record {
+    uint32_t key = 0;    // offset of the character or phrase in text_
+    uint32_t value = 0;  // offset of its readings
+    uint16_t keyLength = 0;
+    uint16_t valueLength = 0;
+  };
+  std::string_view keyOf(const Record& r) const { return {text_.data() + r.key, r.keyLength}; }
+  std::string_view valueOf(const Record& r) const {
+    return {text_.data() + r.value, r.valueLength};
+  }
+  /// Readings of a character, in file order over all its lines; empty when it has none.
+  std::vector<std::string> characterReadings(std::string_view character) const;
+  /// Reading of a phrase (the last line that gives it); empty when it has none.
+  std::string_view phraseReading(std::string_view phrase) const;
+
   mutable std::mutex mutex_;
   bool loaded_ = false;
-  std::unordered_map<std::string, std::vector<std::string>> characters_;
-  std::unordered_map<std::string, std::string> phrases_;
-  std::size_t longestPhrase_ = 0;  // in characters
+  std::string text_;
+  std::vector<Record> characters_;  // sorted by key, file order among equal keys
+  std::vector<Record> phrases_;     // the same
+  std::size_t longestPhrase_ = 0;   // in characters
 };
 
 }  // namespace pavona

@@ -1,12 +1,12 @@
 #include "keyboard/data/KLEnglishOperator.h"
 
-#include <map>
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
 #include <memory>
 #include <mutex>
 
+#include "keyboard/data/KLEnglishWordList.h"
 #include "keyboard/data/KLResourceManager.h"
 #include "platform/Bundle.h"
 #include "platform/Log.h"
@@ -18,12 +18,10 @@ namespace {
 
 constexpr const char* kLogArea = "english";
 
-using WordList = std::map<std::string, std::vector<KLEnglishOperator::Entry>, std::less<>>;
-
 std::mutex listMutex;
-std::shared_ptr<const WordList> loadedList;
+std::shared_ptr<const KLEnglishWordList> loadedList;
 
-std::shared_ptr<const WordList> readWordList() {
+std::shared_ptr<const KLEnglishWordList> readWordList() {
   auto path = platform::Bundle::main()->pathForResource("en_word", "plist");
   if (!path) {
     platform::Log::warning(kLogArea, "no en_word.plist in the bundle");
@@ -34,23 +32,11 @@ std::shared_ptr<const WordList> readWordList() {
     platform::Log::warning(kLogArea, "unreadable en_word.plist");
     return nullptr;
   }
-  auto list = std::make_shared<WordList>();
-  for (const auto& [digits, entries] : *root->dictionary()) {
-    const auto* array = entries.array();
-    if (array == nullptr) continue;
-    auto& words =
-        list->emplace_hint(list->end(), digits, std::vector<KLEnglishOperator::Entry>{})->second;
-    words.reserve(array->size());
-    for (const auto& entry : *array) {
-      const auto* pair = entry.dictionary();
-      if (pair == nullptr) continue;
-      for (const auto& [word, frequency] : *pair) words.push_back({word, frequency.asInteger()});
-    }
-  }
-  return list;
+  return std::make_shared<const KLEnglishWordList>(
+      KLEnglishWordList::fromPropertyList(*root->dictionary()));
 }
 
-std::shared_ptr<const WordList> wordList() {
+std::shared_ptr<const KLEnglishWordList> wordList() {
   std::lock_guard lock(listMutex);
   if (!loadedList) {
     loadedList = readWordList();
@@ -85,9 +71,13 @@ void insertBehindRun(KLCandidateList& list, std::size_t run,
 std::vector<KLEnglishOperator::Entry> KLEnglishOperator::wordsForDigits(std::string_view digits) {
   auto list = wordList();
   if (!list) return {};
-  auto it = list->find(digits);
-  return it == list->end() ? std::vector<Entry>{} : it->second;
+  std::vector<Entry> out;
+  for (const auto& word : list->wordsForDigits(digits))
+    out.push_back({std::string(word.text), word.frequency});
+  return out;
 }
+
+bool KLEnglishOperator::loadWordList() { return wordList() != nullptr; }
 
 void KLEnglishOperator::reloadWordList() {
   std::lock_guard lock(listMutex);

@@ -36,6 +36,9 @@ class KLEnglishOperator {
   /// is read on the first call that finds it (once, whatever the threads); while it is
   /// missing or unreadable every call tries again.
   static std::vector<Entry> wordsForDigits(std::string_view digits);
+  /// Reads the list now unless it is loaded (the keyboard does so before the first
+  /// keystroke needs it); whether it is loaded.
+  static bool loadWordList();
   /// Tests: forgets the loaded list so that the next call reads the bundle again.
   static void reloadWordList();
 };

@@ -164,6 +164,9 @@ class KL26KeyBoardView : public KLKeyboardBaseView, public KLCandidateDelegate {
   static std::string spelledPinyin(const std::string& pinyin, const std::vector<int32_t>& starts);
   /// Ends any composition and resets the search (the panel is left or hidden).
   void endComposition() override;
+  /// Queued on the search queue, ahead of any search: opens the decoder and reads the
+  /// English words. Nothing when the engine has no warm-up (tests).
+  void warmUp() override;
   const std::string& pinyin() const { return pinyin_; }
 
   // ---- Choosing and committing ------------------------------------------------------------
@@ -257,6 +260,7 @@ class KL26KeyBoardView : public KLKeyboardBaseView, public KLCandidateDelegate {
     std::function<KLDataOperate::SearchResult(const std::string&)> search;
     std::function<KLDataOperate::ChooseResult(int32_t, const std::optional<std::string>&)> choose;
     std::function<void()> reset;
+    std::function<void()> warmUp;  // optional: loads what the first search needs
   };
   /// Replaces the engine calls (nothing: the shared search object again).
   static void setEngineForTesting(std::optional<Engine> engine);

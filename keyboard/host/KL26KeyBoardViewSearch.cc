@@ -69,6 +69,10 @@ KL26KeyBoardView::Engine KL26KeyBoardView::engine() {
     return KLDataOperate::getDataOperate()->chooseUnit(index, text);
   };
   e.reset = [] { KLDataOperate::getDataOperate()->resetSearch(); };
+  e.warmUp = [] {
+    KLDataOperate::getDataOperate();
+    KLEnglishOperator::loadWordList();
+  };
   return e;
 }
 
@@ -312,6 +316,11 @@ void KL26KeyBoardView::delAllAction() {
   if (ceStatus_ != 1 || pinyin_.empty()) return;
   if (listShowsWords()) updateCandidates(nullptr);
   clearPinyinString();
+}
+
+void KL26KeyBoardView::warmUp() {
+  Engine e = engine();
+  if (e.warmUp) searchQueue()->async(std::move(e.warmUp));
 }
 
 void KL26KeyBoardView::endComposition() {

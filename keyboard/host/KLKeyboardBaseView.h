@@ -85,6 +85,9 @@ class KLKeyboardBaseView : public platform::View,
   /// The panel has become the tablet panel's current one: it shows its own lists in the
   /// selection strip, which until now showed the other panel's (or nothing, at start-up).
   virtual void refreshSelectView() {}
+  /// The panel is on screen: what its first keystroke needs is loaded on a background queue,
+  /// so that the keystroke does not wait for it (one that comes sooner waits for the rest).
+  virtual void warmUp() {}
 
   /// The key click ("button_sound" 1 and full access).
   void playSound();

@@ -26,6 +26,7 @@ class NineKeyPanel : public KLNineKeyPanel {
   int status() const override { return panel_->status(); }
   int candidateCollectionViewType() const override { return panel_->candidateCollectionViewType(); }
   void endComposition() override { panel_->endComposition(); }
+  void warmUp() override { panel_->warmUp(); }
 
  private:
   std::shared_ptr<KLNineKeyBoardView> panel_;
@@ -40,6 +41,7 @@ class QwertyPanel : public KLQwertyPanel {
   void setDelegate(TrackedRef<KLKeyboardDelegate> d) override { panel_->setDelegate(d); }
   void setOkButtonTitle(const std::string& title) override { panel_->setOkButtonTitle(title); }
   void endComposition() override { panel_->endComposition(); }
+  void warmUp() override { panel_->warmUp(); }
   void setCurrentLandscape(bool landscape) override { panel_->setCurrentLandscape(landscape); }
   void initToEnglish() override { panel_->initToEnglish(); }
   void initToChinese() override { panel_->initToChinese(); }
@@ -73,6 +75,11 @@ class TabletPanel : public KLTabletPanel {
     const auto& current = panel_->state() == KLIPadState::kNineKey ? panel_->nineKeyboardView()
                                                                    : panel_->qwertyKeyboardView();
     current->endComposition();
+  }
+  void warmUp() override {
+    const auto& current = panel_->state() == KLIPadState::kNineKey ? panel_->nineKeyboardView()
+                                                                   : panel_->qwertyKeyboardView();
+    current->warmUp();
   }
   void setState(KLIPadState state) override { panel_->setState(state); }
   KLIPadState state() const override { return panel_->state(); }

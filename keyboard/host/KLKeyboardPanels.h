@@ -26,6 +26,8 @@ class KLPanel {
   virtual void setOkButtonTitle(const std::string& title) = 0;
   /// The panel is taken out: a composition in progress ends and the search is reset.
   virtual void endComposition() = 0;
+  /// The panel is on screen: it loads what its first keystroke needs in the background.
+  virtual void warmUp() {}
 };
 
 /// The nine-key panel.

@@ -15,6 +15,7 @@
 #include "keyboard/host/KLNineKeyBoardViewInternal.h"
 #include "keyboard/ui/KLDeviceUtil.h"
 #include "keyboard/ui/KLSizeUtil.h"
+#include "platform/DispatchQueue.h"
 #include "platform/GestureRecognizer.h"
 
 namespace pavona {
@@ -233,6 +234,11 @@ void KLNineKeyBoardView::resetAllButtons() {
     if (sub->tag() <= 30292) continue;
     if (auto* key = dynamic_cast<KLBoardButton*>(sub.get())) key->setSelected(false);
   }
+}
+
+void KLNineKeyBoardView::warmUp() {
+  search();
+  platform::DispatchQueue::global()->async([searching = search_] { searching->warmUp(); });
 }
 
 void KLNineKeyBoardView::endComposition() {

@@ -93,6 +93,8 @@ class KLNineKeyBoardView : public KLKeyboardBaseView {
   /// Leaving the panel while composing returns it to idle (the composition is dropped).
   void endComposition() override;
   void refreshSelectView() override;
+  /// Has the search load what the first digit needs on a background queue.
+  void warmUp() override;
   /// The candidate view tapped last: 1 the main bar, 2 the pinyin column.
   int candidateCollectionViewType() const { return candidateCollectionViewType_; }
   void updateMainCandidateBar(const KLCandidateListRef& list);

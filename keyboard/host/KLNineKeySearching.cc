@@ -1,6 +1,9 @@
 #include "keyboard/host/KLNineKeySearching.h"
 
+#include "keyboard/data/KLEnglishOperator.h"
+#include "keyboard/data/KLNineKeyPinyinSearch.h"
 #include "keyboard/data/KLNineKeySearchPool.h"
+#include "keyboard/data/KLResourceManager.h"
 
 namespace pavona {
 namespace {
@@ -20,6 +23,12 @@ class PoolSearch : public KLNineKeySearching {
     return main()->searchMultipleObjectPinyin(pinyins, weights);
   }
   void resetSearch() override { main()->resetSearch(); }
+  void warmUp() override {
+    main();
+    KLNineKeyPinyinSearch::defautSearch();
+    KLResourceManager::sharedManager()->pinyinNumbers();
+    KLEnglishOperator::loadWordList();
+  }
 
  private:
   static std::shared_ptr<KLNineKeyAtomicSearch> main() {

@@ -137,7 +137,10 @@ void KeyboardViewController::viewDidAppear(bool animated) {
 
   resetLayout();
 
+  appeared_ = true;
   if (!KLResourceManager::sharedManager()->isDateNew()) startInstall();
+  // The data are in place: load what the first keystroke needs while the user looks.
+  if (!installing_) warmUpPanel();
 
   if (SettingsStore::appGroup()->integerForKey("getuserphone") == 0 &&
       KLResourceManager::isOpenAccessGranted()) {
@@ -174,6 +177,7 @@ void KeyboardViewController::startInstall() {
 void KeyboardViewController::cleanUp() {
   installing_ = false;
   if (loadView_) loadView_->removeFromSuperview();
+  if (appeared_) warmUpPanel();
 }
 
 // ---- Panels ------------------------------------------------------------------------------
@@ -213,6 +217,24 @@ void KeyboardViewController::setState(int state) {
     default:
       break;
   }
+  if (appeared_ && !installing_) warmUpPanel();
+}
+
+KLPanel* KeyboardViewController::installedPanel() const {
+  switch (state_) {
+    case 1:
+      return nineKeyboardView_.get();
+    case 2:
+      return qwertyKeyboardView_.get();
+    case 3:
+      return iPadKeyboardView_.get();
+    default:
+      return nullptr;
+  }
+}
+
+void KeyboardViewController::warmUpPanel() {
+  if (KLPanel* panel = installedPanel()) panel->warmUp();
 }
 
 namespace {

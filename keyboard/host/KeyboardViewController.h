@@ -152,6 +152,9 @@ class KeyboardViewController : public platform::InputViewController,
   void closeSettingView();
   void dropSettingView();
   void startInstall();
+  KLPanel* installedPanel() const;
+  // Has the installed panel load what its first keystroke needs, off the main thread.
+  void warmUpPanel();
   void showImportResult(bool stored);
   // Portrait low height without the tablet row.
   static double phoneLowHeight(bool landscape);
@@ -171,6 +174,7 @@ class KeyboardViewController : public platform::InputViewController,
   platform::TrackedRef<platform::Button> currentSettingButton_;
   std::chrono::steady_clock::time_point date_;
   bool installing_ = false;
+  bool appeared_ = false;  // once shown, panels warm up as they are installed
 };
 
 }  // namespace pavona

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "keyboard/data/KLEnglishOperator.h"
+#include "keyboard/data/KLEnglishWordList.h"
 #include "platform/PlistValue.h"
 #include "platform/PropertyList.h"
 #include "tests/keyboard/data/SearchFixtures.h"
@@ -161,6 +162,48 @@ TEST(KLEnglishOperatorTest, AMissingListIsReadOnceItAppears) {
   writeStandardList(home.bundle());
   KLEnglishOperator::insertEnglishStringOfNumberString(list, "64");
   EXPECT_EQ(texts(list), (std::vector<std::string>{"c0", "of", "me", "c1"}));
+}
+
+TEST(KLEnglishWordListTest, FindsExactlyTheWordsOfTheDigitsInListOrder) {
+  PlistValue::Dictionary root;
+  auto words = [](std::vector<std::pair<std::string, int>> entries) {
+    PlistValue::Array array;
+    for (const auto& [word, frequency] : entries)
+      array.emplace_back(PlistValue::Dictionary{{word, PlistValue(frequency)}});
+    return PlistValue(std::move(array));
+  };
+  root.emplace("4", words({{"I", 90}, {"g", 2}}));
+  root.emplace("43", words({{"he", 80}, {"if", 70}}));
+  root.emplace("435", words({}));
+  root.emplace("9", PlistValue(std::string("not a list")));
+  PlistValue::Array mixed;
+  mixed.emplace_back(std::string("not an entry"));
+  mixed.emplace_back(PlistValue::Dictionary{{"we", PlistValue(60)}});
+  root.emplace("93", PlistValue(std::move(mixed)));
+  const auto list = KLEnglishWordList::fromPropertyList(root);
+
+  struct Case {
+    std::string digits;
+    std::vector<std::pair<std::string, int64_t>> expected;
+  };
+  const std::vector<Case> cases = {
+      {"4", {{"I", 90}, {"g", 2}}},  // a key that begins another gives only its own words
+      {"43", {{"he", 80}, {"if", 70}}},
+      {"435", {}},
+      {"4355", {}},
+      {"", {}},
+      {"9", {}},             // not a list: skipped
+      {"93", {{"we", 60}}},  // what is not an entry is skipped, the rest kept
+      {"2", {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.digits);
+    std::vector<std::pair<std::string, int64_t>> found;
+    for (const auto& word : list.wordsForDigits(c.digits))
+      found.emplace_back(std::string(word.text), word.frequency);
+    EXPECT_EQ(found, c.expected);
+  }
+  EXPECT_EQ(list.wordCount(), 5u);
 }
 
 }  // namespace

@@ -553,6 +553,42 @@ TEST(HanziToPinyinTest, RejectsWrongTagOrVersion) {
   EXPECT_EQ(converter.toPinyinString("你", "'"), "ni'");
 }
 
+// Lines of one character add up in file order, a phrase given twice reads as its last line,
+// whatever the order of the lines; keys that begin other keys stay apart.
+TEST(HanziToPinyinTest, RepeatedAndOverlappingEntries) {
+  HanziToPinyin converter;
+  ASSERT_TRUE(
+      converter.parse("pavona-hanzi-pinyin\t1\n"
+                      "P\t银行家\tyin'hang'jia\n"
+                      "C\t长\tchang\n"
+                      "C\t行\txing\n"
+                      "P\t银行\tyin'xing\n"
+                      "C\t长\tzhang  chang\n"
+                      "C\t银\tyin\n"
+                      "P\t银行\tyin'hang\n"
+                      "C\t空\t \n"));
+  struct Case {
+    const char* text;
+    const char* string;
+    std::vector<std::string> array;
+  };
+  const Case cases[] = {
+      {"长", "chang", {"chang", "zhang"}},
+      {"银行", "yin'hang", {"yin'hang", "yin'xing"}},
+      {"银行家", "yin'hang'jia", {"yin'hang'jia", "yin'xing'家"}},
+      {"银银行", "yin'yin'hang", {"yin'yin'hang", "yin'yin'xing"}},
+      {"空", "空", {"空"}},
+      {"x长", "xchang", {"xchang", "xzhang"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    std::string string = converter.toPinyinString(c.text, "'");
+    if (!string.empty() && string.back() == '\'') string.pop_back();
+    EXPECT_EQ(string, c.string);
+    EXPECT_EQ(converter.toPinyinArray(c.text, "'"), c.array);
+  }
+}
+
 }  // namespace
 }  // namespace pavona
 

@@ -38,6 +38,7 @@ class FakeNinePanel : public KLNineKeyPanel {
   }
   int status() const override { return statusValue; }
   void endComposition() override { ++endings; }
+  void warmUp() override { ++warmUps; }
   int candidateCollectionViewType() const override { return listType; }
 
   platform::TrackedRef<KLKeyboardDelegate> delegate;
@@ -45,6 +46,7 @@ class FakeNinePanel : public KLNineKeyPanel {
   int statusValue = 0;
   int listType = 1;
   int endings = 0;  // compositions ended
+  int warmUps = 0;
 
  private:
   std::shared_ptr<platform::View> view_;
@@ -73,6 +75,7 @@ class FakeQwertyPanel : public KLQwertyPanel {
   }
   void goToNineEnglishState() override { log_.push_back("qwerty goToNineEnglishState"); }
   void endComposition() override { ++endings; }
+  void warmUp() override { ++warmUps; }
   int ceStatus() const override { return ce; }
   double candidateViewHeight() const override { return barHeight; }
 
@@ -81,6 +84,7 @@ class FakeQwertyPanel : public KLQwertyPanel {
   int ce = 1;
   double barHeight = 80;
   int endings = 0;
+  int warmUps = 0;
 
  private:
   std::shared_ptr<platform::View> view_;

@@ -55,6 +55,23 @@ TEST_F(KL26KeyBoardViewTest, TypingNihaoAndTappingTheFirstCandidateCommitsAndLea
   EXPECT_EQ(panel->pinyinLabel()->text(), "");
 }
 
+TEST_F(KL26KeyBoardViewTest, WarmUpRunsOnTheSearchQueueAheadOfTheFirstSearch) {
+  makePanel(1);
+  panel->warmUp();
+  // A letter typed before the warm-up ran waits behind it, not for a second one.
+  type("n", false);
+  EXPECT_EQ(queue_->pendingCount(), 2u);
+  settle();
+  EXPECT_EQ(engine.searched, (std::vector<std::string>{"(warm-up)", "n"}));
+
+  // An engine without a warm-up queues nothing.
+  KL26KeyBoardView::Engine bare = engine.engine();
+  bare.warmUp = nullptr;
+  KL26KeyBoardView::setEngineForTesting(bare);
+  panel->warmUp();
+  EXPECT_EQ(queue_->pendingCount(), 0u);
+}
+
 TEST_F(KL26KeyBoardViewTest, LateHandBacksForOlderPinyinAreDropped) {
   engine.searches["ni"] = {{"你"}, {0, 2}};
   engine.searches["niha"] = {{"你哈"}, {0, 2, 4}};

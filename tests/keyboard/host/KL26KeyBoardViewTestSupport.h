@@ -94,6 +94,7 @@ class ScriptedEngine {
       return r;
     };
     e.reset = [this] { ++resets; };
+    e.warmUp = [this] { searched.push_back("(warm-up)"); };
     return e;
   }
 

@@ -12,6 +12,7 @@
 #include "keyboard/data/KLUserSymbolOperate.h"
 #include "keyboard/host/KLBoardButton.h"
 #include "keyboard/host/KLLongPressViewForNine.h"
+#include "platform/DispatchQueue.h"
 #include "platform/TouchDriver.h"
 #include "tests/keyboard/host/NineKeyFixture.h"
 
@@ -65,6 +66,18 @@ TEST_F(KLNineKeyBoardViewTest, TypingAndChoosingTheFirstCandidateCommitsAndLearn
   EXPECT_EQ(panel->verticalCandidateView().candidates(), panel->chineseSymbolList());
   EXPECT_EQ(learned("64426"), Strings{"你好:ni'hao"});
   EXPECT_EQ(panel->candidateCollectionViewType(), 1);
+}
+
+TEST_F(KLNineKeyBoardViewTest, WarmUpLoadsTheSearchOffTheMainThread) {
+  auto queue = std::make_shared<platform::DispatchQueue>("test.background");
+  queue->setManual(true);
+  platform::DispatchQueue::setGlobal(queue);
+  auto panel = makePanel();
+  panel->warmUp();
+  EXPECT_EQ(search_->warmUps, 0);
+  queue->runAll();
+  EXPECT_EQ(search_->warmUps, 1);
+  platform::DispatchQueue::setGlobal(nullptr);
 }
 
 // 你 first holds the character and searches the rest; 好 then commits both as one phrase.

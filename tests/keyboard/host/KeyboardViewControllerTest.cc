@@ -1,4 +1,6 @@
 // The controller's start-up, panels, heights, rotation and data install.
+#include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -8,6 +10,7 @@
 #include "keyboard/host/KLLoadingView.h"
 #include "platform/Analytics.h"
 #include "platform/Bundle.h"
+#include "platform/FileManager.h"
 #include "platform/Screen.h"
 #include "platform/SettingsStore.h"
 #include "tests/keyboard/host/ControllerFixture.h"
@@ -211,6 +214,26 @@ TEST_F(KeyboardViewControllerTest, ClassOperationsAnswerNoBeforeAnyKeyboardLoade
   EXPECT_FALSE(KeyboardViewController::isIphoneAppOnIpad());
 }
 
+// ---- Warm-up
+// -------------------------------------------------------------------------------------
+
+TEST_F(KeyboardViewControllerTest, TheShownPanelWarmsUpOnceItsDataAreInPlace) {
+  // Data current: the panel warms as the keyboard appears.
+  const auto documents = platform::FileManager::documentsDirectory();
+  std::filesystem::create_directories(documents);
+  for (const char* file : {"usr_dict.dat", "dict_pinyin.dat"})
+    std::ofstream(documents / file) << "x";
+  SettingsStore::standard()->setString(platform::Bundle::main()->shortVersionString(), "dat_vison");
+  setSwitch(0);
+  KeyboardViewController& k = start(DeviceProfile::iPhone6());
+  ASSERT_FALSE(k.isInstalling());
+  EXPECT_EQ(nine_->warmUps, 1);
+  // A panel switched to warms too; the one taken out does not again.
+  k.setState(2);
+  EXPECT_EQ(qwerty_->warmUps, 1);
+  EXPECT_EQ(nine_->warmUps, 1);
+}
+
 // ---- Data install -----------------------------------------------------------------------------
 
 class ControllerInstallTest : public KeyboardViewControllerTest {
@@ -269,6 +292,21 @@ TEST_F(ControllerInstallTest, ASecondAppearanceJoinsTheRunningInstallAndTheCover
   host().appear();
   EXPECT_TRUE(k.isInstalling());
   EXPECT_EQ(covers(), 1);
+}
+
+TEST_F(ControllerInstallTest, ThePanelWarmsUpOnlyOnceTheInstallIsOver) {
+  KeyboardViewController& k = start(DeviceProfile::iPhone5());
+  ASSERT_TRUE(k.isInstalling());
+  // While the dictionary is being unpacked, opening the decoder would only fail.
+  k.setState(2);
+  k.setState(1);
+  EXPECT_EQ(nine_->warmUps, 0);
+  EXPECT_EQ(qwerty_->warmUps, 0);
+  background_->runAll();
+  host().settle();
+  ASSERT_FALSE(k.isInstalling());
+  EXPECT_EQ(nine_->warmUps, 1);
+  EXPECT_EQ(qwerty_->warmUps, 0);
 }
 
 }  // namespace

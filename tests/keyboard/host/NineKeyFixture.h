@@ -2,6 +2,7 @@
 // A nine-key panel on a chosen device, with a controller that records what the panel asks
 // of it and a scripted engine.
 
+#include <atomic>
 #include <map>
 #include <memory>
 #include <optional>
@@ -60,6 +61,8 @@ class ScriptedSearch : public KLNineKeySearching {
     return wordsFor(key, std::nullopt);
   }
   void resetSearch() override { ++resets; }
+  void warmUp() override { ++warmUps; }
+  std::atomic<int> warmUps = 0;
 
  private:
   KLCandidateListRef wordsFor(const std::string& digits, const std::optional<std::string>& fixed) {

@@ -52,7 +52,8 @@ Button* barKey(Bar& bar, const std::string& key) {
 
 }  // namespace
 
-SimKeyboard::SimKeyboard(KeyboardHostHarness::Factory factory, DeviceProfile device, bool landscape)
+SimKeyboard::SimKeyboard(KeyboardHostHarness::Factory factory, DeviceProfile device, bool landscape,
+                         bool settleAtStart)
     : harness_(std::move(factory), std::move(device)) {
   harness_.start();
   // The first start installs the data files behind a cover: wait for it, as a person would.
@@ -62,7 +63,7 @@ SimKeyboard::SimKeyboard(KeyboardHostHarness::Factory factory, DeviceProfile dev
     harness_.settle();
   }
   if (landscape) harness_.rotate(Orientation::LandscapeLeft);
-  settle();
+  if (settleAtStart) settle();
 }
 
 void settleBackgroundWork() {

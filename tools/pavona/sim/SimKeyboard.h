@@ -23,8 +23,10 @@ void settleBackgroundWork();
 /// Main thread only.
 class SimKeyboard {
  public:
+  /// Shows the keyboard and, unless `settleAtStart` is false, lets the background work its
+  /// appearance started finish (a benchmark types at once to time a keystroke that meets it).
   SimKeyboard(platform::KeyboardHostHarness::Factory factory, platform::DeviceProfile device,
-              bool landscape);
+              bool landscape, bool settleAtStart = true);
 
   platform::KeyboardHostHarness& harness() { return harness_; }
   /// What the host text field holds.

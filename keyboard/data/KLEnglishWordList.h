@@ -1,0 +1,58 @@
+#pragma once
+// The English word list as the keyboard keeps it in memory: every digit key and word in one
+// block of text, with sorted fixed-size records pointing into it. Tens of thousands of words
+// as separate strings in a tree of vectors cost several times the text itself; this costs
+// little more than the text. Read-only once built, so any thread may read it.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/PlistValue.h"
+
+namespace pavona {
+
+class KLEnglishWordList {
+ public:
+  struct Word {
+    std::string_view text;  // valid while the list lives
+    int64_t frequency = 0;
+  };
+
+  /// From the parsed "en_word.plist": keypad digits -> [{word: frequency}] in display order.
+  /// Entries that are not of that shape are skipped.
+  static KLEnglishWordList fromPropertyList(const platform::PlistValue::Dictionary& root);
+
+  /// The words under exactly these digits, in display order; empty when there are none.
+  std::vector<Word> wordsForDigits(std::string_view digits) const;
+
+  std::size_t keyCount() const { return keys_.size(); }
+  std::size_t wordCount() const { return words_.size(); }
+  /// Bytes held, records and text together.
+  std::size_t byteSize() const;
+
+ private:
+  struct Span {
+    uint32_t offset = 0;
+    uint32_t length = 0;
+  };
+  struct Key {
+    Span digits;
+    uint32_t firstWord = 0;
+    uint32_t wordCount = 0;
+  };
+  struct Entry {
+    Span text;
+    int64_t frequency = 0;
+  };
+
+  std::string_view view(Span span) const { return {text_.data() + span.offset, span.length}; }
+  Span append(std::string_view text);
+
+  std::string text_;
+  std::vector<Key> keys_;  // sorted by digits
+  std::vector<Entry> words_;
+};
+
+}  // namespace pavona
