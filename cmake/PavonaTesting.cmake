@@ -5,10 +5,22 @@ include(GoogleTest)
 # A loaded machine runs the sanitizer build several times slower; raise this there.
 set(PAVONA_TEST_TIMEOUT 300 CACHE STRING "Seconds a test may run before ctest stops it")
 
+# GoogleTest's headers (and the standard ones every test uses), compiled once for all test
+# programs instead of once per test file. An executable like the tests, so that its flags
+# (position-independent code for executables among them) match theirs.
+if(NOT TARGET pavona_test_headers)
+  add_executable(pavona_test_headers EXCLUDE_FROM_ALL ${CMAKE_CURRENT_LIST_DIR}/TestHeaders.cc)
+  target_link_libraries(pavona_test_headers PRIVATE GTest::gtest GTest::gmock)
+  target_precompile_headers(pavona_test_headers PRIVATE
+    <gtest/gtest.h> <gmock/gmock.h> <filesystem> <functional> <map> <memory> <optional>
+    <string> <string_view> <vector>)
+endif()
+
 function(pavona_add_test name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+  target_precompile_headers(${name} REUSE_FROM pavona_test_headers)
   target_compile_definitions(${name} PRIVATE
     PAVONA_TEST_SOURCE_DIR="${CMAKE_CURRENT_SOURCE_DIR}"
     PAVONA_BUNDLE_DIR="${PAVONA_BUNDLE_DIR}")

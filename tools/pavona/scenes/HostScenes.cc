@@ -314,7 +314,7 @@ KLDataOperate::ChooseResult scriptedChoose(int32_t, const std::optional<std::str
 // shared engine and queue back when the picture goes.
 std::shared_ptr<void> scriptedEngine() {
   KL26KeyBoardView::setEngineForTesting(
-      KL26KeyBoardView::Engine{scriptedSearch, scriptedChoose, [] {}});
+      KL26KeyBoardView::Engine{scriptedSearch, scriptedChoose, [] {}, nullptr});
   auto queue = std::make_shared<DispatchQueue>("scene.26key");
   queue->setManual(true);
   KL26KeyBoardView::setSearchQueueForTesting(queue);
