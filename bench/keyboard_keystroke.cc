@@ -2,9 +2,10 @@
 // on the bar (the background search and its hand-back included), p50 and p95 for 26-key
 // letters and nine-key digits, and the resident memory after the keyboard started and after
 // 1,000 keystrokes; then the first keystroke after a cold start, typed at once and after a
-// pause, over many starts. Every start is a process of its own (this program run again) on
-// a copy of one home whose data were installed beforehand, so that nothing one panel loaded
-// counts for the other.
+// pause, over many starts; last, the processor time of a keystroke as one composition grows
+// past 4,000 letters. Every start is a process of its own (this program run again) on a copy
+// of one home whose data were installed beforehand, so that nothing one panel loaded counts
+// for the other.
 //
 //   keyboard_keystroke [--starts N] [--pause SECONDS]
 #include <algorithm>
