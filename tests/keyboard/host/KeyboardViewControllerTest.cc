@@ -214,8 +214,7 @@ TEST_F(KeyboardViewControllerTest, ClassOperationsAnswerNoBeforeAnyKeyboardLoade
   EXPECT_FALSE(KeyboardViewController::isIphoneAppOnIpad());
 }
 
-// ---- Warm-up
-// -------------------------------------------------------------------------------------
+// ---- Warm-up ----------------------------------------------------------------------------------
 
 TEST_F(KeyboardViewControllerTest, TheShownPanelWarmsUpOnceItsDataAreInPlace) {
   // Data current: the panel warms as the keyboard appears.
