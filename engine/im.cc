@@ -3,13 +3,15 @@
 #include <memory>
 
 #include "engine/digitpinyinconv.h"
+#include "engine/lpicache.h"
 #include "engine/matrixsearch.h"
+#include "engine/ngram.h"
+#include "engine/spellingtrie.h"
 
 namespace pavona::engine {
 
-// The lock and the decoder are never destroyed: the layers above close the decoder from
-// singletons of their own at exit, and one made before the engine's first use is destroyed
-// after the engine's statics would be.
+// The lock is never destroyed: a background thread may still hold it while the process
+// exits.
 std::recursive_mutex& engine_mutex() {
   static auto* mutex = new std::recursive_mutex;
   return *mutex;
@@ -21,15 +23,40 @@ namespace {
 
 using pavona::engine::DigitPinyinConverter;
 using pavona::engine::ImLock;
+using pavona::engine::LpiCache;
 using pavona::engine::MatrixSearch;
+using pavona::engine::NGram;
+using pavona::engine::SpellingTrie;
+
+// Set once the decoder's slot is destroyed at exit: later calls find no decoder. Trivially
+// destructible, so it stays readable to the end.
+bool slot_gone = false;
+
+// The one decoder. Destroyed at exit like any static, which writes back what its user
+// dictionary learned since the last write; the engine state it uses is made first, so that
+// it is destroyed after the decoder.
+struct DecoderSlot {
+  DecoderSlot() {
+    SpellingTrie::get_instance();
+    NGram::get_instance();
+    LpiCache::get_instance();
+  }
+  ~DecoderSlot() {
+    ImLock lock;
+    decoder.reset();
+    slot_gone = true;
+  }
+  std::unique_ptr<MatrixSearch> decoder;
+};
 
 std::unique_ptr<MatrixSearch>& decoder_slot() {
-  static auto* decoder = new std::unique_ptr<MatrixSearch>;
-  return *decoder;
+  static DecoderSlot slot;
+  return slot.decoder;
 }
 
 // The decoder when one is open and initialised; callers hold the lock.
 MatrixSearch* ready_decoder() {
+  if (slot_gone) return nullptr;
   MatrixSearch* ms = decoder_slot().get();
   return ms != nullptr && ms->inited() ? ms : nullptr;
 }
@@ -51,7 +78,7 @@ size_t changed_state(size_t count) {
 bool im_open_decoder(const char* fn_sys_dict, const char* fn_usr_dict) {
   ImLock lock;
   // Checked before anything is destroyed: a bad call keeps the working decoder.
-  if (fn_sys_dict == nullptr || fn_usr_dict == nullptr) return false;
+  if (fn_sys_dict == nullptr || fn_usr_dict == nullptr || slot_gone) return false;
   auto& slot = decoder_slot();
   if (slot != nullptr) {
     slot->close();
@@ -64,6 +91,7 @@ bool im_open_decoder(const char* fn_sys_dict, const char* fn_usr_dict) {
 
 void im_close_decoder() {
   ImLock lock;
+  if (slot_gone) return;
   auto& slot = decoder_slot();
   if (slot != nullptr) {
     slot->close();

@@ -322,35 +322,42 @@ TEST_F(ImTest, SearchAndReadUnitsStayWholeWhileAnotherThreadChoosesAndResets) {
   EXPECT_EQ(broken.load(), 0);
 }
 
-// The layers above hold the decoder in singletons that use and close it from their
-// destructors at exit. One made before the engine's first open is destroyed after the
-// engine's own statics would be: the decoder must still be there for it.
-TEST(ImExitTest, ASingletonMadeBeforeTheFirstOpenStillReachesTheDecoderAtExit) {
+// A process that exits with the decoder open keeps what it learned: the decoder is destroyed
+// at exit, which writes its user dictionary back. A singleton made before the first open is
+// destroyed after it and finds no decoder, without harm.
+TEST(ImExitTest, ExitingWithTheDecoderOpenWritesWhatItLearned) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");  // a fresh process: no engine statics yet
   const auto folder = std::filesystem::temp_directory_path() / "pavona-engine-exit";
+  const auto usr = folder / "usr_dict.dat";
   const auto seen = folder / "seen.txt";
+  std::filesystem::remove_all(folder);
+  std::filesystem::create_directories(folder);
   EXPECT_EXIT(
       {
         struct AtExit {
           ~AtExit() {
             std::ofstream(seen) << im_current_candidate_num();
             im_close_decoder();
+            if (im_open_decoder(PAVONA_MATRIX_FIXTURE_DICT, "")) std::_Exit(3);
           }
           std::filesystem::path seen;
         };
         static AtExit singleton{seen};
-        std::filesystem::remove_all(folder);
-        std::filesystem::create_directories(folder);
-        const auto usr = folder / "usr_dict.dat";
         if (!im_open_decoder(PAVONA_MATRIX_FIXTURE_DICT, usr.c_str())) std::exit(2);
-        search("nihao");
+        search("shishiren");
+        im_choose(index_of("十"));
+        im_choose(index_of("事"));
+        im_choose(0);
         std::exit(0);
       },
       ::testing::ExitedWithCode(0), "");
-  std::ifstream in(seen);
-  std::size_t candidates = 0;
-  EXPECT_TRUE(in >> candidates) << "nothing written at exit";
-  EXPECT_GT(candidates, 0u) << "the decoder was gone";
+  std::size_t candidates = 1;
+  EXPECT_TRUE(std::ifstream(seen) >> candidates) << "the singleton did not run";
+  EXPECT_EQ(candidates, 0u);
+  ASSERT_TRUE(im_open_decoder(PAVONA_MATRIX_FIXTURE_DICT, usr.c_str()));
+  search("shishiren");
+  EXPECT_EQ(candidate(0), "十事人");
+  im_close_decoder();
   std::filesystem::remove_all(folder);
 }
 
