@@ -83,8 +83,10 @@ struct LmaNodeLE0 {
   uint16_t num_of_homo;
 };
 
-/// Nodes below the first level (12 bytes on file); offsets are 24-bit.
-struct LmaNodeGE1 {
+/// Nodes below the first level (12 bytes on file); offsets are 24-bit. Packed,
+/// so that the nodes are used where they lie in the dictionary file whatever the
+/// alignment of their section.
+struct [[gnu::packed]] LmaNodeGE1 {
   uint16_t son_1st_off_l;
   uint16_t homo_idx_buf_off_l;
   uint16_t spl_idx;
@@ -92,6 +94,7 @@ struct LmaNodeGE1 {
   uint8_t num_of_homo;
   uint8_t son_1st_off_h;
   uint8_t homo_idx_buf_off_h;
+  uint8_t reserved;
 };
 
 inline uint32_t get_son_offset(const LmaNodeLE0& node) { return node.son_1st_off; }

@@ -1,25 +1,68 @@
 #include "engine/dictfile.h"
 
+#include <atomic>
 #include <cstring>
+
+#include <sys/mman.h>
 
 namespace pavona::engine {
 
+namespace {
+
+std::atomic<bool> mapping_enabled{true};
+
+// The file's size and fp's position in it, or false.
+bool span_of(FILE* fp, long* pos, long* end) {
+  if (fp == nullptr) return false;
+  *pos = std::ftell(fp);
+  if (*pos < 0 || std::fseek(fp, 0, SEEK_END) != 0) return false;
+  *end = std::ftell(fp);
+  return *end >= *pos && std::fseek(fp, *pos, SEEK_SET) == 0;
+}
+
+}  // namespace
+
 std::shared_ptr<const DictFileData> DictFileData::read(FILE* fp, size_t aligned_at) {
-  if (fp == nullptr) return nullptr;
-  const long pos = std::ftell(fp);
-  if (pos < 0 || std::fseek(fp, 0, SEEK_END) != 0) return nullptr;
-  const long end = std::ftell(fp);
-  if (end < pos || std::fseek(fp, pos, SEEK_SET) != 0) return nullptr;
+  long pos = 0;
+  long end = 0;
+  if (!span_of(fp, &pos, &end)) return nullptr;
+  if (end > pos && mapping_enabled) {
+    void* mapping = mmap(nullptr, static_cast<size_t>(end), PROT_READ, MAP_PRIVATE, fileno(fp), 0);
+    if (mapping != MAP_FAILED) {
+      auto file = std::make_shared<DictFileData>();
+      file->mapping_ = mapping;
+      file->mapping_size_ = static_cast<size_t>(end);
+      file->data_ = static_cast<const unsigned char*>(mapping) + pos;
+      file->size_ = static_cast<size_t>(end - pos);
+      return file;
+    }
+  }
+  return read_into_memory(fp, aligned_at);
+}
+
+std::shared_ptr<const DictFileData> DictFileData::read_into_memory(FILE* fp, size_t aligned_at) {
+  long pos = 0;
+  long end = 0;
+  if (!span_of(fp, &pos, &end)) return nullptr;
   auto file = std::make_shared<DictFileData>();
   file->size_ = static_cast<size_t>(end - pos);
-  file->shift_ = (8 - aligned_at % 8) % 8;
+  const size_t shift = (8 - aligned_at % 8) % 8;
   // Left uninitialised: every byte is read over at once.
-  file->bytes_.reset(new (std::nothrow) unsigned char[file->size_ + file->shift_ + 1]);
+  file->bytes_.reset(new (std::nothrow) unsigned char[file->size_ + shift + 1]);
   if (file->bytes_ == nullptr) return nullptr;
-  if (std::fread(file->bytes_.get() + file->shift_, 1, file->size_, fp) != file->size_) {
-    return nullptr;
-  }
+  if (std::fread(file->bytes_.get() + shift, 1, file->size_, fp) != file->size_) return nullptr;
+  file->data_ = file->bytes_.get() + shift;
   return file;
+}
+
+void DictFileData::set_mapping(bool map) { mapping_enabled = map; }
+
+DictFileData::~DictFileData() {
+  if (mapping_ != nullptr) munmap(mapping_, mapping_size_);
+}
+
+void DictFileData::release_pages() const {
+  if (mapping_ != nullptr) madvise(mapping_, mapping_size_, MADV_DONTNEED);
 }
 
 DictFileReader::DictFileReader(std::shared_ptr<const DictFileData> file) : file_(std::move(file)) {

@@ -1,8 +1,10 @@
 #pragma once
-// The dictionary file read once into one buffer, and little-endian reads from
-// it, each checked against the bytes that are left, so that no count in a
-// damaged file can make a loader allocate or read past the end. Large
-// sections are used where they lie in the buffer instead of being copied.
+// The dictionary file mapped read-only (or, where it cannot be mapped, read into
+// one buffer), and little-endian reads from it, each checked against the bytes
+// that are left, so that no count in a damaged file can make a loader allocate
+// or read past the end. Large sections are used where they lie instead of being
+// copied: mapped pages are the file's, shared and clean, and only the pages a
+// search touches stay resident.
 
 #include <bit>
 #include <cstddef>
@@ -20,17 +22,34 @@ static_assert(std::endian::native == std::endian::little,
 /// The bytes of a dictionary file from a given position to its end.
 class DictFileData {
  public:
-  /// Reads fp from its position to the end, or nullptr. The byte `aligned_at`
+  /// Maps fp from its position to the end, or reads it when it cannot be
+  /// mapped; nullptr when neither works. When read, the byte `aligned_at`
   /// bytes after the position lands on an 8-byte boundary, so that the arrays
   /// behind a header of odd length can be used in place.
   static std::shared_ptr<const DictFileData> read(FILE* fp, size_t aligned_at = 0);
+  /// Reads fp into memory, never mapping it.
+  static std::shared_ptr<const DictFileData> read_into_memory(FILE* fp, size_t aligned_at = 0);
+  /// Whether read() maps files (the default). Tests of damaged files read them
+  /// into memory instead, where the sanitizers check every read against the end.
+  static void set_mapping(bool map);
 
-  const unsigned char* data() const { return bytes_.get() + shift_; }
+  DictFileData() = default;
+  DictFileData(const DictFileData&) = delete;
+  DictFileData& operator=(const DictFileData&) = delete;
+  ~DictFileData();
+
+  const unsigned char* data() const { return data_; }
   size_t size() const { return size_; }
+  bool is_mapped() const { return mapping_ != nullptr; }
+  /// Lets the system take back the mapped pages read so far; they come back
+  /// from the file when next touched. Nothing for a buffer in memory.
+  void release_pages() const;
 
  private:
   std::unique_ptr<unsigned char[]> bytes_;
-  size_t shift_ = 0;
+  void* mapping_ = nullptr;
+  size_t mapping_size_ = 0;
+  const unsigned char* data_ = nullptr;
   size_t size_ = 0;
 };
 
@@ -114,11 +133,13 @@ class DictFileReader {
 /// it read; false when the file cannot be read or `load` fails.
 template <class Load>
 bool load_from_file(FILE* fp, Load&& load) {
+  const long start = fp == nullptr ? -1 : std::ftell(fp);
+  if (start < 0) return false;
   auto file = DictFileData::read(fp);
   if (file == nullptr) return false;
   DictFileReader reader(file);
   if (!load(reader)) return false;
-  return std::fseek(fp, -static_cast<long>(reader.remaining()), SEEK_CUR) == 0;
+  return std::fseek(fp, start + static_cast<long>(reader.position()), SEEK_SET) == 0;
 }
 
 }  // namespace pavona::engine

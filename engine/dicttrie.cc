@@ -86,6 +86,8 @@ bool DictTrie::load_dict(const char* filename, LemmaIdType start_id, LemmaIdType
     free_resource(true);
     return false;
   }
+  // Checking read every page; the searches bring back the few they need.
+  file->release_pages();
   // Cached lemma items name ids of the dictionaries loaded before.
   LpiCache::get_instance().clear();
   return true;

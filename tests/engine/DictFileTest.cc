@@ -1,3 +1,5 @@
+#include <algorithm>
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <utility>
@@ -5,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/dictfile.h"
 #include "engine/dicttrie.h"
 #include "engine/spellingtrie.h"
 #include "tests/engine/DictTestSupport.h"
@@ -19,10 +22,14 @@ using testing::put_u32;
 
 class DictFileTest : public ::testing::Test {
  protected:
+  // Damaged files are read into memory, where the sanitizers check every read against the
+  // buffer's end; a mapped file ends on a page boundary that they cannot see.
   void SetUp() override {
+    DictFileData::set_mapping(false);
     good_ = testing::read_bytes(testing::fixture_dict("small_dict.dat"));
     ASSERT_GT(good_.size(), 1000u);
   }
+  void TearDown() override { DictFileData::set_mapping(true); }
 
   bool loads(const std::vector<unsigned char>& bytes) {
     const std::string path = dir_.file("dict_pinyin.dat");
@@ -65,11 +72,78 @@ class DictFileTest : public ::testing::Test {
     }
   }
 
+  // Every lemma's text and the lemma items of every spelling, as one string.
+  static std::string answers(DictTrie& dict) {
+    std::string out;
+    char16_t text[kMaxLemmaSize + 1];
+    for (LemmaIdType id = 0; id < dict.get_lemma_num() + 1; ++id) {
+      const uint16_t len = dict.get_lemma_str(id, text, kMaxLemmaSize + 1);
+      out.append(reinterpret_cast<const char*>(text), len * sizeof(char16_t)).push_back('|');
+    }
+    LmaPsbItem items[300];
+    const SpellingTrie& trie = SpellingTrie::get_cpinstance();
+    for (uint16_t id = 1; id < kFullSplIdStart + trie.get_spelling_num(); ++id) {
+      const size_t num = dict.get_lpis(&id, 1, items, 300);
+      for (size_t i = 0; i < num; ++i) out += std::to_string(items[i].id) + ",";
+    }
+    return out;
+  }
+
   std::vector<unsigned char> good_;
   testing::TempDir dir_;
 };
 
 TEST_F(DictFileTest, GoodFileLoads) { EXPECT_TRUE(loads(good_)); }
+
+// The dictionary is used where it lies in the mapped file, its checked pages given back after
+// loading: it answers as one read into memory, and still after its file was replaced the way
+// an install replaces it (a new file renamed over it).
+TEST_F(DictFileTest, AMappedDictionaryAnswersAsOneReadIntoMemory) {
+  const std::string path = dir_.file("dict_pinyin.dat");
+  testing::write_bytes(path, good_);
+  DictTrie in_memory;
+  ASSERT_TRUE(in_memory.load_dict(path.c_str(), kSysDictIdStart, kSysDictIdEnd));
+  const std::string expected = answers(in_memory);
+
+  DictFileData::set_mapping(true);
+  DictTrie mapped;
+  ASSERT_TRUE(mapped.load_dict(path.c_str(), kSysDictIdStart, kSysDictIdEnd));
+  EXPECT_EQ(answers(mapped), expected);
+  const std::string replacement = dir_.file("dict_pinyin.dat.new");
+  testing::write_bytes(replacement, std::vector<unsigned char>(good_.size(), 0));
+  ASSERT_EQ(std::rename(replacement.c_str(), path.c_str()), 0);
+  EXPECT_EQ(answers(mapped), expected);
+}
+
+TEST(DictFileDataTest, AMappedFileStartsAtThePositionAndKeepsItsBytesWhenItsPagesAreGivenBack) {
+  testing::TempDir dir;
+  const std::string path = dir.file("data.bin");
+  std::vector<unsigned char> bytes(3 * 4096 + 5);
+  for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<unsigned char>(i * 7);
+  testing::write_bytes(path, bytes);
+  FILE* fp = std::fopen(path.c_str(), "rb");
+  ASSERT_NE(fp, nullptr);
+  ASSERT_EQ(std::fseek(fp, 13, SEEK_SET), 0);
+  auto file = DictFileData::read(fp, 13);
+  std::fclose(fp);
+  ASSERT_NE(file, nullptr);
+  EXPECT_TRUE(file->is_mapped());
+  ASSERT_EQ(file->size(), bytes.size() - 13);
+  EXPECT_TRUE(std::equal(bytes.begin() + 13, bytes.end(), file->data()));
+  file->release_pages();
+  EXPECT_TRUE(std::equal(bytes.begin() + 13, bytes.end(), file->data()));
+
+  // An empty file has nothing to map: it is read, as an empty buffer.
+  const std::string empty = dir.file("empty.bin");
+  testing::write_bytes(empty, {});
+  fp = std::fopen(empty.c_str(), "rb");
+  ASSERT_NE(fp, nullptr);
+  file = DictFileData::read(fp);
+  std::fclose(fp);
+  ASSERT_NE(file, nullptr);
+  EXPECT_FALSE(file->is_mapped());
+  EXPECT_EQ(file->size(), 0u);
+}
 
 TEST_F(DictFileTest, EachDamageFailsTheLoadCleanly) {
   const DictLayout l(good_);
