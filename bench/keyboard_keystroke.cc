@@ -1,11 +1,11 @@
 // Prints what a person typing feels: per keystroke, the time from the touch to the candidates
 // on the bar (the background search and its hand-back included), p50 and p95 for 26-key
 // letters and nine-key digits, and the resident memory after the keyboard started and after
-// 1,000 keystrokes; then the first keystroke after a cold start, typed at once and after a
-// pause, over many starts; last, the processor time of a keystroke as one composition grows
-// past 4,000 letters. Every start is a process of its own (this program run again) on a copy
-// of one home whose data were installed beforehand, so that nothing one panel loaded counts
-// for the other.
+// 1,000 keystrokes, with full access and without; then the first keystroke after a cold
+// start, typed at once and after a pause, over many starts; last, the processor time of a
+// keystroke as one composition grows past 4,000 letters. Every start is a process of its own
+// (this program run again) on a copy of one home whose data were installed beforehand, so
+// that nothing one panel loaded counts for the other.
 //
 //   keyboard_keystroke [--starts N] [--pause SECONDS]
 #include <algorithm>
@@ -188,29 +188,34 @@ void typeOneLongComposition(pavona::sim::SimKeyboard& keyboard, const std::strin
 
 const pavona::platform::DeviceProfile kDevice = pavona::platform::DeviceProfile::iPhone6();
 
-// The keyboard with the panel chosen, shown in the home that PAVONA_HOME names.
-pavona::sim::SimKeyboard showKeyboard(bool nineKey, bool settle) {
+// The keyboard with the panel chosen, shown in the home that PAVONA_HOME names. With full
+// access it also asks the server for new expressions as it appears.
+pavona::sim::SimKeyboard showKeyboard(bool nineKey, bool settle, bool fullAccess = true) {
   using namespace pavona::platform;
   Bundle::setMain(std::make_shared<Bundle>(PAVONA_BUNDLE_DIR));
   Environment::apply(kDevice);
-  Environment::setFullAccess(true);
+  Environment::setFullAccess(fullAccess);
   // The stored panel choice: 1 the 26-key panel, 0 the nine-key panel.
   SettingsStore::standard()->setInteger(nineKey ? 0 : 1, "keyboard_switch");
   return pavona::sim::SimKeyboard(pavona::sim::keyboardControllerFactory(), kDevice, false, settle);
 }
 
 // Prints the typing line of one panel.
-int typeChild(bool nineKey) {
-  auto keyboard = showKeyboard(nineKey, true);
+int typeChild(bool nineKey, bool fullAccess) {
+  auto keyboard = showKeyboard(nineKey, true, fullAccess);
   const double rssStart = residentMegabytes();
+  const double ownStart = residentMegabytes("RssAnon:");
+  const double filesStart = residentMegabytes("RssFile:");
   Figures figures = typeOn(keyboard, nineKey, 1000);
   std::printf("%-8s %8zu %8.2f %8.2f %8.2f %9.2f %8.1fMB %8.1fMB", nineKey ? "nine" : "26-key",
               figures.keystrokesMs.size(), percentile(figures.keystrokesMs, 0.5),
               percentile(figures.keystrokesMs, 0.95), percentile(figures.keystrokesMs, 1.0),
               figures.keystrokesMs.front(), rssStart, residentMegabytes());
-  // Mapped files (fonts, libraries) are shared with every other process that maps them.
-  std::printf("  (after: %.1fMB own, %.1fMB mapped files: %s)", residentMegabytes("RssAnon:"),
-              residentMegabytes("RssFile:"), largestMappedFiles(3).c_str());
+  // Mapped files (fonts, libraries, the dictionary) are shared with every other process that
+  // maps them.
+  std::printf("  (own/mapped files: start %.1f/%.1fMB, after %.1f/%.1fMB: %s)", ownStart,
+              filesStart, residentMegabytes("RssAnon:"), residentMegabytes("RssFile:"),
+              largestMappedFiles(3).c_str());
   if (figures.errors > 0) std::printf("  (%d keys not found)", figures.errors);
   if (figures.unanswered > 0) std::printf("  (%d phrases without candidates)", figures.unanswered);
   std::printf("\n");
@@ -301,6 +306,14 @@ int parent(int starts, double pauseSeconds) {
     std::fputs(line ? line->c_str() : "(the typing run failed)\n", stdout);
     std::fflush(stdout);
   }
+  // Without full access (as a keyboard is installed) it sends nothing: no HTTP library is
+  // loaded.
+  std::printf("without full access\n");
+  for (const char* panel : {"26", "nine"}) {
+    auto line = runChild(home.path(), std::string("--type ") + panel + " --limited");
+    std::fputs(line ? line->c_str() : "(the typing run failed)\n", stdout);
+    std::fflush(stdout);
+  }
 
   std::printf("\nfirst keystroke after a cold start, %d starts each\n", starts);
   std::printf("%-8s %-10s %8s %8s %8s %s\n", "panel", "typed", "p50 ms", "p95 ms", "max ms", "");
@@ -357,7 +370,8 @@ int main(int argc, char** argv) {
     return *(it + 1);
   };
   const double pause = value("--pause") ? std::strtod(value("--pause")->c_str(), nullptr) : 1.0;
-  if (auto panel = value("--type")) return typeChild(*panel == "nine");
+  const bool limited = std::find(args.begin(), args.end(), "--limited") != args.end();
+  if (auto panel = value("--type")) return typeChild(*panel == "nine", !limited);
   if (auto panel = value("--first")) return firstKeyChild(*panel == "nine", pause);
   if (auto run = value("--long")) return longChild(std::strtoul(run->c_str(), nullptr, 10));
   const int starts = value("--starts") ? std::atoi(value("--starts")->c_str()) : 20;
