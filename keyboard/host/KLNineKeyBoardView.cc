@@ -7,7 +7,6 @@
 #include "keyboard/candidates/KLExpandedDeleteButton.h"
 #include "keyboard/candidates/KLFirstCandidateButton.h"
 #include "keyboard/candidates/KLIPadSelectionView.h"
-#include "keyboard/data/KLNineKeyPinyinSearch.h"
 #include "keyboard/data/KLResourceManager.h"
 #include "keyboard/data/KLUserSymbolOperate.h"
 #include "keyboard/host/KLBoardButton.h"
@@ -15,7 +14,6 @@
 #include "keyboard/host/KLNineKeyBoardViewInternal.h"
 #include "keyboard/ui/KLDeviceUtil.h"
 #include "keyboard/ui/KLSizeUtil.h"
-#include "platform/DispatchQueue.h"
 #include "platform/GestureRecognizer.h"
 
 namespace pavona {
@@ -77,7 +75,6 @@ KLNineKeyBoardView::KLNineKeyBoardView(platform::Rect frame) : KLKeyboardBaseVie
   chineseSymbolList_ = std::make_shared<KLCandidateList>();
   englishSymbolList_ = std::make_shared<KLCandidateList>();
   setBackgroundColor({227 / 255.0, 229 / 255.0, 232 / 255.0, 1});
-  chineseCandidates_ = std::make_shared<KLCandidateList>();
   setIPadMode(KLDeviceUtil::tabletIdiom());
   buildKeys();
   buildCandidateViews();
@@ -85,11 +82,6 @@ KLNineKeyBoardView::KLNineKeyBoardView(platform::Rect frame) : KLKeyboardBaseVie
 }
 
 KLNineKeyBoardView::~KLNineKeyBoardView() = default;
-
-KLNineKeySearching& KLNineKeyBoardView::search() {
-  if (!search_) search_ = KLNineKeySearching::engine();
-  return *search_;
-}
 
 KLBoardButton* KLNineKeyBoardView::keyWithTag(int tag) {
   return dynamic_cast<KLBoardButton*>(viewWithTag(tag));
@@ -236,10 +228,7 @@ void KLNineKeyBoardView::resetAllButtons() {
   }
 }
 
-void KLNineKeyBoardView::warmUp() {
-  search();
-  platform::DispatchQueue::global()->async([searching = search_] { searching->warmUp(); });
-}
+void KLNineKeyBoardView::warmUp() { composition_.warmUp(); }
 
 void KLNineKeyBoardView::endComposition() {
   if (status_ == kComposing) setStatus(kIdle);
@@ -250,9 +239,9 @@ void KLNineKeyBoardView::refreshSelectView() {
   if (strip == nullptr || strip->currentKeyboardView() != this) return;
   // While composing on a tablet the strip's column holds the syllables, the panel's own
   // column the symbols; otherwise both show the same list.
-  const bool syllables = status_ == kComposing && hasItems(currentPotentialPinyin_);
-  strip->setLeftCandidates(syllables ? currentPotentialPinyin_
-                                     : verticalCandidateView_->candidates());
+  const auto& potential = composition_.currentPotentialPinyin();
+  const bool syllables = status_ == kComposing && hasItems(potential);
+  strip->setLeftCandidates(syllables ? potential : verticalCandidateView_->candidates());
 }
 
 void KLNineKeyBoardView::setStatus(int status) {
@@ -260,16 +249,7 @@ void KLNineKeyBoardView::setStatus(int status) {
   resetAllButtons();
   switch (status) {
     case kIdle: {
-      pinyin_.clear();
-      currentPotentialPinyin_ = nullptr;
-      KLNineKeyPinyinSearch::defautSearch().resetSearch();
-      search().resetSearch();
-      fixedHanzi_.reset();
-      fixedPinyin_.reset();
-      displayPinyin_.reset();
-      chineseCandidates_ = nullptr;
-      searchingPinyin_.reset();
-      reFixHanziPingyinStr_.clear();
+      composition_.reset();
       updateMainCandidateBar(nullptr);
       updateLeftCandidateBar(chineseSymbolList_);
       if (const auto& pad = numericViewIfCreated()) pad->setHidden(true);
@@ -279,9 +259,11 @@ void KLNineKeyBoardView::setStatus(int status) {
       break;
     }
     case kComposing: {
-      if (hasItems(chineseCandidates_)) updateMainCandidateBar(chineseCandidates_);
-      if (hasItems(currentPotentialPinyin_) && !KLDeviceUtil::tabletIdiom()) {
-        updateLeftCandidateBar(currentPotentialPinyin_);
+      const auto& candidates = composition_.chineseCandidates();
+      const auto& potential = composition_.currentPotentialPinyin();
+      if (hasItems(candidates)) updateMainCandidateBar(candidates);
+      if (hasItems(potential) && !KLDeviceUtil::tabletIdiom()) {
+        updateLeftCandidateBar(potential);
       } else if (KLDeviceUtil::tabletIdiom()) {
         // The selection strip keeps its own syllables: only the column is told.
         verticalCandidateView_->setCandidates(chineseSymbolList_);
@@ -291,7 +273,7 @@ void KLNineKeyBoardView::setStatus(int status) {
       if (firstCandidateButton_->isHidden()) resetCandidateViews(isLandscape());
       reloadCandidateExpandButton(isLandscape());
       setCandidateStatus(1);
-      reFixPinyinStr_.clear();
+      composition_.shown();
       break;
     }
     case kNumbers: {

@@ -7,8 +7,9 @@
 // then the phrase is committed through the keyboard delegate and learned.
 //
 // The class is spread over a few files by concern: KLNineKeyBoardView.cc (building and the
-// statuses), ...Layout.cc (geometry), ...Search.cc (composing and search), ...Choice.cc
-// (choosing and committing), ...Keys.cc (lists and function keys). Main thread only.
+// statuses), ...Layout.cc (geometry), ...Search.cc (keys to the composition, its text on the
+// first-candidate button), ...Choice.cc (candidate taps, showing a composition step),
+// ...Keys.cc (lists and function keys). Main thread only.
 
 #include <cstdint>
 #include <functional>
@@ -23,6 +24,7 @@
 #include "keyboard/data/KLPinyin.h"
 #include "keyboard/host/KLKeyboardBaseView.h"
 #include "keyboard/host/KLNineKeySearching.h"
+#include "keyboard/host/NineKeyComposition.h"
 
 namespace pavona {
 
@@ -58,8 +60,11 @@ class KLNineKeyBoardView : public KLKeyboardBaseView {
   ~KLNineKeyBoardView() override;
 
   /// The engine's answers; the engine's shared nine-key search unless a test set its own.
-  void setSearch(std::shared_ptr<KLNineKeySearching> search) { search_ = std::move(search); }
-  KLNineKeySearching& search();
+  void setSearch(std::shared_ptr<KLNineKeySearching> search) {
+    composition_.setSearch(std::move(search));
+  }
+  KLNineKeySearching& search() { return composition_.search(); }
+  const NineKeyComposition& composition() const { return composition_; }
 
   // ---- Geometry rules (points, for this device and orientation) ------------------------
   /// Panel width W.
@@ -150,16 +155,20 @@ class KLNineKeyBoardView : public KLKeyboardBaseView {
   void dismissKeyboard() override;
 
   // ---- What tests, scenes and the controller read --------------------------------------
-  const std::string& pinyin() const { return pinyin_; }
-  const std::optional<std::string>& fixedHanzi() const { return fixedHanzi_; }
-  const std::optional<std::string>& fixedPinyin() const { return fixedPinyin_; }
-  const std::optional<std::string>& displayPinyin() const { return displayPinyin_; }
-  const std::optional<std::string>& searchingPinyin() const { return searchingPinyin_; }
-  const KLCandidateListRef& chineseCandidates() const { return chineseCandidates_; }
-  const KLCandidateListRef& currentPotentialPinyin() const { return currentPotentialPinyin_; }
-  bool isSelectingCandidates() const { return isSelectingCandidates_; }
-  const std::string& reFixPinyinStr() const { return reFixPinyinStr_; }
-  const std::string& reFixHanziPingyinStr() const { return reFixHanziPingyinStr_; }
+  const std::string& pinyin() const { return composition_.pinyin(); }
+  const std::optional<std::string>& fixedHanzi() const { return composition_.fixedHanzi(); }
+  const std::optional<std::string>& fixedPinyin() const { return composition_.fixedPinyin(); }
+  const std::optional<std::string>& displayPinyin() const { return composition_.displayPinyin(); }
+  const std::optional<std::string>& searchingPinyin() const {
+    return composition_.searchingPinyin();
+  }
+  const KLCandidateListRef& chineseCandidates() const { return composition_.chineseCandidates(); }
+  const KLCandidateListRef& currentPotentialPinyin() const {
+    return composition_.currentPotentialPinyin();
+  }
+  bool isSelectingCandidates() const { return composition_.isSelectingCandidates(); }
+  const std::string& reFixPinyinStr() const { return composition_.reFixPinyinStr(); }
+  const std::string& reFixHanziPingyinStr() const { return composition_.reFixHanziPingyinStr(); }
   bool isSymbolPair() const { return isSymbolPair_; }
   const std::string& symbolStr() const { return symbolStr_; }
   int longPressButtonTag() const { return longPressButtonTag_; }
@@ -197,40 +206,30 @@ class KLNineKeyBoardView : public KLKeyboardBaseView {
   // Commit helpers.
   void commit(const std::string& text);
   void finishComposition();
-  void learn(const std::string& digits, const std::string& phrase, int64_t position,
-             const std::string& pinyinShow);
+  /// Does what a composition step asks: the one way typed text reaches the host.
+  void showStep(const NineKeyComposition::Step& step);
   void commitPendingPhrase();
   void commitChineseSymbol(const std::string& symbol);
   void openPopUpFor(const std::shared_ptr<KLNineKeyWord>& word);
   void closePopUps();
   void finishLongPress(bool commitSelection);
   void rebuildSymbolLists();
-  void searchInLibrary(std::vector<std::string> syllables, std::vector<int64_t> weights);
 
-  std::shared_ptr<KLNineKeySearching> search_;
+  NineKeyComposition composition_;
 
   KLCandidateListRef emotionList_;
   KLCandidateListRef numberList_;
   KLCandidateListRef chineseSymbolList_;
   KLCandidateListRef englishSymbolList_;
 
-  KLCandidateListRef chineseCandidates_;
-  std::string pinyin_;
-  std::optional<std::string> fixedHanzi_;
-  std::optional<std::string> fixedPinyin_;
-  std::optional<std::string> displayPinyin_;
-  std::optional<std::string> searchingPinyin_;
   std::shared_ptr<KLExpandedDeleteButton> expandedDeleteButton_;
   std::shared_ptr<KLExpandButton> expandButton_;
   std::shared_ptr<KLCandidateCollectionView> candidateCollectioView_;
   std::shared_ptr<KLCandidateCollectionView> verticalCandidateView_;
-  bool isSelectingCandidates_ = false;
   int longPressButtonTag_ = 0;
   std::shared_ptr<KLLongPressViewForNine> longPressView_;
   bool isSymbolPair_ = false;
   std::string symbolStr_;
-  std::string reFixPinyinStr_;
-  std::string reFixHanziPingyinStr_;
   std::shared_ptr<KLTimeView> timeView_;
   std::shared_ptr<KLMailView> mailView_;
   bool landscape_ = false;
@@ -245,8 +244,6 @@ class KLNineKeyBoardView : public KLKeyboardBaseView {
   std::weak_ptr<KLBoardButton> emotionButton_;
   std::weak_ptr<KLDeleteBtn> backspaceButton_;
   std::shared_ptr<KLFirstCandidateButton> firstCandidateButton_;
-  KLCandidateListRef currentPotentialPinyin_;
-  std::optional<std::unordered_map<int64_t, std::vector<std::string>>> firstLetterCache_;
 };
 
 }  // namespace pavona

@@ -4,7 +4,6 @@
 #include <algorithm>
 
 #include "keyboard/data/KLUserSymbolOperate.h"
-#include "keyboard/data/Separator.h"
 #include "keyboard/host/KLLongPressViewForNine.h"
 #include "keyboard/host/KLNineKeyBoardView.h"
 #include "keyboard/host/KLNineKeyBoardViewInternal.h"
@@ -80,28 +79,12 @@ void KLNineKeyBoardView::optionButtonTapped(platform::Button& key) {
       setStatus(status_ == kSymbols ? kIdle : kSymbols);
       break;
     case kSendTag:
-      if (hasItems(chineseCandidates_) || !pinyin_.empty()) {
-        // The typed pinyin goes in as Latin letters, after the hanzi already chosen from it:
-        // those were picked by hand and must not be lost. When the last search found nothing
-        // (a syllable fixed in the column that nothing follows), the letters are the fixed
-        // syllables and the syllable the engine spelled after them.
-        const std::string chosen = isSelectingCandidates_ ? fixedHanzi_.value_or("") : "";
-        std::string letters = searchingPinyin_.value_or("");
-        if (!hasItems(chineseCandidates_) && !isSelectingCandidates_ && fixedPinyin_ &&
-            !fixedPinyin_->empty())
-          letters = *fixedPinyin_ + (letters.empty() ? "" : "'" + letters);
-        commit(chosen + Separator::trimmedCommaString(letters));
-        finishComposition();
-      } else {
-        commit("\n");
-      }
+      showStep(composition_.send());
       break;
     default:
       break;
   }
-  chineseCandidates_ = nullptr;
-  searchingPinyin_.reset();
-  pinyin_.clear();
+  composition_.dropDigits();
 }
 
 void KLNineKeyBoardView::globalButtonTapped() {
@@ -117,7 +100,7 @@ void KLNineKeyBoardView::ceSwitchButtonTapped() {
 
 void KLNineKeyBoardView::longPressEvent(platform::GestureRecognizer& recognizer) {
   auto* key = dynamic_cast<platform::Button*>(recognizer.view());
-  if (!key || !pinyin_.empty()) return;
+  if (!key || !composition_.pinyin().empty()) return;
   const int tag = key->tag();
   if (longPressButtonTag_ != 0 && longPressButtonTag_ != tag) return;
   // Key 1 has no letters to offer: its long press shows nothing and enters nothing.
