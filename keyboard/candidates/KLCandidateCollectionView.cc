@@ -83,10 +83,6 @@ int KLCandidateCollectionView::candidateCount() const {
   return candidates_ ? static_cast<int>(candidates_->size()) : 0;
 }
 
-bool KLCandidateCollectionView::inMode() const {
-  return isNumberCandidate_ || isEmotionCandidate_ || isSymbolCandidate_ || isMailCandidate_;
-}
-
 void KLCandidateCollectionView::setCandidates(KLCandidateListRef candidates) {
   if (candidates == candidates_) return;
   candidates_ = std::move(candidates);
@@ -256,7 +252,7 @@ void KLCandidateCollectionView::resetBackgroundView() {
     else
       image = side ? rm.candidateiPadSelectBackImage() : rm.candidateBackImage();
   } else if (functionType_ == kTabletMainStrip) {
-    if (isNumberCandidate_ || isEmotionCandidate_ || isSymbolCandidate_) image = sideS2();
+    if (inMode() && listType_ != KLCandidateListType::kMailDomains) image = sideS2();
     // the mail list alone keeps the image it has
   } else if (functionType_ == kTabletLeftColumn) {
     image = rm.buttonWhiteBackground();

@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "keyboard/candidates/KLCandidateCollectionViewDelegate.h"
+#include "keyboard/candidates/KLCandidateListType.h"
 #include "keyboard/data/KLCandidateList.h"
 #include "keyboard/ui/KLNotificationNames.h"
 #include "platform/Button.h"
@@ -58,7 +59,7 @@ class KLCandidateCollectionView : public platform::CollectionView,
   // ---- The list ------------------------------------------------------------------------
 
   /// Shows `candidates` (null: nothing). The very list already held does nothing at all;
-  /// set the mode flags first. A new list scrolls back to the start.
+  /// set the list type first. A new list scrolls back to the start.
   void setCandidates(KLCandidateListRef candidates);
   const KLCandidateListRef& candidates() const { return candidates_; }
   /// Number of elements of the list (0 for none).
@@ -80,17 +81,12 @@ class KLCandidateCollectionView : public platform::CollectionView,
   int functionType() const { return functionType_; }
   void setFunctionType(int functionType);
 
-  // Mode flags: what the list is. They take effect at the next setCandidates or reload.
-  bool isNumberCandidate() const { return isNumberCandidate_; }
-  void setIsNumberCandidate(bool on) { isNumberCandidate_ = on; }
-  bool isEmotionCandidate() const { return isEmotionCandidate_; }
-  void setIsEmotionCandidate(bool on) { isEmotionCandidate_ = on; }
-  bool isSymbolCandidate() const { return isSymbolCandidate_; }
-  void setIsSymbolCandidate(bool on) { isSymbolCandidate_ = on; }
-  bool isMailCandidate() const { return isMailCandidate_; }
-  void setIsMailCandidate(bool on) { isMailCandidate_ = on; }
-  /// Any of the four mode flags.
-  bool inMode() const;
+  /// What the list is: words, or one of the panel's own lists (the view is then "in a
+  /// mode"). Takes effect at the next setCandidates or reload.
+  KLCandidateListType listType() const { return listType_; }
+  void setListType(KLCandidateListType type) { listType_ = type; }
+  /// The list is numbers, symbols, emoticons or mail domains.
+  bool inMode() const { return isModeList(listType_); }
 
   /// The view sits in the tablet selection strip: no function buttons, tablet backgrounds.
   bool iPadHideFunctionButton() const { return iPadHideFunctionButton_; }
@@ -189,10 +185,7 @@ class KLCandidateCollectionView : public platform::CollectionView,
   int type_;
   int functionType_ = 0;
   KLCandidateListRef candidates_;
-  bool isNumberCandidate_ = false;
-  bool isEmotionCandidate_ = false;
-  bool isSymbolCandidate_ = false;
-  bool isMailCandidate_ = false;
+  KLCandidateListType listType_ = KLCandidateListType::kWords;
   bool iPadHideFunctionButton_ = false;
   bool iPadIgnoreCandidateUpdate_ = false;
   bool inNineKeyPanel_ = false;

@@ -4,6 +4,7 @@
 
 #include <any>
 
+#include "keyboard/candidates/KLCandidateListType.h"
 #include "platform/Tracked.h"
 
 namespace pavona::platform {
@@ -36,7 +37,8 @@ class KLCandidateCollectionViewDelegate : public virtual platform::Trackable {
   /// Not sent by the candidate views; kept for owners that share one delegate object.
   virtual void pushCandidateView(bool /*expanded*/) {}
   /// Not sent by the candidate views; kept for owners that share one delegate object.
-  virtual void selectWordClicked(const std::any& /*word*/, int /*index*/, int /*type*/) {}
+  virtual void selectWordClicked(const std::any& /*word*/, int /*index*/,
+                                 KLCandidateListType /*type*/) {}
   /// Declared for owners; nothing sends it.
   virtual std::any firstCandidateContent(const std::any& /*content*/) { return {}; }
 

@@ -57,8 +57,8 @@ Size KLCandidateCollectionView::itemSize(int index) const {
   using namespace KLCandidateLayoutType;
   const double h = KLCandidateMetrics::rowHeight();
   const double viewWidth = bounds().width();
-  if (isNumberCandidate_) return {viewWidth / 10, h};
-  if (isMailCandidate_) {
+  if (listType_ == KLCandidateListType::kNumbers) return {viewWidth / 10, h};
+  if (listType_ == KLCandidateListType::kMailDomains) {
     size_t units = 0;
     if (candidates_ && index >= 0 && static_cast<size_t>(index) < candidates_->size())
       units = platform::Utf::utf16Length(candidateText((*candidates_)[index]).value_or(""));
@@ -74,7 +74,7 @@ Size KLCandidateCollectionView::itemSize(int index) const {
   if (iPadHideFunctionButton_) column = viewWidth >= 632 ? 79 : 75;
   const double appWidth = platform::Screen::main().applicationFrame().width();
 
-  if (isEmotionCandidate_) {
+  if (listType_ == KLCandidateListType::kEmoticons) {
     if (facts.units >= 1 && facts.units <= 3) return {column, h};
     const double t = std::ceil(measuredWidth(facts.text, std::numeric_limits<double>::max())) + 20;
     if (t <= column) return {column, h};

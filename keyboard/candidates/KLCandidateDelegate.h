@@ -3,6 +3,8 @@
 
 #include <memory>
 
+#include "keyboard/candidates/KLCandidateListType.h"
+#include "keyboard/candidates/KLCandidateListType.h"
 #include "keyboard/data/KLCandidateList.h"
 #include "platform/Tracked.h"
 
@@ -21,8 +23,9 @@ class KLCandidateDelegate : public virtual platform::Trackable {
 
   /// A candidate was chosen: `chosen` is the word's hanzi (as a string) for candidate words,
   /// else the list element itself; `index` the engine position or list index; `type` the
-  /// bar's list type (0 words, 1 numbers, 2 symbols, 3 emoticons, 4 mail domains).
-  virtual void selectWordClicked(const KLCandidateItem& /*chosen*/, int /*index*/, int /*type*/) {}
+  /// bar's list type.
+  virtual void selectWordClicked(const KLCandidateItem& /*chosen*/, int /*index*/,
+                                 KLCandidateListType /*type*/) {}
   /// A time (4), date (5) or contact (1) candidate was chosen: open its pop-up.
   virtual void showTimeView(const std::shared_ptr<KLNineKeyWord>& /*word*/) {}
   /// After every tap on the expand button: true when the grid is now open.

@@ -96,16 +96,13 @@ void KLCandidateView::placeModeList() {
   }
 }
 
-void KLCandidateView::reSetCandidateByArray(KLCandidateListRef array, int type) {
+void KLCandidateView::reSetCandidateByArray(KLCandidateListRef array, KLCandidateListType type) {
   initCandidateViews();
   nineKeyWordArray_.reset();
   wordArray_ = array ? std::move(array) : std::make_shared<KLCandidateList>();
   setType(type);
 
-  collectView_->setIsSymbolCandidate(type == KLCandidateListType::kSymbols);
-  collectView_->setIsEmotionCandidate(type == KLCandidateListType::kEmoticons);
-  collectView_->setIsNumberCandidate(type == KLCandidateListType::kNumbers);
-  collectView_->setIsMailCandidate(type == KLCandidateListType::kMailDomains);
+  collectView_->setListType(type);
 
   const bool pad = KLDeviceUtil::tabletIdiom();
   if (wordArray_->empty() || (pad && !collectView_->inMode())) {
@@ -154,12 +151,11 @@ void KLCandidateView::reSetCandidateByArray(KLCandidateListRef array, int type) 
       collectView_->setHidden(false);
       pushBtn_->setHidden(true);
       collectView_->setCandidates(wordArray_);
-      collectView_->setIsNumberCandidate(true);
       bringSubviewToFront(collectView_.get());
       setFunctionButtonHidden(pad);
       collectView_->resetBackgroundView();
       break;
-    default:
+    case KLCandidateListType::kNone:
       setThreeBtn();
       bringSubviewToFront(collectView_.get());
       collectView_->setHidden(false);
@@ -171,7 +167,7 @@ void KLCandidateView::reSetCandidateByArray(KLCandidateListRef array, int type) 
   if (redBackLine_) bringSubviewToFront(redBackLine_.get());
 }
 
-void KLCandidateView::setType(int type) {
+void KLCandidateView::setType(KLCandidateListType type) {
   if (type == type_) return;
   type_ = type;
   if (!keyboardBtn_) return;
@@ -196,7 +192,8 @@ void KLCandidateView::setType(int type) {
 
 // ---- Choosing ---------------------------------------------------------------------------
 
-void KLCandidateView::chooseWord(const std::shared_ptr<KLNineKeyWord>& word, int type) {
+void KLCandidateView::chooseWord(const std::shared_ptr<KLNineKeyWord>& word,
+                                 KLCandidateListType type) {
   if (auto* delegate = delegate_.get()) {
     delegate->selectWordClicked(KLCandidateItem(word->hanzi().value_or("")), word->position(),
                                 type);

@@ -10,6 +10,7 @@
 #include "keyboard/candidates/KLCandidateCollectionView.h"
 #include "keyboard/candidates/KLCandidateCollectionViewDelegate.h"
 #include "keyboard/candidates/KLCandidateDelegate.h"
+#include "keyboard/candidates/KLCandidateListType.h"
 #include "keyboard/candidates/KLExpandButton.h"
 #include "keyboard/candidates/KLLabel.h"
 #include "keyboard/data/KLCandidateList.h"
@@ -22,15 +23,6 @@
 #include "platform/Tracked.h"
 
 namespace pavona {
-
-/// List types the bar shows.
-namespace KLCandidateListType {
-inline constexpr int kWords = 0;
-inline constexpr int kNumbers = 1;
-inline constexpr int kSymbols = 2;
-inline constexpr int kEmoticons = 3;
-inline constexpr int kMailDomains = 4;
-}  // namespace KLCandidateListType
 
 class KLCandidateView : public platform::ImageView,
                         public platform::ScrollViewDelegate,
@@ -56,13 +48,13 @@ class KLCandidateView : public platform::ImageView,
   void setDelegate(platform::TrackedRef<KLCandidateDelegate> delegate) {
     delegate_ = std::move(delegate);
   }
-  /// Shows a new list of `type` (0 words, 1 numbers, 2 symbols, 3 emoticons, 4 mail domains;
-  /// any other value: the function row). The panel's only way to change what is shown.
-  void reSetCandidateByArray(KLCandidateListRef array, int type);
+  /// Shows a new list of `type` (kNone: the function row). The panel's only way to change
+  /// what is shown.
+  void reSetCandidateByArray(KLCandidateListRef array, KLCandidateListType type);
   const KLCandidateListRef& wordArray() const { return wordArray_; }
-  int type() const { return type_; }
+  KLCandidateListType type() const { return type_; }
   /// Stores the list type and fits the hide-keyboard key to it.
-  void setType(int type);
+  void setType(KLCandidateListType type);
   /// Chooses as if tapped: 0 the first candidate, others the strip's item at that index.
   void selectIndex(int index);
   /// Appends a further page of candidates (paging; nothing in the keyboard starts it).
@@ -124,7 +116,7 @@ class KLCandidateView : public platform::ImageView,
   const platform::Layer* separatorLine() const { return separatorLine_.get(); }
 
  private:
-  void chooseWord(const std::shared_ptr<KLNineKeyWord>& word, int type);
+  void chooseWord(const std::shared_ptr<KLNineKeyWord>& word, KLCandidateListType type);
   void setEmojiButtonImages();
   void whiteStrip();
   /// Steps shared by numbers, symbols, emoticons and mail domains: the row they take.
@@ -134,7 +126,7 @@ class KLCandidateView : public platform::ImageView,
   platform::TrackedRef<KLCandidateDelegate> delegate_;
   KLCandidateListRef wordArray_;
   KLCandidateListRef nineKeyWordArray_;
-  int type_ = -1;
+  KLCandidateListType type_ = KLCandidateListType::kNone;
 
   std::shared_ptr<platform::ScrollView> wordLishView_;
   std::shared_ptr<platform::Label> redBackLine_;

@@ -95,8 +95,7 @@ void KLQwertyCandidateView::setState(int state) {
       break;
     case 3:
       candidateView_->setFrame({0, 0, W, H / 2});
-      expandButton_->setHidden(
-          !(isEmotionCandidate_ && !isNumberCandidate_ && !isSymbolCandidate_));
+      expandButton_->setHidden(listType_ != KLCandidateListType::kEmoticons);
       candidateView_->setBackgroundColor(Color::clear());
       if (!image())
         setImage(KLResourceManager::sharedManager()->candidateiPadSelectRightBackImage());
@@ -151,13 +150,12 @@ void KLQwertyCandidateView::expandCandidates() {
 void KLQwertyCandidateView::firstCandidateSelected() {
   auto* delegate = delegate_.get();
   if (delegate == nullptr || !candidates_ || candidates_->empty()) return;
-  const int kind = isNumberCandidate_ ? 1 : isEmotionCandidate_ ? 3 : isSymbolCandidate_ ? 2 : 0;
   const KLCandidateItem& first = candidates_->front();
   if (auto word = candidateWord(first)) {
     delegate->selectWordClicked(std::any(KLCandidateItem(word->hanzi().value_or(""))),
-                                word->position(), kind);
+                                word->position(), listType_);
   } else {
-    delegate->selectWordClicked(std::any(first), 0, kind);
+    delegate->selectWordClicked(std::any(first), 0, listType_);
   }
 }
 

@@ -30,12 +30,9 @@ class KLQwertyCandidateView : public platform::ImageView {
   /// The delegate hears the strip's taps, the tool row and expansion.
   void setDelegate(platform::TrackedRef<KLCandidateCollectionViewDelegate> delegate);
 
-  bool isNumberCandidate() const { return isNumberCandidate_; }
-  void setIsNumberCandidate(bool on) { isNumberCandidate_ = on; }
-  bool isEmotionCandidate() const { return isEmotionCandidate_; }
-  void setIsEmotionCandidate(bool on) { isEmotionCandidate_ = on; }
-  bool isSymbolCandidate() const { return isSymbolCandidate_; }
-  void setIsSymbolCandidate(bool on) { isSymbolCandidate_ = on; }
+  /// What the list is; the first candidate key reports it with its choice.
+  KLCandidateListType listType() const { return listType_; }
+  void setListType(KLCandidateListType type) { listType_ = type; }
   bool iPadIgnoreCandidateUpdate() const { return iPadIgnoreCandidateUpdate_; }
   void setIPadIgnoreCandidateUpdate(bool on) { iPadIgnoreCandidateUpdate_ = on; }
 
@@ -54,9 +51,7 @@ class KLQwertyCandidateView : public platform::ImageView {
 
   int state_ = 0;
   KLCandidateListRef candidates_;
-  bool isNumberCandidate_ = false;
-  bool isEmotionCandidate_ = false;
-  bool isSymbolCandidate_ = false;
+  KLCandidateListType listType_ = KLCandidateListType::kWords;
   bool iPadIgnoreCandidateUpdate_ = false;
   platform::TrackedRef<KLCandidateCollectionViewDelegate> delegate_;
   std::shared_ptr<KLCandidateCollectionView> candidateView_;

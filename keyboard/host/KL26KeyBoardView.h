@@ -147,7 +147,7 @@ class KL26KeyBoardView : public KLKeyboardBaseView, public KLCandidateDelegate {
   void setCandidateViewWithArray(const SearchOutcome& outcome);
   /// Shows a list with the bar's current type; null empties the bar.
   void updateCandidates(KLCandidateListRef list);
-  void updateCandidates(KLCandidateListRef list, int type);
+  void updateCandidates(KLCandidateListRef list, KLCandidateListType type);
   /// Attaches the tablet strip and empties the bar.
   void setSelectView(platform::TrackedRef<KLIPadSelectionView> view);
   /// Shows the spelled pinyin of the shown list (or clears the label with no composition).
@@ -172,7 +172,8 @@ class KL26KeyBoardView : public KLKeyboardBaseView, public KLCandidateDelegate {
   // ---- Choosing and committing ------------------------------------------------------------
 
   using KLCandidateCollectionViewDelegate::selectWordClicked;
-  void selectWordClicked(const KLCandidateItem& chosen, int index, int type) override;
+  void selectWordClicked(const KLCandidateItem& chosen, int index,
+                         KLCandidateListType type) override;
   void showTimeView(const std::shared_ptr<KLNineKeyWord>& word) override;
   void pushCandidateView(bool expanded) override;
   void expadRebackToNormal() override;

@@ -73,7 +73,8 @@ void KL26KeyBoardView::restoreBarHeight() {
       *candidateView_, chinese ? chineseCandidateAreaHeight(iPadMode()) : barRowHeight(iPadMode()));
 }
 
-void KL26KeyBoardView::selectWordClicked(const KLCandidateItem& chosen, int index, int type) {
+void KL26KeyBoardView::selectWordClicked(const KLCandidateItem& chosen, int index,
+                                         KLCandidateListType type) {
   closePopUps();
   const std::string text = candidateText(chosen).value_or("");
   switch (type) {
@@ -104,7 +105,8 @@ void KL26KeyBoardView::selectWordClicked(const KLCandidateItem& chosen, int inde
       commit(text);
       updateCandidates(nullptr);
       break;
-    default:
+    case KLCandidateListType::kNone:
+    case KLCandidateListType::kEmoticons:
       break;
   }
 }

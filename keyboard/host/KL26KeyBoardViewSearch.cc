@@ -207,7 +207,7 @@ void KL26KeyBoardView::updateCandidates(KLCandidateListRef list) {
   updateCandidates(std::move(list), candidateView_->type());
 }
 
-void KL26KeyBoardView::updateCandidates(KLCandidateListRef list, int type) {
+void KL26KeyBoardView::updateCandidates(KLCandidateListRef list, KLCandidateListType type) {
   if (list && !list->empty()) {
     getSplPyinYin();
   } else {

@@ -322,16 +322,17 @@ void KLNineKeyBoardView::setStatus(int status) {
 void KLNineKeyBoardView::updateMainCandidateBar(const KLCandidateListRef& list) {
   auto& bar = *candidateCollectioView_;
   bar.setIPadIgnoreCandidateUpdate(KLDeviceUtil::tabletIdiom());
-  const bool numbers = list && list == numberList_;
-  const bool emoticons = list && list == emotionList_;
-  const bool symbols = list && (list == englishSymbolList_ || list == chineseSymbolList_);
-  bar.setIsNumberCandidate(numbers);
-  bar.setIsEmotionCandidate(emoticons);
-  bar.setIsSymbolCandidate(symbols);
+  KLCandidateListType type = KLCandidateListType::kWords;
+  if (list && list == numberList_)
+    type = KLCandidateListType::kNumbers;
+  else if (list && list == emotionList_)
+    type = KLCandidateListType::kEmoticons;
+  else if (list && (list == englishSymbolList_ || list == chineseSymbolList_))
+    type = KLCandidateListType::kSymbols;
+  bar.setListType(type);
   bar.setCandidates(list);
   // The tablet strip shows only what is being composed, not the panel's own lists.
-  if (auto* strip = selectView())
-    strip->setCandidates(numbers || emoticons || symbols ? nullptr : list);
+  if (auto* strip = selectView()) strip->setCandidates(isModeList(type) ? nullptr : list);
   setFirstCandidateContent();
 }
 

@@ -56,7 +56,7 @@ void KLNineKeyBoardView::candidateView(KLCandidateCollectionView& view, int inde
 
   if (!column) {
     firstCandidateButton_->pinyinLabel().setLineBreakMode(platform::LineBreakMode::TruncateTail);
-    if (view.isNumberCandidate()) {
+    if (view.listType() == KLCandidateListType::kNumbers) {
       if (text) commit(*text);
       return;
     }

@@ -39,8 +39,7 @@ TEST_F(KLCandidateCollectionViewTest, FirstCandidateIsLeftOutOfStripsAndTapsCoun
     const char* what;
     int type;
     KLCandidateListRef list;
-    bool mail;
-    bool symbol;
+    KLCandidateListType listType;
     bool ignore;
     std::vector<std::string> shown;
     int tapOnFirstItem;  // the index the delegate hears
@@ -49,53 +48,71 @@ TEST_F(KLCandidateCollectionViewTest, FirstCandidateIsLeftOutOfStripsAndTapsCoun
       {"words in a strip",
        1,
        list({word("你好"), word("拟好"), word("你")}),
-       false,
-       false,
+       KLCandidateListType::kWords,
        true,
        {"拟好", "你"},
        1},
       {"words in the grid",
        5,
        list({word("你好"), word("拟好")}),
-       false,
-       false,
+       KLCandidateListType::kWords,
        false,
        {"你好", "拟好"},
        0},
       {"a dictionary first",
        1,
        list({KLCandidateDict{"你好", 3, {}}, word("拟好")}),
-       false,
-       false,
+       KLCandidateListType::kWords,
        true,
        {"拟好"},
        1},
-      {"Chinese text, no mode", 1, strings({"你好", "拟好"}), false, false, true, {"拟好"}, 1},
+      {"Chinese text, no mode",
+       1,
+       strings({"你好", "拟好"}),
+       KLCandidateListType::kWords,
+       true,
+       {"拟好"},
+       1},
       {"Chinese text, mail mode",
        1,
        strings({"你好", "拟好"}),
-       true,
-       false,
+       KLCandidateListType::kMailDomains,
        false,
        {"你好", "拟好"},
        0},
-      {"symbols without their flag", 1, strings({",", "。"}), false, false, false, {",", "。"}, 0},
-      {"numbers without their flag", 1, strings({"0", "1"}), false, false, false, {"0", "1"}, 0},
-      {"emoticons without their flag",
+      {"symbols in a word list",
+       1,
+       strings({",", "。"}),
+       KLCandidateListType::kWords,
+       false,
+       {",", "。"},
+       0},
+      {"numbers in a word list",
+       1,
+       strings({"0", "1"}),
+       KLCandidateListType::kWords,
+       false,
+       {"0", "1"},
+       0},
+      {"emoticons in a word list",
        1,
        strings({"^_^", "@_@"}),
-       false,
-       false,
+       KLCandidateListType::kWords,
        false,
        {"^_^", "@_@"},
        0},
-      {"symbols with their flag", 1, strings({"。", "，"}), false, true, false, {"。", "，"}, 0},
+      {"symbols as a symbol list",
+       1,
+       strings({"。", "，"}),
+       KLCandidateListType::kSymbols,
+       false,
+       {"。", "，"},
+       0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     auto view = strip(c.type);
-    view->setIsMailCandidate(c.mail);
-    view->setIsSymbolCandidate(c.symbol);
+    view->setListType(c.listType);
     view->setCandidates(c.list);
     EXPECT_EQ(view->ignoreFirstCandidate(), c.ignore);
     EXPECT_EQ(shown(*view), c.shown);
@@ -122,7 +139,7 @@ TEST_F(KLCandidateCollectionViewTest, FunctionButtonsShowWhenThereIsNothingToCho
   struct Case {
     const char* what;
     int functionType;
-    bool numbers;  // number flag and a number list
+    bool numbers;  // the number list, with its type
     bool empty;
     bool buttonsHidden;
     int items;
@@ -140,7 +157,7 @@ TEST_F(KLCandidateCollectionViewTest, FunctionButtonsShowWhenThereIsNothingToCho
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     auto view = strip(1, c.functionType);
-    view->setIsNumberCandidate(c.numbers);
+    view->setListType(c.numbers ? KLCandidateListType::kNumbers : KLCandidateListType::kWords);
     if (c.empty)
       view->setCandidates(list({}));
     else if (c.numbers)
@@ -353,7 +370,7 @@ TEST_F(KLCandidateCollectionViewTest, TabletBackgroundsFollowTheSideSetting) {
   auto nine = KLCandidateCollectionView::create({0, 0, 320, 50}, 1);
   nine->setInNineKeyPanel(true);
   nine->setFunctionType(6);
-  nine->setIsSymbolCandidate(true);
+  nine->setListType(KLCandidateListType::kSymbols);
   nine->setCandidates(strings({"，"}));
   auto column = KLCandidateCollectionView::create({0, 0, 62, 200}, 3);
   column->setFunctionType(3);
@@ -365,7 +382,7 @@ TEST_F(KLCandidateCollectionViewTest, TabletBackgroundsFollowTheSideSetting) {
   platform::NotificationCenter::defaultCenter().post(kNotificationiPadLeftRightChanged);
   EXPECT_EQ(imageOf(*top), "right_candidate_ipad_back");
   EXPECT_EQ(imageOf(*nine), "candidate_ipad_select");
-  nine->setIsSymbolCandidate(false);
+  nine->setListType(KLCandidateListType::kWords);
   nine->setCandidates(list({}));
   EXPECT_EQ(imageOf(*nine), "candidate_ipad_select");  // no mode, side set
   store->setInteger(0, "left_or_right");

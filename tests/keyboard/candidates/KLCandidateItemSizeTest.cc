@@ -33,7 +33,7 @@ struct SizeCase {
   double viewWidth;
   KLCandidateItem element;
   double width;
-  enum Mode { None, Number, Mail, Emoticon } mode = None;
+  KLCandidateListType mode = KLCandidateListType::kWords;
   bool tablet = false;  // iPadHideFunctionButton
 };
 
@@ -47,9 +47,7 @@ class KLCandidateItemSizeTest : public CandidateFixture {
   static platform::Size sizeOf(const SizeCase& c) {
     auto view = KLCandidateCollectionView::create({0, 0, c.viewWidth, 200}, c.type);
     view->setFrame({0, 0, c.viewWidth, view->frame().height()});
-    view->setIsNumberCandidate(c.mode == SizeCase::Number);
-    view->setIsMailCandidate(c.mode == SizeCase::Mail);
-    view->setIsEmotionCandidate(c.mode == SizeCase::Emoticon);
+    view->setListType(c.mode);
     view->setIPadHideFunctionButton(c.tablet);
     // A one-row strip leaves its first candidate out: put one in front where it does.
     view->setCandidates(list({c.element}));
@@ -76,8 +74,10 @@ TEST_F(KLCandidateItemSizeTest, EveryRuleOnA375PointPhone) {
        std::string("一二三四五六七八九十一二三四五六七八九十"), 375},
       {"a measured word is bounded by the screen", 1, 375, word("w=900", 1), 375},
       // Modes.
-      {"the number row: ten keys across", 1, 375, std::string("1"), 37.5, SizeCase::Number},
-      {"a mail domain: 12 per unit and 12", 1, 375, std::string("@qq.com"), 96, SizeCase::Mail},
+      {"the number row: ten keys across", 1, 375, std::string("1"), 37.5,
+       KLCandidateListType::kNumbers},
+      {"a mail domain: 12 per unit and 12", 1, 375, std::string("@qq.com"), 96,
+       KLCandidateListType::kMailDomains},
       {"a column is as wide as the view", 2, 55, std::string("，"), 55},
       {"the expanded strip is square", 4, 375, std::string("你好"), 45},
       // The grid: quarter columns by length for typed words.
@@ -107,17 +107,17 @@ TEST_F(KLCandidateItemSizeTest, StrictAndInclusiveBoundariesOfMeasuredTexts) {
       {"contact of exactly c takes two", 5, 320, word("w=80", 1), 160},
       {"contact of 3c and more: the whole width", 5, 320, word("w=240", 1), 320},
       {"emoticon whose ceiling plus 20 is exactly 2c", 5, 320, std::string("w=140"), 160,
-       SizeCase::Emoticon},
-      {"emoticon just over", 5, 320, std::string("w=140.2"), 240, SizeCase::Emoticon},
-      {"emoticon of exactly c", 1, 320, std::string("w=60"), 80, SizeCase::Emoticon},
-      {"emoticon past 3c", 1, 320, std::string("w=300"), 320, SizeCase::Emoticon},
+       KLCandidateListType::kEmoticons},
+      {"emoticon just over", 5, 320, std::string("w=140.2"), 240, KLCandidateListType::kEmoticons},
+      {"emoticon of exactly c", 1, 320, std::string("w=60"), 80, KLCandidateListType::kEmoticons},
+      {"emoticon past 3c", 1, 320, std::string("w=300"), 320, KLCandidateListType::kEmoticons},
       {"emoticons of 1 to 3 units take one column whatever their width", 5, 320, std::string("w=9"),
-       80, SizeCase::Emoticon},
-      {"tablet strip of 632: 79-point columns", 5, 632, std::string("w=9"), 79, SizeCase::Emoticon,
-       true},
-      {"tablet strip of 631: 75-point columns", 5, 631, std::string("w=9"), 75, SizeCase::Emoticon,
-       true},
-      {"tablet grid word", 5, 631, std::string("你好"), 75, SizeCase::None, true},
+       80, KLCandidateListType::kEmoticons},
+      {"tablet strip of 632: 79-point columns", 5, 632, std::string("w=9"), 79,
+       KLCandidateListType::kEmoticons, true},
+      {"tablet strip of 631: 75-point columns", 5, 631, std::string("w=9"), 75,
+       KLCandidateListType::kEmoticons, true},
+      {"tablet grid word", 5, 631, std::string("你好"), 75, KLCandidateListType::kWords, true},
   };
   for (const SizeCase& sc : cases) {
     SCOPED_TRACE(sc.what);

@@ -21,9 +21,10 @@ using namespace pavona::platform;
 class RecordingDelegate : public KLCandidateDelegate {
  public:
   std::vector<std::string> calls;
-  void selectWordClicked(const KLCandidateItem& chosen, int index, int type) override {
+  void selectWordClicked(const KLCandidateItem& chosen, int index,
+                         KLCandidateListType type) override {
     calls.push_back("select " + candidateText(chosen).value_or("?") + " " + std::to_string(index) +
-                    " " + std::to_string(type));
+                    " " + std::to_string(static_cast<int>(type)));
   }
   void showTimeView(const std::shared_ptr<KLNineKeyWord>& word) override {
     calls.push_back("popup " + word->hanzi().value_or(""));
@@ -66,7 +67,7 @@ class KLCandidateViewTest : public UiFixture {
 
 TEST_F(KLCandidateViewTest, ChoosingReportsWhatTheListTypeAndElementKindCall) {
   struct Case {
-    int type;
+    KLCandidateListType type;
     KLCandidateListRef items;
     int index;  // -1: the first-candidate row
     std::string call;
@@ -74,13 +75,17 @@ TEST_F(KLCandidateViewTest, ChoosingReportsWhatTheListTypeAndElementKindCall) {
   auto words = list({word("你好", 0), word("你", 3), std::string("nihao"), word("12:30", -1, 4),
                      word("张三", -1, 1)});
   std::vector<Case> cases = {
-      {0, words, 1, "select 你 3 0"},     // a word: its hanzi and engine position
-      {0, words, 2, "select nihao 3 0"},  // a string counts from the full list: index + 1
-      {0, words, 3, "popup 12:30"},       // time opens the pop-up
-      {0, words, 4, "popup 张三"},        // so does a contact
-      {0, words, -1, "select 你好 0 0"},  // the first-candidate row
-      {2, list({std::string("，"), std::string("。")}), 1, "select 。 1 2"},
-      {4, list({std::string("@qq.com"), std::string("@163.com")}), 0, "select @qq.com 0 4"},
+      {KLCandidateListType::kWords, words, 1,
+       "select 你 3 0"},  // a word: its hanzi and engine position
+      {KLCandidateListType::kWords, words, 2,
+       "select nihao 3 0"},  // a string counts from the full list: index + 1
+      {KLCandidateListType::kWords, words, 3, "popup 12:30"},       // time opens the pop-up
+      {KLCandidateListType::kWords, words, 4, "popup 张三"},        // so does a contact
+      {KLCandidateListType::kWords, words, -1, "select 你好 0 0"},  // the first-candidate row
+      {KLCandidateListType::kSymbols, list({std::string("，"), std::string("。")}), 1,
+       "select 。 1 2"},
+      {KLCandidateListType::kMailDomains, list({std::string("@qq.com"), std::string("@163.com")}),
+       0, "select @qq.com 0 4"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.call);
@@ -101,7 +106,8 @@ TEST_F(KLCandidateViewTest, SelectIndexZeroIsTheFirstCandidateAndAnEmptyListDoes
   auto bar = makeBar();
   bar->selectIndex(0);
   EXPECT_TRUE(delegate_->calls.empty());
-  bar->reSetCandidateByArray(list({std::string("^_^"), std::string("T_T")}), 3);
+  bar->reSetCandidateByArray(list({std::string("^_^"), std::string("T_T")}),
+                             KLCandidateListType::kEmoticons);
   bar->selectIndex(0);
   bar->selectIndex(1);
   EXPECT_EQ(delegate_->calls, (std::vector<std::string>{"select ^_^ 0 3", "select T_T 1 3"}));
@@ -109,21 +115,22 @@ TEST_F(KLCandidateViewTest, SelectIndexZeroIsTheFirstCandidateAndAnEmptyListDoes
 
 TEST_F(KLCandidateViewTest, ExpandButtonShowsForNonEmptyWordSymbolEmoticonAndMailLists) {
   struct Case {
-    int type;
+    KLCandidateListType type;
     KLCandidateListRef items;
     bool shown;
   };
   for (const auto& c : std::vector<Case>{
-           {0, list({word("你", 0)}), true},
-           {1, list({std::string("1"), std::string("2")}), false},
-           {2, list({std::string("，"), std::string("。")}), true},
-           {3, list({std::string("^_^")}), true},
-           {4, list({std::string("@qq.com")}), true},
-           {0, list({}), false},
-           {2, list({}), false},
-           {9, list({std::string("x")}), false},
+           {KLCandidateListType::kWords, list({word("你", 0)}), true},
+           {KLCandidateListType::kNumbers, list({std::string("1"), std::string("2")}), false},
+           {KLCandidateListType::kSymbols, list({std::string("，"), std::string("。")}), true},
+           {KLCandidateListType::kEmoticons, list({std::string("^_^")}), true},
+           {KLCandidateListType::kMailDomains, list({std::string("@qq.com")}), true},
+           {KLCandidateListType::kWords, list({}), false},
+           {KLCandidateListType::kSymbols, list({}), false},
+           {KLCandidateListType::kNone, list({std::string("x")}), false},
        }) {
-    SCOPED_TRACE(std::to_string(c.type) + " of " + std::to_string(c.items->size()));
+    SCOPED_TRACE(std::to_string(static_cast<int>(c.type)) + " of " +
+                 std::to_string(c.items->size()));
     auto bar = makeBar();
     bar->reSetCandidateByArray(c.items, c.type);
     EXPECT_EQ(!bar->pushBtn()->isHidden(), c.shown);
@@ -132,7 +139,7 @@ TEST_F(KLCandidateViewTest, ExpandButtonShowsForNonEmptyWordSymbolEmoticonAndMai
 
 TEST_F(KLCandidateViewTest, HeightChoosesCandidateLayoutOrFunctionRowWithTheWorkedFrames) {
   auto bar = makeBar();
-  bar->reSetCandidateByArray(list({word("你好", 0), word("你", 1)}), 0);
+  bar->reSetCandidateByArray(list({word("你好", 0), word("你", 1)}), KLCandidateListType::kWords);
   EXPECT_EQ(bar->frame(), (Rect{0, 0, 375, 90}));
   // The strip runs under the expand key (its content stops short of it by the inset).
   EXPECT_EQ(bar->collectView()->frame(), (Rect{0, 0, 375, 45}));
@@ -159,8 +166,9 @@ TEST_F(KLCandidateViewTest, HeightChoosesCandidateLayoutOrFunctionRowWithTheWork
 // English mode (one row): a list closed with an empty one gives the function row back in the
 // bar, not under it where the keys cover it.
 TEST_F(KLCandidateViewTest, EmptyListInOneRowShowsTheFunctionRowInTheBar) {
-  for (int type : {1, 2, 4}) {
-    SCOPED_TRACE(type);
+  for (KLCandidateListType type : {KLCandidateListType::kNumbers, KLCandidateListType::kSymbols,
+                                   KLCandidateListType::kMailDomains}) {
+    SCOPED_TRACE(static_cast<int>(type));
     auto bar = makeBar();
     bar->setFrame({0, 0, 375, KLCandidateView::rowHeight()});
     bar->reSetCandidateByArray(list({std::string("1"), std::string("2")}), type);
@@ -175,7 +183,7 @@ TEST_F(KLCandidateViewTest, ArrangementOnThe736Screen) {
   Environment::apply(DeviceProfile::iPhone6Plus());
   auto bar = makeBar();
   EXPECT_EQ(bar->frame().height(), 94);
-  bar->reSetCandidateByArray(list({word("你", 0)}), 0);
+  bar->reSetCandidateByArray(list({word("你", 0)}), KLCandidateListType::kWords);
   EXPECT_EQ(bar->collectView()->frame(), (Rect{0, 0, 414, 47}));
   EXPECT_EQ(bar->pushBtn()->frame(), (Rect{367, 0, 47, 47}));
   EXPECT_EQ(bar->wordLishView().frame(), (Rect{0, 47, 414, 47}));
@@ -189,7 +197,8 @@ TEST_F(KLCandidateViewTest, ArrangementOnThe736Screen) {
 
 TEST_F(KLCandidateViewTest, GridCoversThePanelAndClosingSendsRebackBeforePushNo) {
   auto bar = makeBar();
-  bar->reSetCandidateByArray(list({std::string("，"), std::string("。"), std::string("！")}), 2);
+  bar->reSetCandidateByArray(list({std::string("，"), std::string("。"), std::string("！")}),
+                             KLCandidateListType::kSymbols);
   delegate_->calls.clear();
   bar->pushClicked();
   EXPECT_EQ(bar->collectView()->type(), KLCandidateLayoutType::kGrid);
@@ -200,7 +209,7 @@ TEST_F(KLCandidateViewTest, GridCoversThePanelAndClosingSendsRebackBeforePushNo)
   EXPECT_EQ(delegate_->calls, (std::vector<std::string>{"push yes", "reback", "push no"}));
 
   // A word list closes with pushCandidateView alone, back at two rows.
-  bar->reSetCandidateByArray(list({word("你", 0), word("呢", 1)}), 0);
+  bar->reSetCandidateByArray(list({word("你", 0), word("呢", 1)}), KLCandidateListType::kWords);
   bar->pushClicked();
   delegate_->calls.clear();
   bar->pushClicked();
@@ -268,10 +277,10 @@ TEST_F(KLCandidateViewTest, TwentySixKeyStripSizesCellsAndReportsTaps) {
 class QwertyDelegate : public KLCandidateCollectionViewDelegate {
  public:
   std::vector<std::string> calls;
-  void selectWordClicked(const std::any& word, int index, int type) override {
+  void selectWordClicked(const std::any& word, int index, KLCandidateListType type) override {
     auto item = std::any_cast<KLCandidateItem>(word);
     calls.push_back(candidateText(item).value_or("?") + " " + std::to_string(index) + " " +
-                    std::to_string(type));
+                    std::to_string(static_cast<int>(type)));
   }
   void candidateView(KLCandidateCollectionView&, int index) override {
     calls.push_back("strip " + std::to_string(index));

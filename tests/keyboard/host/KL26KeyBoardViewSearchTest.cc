@@ -90,7 +90,8 @@ TEST_F(KL26KeyBoardViewSearchTest, PartialChoiceThenTheRest) {
     if (candidateText(item) == "中国") index = candidateWord(item)->position();
   }
   ASSERT_GT(index, 0);
-  panel_->selectWordClicked(KLCandidateItem(std::string("中国")), index, 0);
+  panel_->selectWordClicked(KLCandidateItem(std::string("中国")), index,
+                            KLCandidateListType::kWords);
   EXPECT_TRUE(host_.field.insertions().empty());
   EXPECT_EQ(panel_->pinyin(), "zhongguowomen");
   const auto& rest = panel_->candidateView()->wordArray();

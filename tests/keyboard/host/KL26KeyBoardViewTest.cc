@@ -108,7 +108,8 @@ TEST_F(KL26KeyBoardViewTest, LettersTheEngineFindsNothingForAreOfferedAsTheyStan
   makePanel(1);
   type("ia");
   EXPECT_EQ(shown(), (std::vector<std::string>{"ia"}));
-  panel->selectWordClicked(KLCandidateItem(std::string("I")), 0, 0);  // not on the bar
+  panel->selectWordClicked(KLCandidateItem(std::string("I")), 0,
+                           KLCandidateListType::kWords);  // not on the bar
   EXPECT_TRUE(typed().empty());
   driver->tap(*panel->blankBtn());
   EXPECT_EQ(typed(), std::vector<std::string>{"ia"});
@@ -154,7 +155,7 @@ TEST_F(KL26KeyBoardViewTest, ALetterClosesAnOpenListAndComposes) {
   ASSERT_TRUE(panel->symbolBtn()->isSelected());
   type("nihao");
   EXPECT_FALSE(panel->symbolBtn()->isSelected());
-  EXPECT_EQ(panel->candidateView()->type(), 0);
+  EXPECT_EQ(panel->candidateView()->type(), KLCandidateListType::kWords);
   EXPECT_EQ(shown().front(), "你好");
 
   // The numeric panel covers the keys, so this letter comes from the tablet strip's way in.
@@ -202,7 +203,7 @@ TEST_F(KL26KeyBoardViewTest, PartialChoiceShowsWhatFollowsThenCompletes) {
   makePanel(1);
   type("laoshihao");
   engine.choices = {{{"好", "号"}, "", {0, 3, 6, 9}}, {{}, "老实好", {}}};
-  panel->selectWordClicked(KLCandidateItem(std::string("老实")), 1, 0);
+  panel->selectWordClicked(KLCandidateItem(std::string("老实")), 1, KLCandidateListType::kWords);
   EXPECT_EQ(shown(), (std::vector<std::string>{"好", "号"}));
   EXPECT_EQ(panel->pinyinLabel()->text(), "lao'shi'hao");
   EXPECT_EQ(panel->pinyin(), "laoshihao");
@@ -233,14 +234,14 @@ TEST_F(KL26KeyBoardViewTest, UndecodedLettersBecomeTheNextComposition) {
 TEST_F(KL26KeyBoardViewTest, WordsFromOutsideTheEngineAreLearnedAndCommittedAtOnce) {
   makePanel(1);
   type("nihao");
-  panel->selectWordClicked(KLCandidateItem(std::string("nihao")), -1, 0);
+  panel->selectWordClicked(KLCandidateItem(std::string("nihao")), -1, KLCandidateListType::kWords);
   EXPECT_TRUE(engine.chosen.empty());
   EXPECT_EQ(typed(), std::vector<std::string>{"nihao"});
   EXPECT_EQ(learned("ni'hao"), std::vector<std::string>{"nihao"});
   EXPECT_TRUE(shown().empty());
   // An index the engine never gave is refused.
   type("nihao");
-  panel->selectWordClicked(KLCandidateItem(std::string("你好")), 7, 0);
+  panel->selectWordClicked(KLCandidateItem(std::string("你好")), 7, KLCandidateListType::kWords);
   EXPECT_TRUE(engine.chosen.empty());
 }
 
@@ -293,7 +294,7 @@ TEST_F(KL26KeyBoardViewTest, TimeCandidateOpensItsPopUpWhoseOptionEndsTheComposi
   EXPECT_EQ(panel->pinyin(), "");
   // The next choice closes a pop-up still open.
   panel->showTimeView(time);
-  panel->selectWordClicked(KLCandidateItem(std::string("1")), 0, 1);
+  panel->selectWordClicked(KLCandidateItem(std::string("1")), 0, KLCandidateListType::kNumbers);
   EXPECT_EQ(panel->timeView(), nullptr);
 }
 
@@ -314,18 +315,19 @@ TEST_F(KL26KeyBoardViewTest, GridLooksOfThePinyinLabel) {
 TEST_F(KL26KeyBoardViewTest, PickingASymbolCountsItCommitsItAndClosesTheList) {
   makePanel(1);
   panel->symbolBtnClicked();
-  ASSERT_EQ(panel->candidateView()->type(), 2);
+  ASSERT_EQ(panel->candidateView()->type(), KLCandidateListType::kSymbols);
   const auto symbols = shown();
   ASSERT_FALSE(symbols.empty());
   const std::string last = symbols.back();
-  panel->selectWordClicked(KLCandidateItem(last), static_cast<int>(symbols.size()) - 1, 2);
+  panel->selectWordClicked(KLCandidateItem(last), static_cast<int>(symbols.size()) - 1,
+                           KLCandidateListType::kSymbols);
   EXPECT_FALSE(panel->symbolBtn()->isSelected());
   ASSERT_EQ(typed().size(), 1u);
   EXPECT_EQ(typed()[0], last.substr(last.find_first_not_of(" \t")));
   EXPECT_NEAR(panel->candidateViewHeight(), 90, 1e-9);
   // Counted: picked twice, the last symbol passes the one before it.
   panel->symbolBtnClicked();
-  panel->selectWordClicked(KLCandidateItem(last), 0, 2);
+  panel->selectWordClicked(KLCandidateItem(last), 0, KLCandidateListType::kSymbols);
   panel->symbolBtnClicked();
   const auto again = shown();
   EXPECT_LT(std::find(again.begin(), again.end(), last) - again.begin(),
@@ -339,7 +341,7 @@ TEST_F(KL26KeyBoardViewTest, NumberListLowersTheKeyboardAndStaysOpenForDigits) {
   ASSERT_NE(panel->numericViewIfCreated(), nullptr);
   EXPECT_FALSE(panel->numericViewIfCreated()->isHidden());
   EXPECT_NEAR(panel->numericViewIfCreated()->frame().height(), 280, 1e-9);
-  panel->selectWordClicked(KLCandidateItem(std::string("5")), 4, 1);
+  panel->selectWordClicked(KLCandidateItem(std::string("5")), 4, KLCandidateListType::kNumbers);
   EXPECT_TRUE(panel->numberBtn()->isSelected());
   EXPECT_EQ(typed(), std::vector<std::string>{"5"});
   panel->numericInputGoBack();
@@ -351,13 +353,14 @@ TEST_F(KL26KeyBoardViewTest, AtKeyOffersMailDomainsOnce) {
   makePanel(3);
   driver->tap(*panel->atBtn());
   ASSERT_NE(panel->atCloseBtn(), nullptr);
-  EXPECT_EQ(panel->candidateView()->type(), 4);
+  EXPECT_EQ(panel->candidateView()->type(), KLCandidateListType::kMailDomains);
   EXPECT_EQ(shown(), KL26KeyBoardView::mailDomains());
   EXPECT_EQ(KL26KeyBoardView::mailDomains().size(), 13u);
   driver->tap(*panel->atBtn());
   EXPECT_EQ(typed(), (std::vector<std::string>{"@", "@"}));
   EXPECT_EQ(panel->bubbleView(), nullptr);
-  panel->selectWordClicked(KLCandidateItem(std::string("qq.com")), 0, 4);
+  panel->selectWordClicked(KLCandidateItem(std::string("qq.com")), 0,
+                           KLCandidateListType::kMailDomains);
   EXPECT_EQ(typed().back(), "qq.com");
   EXPECT_EQ(panel->atCloseBtn(), nullptr);
   EXPECT_TRUE(shown().empty());

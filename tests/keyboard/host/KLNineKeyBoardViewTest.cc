@@ -196,11 +196,11 @@ TEST_F(KLNineKeyBoardViewTest, StatusTableOfTheOptionKeys) {
   auto& bar = panel->candidateCollectioView();
   press(KLNineKeyBoardView::kEmotionTag);
   EXPECT_EQ(bar.candidates(), panel->emotionArray());
-  EXPECT_TRUE(bar.isEmotionCandidate());
+  EXPECT_EQ(bar.listType(), KLCandidateListType::kEmoticons);
   EXPECT_TRUE(panel->emotionButton()->isSelected());
   EXPECT_EQ(panel->verticalCandidateView().candidates(), panel->englishSymbolList());
   press(KLNineKeyBoardView::kNumberTag);
-  EXPECT_TRUE(bar.isNumberCandidate());
+  EXPECT_EQ(bar.listType(), KLCandidateListType::kNumbers);
   EXPECT_FALSE(panel->emotionButton()->isSelected());
   EXPECT_TRUE(panel->numberButton()->isSelected());
   panel->numericInputGoBack();
@@ -208,7 +208,7 @@ TEST_F(KLNineKeyBoardViewTest, StatusTableOfTheOptionKeys) {
   EXPECT_TRUE(panel->numericViewIfCreated()->isHidden());
   press(KLNineKeyBoardView::kSymbolTag);
   EXPECT_EQ(bar.candidates(), panel->chineseSymbolList());
-  EXPECT_TRUE(bar.isSymbolCandidate());
+  EXPECT_EQ(bar.listType(), KLCandidateListType::kSymbols);
   // The column shows the same symbols in reverse.
   Strings reversed = texts(panel->chineseSymbolList());
   std::reverse(reversed.begin(), reversed.end());

@@ -71,7 +71,7 @@ ScenePicture stripMixed() {
   root->addSubview(expand);
   auto symbols = KLCandidateCollectionView::create({0, row + 10, width, row}, 1);
   symbols->setFunctionType(2);
-  symbols->setIsSymbolCandidate(true);
+  symbols->setListType(KLCandidateListType::kSymbols);
   symbols->setCandidates(std::make_shared<KLCandidateList>(
       KLCandidateList{std::string("，"), std::string("。"), std::string("？"), std::string("！"),
                       std::string("、"), std::string("……"), std::string("“”")}));
@@ -197,7 +197,7 @@ ScenePicture tabletStrip() {
 
 // The 26-key bar on a panel-sized background, showing `items` of list type `type`. English
 // mode gives the bar one row; `grid` opens the expand key's grid over the panel.
-ScenePicture bar(KLCandidateListRef items, int type, bool english, bool grid) {
+ScenePicture bar(KLCandidateListRef items, KLCandidateListType type, bool english, bool grid) {
   const double width = prepare();
   const double panelHeight = KLDeviceUtil::tabletIdiom() ? 264 : 216;
   auto root = panelBackground(width, panelHeight);
@@ -217,20 +217,20 @@ KLCandidateListRef strings(std::vector<std::string> texts) {
   return out;
 }
 
-ScenePicture barWords() { return bar(mixedWords(), 0, false, false); }
-ScenePicture barGrid() { return bar(mixedWords(), 0, false, true); }
+ScenePicture barWords() { return bar(mixedWords(), KLCandidateListType::kWords, false, false); }
+ScenePicture barGrid() { return bar(mixedWords(), KLCandidateListType::kWords, false, true); }
 ScenePicture barSymbols() {
-  return bar(strings({"，", "。", "？", "！", "、", "：", "；", "……", "“”", "（）"}), 2, false,
-             false);
+  return bar(strings({"，", "。", "？", "！", "、", "：", "；", "……", "“”", "（）"}),
+             KLCandidateListType::kSymbols, false, false);
 }
 ScenePicture barMail() {
-  return bar(strings({"@qq.com", "@163.com", "@126.com", "@gmail.com", "@sina.com"}), 4, true,
-             false);
+  return bar(strings({"@qq.com", "@163.com", "@126.com", "@gmail.com", "@sina.com"}),
+             KLCandidateListType::kMailDomains, true, false);
 }
-ScenePicture barFunctionRow() { return bar(nullptr, 0, false, false); }
+ScenePicture barFunctionRow() { return bar(nullptr, KLCandidateListType::kWords, false, false); }
 ScenePicture barFunctionRowNoAccess() {
   Environment::setFullAccess(false);
-  return bar(nullptr, 0, true, false);
+  return bar(nullptr, KLCandidateListType::kWords, true, false);
 }
 
 // The tablet selection strip while composing "nihao": the words in the strip (the first on

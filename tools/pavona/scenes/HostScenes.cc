@@ -368,7 +368,8 @@ ScenePicture qwertyComposing(bool partial, bool grid) {
   auto owner = scriptedEngine();
   auto panel = qwertyPanel(true);
   typeLetters(*panel, partial ? "laoshihao" : "nihao");
-  if (partial) panel->selectWordClicked(KLCandidateItem(std::string("老实")), 1, 0);
+  if (partial)
+    panel->selectWordClicked(KLCandidateItem(std::string("老实")), 1, KLCandidateListType::kWords);
   if (grid) panel->candidateView()->pushClicked();
   return {panel, owner};
 }
