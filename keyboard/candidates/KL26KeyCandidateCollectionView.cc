@@ -67,7 +67,7 @@ std::string KL26KeyCandidateCollectionView::textAt(int index) const {
 }
 
 Size KL26KeyCandidateCollectionView::itemSize(int index) const {
-  if (cadidateType_ != 0) {
+  if (cadidateType_ == CellWidth::kByText) {
     const double n = static_cast<double>(Utf::utf16Length(textAt(index)));
     return {(n + 1) * 20, KLCandidateMetrics::rowHeight()};
   }

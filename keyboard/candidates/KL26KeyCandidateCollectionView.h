@@ -44,6 +44,12 @@ class KL26KeyCandidateCollectionView : public platform::CollectionView,
  public:
   static constexpr const char* kCellIdentifier = "KL26KeyCandidateCollectionViewCell";
 
+  /// How wide the cells are.
+  enum class CellWidth {
+    kFixed,   // a tenth of the screen
+    kByText,  // sized to their text
+  };
+
   /// The frame's height is replaced by the candidate row height.
   static std::shared_ptr<KL26KeyCandidateCollectionView> create(platform::Rect frame);
   explicit KL26KeyCandidateCollectionView(platform::Rect frame);
@@ -52,9 +58,8 @@ class KL26KeyCandidateCollectionView : public platform::CollectionView,
   /// Shows `candidates`; the very list already shown does not reload.
   void setCandidates(KLCandidateListRef candidates);
 
-  /// 0: cells a tenth of the screen wide; anything else: cells sized to their text.
-  int cadidateType() const { return cadidateType_; }
-  void setCadidateType(int type) { cadidateType_ = type; }
+  CellWidth cadidateType() const { return cadidateType_; }
+  void setCadidateType(CellWidth type) { cadidateType_ = type; }
 
   void setCandidateDelegate(platform::TrackedRef<KL26KeyCandidateCollectionViewDelegate> d) {
     candidateDelegate_ = std::move(d);
@@ -82,7 +87,7 @@ class KL26KeyCandidateCollectionView : public platform::CollectionView,
   std::string textAt(int index) const;
 
   KLCandidateListRef candidates_;
-  int cadidateType_ = 0;
+  CellWidth cadidateType_ = CellWidth::kFixed;
   platform::TrackedRef<KL26KeyCandidateCollectionViewDelegate> candidateDelegate_;
 };
 

@@ -22,8 +22,8 @@ constexpr double kTabletColumnWidth = 62;
 // a character at the edge, and a hint that the list goes on.
 constexpr double kEdgeFade = 16;
 
-std::shared_ptr<platform::CollectionViewLayout> layoutForType(int type) {
-  using namespace KLCandidateLayoutType;
+std::shared_ptr<platform::CollectionViewLayout> layoutForType(KLCandidateLayoutType type) {
+  using enum KLCandidateLayoutType;
   if (type == kStrip || type == kColumn || type == kTabletColumn) {
     auto flow = std::make_shared<platform::CollectionViewFlowLayout>();
     flow->setScrollDirection(type == kStrip ? ScrollDirection::Horizontal
@@ -33,8 +33,8 @@ std::shared_ptr<platform::CollectionViewLayout> layoutForType(int type) {
   return std::make_shared<KLCandidateViewFullLayout>();
 }
 
-Rect frameForType(Rect frame, int type) {
-  using namespace KLCandidateLayoutType;
+Rect frameForType(Rect frame, KLCandidateLayoutType type) {
+  using enum KLCandidateLayoutType;
   if (type == kTabletColumn) frame.size.width = kTabletColumnWidth;
   if (type == kColumn) frame.size.width = KLSizeUtil::verticalCandidateWidth();
   if (type == kStrip) frame.size.height = KLCandidateMetrics::rowHeight();
@@ -46,11 +46,12 @@ bool sideSettingSet() { return KLSettings::candidatesOnRight(); }
 
 }  // namespace
 
-std::shared_ptr<KLCandidateCollectionView> KLCandidateCollectionView::create(Rect frame, int type) {
+std::shared_ptr<KLCandidateCollectionView> KLCandidateCollectionView::create(
+    Rect frame, KLCandidateLayoutType type) {
   return std::make_shared<KLCandidateCollectionView>(frame, type);
 }
 
-KLCandidateCollectionView::KLCandidateCollectionView(Rect frame, int type)
+KLCandidateCollectionView::KLCandidateCollectionView(Rect frame, KLCandidateLayoutType type)
     : CollectionView(frameForType(frame, type), layoutForType(type)), type_(type) {
   fullLayout_ = std::dynamic_pointer_cast<KLCandidateViewFullLayout>(layoutPtr());
   setDataSource(this);
@@ -122,9 +123,9 @@ const KLCandidateItem* KLCandidateCollectionView::elementForItem(int item) const
 
 // ---- Configuration ---------------------------------------------------------------------
 
-void KLCandidateCollectionView::setType(int type) {
+void KLCandidateCollectionView::setType(KLCandidateLayoutType type) {
   if (type == type_) return;
-  using namespace KLCandidateLayoutType;
+  using enum KLCandidateLayoutType;
   auto flow = std::make_shared<platform::CollectionViewFlowLayout>();
   flow->setMinimumInteritemSpacing(0);
   flow->setMinimumLineSpacing(0);
@@ -156,7 +157,7 @@ void KLCandidateCollectionView::setType(int type) {
       setBackgroundImage(rm.candidateExpandBack());
       setCollectionViewLayout(flow, false);
       break;
-    default:
+    case kGrid:
       flow->setScrollDirection(ScrollDirection::Vertical);
       setCollectionViewLayout(flow, false);
       setBackgroundView(nullptr);
@@ -172,7 +173,7 @@ void KLCandidateCollectionView::setType(int type) {
   reloadData();
 }
 
-void KLCandidateCollectionView::setFunctionType(int functionType) {
+void KLCandidateCollectionView::setFunctionType(KLCandidateFunctionType functionType) {
   functionType_ = functionType;
   resetBackgroundView();
 }
@@ -198,7 +199,7 @@ void KLCandidateCollectionView::setTopLayer(std::shared_ptr<platform::Layer> lay
 void KLCandidateCollectionView::resetTopLayer() {
   auto line = topLayer();
   if (!line) return;
-  using namespace KLCandidateFunctionType;
+  using enum KLCandidateFunctionType;
   const bool mainStrip = functionType_ == kMainStrip || functionType_ == kTabletTopStrip ||
                          functionType_ == kTabletMainStrip;
   line->hidden = !(mainStrip && type_ == KLCandidateLayoutType::kStrip);
@@ -222,7 +223,7 @@ void KLCandidateCollectionView::resetBackgroundView() {
   auto background = backgroundImageView();
   resetTopLayer();
   auto& rm = *KLResourceManager::sharedManager();
-  using namespace KLCandidateFunctionType;
+  using enum KLCandidateFunctionType;
   const bool side = sideSettingSet();
   // Side S1 puts the tablet strip's image on the setting's side; S2 is the reverse.
   auto sideS1 = [&] {
@@ -326,7 +327,7 @@ std::shared_ptr<platform::CollectionViewCell> KLCandidateCollectionView::cellFor
   label.setFont(platform::Font::named("HelveticaNeue-Light",
                                       type_ == KLCandidateLayoutType::kStrip ? 20 : 18));
   label.setTextColor(Color::black());
-  using namespace KLCandidateLayoutType;
+  using enum KLCandidateLayoutType;
   cell->setShowShortSeparator(type_ == kColumn || type_ == kTabletColumn);
   cell->setShowRightSeparator(type_ == kExpandedStrip);
   const bool grid =

@@ -9,6 +9,8 @@
 #include <optional>
 
 #include "keyboard/candidates/KLCandidateCollectionViewDelegate.h"
+#include "keyboard/candidates/KLCandidateFunctionType.h"
+#include "keyboard/candidates/KLCandidateLayoutType.h"
 #include "keyboard/candidates/KLCandidateListType.h"
 #include "keyboard/data/KLCandidateList.h"
 #include "keyboard/ui/KLNotificationNames.h"
@@ -22,25 +24,6 @@ namespace pavona {
 
 class KLCandidateViewFullLayout;
 
-/// Layout types: how the view lays its items out.
-namespace KLCandidateLayoutType {
-inline constexpr int kStrip = 1;          // one row, horizontal, with function buttons
-inline constexpr int kColumn = 2;         // nine-key left column, vertical
-inline constexpr int kTabletColumn = 3;   // tablet left column, 62 wide
-inline constexpr int kExpandedStrip = 4;  // one row of squares under the nine-key grid
-inline constexpr int kGrid = 5;           // expanded grid of quarter-width columns
-}  // namespace KLCandidateLayoutType
-
-/// Owner roles (`functionType`).
-namespace KLCandidateFunctionType {
-inline constexpr int kNineKeyColumn = 1;
-inline constexpr int kMainStrip = 2;         // nine-key panel and 26-key bar, phone
-inline constexpr int kTabletLeftColumn = 3;  // tablet selection strip, left column
-inline constexpr int kTabletTopStrip = 4;    // tablet selection strip, top strip
-inline constexpr int kTabletNineKeyColumn = 5;
-inline constexpr int kTabletMainStrip = 6;  // main strips on the tablet idiom
-}  // namespace KLCandidateFunctionType
-
 /// Notification names the candidate views listen to. The orientation one carries a bool
 /// (true: landscape) as its object.
 inline constexpr const char* kNotificationiPadLeftRightChanged =
@@ -50,10 +33,11 @@ class KLCandidateCollectionView : public platform::CollectionView,
                                   public platform::CollectionViewDataSource,
                                   public platform::CollectionViewDelegateFlowLayout {
  public:
-  /// Views are shared: make them with create. Type 1 takes the row height, types 2 and 3
-  /// their column widths; any type but 1, 2, 3 gets the four-column grid layout.
-  static std::shared_ptr<KLCandidateCollectionView> create(platform::Rect frame, int type);
-  KLCandidateCollectionView(platform::Rect frame, int type);
+  /// Views are shared: make them with create. A strip takes the row height, the columns
+  /// their widths; the expanded types get the four-column grid layout.
+  static std::shared_ptr<KLCandidateCollectionView> create(platform::Rect frame,
+                                                           KLCandidateLayoutType type);
+  KLCandidateCollectionView(platform::Rect frame, KLCandidateLayoutType type);
   ~KLCandidateCollectionView() override;
 
   // ---- The list ------------------------------------------------------------------------
@@ -74,12 +58,12 @@ class KLCandidateCollectionView : public platform::CollectionView,
 
   // ---- Configuration -------------------------------------------------------------------
 
-  int type() const { return type_; }
+  KLCandidateLayoutType type() const { return type_; }
   /// Switches the layout; the frame's other edges stay (growing to grid height is the
   /// owner's work).
-  void setType(int type);
-  int functionType() const { return functionType_; }
-  void setFunctionType(int functionType);
+  void setType(KLCandidateLayoutType type);
+  KLCandidateFunctionType functionType() const { return functionType_; }
+  void setFunctionType(KLCandidateFunctionType functionType);
 
   /// What the list is: words, or one of the panel's own lists (the view is then "in a
   /// mode"). Takes effect at the next setCandidates or reload.
@@ -108,7 +92,8 @@ class KLCandidateCollectionView : public platform::CollectionView,
   bool isLandscape() const { return landscape_; }
 
   /// An optional one-pixel line along the top edge that an owner may assign; shown for the
-  /// main strips (roles 2, 4, 6) in type 1. The getter first fits it to the view's width.
+  /// main strips (roles kMainStrip, kTabletTopStrip, kTabletMainStrip) in a strip. The getter first
+  /// fits it to the view's width.
   std::shared_ptr<platform::Layer> topLayer();
   void setTopLayer(std::shared_ptr<platform::Layer> layer);
   void resetTopLayer();
@@ -116,7 +101,7 @@ class KLCandidateCollectionView : public platform::CollectionView,
   /// The background rule: colour and image by type, screen, role, modes and tablet side.
   void resetBackgroundView();
 
-  // ---- Function buttons (views created with type 1 only) ---------------------------------
+  // ---- Function buttons (views created as a strip only) ---------------------------------
 
   void setFunctionButtonHidden(bool hidden);
   /// Right-aligns promotion, emoji, settings and hide-keyboard at the view's right edge.
@@ -135,7 +120,7 @@ class KLCandidateCollectionView : public platform::CollectionView,
   /// Does nothing; kept for owners that wire it.
   void teachBtnClicked() {}
 
-  /// The grid layout, for views created with a type other than 1, 2, 3.
+  /// The grid layout, for views created as the grid or the expanded strip.
   KLCandidateViewFullLayout* fullLayout() const { return fullLayout_.get(); }
 
   // ---- Notifications -------------------------------------------------------------------
@@ -182,8 +167,8 @@ class KLCandidateCollectionView : public platform::CollectionView,
   std::shared_ptr<platform::ImageView> backgroundImageView();
   void setBackgroundImage(platform::ImagePtr image);
 
-  int type_;
-  int functionType_ = 0;
+  KLCandidateLayoutType type_;
+  KLCandidateFunctionType functionType_ = KLCandidateFunctionType::kNone;
   KLCandidateListRef candidates_;
   KLCandidateListType listType_ = KLCandidateListType::kWords;
   bool iPadHideFunctionButton_ = false;

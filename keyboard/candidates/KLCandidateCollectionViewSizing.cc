@@ -54,7 +54,7 @@ ElementFacts factsOf(const KLCandidateItem* element) {
 }  // namespace
 
 Size KLCandidateCollectionView::itemSize(int index) const {
-  using namespace KLCandidateLayoutType;
+  using enum KLCandidateLayoutType;
   const double h = KLCandidateMetrics::rowHeight();
   const double viewWidth = bounds().width();
   if (listType_ == KLCandidateListType::kNumbers) return {viewWidth / 10, h};

@@ -4,7 +4,6 @@
 #include <memory>
 
 #include "keyboard/candidates/KLCandidateListType.h"
-#include "keyboard/candidates/KLCandidateListType.h"
 #include "keyboard/data/KLCandidateList.h"
 #include "platform/Tracked.h"
 

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "keyboard/candidates/KLCandidateLayoutType.h"
 #include "platform/AttributedString.h"
 #include "platform/Image.h"
 #include "platform/Label.h"
@@ -32,9 +33,9 @@ class KLLabel : public platform::Label {
   /// Word data type of the candidate shown (2: a contact name with a phone number).
   int datatype() const { return datatype_; }
   void setDatatype(int datatype) { datatype_ = datatype; }
-  /// Type of the candidate view showing it (5: the expanded grid).
-  int candidateType() const { return candidateType_; }
-  void setCandidateType(int type) { candidateType_ = type; }
+  /// Layout of the candidate view showing it (none: not in a candidate view).
+  std::optional<KLCandidateLayoutType> candidateType() const { return candidateType_; }
+  void setCandidateType(KLCandidateLayoutType type) { candidateType_ = type; }
 
   /// Where the text and the head image go in `rect` (the label's bounds) when the head
   /// shows; nullopt when it draws as a plain label.
@@ -50,7 +51,7 @@ class KLLabel : public platform::Label {
   platform::ImagePtr adressHeadImage_;
   bool isHeadShow_ = false;
   int datatype_ = 0;
-  int candidateType_ = 0;
+  std::optional<KLCandidateLayoutType> candidateType_;
 };
 
 /// The attributed text both candidate labels build: `full` containing `fixed` (or `fixed`

@@ -14,11 +14,14 @@ namespace {
 using namespace pavona::testing;
 using platform::IndexPath;
 using platform::Rect;
+using enum KLCandidateLayoutType;
 
 class KLCandidateCollectionViewTest : public CandidateFixture {
  protected:
   // A strip in a root view, so that touches reach it.
-  std::shared_ptr<KLCandidateCollectionView> strip(int type = 1, int functionType = 2) {
+  std::shared_ptr<KLCandidateCollectionView> strip(
+      KLCandidateLayoutType type = kStrip,
+      KLCandidateFunctionType functionType = KLCandidateFunctionType::kMainStrip) {
     root_ = std::make_shared<platform::View>(Rect{0, 0, 375, 300});
     auto view = KLCandidateCollectionView::create({0, 0, 335, 45}, type);
     view->setFunctionType(functionType);
@@ -37,7 +40,7 @@ class KLCandidateCollectionViewTest : public CandidateFixture {
 TEST_F(KLCandidateCollectionViewTest, FirstCandidateIsLeftOutOfStripsAndTapsCountFromTheFullList) {
   struct Case {
     const char* what;
-    int type;
+    KLCandidateLayoutType type;
     KLCandidateListRef list;
     KLCandidateListType listType;
     bool ignore;
@@ -46,63 +49,63 @@ TEST_F(KLCandidateCollectionViewTest, FirstCandidateIsLeftOutOfStripsAndTapsCoun
   };
   const Case cases[] = {
       {"words in a strip",
-       1,
+       kStrip,
        list({word("你好"), word("拟好"), word("你")}),
        KLCandidateListType::kWords,
        true,
        {"拟好", "你"},
        1},
       {"words in the grid",
-       5,
+       kGrid,
        list({word("你好"), word("拟好")}),
        KLCandidateListType::kWords,
        false,
        {"你好", "拟好"},
        0},
       {"a dictionary first",
-       1,
+       kStrip,
        list({KLCandidateDict{"你好", 3, {}}, word("拟好")}),
        KLCandidateListType::kWords,
        true,
        {"拟好"},
        1},
       {"Chinese text, no mode",
-       1,
+       kStrip,
        strings({"你好", "拟好"}),
        KLCandidateListType::kWords,
        true,
        {"拟好"},
        1},
       {"Chinese text, mail mode",
-       1,
+       kStrip,
        strings({"你好", "拟好"}),
        KLCandidateListType::kMailDomains,
        false,
        {"你好", "拟好"},
        0},
       {"symbols in a word list",
-       1,
+       kStrip,
        strings({",", "。"}),
        KLCandidateListType::kWords,
        false,
        {",", "。"},
        0},
       {"numbers in a word list",
-       1,
+       kStrip,
        strings({"0", "1"}),
        KLCandidateListType::kWords,
        false,
        {"0", "1"},
        0},
       {"emoticons in a word list",
-       1,
+       kStrip,
        strings({"^_^", "@_@"}),
        KLCandidateListType::kWords,
        false,
        {"^_^", "@_@"},
        0},
       {"symbols as a symbol list",
-       1,
+       kStrip,
        strings({"。", "，"}),
        KLCandidateListType::kSymbols,
        false,
@@ -138,25 +141,28 @@ TEST_F(KLCandidateCollectionViewTest, EmptyListsAndOtherKindsLeaveNothingOut) {
 TEST_F(KLCandidateCollectionViewTest, FunctionButtonsShowWhenThereIsNothingToChoose) {
   struct Case {
     const char* what;
-    int functionType;
+    KLCandidateFunctionType functionType;
     bool numbers;  // the number list, with its type
     bool empty;
     bool buttonsHidden;
     int items;
   };
   const Case cases[] = {
-      {"main strip, empty list", 2, false, true, false, 0},
-      {"main strip, words", 2, false, false, true, 1},
-      {"main strip, numbers", 2, true, false, true, 2},
-      {"tablet main strip, words", 6, false, false, false, 0},
-      {"tablet main strip, empty", 6, false, true, false, 0},
-      {"tablet main strip, numbers", 6, true, false, true, 2},
-      {"tablet top strip, empty", 4, false, true, true, 0},
-      {"tablet top strip, words", 4, false, false, true, 1},
+      {"main strip, empty list", KLCandidateFunctionType::kMainStrip, false, true, false, 0},
+      {"main strip, words", KLCandidateFunctionType::kMainStrip, false, false, true, 1},
+      {"main strip, numbers", KLCandidateFunctionType::kMainStrip, true, false, true, 2},
+      {"tablet main strip, words", KLCandidateFunctionType::kTabletMainStrip, false, false, false,
+       0},
+      {"tablet main strip, empty", KLCandidateFunctionType::kTabletMainStrip, false, true, false,
+       0},
+      {"tablet main strip, numbers", KLCandidateFunctionType::kTabletMainStrip, true, false, true,
+       2},
+      {"tablet top strip, empty", KLCandidateFunctionType::kTabletTopStrip, false, true, true, 0},
+      {"tablet top strip, words", KLCandidateFunctionType::kTabletTopStrip, false, false, true, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    auto view = strip(1, c.functionType);
+    auto view = strip(kStrip, c.functionType);
     view->setListType(c.numbers ? KLCandidateListType::kNumbers : KLCandidateListType::kWords);
     if (c.empty)
       view->setCandidates(list({}));
@@ -173,16 +179,17 @@ TEST_F(KLCandidateCollectionViewTest, FunctionButtonsShowWhenThereIsNothingToCho
 }
 
 TEST_F(KLCandidateCollectionViewTest, OnlyOneRowStripsHaveFunctionButtons) {
-  for (int type : {2, 3, 5}) {
+  for (KLCandidateLayoutType type : {kColumn, kTabletColumn, kGrid}) {
     auto view = KLCandidateCollectionView::create({0, 0, 320, 200}, type);
     EXPECT_EQ(view->keyboardBtn(), nullptr);
-    view->setType(1);
+    view->setType(kStrip);
     EXPECT_EQ(view->keyboardBtn(), nullptr);
     view->setFunctionButtonHidden(false);  // nothing to do, nothing breaks
     view->keyBtnClicked();
   }
-  EXPECT_EQ(KLCandidateCollectionView::create({0, 0, 320, 200}, 5)->fullLayout() != nullptr, true);
-  EXPECT_EQ(KLCandidateCollectionView::create({0, 0, 320, 45}, 1)->fullLayout(), nullptr);
+  EXPECT_EQ(KLCandidateCollectionView::create({0, 0, 320, 200}, kGrid)->fullLayout() != nullptr,
+            true);
+  EXPECT_EQ(KLCandidateCollectionView::create({0, 0, 320, 45}, kStrip)->fullLayout(), nullptr);
 }
 
 TEST_F(KLCandidateCollectionViewTest, FunctionButtonsSitAtTheRightEdge) {
@@ -195,7 +202,7 @@ TEST_F(KLCandidateCollectionViewTest, FunctionButtonsSitAtTheRightEdge) {
                         Case{platform::DeviceProfile::iPhone5(), 3, 8}}) {
     SCOPED_TRACE(c.device.name);
     use(c.device);
-    auto view = KLCandidateCollectionView::create({0, 0, 300, 10}, 1);
+    auto view = KLCandidateCollectionView::create({0, 0, 300, 10}, kStrip);
     for (double width : {300.0, 360.0}) {
       view->setFrame({0, 0, width, view->frame().height()});
       const double kb = width - 40 - c.margin;
@@ -241,7 +248,7 @@ TEST_F(KLCandidateCollectionViewTest, EmojiButtonRemindsOfFullAccessForEightDays
     return v.btnEmoji()->image(platform::ControlStateNormal)->name();
   };
   platform::Environment::setFullAccess(false);
-  auto first = KLCandidateCollectionView::create({0, 0, 320, 45}, 1);
+  auto first = KLCandidateCollectionView::create({0, 0, 320, 45}, kStrip);
   EXPECT_EQ(emojiImage(*first), "emoji_nonet_up");
   first->setCandidateDelegate(&delegate_);
   first->btnEmojiClicked();
@@ -253,14 +260,16 @@ TEST_F(KLCandidateCollectionViewTest, EmojiButtonRemindsOfFullAccessForEightDays
 
   const double tapped = clock->wallTime();
   clock->setWallTime(tapped + 7 * 86400);
-  EXPECT_EQ(emojiImage(*KLCandidateCollectionView::create({0, 0, 320, 45}, 1)), "emoji_button_up");
+  EXPECT_EQ(emojiImage(*KLCandidateCollectionView::create({0, 0, 320, 45}, kStrip)),
+            "emoji_button_up");
   clock->setWallTime(tapped + 8 * 86400);
-  EXPECT_EQ(emojiImage(*KLCandidateCollectionView::create({0, 0, 320, 45}, 1)), "emoji_nonet_up");
+  EXPECT_EQ(emojiImage(*KLCandidateCollectionView::create({0, 0, 320, 45}, kStrip)),
+            "emoji_nonet_up");
 
   // With full access: the normal look, and a tap stores nothing.
   store->removeObjectForKey("AccessButtonAlertDate");
   platform::Environment::setFullAccess(true);
-  auto granted = KLCandidateCollectionView::create({0, 0, 320, 45}, 1);
+  auto granted = KLCandidateCollectionView::create({0, 0, 320, 45}, kStrip);
   EXPECT_EQ(emojiImage(*granted), "emoji_button_up");
   granted->btnEmojiClicked();
   EXPECT_FALSE(store->dateForKey("AccessButtonAlertDate").has_value());
@@ -268,7 +277,7 @@ TEST_F(KLCandidateCollectionViewTest, EmojiButtonRemindsOfFullAccessForEightDays
 }
 
 TEST_F(KLCandidateCollectionViewTest, TheSameListObjectIsNotShownAgain) {
-  auto view = strip(5);
+  auto view = strip(kGrid);
   auto words = list({word("你好"), word("拟好")});
   view->setCandidates(words);
   words->push_back(word("你"));
@@ -279,7 +288,7 @@ TEST_F(KLCandidateCollectionViewTest, TheSameListObjectIsNotShownAgain) {
 }
 
 TEST_F(KLCandidateCollectionViewTest, ANewListStartsAtTheBeginning) {
-  auto view = strip(1, 2);
+  auto view = strip(kStrip, KLCandidateFunctionType::kMainStrip);
   std::vector<KLCandidateItem> many;
   for (int i = 0; i < 40; ++i) many.push_back(word("你好"));
   view->setCandidates(list(many));
@@ -290,10 +299,10 @@ TEST_F(KLCandidateCollectionViewTest, ANewListStartsAtTheBeginning) {
 }
 
 TEST_F(KLCandidateCollectionViewTest, SwitchingToTheGridAndBack) {
-  auto view = strip(1, 2);
+  auto view = strip(kStrip, KLCandidateFunctionType::kMainStrip);
   view->setFrame({0, 0, 375, 200});
   EXPECT_EQ(view->frame().height(), 200);  // only creation and setType fit the height
-  view->setType(5);
+  view->setType(kGrid);
   auto* flow = dynamic_cast<platform::CollectionViewFlowLayout*>(&view->collectionViewLayout());
   ASSERT_NE(flow, nullptr);
   EXPECT_EQ(flow->scrollDirection(), platform::ScrollDirection::Vertical);
@@ -301,9 +310,9 @@ TEST_F(KLCandidateCollectionViewTest, SwitchingToTheGridAndBack) {
   EXPECT_EQ(view->backgroundColor(), platform::Color::whiteColor());
   EXPECT_DOUBLE_EQ(view->contentInset().top, -0.5);
   auto layout = view->layoutPtr();
-  view->setType(5);
+  view->setType(kGrid);
   EXPECT_EQ(view->layoutPtr(), layout);  // no change
-  view->setType(1);
+  view->setType(kStrip);
   flow = dynamic_cast<platform::CollectionViewFlowLayout*>(&view->collectionViewLayout());
   EXPECT_EQ(flow->scrollDirection(), platform::ScrollDirection::Horizontal);
   EXPECT_EQ(view->frame().height(), 45);
@@ -313,7 +322,7 @@ TEST_F(KLCandidateCollectionViewTest, SwitchingToTheGridAndBack) {
 }
 
 TEST_F(KLCandidateCollectionViewTest, CellsTakeTheirBordersAndContactMarksFromTheView) {
-  auto grid = strip(5);
+  auto grid = strip(kGrid);
   grid->setFrame({0, 0, 375, 200});
   grid->setCandidates(list(
       {word("你好"), word("张三", 1), word("李四:13800000000", 2), word("早上"), word("晚上")}));
@@ -332,10 +341,10 @@ TEST_F(KLCandidateCollectionViewTest, CellsTakeTheirBordersAndContactMarksFromTh
   EXPECT_TRUE(cell(2)->textLabel().isHeadShow());
   EXPECT_FALSE(cell(2)->textLabel().adjustsFontSizeToFitWidth());
   EXPECT_EQ(cell(2)->textLabel().datatype(), 2);
-  EXPECT_EQ(cell(2)->textLabel().candidateType(), 5);
+  EXPECT_EQ(cell(2)->textLabel().candidateType(), kGrid);
   EXPECT_EQ(cell(0)->textLabel().font().pointSize, 18);
 
-  auto column = KLCandidateCollectionView::create({3, 0, 10, 200}, 2);
+  auto column = KLCandidateCollectionView::create({3, 0, 10, 200}, kColumn);
   column->setCandidates(strings({"，", "。"}));
   column->layoutIfNeeded();
   auto c = std::dynamic_pointer_cast<KLCandidateCollectionViewCell>(column->cellForItem({0, 0}));
@@ -345,8 +354,8 @@ TEST_F(KLCandidateCollectionViewTest, CellsTakeTheirBordersAndContactMarksFromTh
 }
 
 TEST_F(KLCandidateCollectionViewTest, OrientationChangesOnlyOneRowStrips) {
-  auto column = KLCandidateCollectionView::create({0, 0, 10, 200}, 2);
-  auto view = strip(1, 2);
+  auto column = KLCandidateCollectionView::create({0, 0, 10, 200}, kColumn);
+  auto view = strip(kStrip, KLCandidateFunctionType::kMainStrip);
   platform::NotificationCenter::defaultCenter().post(kKLNotificationOrientationChanged, true);
   EXPECT_FALSE(column->isLandscape());
   EXPECT_TRUE(view->isLandscape());
@@ -364,16 +373,16 @@ TEST_F(KLCandidateCollectionViewTest, TabletBackgroundsFollowTheSideSetting) {
     auto bg = std::dynamic_pointer_cast<platform::ImageView>(v.backgroundView());
     return bg && bg->image() ? bg->image()->name() : std::string("none");
   };
-  auto top = KLCandidateCollectionView::create({0, 0, 640, 50}, 1);
-  top->setFunctionType(4);
+  auto top = KLCandidateCollectionView::create({0, 0, 640, 50}, kStrip);
+  top->setFunctionType(KLCandidateFunctionType::kTabletTopStrip);
   top->setIPadHideFunctionButton(true);
-  auto nine = KLCandidateCollectionView::create({0, 0, 320, 50}, 1);
+  auto nine = KLCandidateCollectionView::create({0, 0, 320, 50}, kStrip);
   nine->setInNineKeyPanel(true);
-  nine->setFunctionType(6);
+  nine->setFunctionType(KLCandidateFunctionType::kTabletMainStrip);
   nine->setListType(KLCandidateListType::kSymbols);
   nine->setCandidates(strings({"，"}));
-  auto column = KLCandidateCollectionView::create({0, 0, 62, 200}, 3);
-  column->setFunctionType(3);
+  auto column = KLCandidateCollectionView::create({0, 0, 62, 200}, kTabletColumn);
+  column->setFunctionType(KLCandidateFunctionType::kTabletLeftColumn);
   EXPECT_EQ(imageOf(*top), "candidate_ipad_select");       // S1, side 0
   EXPECT_EQ(imageOf(*nine), "right_candidate_ipad_back");  // S2, side 0
   EXPECT_EQ(imageOf(*column), "nine_letter_background");

@@ -94,12 +94,12 @@ TEST_F(KLCandidateLabelsTest, ContactHeadSitsBehindTheText) {
 
   label.setText("李四:138");  // a name with a number in a strip: 15 from the edge
   label.setDatatype(2);
-  label.setCandidateType(1);
+  label.setCandidateType(KLCandidateLayoutType::kStrip);
   auto phone = label.headLayout(label.bounds());
   ASSERT_TRUE(phone);
   EXPECT_EQ(phone->textRect, (platform::Rect{-3, 0, 92, 45}));
   EXPECT_DOUBLE_EQ(phone->imageOrigin.x, 85);
-  label.setCandidateType(5);  // in the grid the width rules apply
+  label.setCandidateType(KLCandidateLayoutType::kGrid);  // in the grid the width rules apply
   const double tw = platform::TextMeasurer::shared()->measure("李四:138", label.font()).width;
   EXPECT_DOUBLE_EQ(label.headLayout(label.bounds())->imageOrigin.x, (tw + 100) / 2.0 - 2);
 
@@ -121,7 +121,7 @@ TEST_F(KLCandidateLabelsTest, ContactTextIsDrawnInsideTheLabel) {
     label->setText("李四:13800138000");
     label->setIsHeadShow(true);
     label->setDatatype(datatype);
-    label->setCandidateType(1);
+    label->setCandidateType(KLCandidateLayoutType::kStrip);
     label->setAdressHeadImage(nullptr);  // only the text
     root->addSubview(label);
     const platform::Bitmap b = platform::Renderer::render(*root, 2);

@@ -270,7 +270,7 @@ TEST_F(KLCandidateViewTest, TwentySixKeyStripSizesCellsAndReportsTaps) {
   EXPECT_EQ(strip->cellForItem({0, 1})->frame(), (Rect{37.5, 0, 37.5, 45}));
   ASSERT_TRUE(driver.tapItem(*strip, {0, 1}));
   EXPECT_EQ(delegate->taps, std::vector<int>{1});
-  strip->setCadidateType(1);
+  strip->setCadidateType(KL26KeyCandidateCollectionView::CellWidth::kByText);
   EXPECT_EQ(strip->itemSize(0), (Size{60, 45}));  // (2 + 1) x 20
 }
 

@@ -144,7 +144,8 @@ TEST_F(KLIPadSelectionViewTest, LayoutBySideAndStatus) {
     EXPECT_EQ(view->expandButton()->frame(), c.expand);
     EXPECT_FALSE(view->expandButton()->isHidden());
     const bool expanded = c.status == 2;
-    EXPECT_EQ(view->topCandidateView().type(), expanded ? 5 : 1);
+    EXPECT_EQ(view->topCandidateView().type(),
+              expanded ? KLCandidateLayoutType::kGrid : KLCandidateLayoutType::kStrip);
     EXPECT_EQ(view->topCandidateView().contentInset().right, expanded ? 0 : 40);
     EXPECT_EQ(view->firstCandidateButton().showingState(),
               expanded ? KLFirstCandidateState::kTabletExpanded
@@ -175,7 +176,7 @@ TEST_F(KLIPadSelectionViewTest, StatusFollowsListsAndTheExpandKey) {
     view->setCandidates(list);
     EXPECT_EQ(view->candidateStatus(), 1);
     EXPECT_TRUE(view->expandButton()->isHidden());
-    EXPECT_EQ(view->topCandidateView().type(), 1);
+    EXPECT_EQ(view->topCandidateView().type(), KLCandidateLayoutType::kStrip);
   }
 }
 
@@ -206,7 +207,7 @@ TEST_F(KLIPadSelectionViewTest, FirstCandidateTextByOption) {
   auto debug = strip(444, 1);
   EXPECT_EQ(debug->expandButton(), nullptr);
   EXPECT_EQ(debug->topCandidateView().frame(), (Rect{0, 50, 444, 214}));
-  EXPECT_EQ(debug->topCandidateView().type(), 5);
+  EXPECT_EQ(debug->topCandidateView().type(), KLCandidateLayoutType::kGrid);
   debug->setPinyin("nihao", "你好", std::nullopt, std::nullopt);
   EXPECT_FALSE(debug->firstCandidateButton().isEnabled());
   debug->setPinyinLabelText("nihao", std::nullopt, std::nullopt);

@@ -128,7 +128,7 @@ TEST_F(KLSmallCandidateViewsTest, FullLayoutWidthClasses) {
                                 std::pair{9, 3}, std::pair{12, 3}, std::pair{13, 4}}) {
     EXPECT_EQ(KLCandidateViewFullLayout::columnsForLength(units), columns) << units;
   }
-  auto view = KLCandidateCollectionView::create({0, 0, 375, 300}, 6);
+  auto view = KLCandidateCollectionView::create({0, 0, 375, 300}, KLCandidateLayoutType::kGrid);
   ASSERT_NE(view->fullLayout(), nullptr);
   view->setCandidates(strings(
       {"你好", "一二三四五", "一二三", "一二三四五六七八九", "一二三四五六七八九十一二三", "好"}));

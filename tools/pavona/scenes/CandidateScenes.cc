@@ -56,8 +56,8 @@ ScenePicture stripMixed() {
   const double width = prepare();
   const double row = KLCandidateMetrics::rowHeight();
   auto root = panelBackground(width, 2 * row + 10);
-  auto strip = KLCandidateCollectionView::create({0, 0, width, row}, 1);
-  strip->setFunctionType(2);
+  auto strip = KLCandidateCollectionView::create({0, 0, width, row}, KLCandidateLayoutType::kStrip);
+  strip->setFunctionType(KLCandidateFunctionType::kMainStrip);
   strip->setContentInset({0, 0, 0, 40});
   strip->setCandidates(mixedWords());
   root->addSubview(strip);
@@ -69,8 +69,9 @@ ScenePicture stripMixed() {
   expand->layer().borderWidth = KLCandidateMetrics::onePixel();
   expand->layer().borderColor = Color::rgb255(183, 189, 191);
   root->addSubview(expand);
-  auto symbols = KLCandidateCollectionView::create({0, row + 10, width, row}, 1);
-  symbols->setFunctionType(2);
+  auto symbols =
+      KLCandidateCollectionView::create({0, row + 10, width, row}, KLCandidateLayoutType::kStrip);
+  symbols->setFunctionType(KLCandidateFunctionType::kMainStrip);
   symbols->setListType(KLCandidateListType::kSymbols);
   symbols->setCandidates(std::make_shared<KLCandidateList>(
       KLCandidateList{std::string("，"), std::string("。"), std::string("？"), std::string("！"),
@@ -94,9 +95,9 @@ ScenePicture expandedGrid() {
   auto expand = KLExpandButton::create();
   expand->shrinkFrameStateInWidth(width);
   root->addSubview(expand);
-  auto grid = KLCandidateCollectionView::create({0, 0, width, row}, 1);
-  grid->setFunctionType(2);
-  grid->setType(5);
+  auto grid = KLCandidateCollectionView::create({0, 0, width, row}, KLCandidateLayoutType::kStrip);
+  grid->setFunctionType(KLCandidateFunctionType::kMainStrip);
+  grid->setType(KLCandidateLayoutType::kGrid);
   grid->setFrame({0, row, width, 4 * row});
   grid->setContentInset({0, 0, row, 0});
   auto words = mixedWords();
@@ -105,9 +106,10 @@ ScenePicture expandedGrid() {
     words->push_back(word(w));
   grid->setCandidates(words);
   root->addSubview(grid);
-  auto syllables = KLCandidateCollectionView::create({0, 4 * row, width, row}, 1);
-  syllables->setFunctionType(1);
-  syllables->setType(4);
+  auto syllables =
+      KLCandidateCollectionView::create({0, 4 * row, width, row}, KLCandidateLayoutType::kStrip);
+  syllables->setFunctionType(KLCandidateFunctionType::kNineKeyColumn);
+  syllables->setType(KLCandidateLayoutType::kExpandedStrip);
   syllables->setFrame({0, 4 * row, width, row});
   syllables->setContentInset({0, 0, 0, quarter});
   syllables->setCandidates(std::make_shared<KLCandidateList>(KLCandidateList{
@@ -159,13 +161,15 @@ ScenePicture functionRow() {
   const double row = KLCandidateMetrics::rowHeight();
   auto root = panelBackground(width, 2 * row + 10);
   Environment::setFullAccess(true);
-  auto granted = KLCandidateCollectionView::create({0, 0, width, row}, 1);
-  granted->setFunctionType(2);
+  auto granted =
+      KLCandidateCollectionView::create({0, 0, width, row}, KLCandidateLayoutType::kStrip);
+  granted->setFunctionType(KLCandidateFunctionType::kMainStrip);
   granted->setCandidates(std::make_shared<KLCandidateList>());
   root->addSubview(granted);
   Environment::setFullAccess(false);
-  auto reminded = KLCandidateCollectionView::create({0, row + 10, width, row}, 1);
-  reminded->setFunctionType(2);
+  auto reminded =
+      KLCandidateCollectionView::create({0, row + 10, width, row}, KLCandidateLayoutType::kStrip);
+  reminded->setFunctionType(KLCandidateFunctionType::kMainStrip);
   reminded->setCandidates(std::make_shared<KLCandidateList>());
   root->addSubview(reminded);
   return {root, nullptr};
@@ -176,8 +180,8 @@ ScenePicture functionRow() {
 ScenePicture tabletStrip() {
   const double width = prepare();
   auto root = panelBackground(width, 50 + 150);
-  auto strip = KLCandidateCollectionView::create({0, 0, width, 50}, 1);
-  strip->setFunctionType(4);
+  auto strip = KLCandidateCollectionView::create({0, 0, width, 50}, KLCandidateLayoutType::kStrip);
+  strip->setFunctionType(KLCandidateFunctionType::kTabletTopStrip);
   strip->setIPadHideFunctionButton(true);
   strip->setContentInset({0, 0, 0, 40});
   strip->setCandidates(mixedWords());
