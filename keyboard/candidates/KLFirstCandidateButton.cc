@@ -1,5 +1,8 @@
 #include "keyboard/candidates/KLFirstCandidateButton.h"
 
+#include <iterator>
+#include <optional>
+
 #include "keyboard/candidates/KLCandidateCollectionView.h"
 #include "keyboard/candidates/KLCandidateMetrics.h"
 #include "keyboard/data/KLResourceManager.h"
@@ -39,6 +42,72 @@ std::string trimmed(const std::string& s) {
   if (b == std::string::npos) return {};
   size_t e = s.find_last_not_of(ws);
   return s.substr(b, e - b + 1);
+}
+
+// What each showing state looks like. Frames are worked out from the button's size (w, h)
+// once the state's width is set, and from the row height; absent values leave what is there.
+struct FirstCandidateLook {
+  enum class Width { kKeep, kSizeTable, kGiven };
+  Width width;
+  std::optional<bool> enabled;
+  // Normal and disabled background, and the highlighted one; the tablet states set them.
+  platform::ImagePtr (*background)();
+  platform::ImagePtr (*highlightedBackground)();
+  Rect (*pinyinFrame)(double w, double h, double row);
+  Font pinyinFont;
+  TextAlignment pinyinAlignment;
+  Color pinyinColor;
+  std::optional<Color> pinyinBackground;
+  Rect (*hanziFrame)(double w, double h);  // null: the hanzi line is hidden
+  std::optional<Font> hanziFont;
+  bool underlined;     // the brand line under a one-row pinyin line, and a hairline on top
+  bool logoSeparator;  // the short line at the right edge
+};
+
+KLResourceManager& resources() { return *KLResourceManager::sharedManager(); }
+
+const FirstCandidateLook* lookFor(KLFirstCandidateState state) {
+  using Width = FirstCandidateLook::Width;
+  static const FirstCandidateLook kLooks[] = {
+      // kNineKeyCollapsed: pinyin over hanzi at the size table's width.
+      {Width::kSizeTable, std::nullopt, nullptr, nullptr,
+       [](double w, double, double) {
+         return Rect{10, 11, w - 20, 18};
+       },
+       light(15), TextAlignment::Center, KLPalette::kSecondaryText, Color::clear(),
+       [](double w, double) {
+         return Rect{10, 29, w - 20, 48};
+       },
+       std::nullopt, false, true},
+      // kNineKeyExpanded: one underlined row of pinyin over the open grid.
+      {Width::kGiven, std::nullopt, nullptr, nullptr,
+       [](double w, double, double row) {
+         return Rect{0, 0, w, row};
+       },
+       light(20), TextAlignment::Left, KLPalette::kBrand, Color::whiteColor(), nullptr,
+       std::nullopt, true, false},
+      // kTabletExpanded: one row across the tablet strip, never tappable.
+      {Width::kKeep, false, [] { return resources().candidateiPadSelectBackImage(); },
+       [] { return resources().candidateiPadSelectBackImage(); },
+       [](double w, double h, double) {
+         return Rect{0, 0, w, h};
+       },
+       Font::systemFont(25), TextAlignment::Left, KLPalette::kBrand, std::nullopt, nullptr,
+       std::nullopt, false, true},
+      // kTabletCollapsed: the card, large hanzi under the pinyin.
+      {Width::kKeep, true, [] { return resources().buttonWhiteBackground(); },
+       [] { return resources().verticalCandidateBackImageHighlight(); },
+       [](double w, double h, double) {
+         return Rect{10, 6, w - 20, h / 2 - 6};
+       },
+       light(25), TextAlignment::Center, KLPalette::kSecondaryText, std::nullopt,
+       [](double w, double h) {
+         return Rect{10, h / 2 - 20, w - 20, h / 3 - 12};
+       },
+       Font::systemFont(60), false, false},
+  };
+  const auto index = static_cast<size_t>(state);
+  return index < std::size(kLooks) ? &kLooks[index] : nullptr;
 }
 
 }  // namespace
@@ -190,87 +259,65 @@ std::optional<std::string> KLFirstCandidateButton::setFullPinyin(
   return fullPinyin;
 }
 
-void KLFirstCandidateButton::setState(int state, double width) {
+void KLFirstCandidateButton::setState(KLFirstCandidateState state, double width) {
   showingState_ = state;
-  auto& rm = *KLResourceManager::sharedManager();
+  const FirstCandidateLook* look = lookFor(state);
+  if (look == nullptr) {
+    updatePinyinLabel(std::nullopt);
+    return;
+  }
+  if (look->width != FirstCandidateLook::Width::kKeep) {
+    Rect f = frame();
+    f.size.width = look->width == FirstCandidateLook::Width::kSizeTable
+                       ? KLSizeUtil::firstCandidateWidth()
+                       : width;
+    setFrame(f);
+  }
+  if (look->enabled) setEnabled(*look->enabled);
+  if (look->background) {
+    setBackgroundImage(look->background(), ControlStateNormal);
+    setBackgroundImage(look->highlightedBackground(), ControlStateHighlighted);
+    setBackgroundImage(look->background(), ControlStateDisabled);
+    setBackgroundColor(Color::clear());
+  }
+
+  const double w = bounds().width(), h = bounds().height();
   const double p = KLCandidateMetrics::onePixel();
-  const double row = KLCandidateMetrics::rowHeight();
-  switch (state) {
-    case KLFirstCandidateState::kNineKeyCollapsed: {
-      Rect f = frame();
-      f.size.width = KLSizeUtil::firstCandidateWidth();
-      setFrame(f);
-      const double w = bounds().width();
-      pinyinLabel_->setFrame({10, 11, w - 20, 18});
-      pinyinLabel_->setFont(light(15));
-      pinyinLabel_->setTextAlignment(TextAlignment::Center);
-      pinyinLabel_->setTextColor(KLPalette::kSecondaryText);
-      pinyinLabel_->setBackgroundColor(Color::clear());
-      hanziLabel_->setHidden(false);
-      hanziLabel_->setFrame({10, 29, w - 20, 48});
-      orangeSeparatorLine_->hidden = true;
-      topSeparatorLine_->hidden = true;
-      logoSeperatorLine_->hidden = false;
+  pinyinLabel_->setFrame(look->pinyinFrame(w, h, KLCandidateMetrics::rowHeight()));
+  pinyinLabel_->setFont(look->pinyinFont);
+  pinyinLabel_->setTextAlignment(look->pinyinAlignment);
+  pinyinLabel_->setTextColor(look->pinyinColor);
+  if (look->pinyinBackground) pinyinLabel_->setBackgroundColor(*look->pinyinBackground);
+  hanziLabel_->setHidden(look->hanziFrame == nullptr);
+  if (look->hanziFrame) hanziLabel_->setFrame(look->hanziFrame(w, h));
+  if (look->hanziFont) hanziLabel_->setFont(*look->hanziFont);
+  if (look->underlined) {
+    const double lineHeight = orangeSeparatorLine_->frame.height();
+    orangeSeparatorLine_->frame = {0, pinyinLabel_->frame().maxY() - lineHeight, w, lineHeight};
+    topSeparatorLine_->frame = {0, 0, w, p};
+  }
+  orangeSeparatorLine_->hidden = !look->underlined;
+  topSeparatorLine_->hidden = !look->underlined;
+  logoSeperatorLine_->hidden = !look->logoSeparator;
+  placeLogoForState();
+  updatePinyinLabel(std::nullopt);
+}
+
+void KLFirstCandidateButton::placeLogoForState() {
+  // The logo depends on what is shown as well as on the state.
+  switch (showingState_) {
+    case KLFirstCandidateState::kNineKeyCollapsed:
       logoImageView_->setHidden(false);
       logoImageView_->setImage(Image::named(bothLabelsHaveText() ? "Candidate_logo" : "big_logo"));
       break;
-    }
-    case KLFirstCandidateState::kNineKeyExpanded: {
-      Rect f = frame();
-      f.size.width = width;
-      setFrame(f);
-      const double w = bounds().width();
-      pinyinLabel_->setFrame({0, 0, w, row});
-      pinyinLabel_->setFont(light(20));
-      pinyinLabel_->setTextAlignment(TextAlignment::Left);
-      pinyinLabel_->setTextColor(KLPalette::kBrand);
-      pinyinLabel_->setBackgroundColor(Color::whiteColor());
-      hanziLabel_->setHidden(true);
-      const double lineHeight = orangeSeparatorLine_->frame.height();
-      orangeSeparatorLine_->frame = {0, pinyinLabel_->frame().maxY() - lineHeight, w, lineHeight};
-      orangeSeparatorLine_->hidden = false;
-      topSeparatorLine_->frame = {0, 0, w, p};
-      topSeparatorLine_->hidden = false;
-      logoSeperatorLine_->hidden = true;
+    case KLFirstCandidateState::kNineKeyExpanded:
       logoImageView_->setHidden(true);
       break;
-    }
-    case KLFirstCandidateState::kTabletExpanded: {
-      setEnabled(false);
-      for (unsigned s : {ControlStateNormal, ControlStateHighlighted, ControlStateDisabled})
-        setBackgroundImage(rm.candidateiPadSelectBackImage(), s);
-      setBackgroundColor(Color::clear());
-      const Rect b = bounds();
-      pinyinLabel_->setFrame({0, 0, b.width(), b.height()});
-      pinyinLabel_->setFont(Font::systemFont(25));
-      pinyinLabel_->setTextAlignment(TextAlignment::Left);
-      pinyinLabel_->setTextColor(KLPalette::kBrand);
-      hanziLabel_->setHidden(true);
-      orangeSeparatorLine_->hidden = true;
-      topSeparatorLine_->hidden = true;
-      logoSeperatorLine_->hidden = false;
+    case KLFirstCandidateState::kTabletExpanded:
       logoImageView_->setHidden(false);
       if (bothLabelsHaveText()) placeSmallLogo();
       break;
-    }
-    case KLFirstCandidateState::kTabletCollapsed: {
-      setEnabled(true);
-      setBackgroundImage(rm.buttonWhiteBackground(), ControlStateNormal);
-      setBackgroundImage(rm.buttonWhiteBackground(), ControlStateDisabled);
-      setBackgroundImage(rm.verticalCandidateBackImageHighlight(), ControlStateHighlighted);
-      setBackgroundColor(Color::clear());
-      const Rect b = bounds();
-      const double w = b.width(), h = b.height();
-      pinyinLabel_->setFrame({10, 6, w - 20, h / 2 - 6});
-      pinyinLabel_->setFont(light(25));
-      pinyinLabel_->setTextAlignment(TextAlignment::Center);
-      pinyinLabel_->setTextColor(KLPalette::kSecondaryText);
-      hanziLabel_->setHidden(false);
-      hanziLabel_->setFrame({10, h / 2 - 20, w - 20, h / 3 - 12});
-      hanziLabel_->setFont(Font::systemFont(60));
-      orangeSeparatorLine_->hidden = true;
-      topSeparatorLine_->hidden = true;
-      logoSeperatorLine_->hidden = true;
+    case KLFirstCandidateState::kTabletCollapsed:
       if (bothLabelsHaveText()) {
         logoImageView_->setImage(Image::named("Candidate_logo"));
       } else {
@@ -279,11 +326,7 @@ void KLFirstCandidateButton::setState(int state, double width) {
         logoImageView_->setAlpha(1);
       }
       break;
-    }
-    default:
-      break;
   }
-  updatePinyinLabel(std::nullopt);
 }
 
 void KLFirstCandidateButton::setIPadLogo(bool on) {

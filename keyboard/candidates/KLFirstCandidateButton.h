@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "keyboard/candidates/KLFirstCandidateState.h"
 #include "keyboard/candidates/KLLabel.h"
 #include "keyboard/candidates/KLPinyinLabel.h"
 #include "platform/Button.h"
@@ -17,18 +18,10 @@
 
 namespace pavona {
 
-/// Showing states: which owner shows the button and how.
-namespace KLFirstCandidateState {
-inline constexpr int kNineKeyCollapsed = 0;  // two lines at the first-candidate width
-inline constexpr int kNineKeyExpanded = 1;   // one row of pinyin over the open grid
-inline constexpr int kTabletExpanded = 2;    // one row across the tablet strip
-inline constexpr int kTabletCollapsed = 3;   // the card below the tablet strip
-}  // namespace KLFirstCandidateState
-
 class KLFirstCandidateButton : public platform::Button {
  public:
   /// Keeps the frame's origin; the size comes from the size table (first-candidate width
-  /// and portrait height). Starts disabled, labels transparent, in state 0.
+  /// and portrait height). Starts disabled, labels transparent, collapsed on the nine-key panel.
   explicit KLFirstCandidateButton(platform::Rect frame = {});
   static std::shared_ptr<KLFirstCandidateButton> create(platform::Rect frame = {}) {
     return std::make_shared<KLFirstCandidateButton>(frame);
@@ -44,9 +37,9 @@ class KLFirstCandidateButton : public platform::Button {
                                            long fullPinyinLength,
                                            const std::optional<std::string>& fixedPinyin,
                                            const std::optional<std::string>& fixedHanzi);
-  /// Switches the look; `width` is used by state 1 only.
-  void setState(int state, double width);
-  int showingState() const { return showingState_; }
+  /// Switches the look; `width` is used by kNineKeyExpanded only.
+  void setState(KLFirstCandidateState state, double width);
+  KLFirstCandidateState showingState() const { return showingState_; }
 
   bool iPadLogo() const { return iPadLogo_; }
   /// Stores the flag and chooses the backgrounds again.
@@ -78,6 +71,7 @@ class KLFirstCandidateButton : public platform::Button {
   platform::Rect shortSeparatorFrame() const;
   void placeSmallLogo();
   void centreLogo();
+  void placeLogoForState();
   bool bothLabelsHaveText() const;
 
   std::shared_ptr<KLPinyinLabel> pinyinLabel_;
@@ -86,7 +80,7 @@ class KLFirstCandidateButton : public platform::Button {
   std::shared_ptr<platform::Layer> logoSeperatorLine_;
   std::shared_ptr<platform::Layer> topSeparatorLine_;
   std::shared_ptr<platform::Layer> orangeSeparatorLine_;
-  int showingState_ = 0;
+  KLFirstCandidateState showingState_ = KLFirstCandidateState::kNineKeyCollapsed;
   bool iPadLogo_ = false;
   bool landscape_ = false;
   platform::ObserverToken orientationObserver_;

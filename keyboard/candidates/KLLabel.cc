@@ -41,9 +41,11 @@ KLLabel::KLLabel(Rect frame)
 
 std::optional<AttributedString> KLLabel::setfixedHanzi(const std::optional<std::string>& fixedHanzi,
                                                        const std::optional<std::string>& fullHanzi,
-                                                       int state) const {
-  return candidateBoldText(fixedHanzi, fullHanzi, Font::boldSystemFont(state == 3 ? 60 : 30),
-                           std::nullopt);
+                                                       KLFirstCandidateState state) const {
+  return candidateBoldText(
+      fixedHanzi, fullHanzi,
+      Font::boldSystemFont(state == KLFirstCandidateState::kTabletCollapsed ? 60 : 30),
+      std::nullopt);
 }
 
 std::optional<KLLabel::HeadLayout> KLLabel::headLayout(const Rect& rect) const {

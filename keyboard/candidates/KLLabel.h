@@ -6,6 +6,7 @@
 #include <string>
 
 #include "keyboard/candidates/KLCandidateLayoutType.h"
+#include "keyboard/candidates/KLFirstCandidateState.h"
 #include "platform/AttributedString.h"
 #include "platform/Image.h"
 #include "platform/Label.h"
@@ -18,13 +19,14 @@ class KLLabel : public platform::Label {
   explicit KLLabel(platform::Rect frame = {});
 
   /// The composed hanzi with the already chosen part `fixedHanzi` in the bold system font
-  /// sized by `state` (the first-candidate button's showing state: 60 in state 3, else 30).
+  /// sized by `state` (the first-candidate button's showing state: 60 on the tablet card,
+  /// else 30).
   /// Nil fixed part: the full text without attributes (nil when both are nil). A fixed part
   /// that the full text does not contain is put in front of it; a nil full text counts as
   /// empty. The bold run always starts at the first character.
   std::optional<platform::AttributedString> setfixedHanzi(
       const std::optional<std::string>& fixedHanzi, const std::optional<std::string>& fullHanzi,
-      int state) const;
+      KLFirstCandidateState state) const;
 
   platform::ImagePtr adressHeadImage() const { return adressHeadImage_; }
   void setAdressHeadImage(platform::ImagePtr image) { adressHeadImage_ = std::move(image); }

@@ -4,23 +4,22 @@
 
 namespace pavona {
 
-double KLPinyinLabel::boldSize(int state) {
+double KLPinyinLabel::boldSize(KLFirstCandidateState state) {
   switch (state) {
-    case 0:
+    case KLFirstCandidateState::kNineKeyCollapsed:
       return 15;
-    case 1:
+    case KLFirstCandidateState::kNineKeyExpanded:
       return 20;
-    case 2:
-    case 3:
+    case KLFirstCandidateState::kTabletExpanded:
+    case KLFirstCandidateState::kTabletCollapsed:
       return 25;
-    default:
-      return 13;
   }
+  return 13;
 }
 
 std::optional<platform::AttributedString> KLPinyinLabel::setfixedPinyinString(
     const std::optional<std::string>& fixedPinyin, const std::optional<std::string>& fullPinyin,
-    int state) const {
+    KLFirstCandidateState state) const {
   return candidateBoldText(fixedPinyin, fullPinyin, platform::Font::boldSystemFont(boldSize(state)),
                            platform::Color::black());
 }

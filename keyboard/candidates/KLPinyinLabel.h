@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "keyboard/candidates/KLFirstCandidateState.h"
 #include "platform/AttributedString.h"
 #include "platform/Label.h"
 
@@ -14,13 +15,13 @@ class KLPinyinLabel : public platform::Label {
   using Label::Label;
 
   /// The composed pinyin with the fixed part in bold black, sized by the first-candidate
-  /// button's showing state: 15, 20, 25, 25 for states 0 to 3, else 13. Nil and containment
-  /// rules as KLLabel::setfixedHanzi.
+  /// button's showing state: 15 collapsed and 20 expanded on the nine-key panel, 25 on the
+  /// tablet, 13 for any other value. Nil and containment rules as KLLabel::setfixedHanzi.
   std::optional<platform::AttributedString> setfixedPinyinString(
       const std::optional<std::string>& fixedPinyin, const std::optional<std::string>& fullPinyin,
-      int state) const;
+      KLFirstCandidateState state) const;
 
-  static double boldSize(int state);
+  static double boldSize(KLFirstCandidateState state);
 };
 
 }  // namespace pavona

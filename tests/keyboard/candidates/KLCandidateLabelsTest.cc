@@ -19,14 +19,19 @@ using KLCandidateLabelsTest = CandidateFixture;
 
 TEST_F(KLCandidateLabelsTest, BoldSizesByShowingState) {
   struct Case {
-    int state;
+    KLFirstCandidateState state;
     double pinyin, hanzi;
   };
+  using enum KLFirstCandidateState;
+  // Values no owner sets fall back to the plain sizes.
+  const auto unknown = static_cast<KLFirstCandidateState>(7);
+  const auto negative = static_cast<KLFirstCandidateState>(-1);
   KLLabel hanzi;
   KLPinyinLabel pinyin;
-  for (const Case& c : {Case{0, 15, 30}, Case{1, 20, 30}, Case{2, 25, 30}, Case{3, 25, 60},
-                        Case{7, 13, 30}, Case{-1, 13, 30}}) {
-    SCOPED_TRACE(c.state);
+  for (const Case& c : {Case{kNineKeyCollapsed, 15, 30}, Case{kNineKeyExpanded, 20, 30},
+                        Case{kTabletExpanded, 25, 30}, Case{kTabletCollapsed, 25, 60},
+                        Case{unknown, 13, 30}, Case{negative, 13, 30}}) {
+    SCOPED_TRACE(static_cast<int>(c.state));
     auto p = pinyin.setfixedPinyinString("ni", "ni'hao", c.state);
     ASSERT_TRUE(p);
     EXPECT_EQ(p->runs().front(),
@@ -57,7 +62,7 @@ TEST_F(KLCandidateLabelsTest, FixedAndFullTextsCombine) {
   KLLabel label;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    auto text = label.setfixedHanzi(c.fixed, c.full, 0);
+    auto text = label.setfixedHanzi(c.fixed, c.full, KLFirstCandidateState::kNineKeyCollapsed);
     ASSERT_TRUE(text);
     if (!c.runs) {
       EXPECT_EQ(*text, AttributedString(*c.full));
@@ -69,8 +74,10 @@ TEST_F(KLCandidateLabelsTest, FixedAndFullTextsCombine) {
       EXPECT_EQ(text->runs()[i].font.has_value(), i == 0);
     }
   }
-  EXPECT_FALSE(label.setfixedHanzi(std::nullopt, std::nullopt, 0));
-  EXPECT_FALSE(KLPinyinLabel().setfixedPinyinString(std::nullopt, std::nullopt, 1));
+  EXPECT_FALSE(
+      label.setfixedHanzi(std::nullopt, std::nullopt, KLFirstCandidateState::kNineKeyCollapsed));
+  EXPECT_FALSE(KLPinyinLabel().setfixedPinyinString(std::nullopt, std::nullopt,
+                                                    KLFirstCandidateState::kNineKeyExpanded));
 }
 
 TEST_F(KLCandidateLabelsTest, ContactHeadSitsBehindTheText) {

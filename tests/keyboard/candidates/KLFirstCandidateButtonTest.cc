@@ -8,6 +8,8 @@
 namespace pavona {
 namespace {
 
+using enum KLFirstCandidateState;
+
 using namespace pavona::testing;
 using platform::ControlStateDisabled;
 using platform::ControlStateHighlighted;
@@ -49,7 +51,7 @@ TEST_F(KLFirstCandidateButtonTest, EmptyContentShowsTheLogoAndDisables) {
   EXPECT_EQ(button->frame().origin.x, 4);
   EXPECT_EQ(button->frame().width(), 141);  // the 375-point phone
   EXPECT_FALSE(button->isEnabled());
-  button->setState(0, 0);
+  button->setState(kNineKeyCollapsed, 0);
   button->setFullPinyin(std::nullopt, std::nullopt, 0, std::nullopt, std::nullopt);
   EXPECT_EQ(imageName(button->logoImageView().image()), "big_logo");
   EXPECT_EQ(button->logoImageView().center(), button->bounds().center());
@@ -69,7 +71,7 @@ TEST_F(KLFirstCandidateButtonTest, ShowingStates) {
   auto button = KLFirstCandidateButton::create();
   button->setFullPinyin("ni'hao", "你好", 5, "ni", "你");
 
-  button->setState(1, 300);
+  button->setState(kNineKeyExpanded, 300);
   EXPECT_EQ(button->frame().width(), 300);
   EXPECT_EQ(button->pinyinLabel().frame(), (platform::Rect{0, 0, 300, 45}));
   EXPECT_EQ(button->pinyinLabel().text(), "  ni'hao");
@@ -77,35 +79,35 @@ TEST_F(KLFirstCandidateButtonTest, ShowingStates) {
   EXPECT_FALSE(button->orangeSeparatorLine().hidden);
   EXPECT_FALSE(button->topSeparatorLine().hidden);
   EXPECT_TRUE(button->logoImageView().isHidden());
-  button->setState(1, 300);
+  button->setState(kNineKeyExpanded, 300);
   EXPECT_EQ(button->pinyinLabel().text(), "  ni'hao");  // stable
   button->setFrame({0, 0, 280, 106});
   EXPECT_EQ(button->pinyinLabel().frame(), (platform::Rect{0, 0, 280, 45}));
 
-  button->setState(0, 0);
+  button->setState(kNineKeyCollapsed, 0);
   EXPECT_EQ(button->frame().width(), 141);
   EXPECT_EQ(button->pinyinLabel().frame(), (platform::Rect{10, 11, 121, 18}));
   EXPECT_EQ(button->hanziLabel().frame(), (platform::Rect{10, 29, 121, 48}));
   EXPECT_FALSE(button->hanziLabel().isHidden());
 
-  button->setState(3, 0);
+  button->setState(kTabletCollapsed, 0);
   EXPECT_TRUE(button->isEnabled());
   EXPECT_EQ(imageName(button->backgroundImage(ControlStateNormal)), "nine_letter_background");
   button->setFullPinyin("ni", "你", 2, std::nullopt, std::nullopt);
   EXPECT_TRUE(button->logoSeperatorLine().hidden);
 
-  button->setState(2, 0);
+  button->setState(kTabletExpanded, 0);
   EXPECT_FALSE(button->isEnabled());
   button->setFullPinyin("ni", "你", 2, std::nullopt, std::nullopt);
-  EXPECT_FALSE(button->isEnabled());  // state 2 stays disabled
+  EXPECT_FALSE(button->isEnabled());  // the tablet strip row stays disabled
   auto logo = button->logoImageView().image();
   button->setFullPinyin(std::nullopt, std::nullopt, 0, std::nullopt, std::nullopt);
-  EXPECT_EQ(button->logoImageView().image(), logo);  // state 2 keeps its logo
+  EXPECT_EQ(button->logoImageView().image(), logo);  // and keeps its logo
 }
 
 TEST_F(KLFirstCandidateButtonTest, EnglishCandidateFallsIntoThePinyinRow) {
   auto button = KLFirstCandidateButton::create();
-  button->setState(1, 300);
+  button->setState(kNineKeyExpanded, 300);
   button->setFullPinyin(std::string(), "hello", 0, std::nullopt, std::nullopt);
   EXPECT_EQ(button->pinyinLabel().text(), "  hello");
   button->setFullPinyin(std::string(), "Hello", 0, std::nullopt, std::nullopt);
@@ -121,26 +123,27 @@ TEST_F(KLFirstCandidateButtonTest, BackgroundsByOrientationDeviceAndState) {
   struct Case {
     const char* what;
     platform::DeviceProfile device;
-    int state;
+    KLFirstCandidateState state;
     bool landscape;
     bool iPadLogo;
     const char* normal;
     const char* highlighted;
   };
   const Case cases[] = {
-      {"667 portrait", platform::DeviceProfile::iPhone6(), 0, false, false, "first_six_back",
-       "first_back_press"},
-      {"736 portrait", platform::DeviceProfile::iPhone6Plus(), 0, false, false,
+      {"667 portrait", platform::DeviceProfile::iPhone6(), kNineKeyCollapsed, false, false,
+       "first_six_back", "first_back_press"},
+      {"736 portrait", platform::DeviceProfile::iPhone6Plus(), kNineKeyCollapsed, false, false,
        "first_six_plus_back", "first_back_press"},
-      {"568 portrait", platform::DeviceProfile::iPhone5(), 0, false, false, "first_back",
-       "first_back_press"},
-      {"landscape", platform::DeviceProfile::iPhone6(), 0, true, false, "land_first_back",
-       "first_back_press"},
-      {"tablet logo", platform::DeviceProfile::iPad(), 0, false, true, "first_candidate_ipad",
-       "first_candidate_ipad_press"},
-      {"state 3", platform::DeviceProfile::iPad(), 3, true, true, "nine_letter_background",
-       "nine_letter_background_highlighted"},
-      {"state 2 clears", platform::DeviceProfile::iPad(), 2, false, false, "none", "none"},
+      {"568 portrait", platform::DeviceProfile::iPhone5(), kNineKeyCollapsed, false, false,
+       "first_back", "first_back_press"},
+      {"landscape", platform::DeviceProfile::iPhone6(), kNineKeyCollapsed, true, false,
+       "land_first_back", "first_back_press"},
+      {"tablet logo", platform::DeviceProfile::iPad(), kNineKeyCollapsed, false, true,
+       "first_candidate_ipad", "first_candidate_ipad_press"},
+      {"tablet card", platform::DeviceProfile::iPad(), kTabletCollapsed, true, true,
+       "nine_letter_background", "nine_letter_background_highlighted"},
+      {"tablet strip row clears", platform::DeviceProfile::iPad(), kTabletExpanded, false, false,
+       "none", "none"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -90,7 +90,7 @@ ScenePicture expandedGrid() {
   auto root = panelBackground(width, 5 * row);
   auto head = KLFirstCandidateButton::create({0, 0, 10, 10});
   head->setFullPinyin("ni'hao", "你好", 5, "ni", std::nullopt);
-  head->setState(1, width - quarter);
+  head->setState(KLFirstCandidateState::kNineKeyExpanded, width - quarter);
   root->addSubview(head);
   auto expand = KLExpandButton::create();
   expand->shrinkFrameStateInWidth(width);
@@ -125,15 +125,16 @@ ScenePicture firstCandidateStates() {
   const double width = prepare();
   auto root = panelBackground(width, 0);
   double y = 6;
-  auto add = [&](int state, bool content, double w) {
+  using enum KLFirstCandidateState;
+  auto add = [&](KLFirstCandidateState state, bool content, double w) {
     auto button = KLFirstCandidateButton::create({6, y, 10, 10});
     button->setState(state, w);
     // The owners size the one-row states and the tablet card themselves.
-    if (state != 0) {
+    if (state != kNineKeyCollapsed) {
       Rect f = button->frame();
-      f.size = state == 1   ? Size{w, KLCandidateMetrics::rowHeight()}
-               : state == 2 ? Size{w, 50}
-                            : Size{w, 180};
+      f.size = state == kNineKeyExpanded  ? Size{w, KLCandidateMetrics::rowHeight()}
+               : state == kTabletExpanded ? Size{w, 50}
+                                          : Size{w, 180};
       button->setFrame(f);
       button->setState(state, w);
     }
@@ -144,12 +145,12 @@ ScenePicture firstCandidateStates() {
     root->addSubview(button);
     y += button->frame().height() + 6;
   };
-  add(0, true, 0);
-  add(0, false, 0);
-  add(1, true, width - 12 - KLCandidateMetrics::barWidth() / 4);
-  add(2, true, width - 12);
-  add(3, true, std::min(width - 12, 260.0));
-  add(3, false, std::min(width - 12, 260.0));
+  add(kNineKeyCollapsed, true, 0);
+  add(kNineKeyCollapsed, false, 0);
+  add(kNineKeyExpanded, true, width - 12 - KLCandidateMetrics::barWidth() / 4);
+  add(kTabletExpanded, true, width - 12);
+  add(kTabletCollapsed, true, std::min(width - 12, 260.0));
+  add(kTabletCollapsed, false, std::min(width - 12, 260.0));
   root->setFrame({0, 0, width, y});
   return {root, nullptr};
 }
@@ -191,9 +192,9 @@ ScenePicture tabletStrip() {
   expand->expandFrameStateInWidth(width);
   root->addSubview(expand);
   auto card = KLFirstCandidateButton::create({0, 50, 10, 10});
-  card->setState(3, 0);
+  card->setState(KLFirstCandidateState::kTabletCollapsed, 0);
   card->setFrame({0, 50, 180, 140});
-  card->setState(3, 0);
+  card->setState(KLFirstCandidateState::kTabletCollapsed, 0);
   card->setFullPinyin(std::nullopt, "你好", 5, std::nullopt, std::nullopt);
   root->addSubview(card);
   return {root, nullptr};
