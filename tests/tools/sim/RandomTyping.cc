@@ -323,7 +323,8 @@ std::optional<std::string> check(SimKeyboard& sim, const Before& before, const S
     KLCandidateListRef shown;
     if (auto* qwerty = dynamic_cast<const KL26KeyBoardView*>(now.shown)) {
       const KLCandidateView* bar = qwerty->candidateView();
-      if (qwerty->ceStatus() == 1 && bar != nullptr && bar->type() == 0) shown = bar->wordArray();
+      if (qwerty->ceStatus() == 1 && bar != nullptr && bar->type() == KLCandidateListType::kWords)
+        shown = bar->wordArray();
     } else if (auto* keypad = dynamic_cast<const KLNineKeyBoardView*>(now.shown)) {
       shown = keypad->chineseCandidates();
     }
