@@ -295,13 +295,21 @@ void drawLockBadge(cairo_t* cr, const Art& art) {
   padlock(cr, cx, cy + 0.5, 0.72);
 }
 
-// A padlock on a dark veil: the lock over a locked emoji choice.
+// A locked emoji choice: the light veil and the corner badge of the other locked items, drawn
+// at the choice's own proportions (the lock view covers the whole button).
 void drawShareLock(cairo_t* cr, const Art& art) {
-  cairo_set_source_rgba(cr, 0, 0, 0, 0.45);
+  cairo_set_source_rgba(cr, 1, 1, 1, 0.45);
   roundedRect(cr, 0, 0, art.width, art.height, 4);
   cairo_fill(cr);
+  const double r = 5, cx = art.width - r - 0.5, cy = r + 0.5;
   setColour(cr, kWhite);
-  padlock(cr, art.width / 2, art.height / 2 - 1, 1);
+  cairo_arc(cr, cx, cy, r, 0, 2 * M_PI);
+  cairo_fill(cr);
+  setColour(cr, kOrange);
+  cairo_arc(cr, cx, cy, r - 0.5, 0, 2 * M_PI);
+  cairo_fill(cr);
+  setColour(cr, kWhite);
+  padlock(cr, cx, cy + 0.25, 0.45);
 }
 
 // The mark in the corner of a saved picture: a peacock's feather eye.
