@@ -40,6 +40,14 @@ else()
   include_directories(${PROJECT_SOURCE_DIR})
 endif()
 
+# LLVM's linker, where installed, links the large sanitizer test programs in a third of the
+# time the default one takes.
+include(CheckLinkerFlag)
+check_linker_flag(CXX -fuse-ld=lld PAVONA_HAVE_LLD)
+if(PAVONA_HAVE_LLD)
+  add_link_options(-fuse-ld=lld)
+endif()
+
 # Reuse objects across build trees and checkouts when ccache is there (it is optional).
 find_program(PAVONA_CCACHE ccache)
 if(PAVONA_CCACHE)
