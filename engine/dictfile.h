@@ -72,15 +72,21 @@ class DictArray {
     file_.reset();
   }
   void assign(std::shared_ptr<const DictFileData> file, const unsigned char* bytes, size_t count) {
-    clear();
-    if (reinterpret_cast<uintptr_t>(bytes) % alignof(T) == 0) {
-      file_ = std::move(file);
-      data_ = reinterpret_cast<const T*>(bytes);
-    } else {
-      copy_.resize(count);
-      if (count != 0) std::memcpy(copy_.data(), bytes, count * sizeof(T));
-      data_ = copy_.data();
+    if (file == nullptr || reinterpret_cast<uintptr_t>(bytes) % alignof(T) != 0) {
+      copy(bytes, count);
+      return;
     }
+    clear();
+    file_ = std::move(file);
+    data_ = reinterpret_cast<const T*>(bytes);
+    size_ = count;
+  }
+  /// Copies count records from bytes, which need not outlive the array.
+  void copy(const unsigned char* bytes, size_t count) {
+    clear();
+    copy_.resize(count);
+    if (count != 0) std::memcpy(copy_.data(), bytes, count * sizeof(T));
+    data_ = copy_.data();
     size_ = count;
   }
 

@@ -9,15 +9,21 @@
 
 namespace pavona::engine {
 
-DictList::DictList() : spl_trie_(&SpellingTrie::get_cpinstance()) {
-  cmp_func_[0] = cmp_hanzis_1;
-  cmp_func_[1] = cmp_hanzis_2;
-  cmp_func_[2] = cmp_hanzis_3;
-  cmp_func_[3] = cmp_hanzis_4;
-  cmp_func_[4] = cmp_hanzis_5;
-  cmp_func_[5] = cmp_hanzis_6;
-  cmp_func_[6] = cmp_hanzis_7;
-  cmp_func_[7] = cmp_hanzis_8;
+DictList::DictList() : spl_trie_(&SpellingTrie::get_cpinstance()) {}
+
+int DictList::compare_text(const TextUnit* a, const TextUnit* b, size_t n) {
+  for (size_t pos = 0; pos < n; ++pos) {
+    if (a[pos].value != b[pos].value) return a[pos].value < b[pos].value ? -1 : 1;
+  }
+  return 0;
+}
+
+int DictList::compare_text(const TextUnit* a, const char16_t* b, size_t n, bool to_zero) {
+  for (size_t pos = 0; pos < n; ++pos) {
+    if (a[pos].value != b[pos]) return a[pos].value < b[pos] ? -1 : 1;
+    if (to_zero && a[pos].value == 0) return 0;
+  }
+  return 0;
 }
 
 DictList::~DictList() { free_resource(); }
@@ -77,9 +83,9 @@ bool DictList::validate() const {
     if (units % len != 0 || units / len != uint64_t{start_id_[len]} - start_id_[len - 1]) {
       return false;
     }
-    const char16_t* group = buf_.data() + start_pos_[len - 1];
+    const TextUnit* group = buf_.data() + start_pos_[len - 1];
     for (uint64_t k = 1; k < units / len; ++k) {
-      if (cmp_func_[len - 1](group + (k - 1) * len, group + k * len) > 0) return false;
+      if (compare_text(group + (k - 1) * len, group + k * len, len) > 0) return false;
     }
   }
   if (start_id_[kMaxLemmaSize] - 1 > kSysDictIdEnd) return false;
@@ -103,7 +109,7 @@ uint16_t DictList::get_lemma_str(LemmaIdType id_lemma, char16_t* str_buf, uint16
   for (uint16_t len = 1; len <= kMaxLemmaSize && len < str_max; ++len) {
     if (id_lemma >= start_id_[len - 1] && id_lemma < start_id_[len]) {
       const size_t offset = start_pos_[len - 1] + size_t{id_lemma - start_id_[len - 1]} * len;
-      for (uint16_t i = 0; i < len; ++i) str_buf[i] = buf_[offset + i];
+      for (uint16_t i = 0; i < len; ++i) str_buf[i] = buf_[offset + i].value;
       str_buf[len] = u'\0';
       return len;
     }
@@ -113,14 +119,21 @@ uint16_t DictList::get_lemma_str(LemmaIdType id_lemma, char16_t* str_buf, uint16
 
 LemmaIdType DictList::get_lemma_id(const char16_t* str, uint16_t str_len) {
   if (!initialized_ || str == nullptr || str_len == 0 || str_len > kMaxLemmaSize) return 0;
-  const char16_t* group = buf_.data() + start_pos_[str_len - 1];
+  const TextUnit* group = buf_.data() + start_pos_[str_len - 1];
   const size_t num = (start_pos_[str_len] - start_pos_[str_len - 1]) / str_len;
-  const auto* found = static_cast<const char16_t*>(
-      mybsearch(str, group, num, sizeof(char16_t) * str_len, cmp_func_[str_len - 1]));
-  if (found == nullptr) return 0;
-  // Step back over equal predecessors, never past the start of this group.
-  while (found > group && cmp_func_[str_len - 1](found - str_len, found) == 0) found -= str_len;
-  return start_id_[str_len - 1] + static_cast<LemmaIdType>((found - group) / str_len);
+  // The first lemma of this length not before the text: its id when it is the text.
+  size_t low = 0;
+  size_t high = num;
+  while (low < high) {
+    const size_t mid = low + (high - low) / 2;
+    if (compare_text(group + mid * str_len, str, str_len) < 0) {
+      low = mid + 1;
+    } else {
+      high = mid;
+    }
+  }
+  if (low == num || compare_text(group + low * str_len, str, str_len) != 0) return 0;
+  return start_id_[str_len - 1] + static_cast<LemmaIdType>(low);
 }
 
 long DictList::find_hanzi(char16_t hanzi) const {
@@ -169,26 +182,26 @@ size_t DictList::predict(const char16_t* last_hzs, uint16_t hzs_len, NPredictIte
   size_t item_num = 0;
   for (uint16_t pre_len = 1; pre_len + hzs_len <= kMaxLemmaSize && item_num < npre_max; ++pre_len) {
     const uint16_t word_len = hzs_len + pre_len;
-    const char16_t* group = buf_.data() + start_pos_[word_len - 1];
+    const TextUnit* group = buf_.data() + start_pos_[word_len - 1];
     const size_t num = (start_pos_[word_len] - start_pos_[word_len - 1]) / word_len;
     // First lemma whose leading characters are the given ones.
     size_t low = 0;
     size_t high = num;
     while (low < high) {
       const size_t mid = (low + high) / 2;
-      if (utf16_strncmp(group + mid * word_len, last_hzs, hzs_len) < 0) {
+      if (compare_text(group + mid * word_len, last_hzs, hzs_len, true) < 0) {
         low = mid + 1;
       } else {
         high = mid;
       }
     }
     for (size_t k = low; k < num && item_num < npre_max; ++k) {
-      const char16_t* word = group + k * word_len;
-      if (utf16_strncmp(word, last_hzs, hzs_len) != 0) break;
+      const TextUnit* word = group + k * word_len;
+      if (compare_text(word, last_hzs, hzs_len, true) != 0) break;
       NPredictItem& item = npre_items[item_num++];
       item = NPredictItem{};
       item.psb = ngram.get_uni_psb(start_id_[word_len - 1] + static_cast<LemmaIdType>(k));
-      for (uint16_t i = 0; i < pre_len; ++i) item.pre_hzs[i] = word[hzs_len + i];
+      for (uint16_t i = 0; i < pre_len; ++i) item.pre_hzs[i] = word[hzs_len + i].value;
       item.his_len = hzs_len;
     }
   }

@@ -9,7 +9,6 @@
 
 #include "engine/dictdef.h"
 #include "engine/dictfile.h"
-#include "engine/sortsearch.h"
 #include "engine/spellingtrie.h"
 
 namespace pavona::engine {
@@ -59,15 +58,22 @@ class DictList {
   long find_hanzi(char16_t hanzi) const;
   bool validate() const;
 
+  // One unit of lemma text where it lies in the file, at any alignment.
+  struct [[gnu::packed]] TextUnit {
+    char16_t value;
+  };
+  // Compares n units; with `to_zero` a zero unit ends both texts, as in utf16_strncmp.
+  static int compare_text(const TextUnit* a, const TextUnit* b, size_t n);
+  static int compare_text(const TextUnit* a, const char16_t* b, size_t n, bool to_zero = false);
+
   bool initialized_ = false;
   const SpellingTrie* spl_trie_;
   size_t scis_num_ = 0;
   DictArray<char16_t> scis_hz_;
   std::vector<SpellingId> scis_splid_;
-  DictArray<char16_t> buf_;  // the lemma texts, used where they lie in the file
+  DictArray<TextUnit> buf_;  // the lemma texts, used where they lie in the file
   uint32_t start_pos_[kMaxLemmaSize + 1] = {};
   uint32_t start_id_[kMaxLemmaSize + 1] = {};
-  CompareFn cmp_func_[kMaxLemmaSize];
 };
 
 }  // namespace pavona::engine

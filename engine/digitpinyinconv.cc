@@ -218,6 +218,11 @@ void DigitPinyinConverter::clear_frequency_data() {
 }
 
 bool DigitPinyinConverter::load_buffer(const uint8_t* data, size_t length) {
+  return load_image(data, length, nullptr);
+}
+
+bool DigitPinyinConverter::load_image(const uint8_t* data, size_t length,
+                                      std::shared_ptr<const DictFileData> file) {
   clear_frequency_data();
   if (data == nullptr || length < 4) return false;
   const uint64_t head_count = read_u32(data);
@@ -240,34 +245,24 @@ bool DigitPinyinConverter::load_buffer(const uint8_t* data, size_t length) {
     if (!(head.unigram > 0.0f) || !std::isfinite(head.unigram)) return false;
     if (uint64_t{head.first_bigram} + head.bigram_count > bigram_count) return false;
   }
-  std::vector<PinyinBigram> bigrams(bigram_count);
-  for (uint64_t i = 0; i < bigram_count; ++i) {
-    const uint8_t* p = data + heads_end + 4 + kBigramRecordBytes * i;
-    std::memcpy(bigrams[i].syllable, p, sizeof(bigrams[i].syllable));
-    bigrams[i].freq = read_f32(p + 8);
-  }
   heads_ = std::move(heads);
-  bigrams_ = std::move(bigrams);
+  bigrams_.assign(std::move(file), data + heads_end + 4, bigram_count);
   return true;
 }
 
 bool DigitPinyinConverter::load_file(const char* path) {
   if (path == nullptr) return false;
   // C stdio: a read error is a return value here, never an exception.
-  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path, "rb"), &std::fclose);
-  if (!file) return false;
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> fp(std::fopen(path, "rb"), &std::fclose);
+  if (!fp) return false;
   if (loaded_) return true;
-  std::vector<uint8_t> bytes;
-  uint8_t chunk[1 << 16];
-  size_t got = 0;
-  while ((got = std::fread(chunk, 1, sizeof(chunk), file.get())) > 0) {
-    bytes.insert(bytes.end(), chunk, chunk + got);
-  }
-  if (std::ferror(file.get())) {
+  // Mapped: the bigrams are read where they lie, a few pages per search.
+  auto file = DictFileData::read(fp.get());
+  if (file == nullptr) {
     clear_frequency_data();
     return false;
   }
-  loaded_ = load_buffer(bytes.data(), bytes.size());
+  loaded_ = load_image(file->data(), file->size(), file);
   return loaded_;
 }
 

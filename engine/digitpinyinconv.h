@@ -12,6 +12,8 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/dictfile.h"
+
 namespace pavona::engine {
 
 /// Built-in syllables, in the order in which syllables of equal digits are
@@ -62,9 +64,11 @@ struct PinyinBigram {
   float freq;
 };
 
-/// Record sizes in "pinyin_freq.dat" (little-endian, packed).
+/// Record sizes in "pinyin_freq.dat" (little-endian, packed). Bigram records are laid out
+/// as the struct is in memory, so that a mapped file's are used where they lie.
 inline constexpr size_t kHeadRecordBytes = 20;
 inline constexpr size_t kBigramRecordBytes = 12;
+static_assert(sizeof(PinyinBigram) == kBigramRecordBytes && offsetof(PinyinBigram, freq) == 8);
 
 /// Counts the apostrophes of text; records the positions of the first ones in
 /// positions (when given) up to capacity.
@@ -135,12 +139,15 @@ class DigitPinyinConverter {
   bool add_candidate(const CandidatePinyin& record);
   void sort_candidates();
   void clear_frequency_data();
+  // The frequency data of a file image; the bigrams stay where they lie in `file` when it
+  // holds the image, else they are copied.
+  bool load_image(const uint8_t* data, size_t length, std::shared_ptr<const DictFileData> file);
 
   std::unique_ptr<DigitTreeNode> root_;
   std::array<CandidatePinyin, kMaxCandidates> candidates_{};
   size_t count_ = 0;
   std::vector<PinyinHead> heads_;
-  std::vector<PinyinBigram> bigrams_;
+  DictArray<PinyinBigram> bigrams_;
   bool loaded_ = false;
   char listing_[kListingBytes] = {};
 };

@@ -50,28 +50,4 @@ int cmp_lpsi_with_str(const void* p1, const void* p2) {
                       static_cast<const LmaPsbStrItem*>(p2)->str);
 }
 
-namespace {
-
-template <size_t N>
-int cmp_hanzis(const void* p1, const void* p2) {
-  const auto* a = static_cast<const char16_t*>(p1);
-  const auto* b = static_cast<const char16_t*>(p2);
-  for (size_t pos = 0; pos < N; ++pos) {
-    if (a[pos] < b[pos]) return -1;
-    if (a[pos] > b[pos]) return 1;
-  }
-  return 0;
-}
-
-}  // namespace
-
-int cmp_hanzis_1(const void* p1, const void* p2) { return cmp_hanzis<1>(p1, p2); }
-int cmp_hanzis_2(const void* p1, const void* p2) { return cmp_hanzis<2>(p1, p2); }
-int cmp_hanzis_3(const void* p1, const void* p2) { return cmp_hanzis<3>(p1, p2); }
-int cmp_hanzis_4(const void* p1, const void* p2) { return cmp_hanzis<4>(p1, p2); }
-int cmp_hanzis_5(const void* p1, const void* p2) { return cmp_hanzis<5>(p1, p2); }
-int cmp_hanzis_6(const void* p1, const void* p2) { return cmp_hanzis<6>(p1, p2); }
-int cmp_hanzis_7(const void* p1, const void* p2) { return cmp_hanzis<7>(p1, p2); }
-int cmp_hanzis_8(const void* p1, const void* p2) { return cmp_hanzis<8>(p1, p2); }
-
 }  // namespace pavona::engine

@@ -27,13 +27,4 @@ int cmp_lpi_with_unified_psb(const void* p1, const void* p2);
 int cmp_lpi_with_hanzi(const void* p1, const void* p2);
 int cmp_lpsi_with_str(const void* p1, const void* p2);
 
-int cmp_hanzis_1(const void* p1, const void* p2);
-int cmp_hanzis_2(const void* p1, const void* p2);
-int cmp_hanzis_3(const void* p1, const void* p2);
-int cmp_hanzis_4(const void* p1, const void* p2);
-int cmp_hanzis_5(const void* p1, const void* p2);
-int cmp_hanzis_6(const void* p1, const void* p2);
-int cmp_hanzis_7(const void* p1, const void* p2);
-int cmp_hanzis_8(const void* p1, const void* p2);
-
 }  // namespace pavona::engine
