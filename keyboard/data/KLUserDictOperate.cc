@@ -289,6 +289,8 @@ bool KLUserDictOperate::insertDataToWordList(const KLUserWordRow& row, int board
   });
 }
 
+void KLUserDictOperate::warmUp() { getWordArrayByPingyin("", kBoard26); }
+
 std::vector<std::shared_ptr<KLNineKeyWord>> KLUserDictOperate::getWordArrayByPingyin(
     const std::string& key, int boardType) {
   using Words = std::vector<std::shared_ptr<KLNineKeyWord>>;

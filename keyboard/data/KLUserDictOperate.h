@@ -42,6 +42,10 @@ class KLUserDictOperate {
   /// Adds the columns `pingyinshow` and `datatype` to an older table first.
   static bool insertDataToWordList(const KLUserWordRow& row, int boardType);
 
+  /// Opens the store and readies its word look-up, so that the first keystroke does not
+  /// wait for them.
+  static void warmUp();
+
   /// The stored words with that key on that board, highest count first, then newest.
   /// On board 0 contact rows (data types 1 and 2), whose key has no "'", are also found
   /// under the spelled key: "zhang'san" finds the contact stored under "zhangsan".

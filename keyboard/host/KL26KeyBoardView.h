@@ -164,8 +164,8 @@ class KL26KeyBoardView : public KLKeyboardBaseView, public KLCandidateDelegate {
   static std::string spelledPinyin(const std::string& pinyin, const std::vector<int32_t>& starts);
   /// Ends any composition and resets the search (the panel is left or hidden).
   void endComposition() override;
-  /// Queued on the search queue, ahead of any search: opens the decoder and reads the
-  /// English words. Nothing when the engine has no warm-up (tests).
+  /// Queued on the search queue, ahead of any search: opens the decoder and the user word
+  /// store and reads the English words. Nothing when the engine has no warm-up (tests).
   void warmUp() override;
   const std::string& pinyin() const { return pinyin_; }
 

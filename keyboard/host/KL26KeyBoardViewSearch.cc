@@ -72,6 +72,7 @@ KL26KeyBoardView::Engine KL26KeyBoardView::engine() {
   e.warmUp = [] {
     KLDataOperate::getDataOperate();
     KLEnglishOperator::loadWordList();
+    KLUserDictOperate::warmUp();
   };
   return e;
 }

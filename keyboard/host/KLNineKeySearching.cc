@@ -4,6 +4,7 @@
 #include "keyboard/data/KLNineKeyPinyinSearch.h"
 #include "keyboard/data/KLNineKeySearchPool.h"
 #include "keyboard/data/KLResourceManager.h"
+#include "keyboard/data/KLUserDictOperate.h"
 
 namespace pavona {
 namespace {
@@ -28,6 +29,7 @@ class PoolSearch : public KLNineKeySearching {
     KLNineKeyPinyinSearch::defautSearch();
     KLResourceManager::sharedManager()->pinyinNumbers();
     KLEnglishOperator::loadWordList();
+    KLUserDictOperate::warmUp();
   }
 
  private:

@@ -29,8 +29,8 @@ class KLNineKeySearching {
   virtual KLCandidateListRef searchMultipleObjectPinyin(const std::vector<std::string>& pinyins,
                                                         const std::vector<int64_t>& weights) = 0;
   virtual void resetSearch() = 0;
-  /// Loads what the first search needs (the decoder, the syllable and English word tables);
-  /// any thread, at most once in effect. Nothing by default.
+  /// Loads what the first search needs (the decoder, the syllable and English word tables,
+  /// the user word store); any thread, at most once in effect. Nothing by default.
   virtual void warmUp() {}
 
   /// The engine's main nine-key search (the search pool's), reached at each call so that
