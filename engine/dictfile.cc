@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include <sys/mman.h>
+#include <sys/stat.h>
 
 namespace pavona::engine {
 
@@ -11,13 +12,15 @@ namespace {
 
 std::atomic<bool> mapping_enabled{true};
 
-// The file's size and fp's position in it, or false.
+// The file's size and fp's position in it, or false. Only a regular file has a size: a
+// folder opened for reading seeks to an end of LONG_MAX.
 bool span_of(FILE* fp, long* pos, long* end) {
   if (fp == nullptr) return false;
+  struct stat info {};
+  if (fstat(fileno(fp), &info) != 0 || !S_ISREG(info.st_mode)) return false;
   *pos = std::ftell(fp);
-  if (*pos < 0 || std::fseek(fp, 0, SEEK_END) != 0) return false;
-  *end = std::ftell(fp);
-  return *end >= *pos && std::fseek(fp, *pos, SEEK_SET) == 0;
+  *end = static_cast<long>(info.st_size);
+  return *pos >= 0 && *end >= *pos;
 }
 
 }  // namespace

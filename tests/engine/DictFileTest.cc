@@ -143,6 +143,16 @@ TEST(DictFileDataTest, AMappedFileStartsAtThePositionAndKeepsItsBytesWhenItsPage
   ASSERT_NE(file, nullptr);
   EXPECT_FALSE(file->is_mapped());
   EXPECT_EQ(file->size(), 0u);
+
+  // A folder opens for reading but has no bytes: refused, mapped or read, without asking for
+  // a buffer of the size its seek reports.
+  fp = std::fopen(dir.path().c_str(), "rb");
+  ASSERT_NE(fp, nullptr);
+  EXPECT_EQ(DictFileData::read(fp), nullptr);
+  EXPECT_EQ(DictFileData::read_into_memory(fp), nullptr);
+  std::fclose(fp);
+  DictTrie dict;
+  EXPECT_FALSE(dict.load_dict(dir.path().c_str(), kSysDictIdStart, kSysDictIdEnd));
 }
 
 TEST_F(DictFileTest, EachDamageFailsTheLoadCleanly) {

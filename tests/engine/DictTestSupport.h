@@ -93,6 +93,7 @@ class TempDir {
     std::filesystem::remove_all(path_, ec);
   }
   std::string file(const char* name) const { return (path_ / name).string(); }
+  const std::filesystem::path& path() const { return path_; }
 
  private:
   std::filesystem::path path_;
