@@ -117,8 +117,6 @@ class KLCandidateCollectionView : public platform::CollectionView,
   void setBtnClicked();
   void settingButtonLongPress(platform::GestureRecognizer& recognizer);
   void keyBtnClicked();
-  /// Does nothing; kept for owners that wire it.
-  void teachBtnClicked() {}
 
   /// The grid layout, for views created as the grid or the expanded strip.
   KLCandidateViewFullLayout* fullLayout() const { return fullLayout_.get(); }

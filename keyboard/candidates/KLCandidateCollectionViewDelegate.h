@@ -34,13 +34,12 @@ class KLCandidateCollectionViewDelegate : public virtual platform::Trackable {
   virtual void showEmojiView() {}
   /// The promotion button was tapped.
   virtual void promotionView() {}
-  /// Not sent by the candidate views; kept for owners that share one delegate object.
+  /// The QWERTY candidate bar's expand key: true when its grid is now open.
   virtual void pushCandidateView(bool /*expanded*/) {}
-  /// Not sent by the candidate views; kept for owners that share one delegate object.
+  /// The QWERTY candidate bar's first-candidate key: the word's hanzi (as a
+  /// KLCandidateItem) or the list element, its engine position or 0, and the list type.
   virtual void selectWordClicked(const std::any& /*word*/, int /*index*/,
                                  KLCandidateListType /*type*/) {}
-  /// Declared for owners; nothing sends it.
-  virtual std::any firstCandidateContent(const std::any& /*content*/) { return {}; }
 
  protected:
   KLCandidateCollectionViewDelegate() = default;

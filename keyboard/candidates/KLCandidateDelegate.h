@@ -40,8 +40,6 @@ class KLCandidateDelegate : public virtual platform::Trackable {
   virtual void shareBtnClicked() {}
   /// Asks for the candidates from `count` on (paging; nothing in the keyboard starts it).
   virtual void ScrollDargWwithCount(int /*count*/) {}
-  virtual void pushFullCandidateView() {}
-  virtual void showAllCandidate() {}
 
  protected:
   KLCandidateDelegate() = default;

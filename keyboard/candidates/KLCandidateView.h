@@ -92,7 +92,6 @@ class KLCandidateView : public platform::ImageView,
   void btnEmojiClicked();
   void promotionBtnClick();
   void keyBtnClicked();
-  void teachBtnClicked() {}
 
   // ---- The strip's delegate ----------------------------------------------------------------
 
@@ -118,6 +117,8 @@ class KLCandidateView : public platform::ImageView,
  private:
   void chooseWord(const std::shared_ptr<KLNineKeyWord>& word, KLCandidateListType type);
   void setEmojiButtonImages();
+  /// The settings key's selected image and long press.
+  void finishSettingBtn();
   void whiteStrip();
   /// Steps shared by numbers, symbols, emoticons and mail domains: the row they take.
   void placeModeList();

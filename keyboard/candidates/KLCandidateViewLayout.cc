@@ -143,31 +143,43 @@ void KLCandidateView::setThreeBtn() {
                            [this](Control&, const Event*) { shareBtnClicked(); });
   }
   if (bigLogoBtn_->superview() != &lower) lower.addSubview(bigLogoBtn_);
-  if (!settingBtn_) {
-    settingBtn_ = customButton({W - 124, 0, 40, R});
-    settingBtn_->setContentMode(ContentMode::Center);
-    settingBtn_->setImage(rm->settingImage(), ControlStateNormal);
-    settingBtn_->setImage(rm->settingImagePressed(), ControlStateHighlighted);
-    settingBtn_->setImage(rm->settingImagePressed(), ControlStateSelected);
-    settingBtn_->addTarget(this, ControlEventTouchUpInside,
-                           [this](Control&, const Event*) { setBtnClicked(); });
-    settingBtn_->addGestureRecognizer(std::make_shared<LongPressGestureRecognizer>(
-        this, [this](GestureRecognizer& r) { settingButtonLongPress(r); }));
-  }
-  if (!promotionBtn_) {
-    promotionBtn_ = customButton({W - 160, 0, 40, R});
-    promotionBtn_->setContentMode(ContentMode::Center);
-    promotionBtn_->setImage(rm->promotionIcon(), ControlStateNormal);
-    promotionBtn_->setImage(rm->promotionDownIcon(), ControlStateHighlighted);
-    promotionBtn_->addTarget(this, ControlEventTouchUpInside,
-                             [this](Control&, const Event*) { promotionBtnClick(); });
-  }
-  if (!btnEmoji_) {
-    btnEmoji_ = customButton({W - 142, 0, 40, R});
-    btnEmoji_->setBackgroundColor(Color::clear());
-    setEmojiButtonImages();
-    btnEmoji_->addTarget(this, ControlEventTouchUpInside,
-                         [this](Control&, const Event*) { btnEmojiClicked(); });
+  // The keys on the right of the row: made once, here at their first frames (resetSettingBtn
+  // places them for the device afterwards).
+  struct FunctionKey {
+    std::shared_ptr<Button> KLCandidateView::*button;
+    double fromRight;                         // left edge, measured from the bar's right edge
+    bool centred;                             // the image centred; otherwise on a clear background
+    ImagePtr (KLResourceManager::*normal)();  // null: the key chooses its own images
+    ImagePtr (KLResourceManager::*pressed)();
+    void (KLCandidateView::*action)();
+    void (KLCandidateView::*finish)();  // what else the key needs, if anything
+  };
+  static const FunctionKey kFunctionKeys[] = {
+      {&KLCandidateView::settingBtn_, 124, true, &KLResourceManager::settingImage,
+       &KLResourceManager::settingImagePressed, &KLCandidateView::setBtnClicked,
+       &KLCandidateView::finishSettingBtn},
+      {&KLCandidateView::promotionBtn_, 160, true, &KLResourceManager::promotionIcon,
+       &KLResourceManager::promotionDownIcon, &KLCandidateView::promotionBtnClick, nullptr},
+      {&KLCandidateView::btnEmoji_, 142, false, nullptr, nullptr, &KLCandidateView::btnEmojiClicked,
+       &KLCandidateView::setEmojiButtonImages},
+      {&KLCandidateView::keyboardBtn_, 40, false, &KLResourceManager::dismissKeyboardImage,
+       &KLResourceManager::dismissKeyboardImagePressed, &KLCandidateView::keyBtnClicked, nullptr},
+  };
+  for (const FunctionKey& key : kFunctionKeys) {
+    std::shared_ptr<Button>& button = this->*key.button;
+    if (button) continue;
+    button = customButton({W - key.fromRight, 0, 40, R});
+    if (key.centred)
+      button->setContentMode(ContentMode::Center);
+    else
+      button->setBackgroundColor(Color::clear());
+    if (key.normal) {
+      button->setImage((rm->*key.normal)(), ControlStateNormal);
+      button->setImage((rm->*key.pressed)(), ControlStateHighlighted);
+    }
+    button->addTarget(this, ControlEventTouchUpInside,
+                      [this, action = key.action](Control&, const Event*) { (this->*action)(); });
+    if (key.finish) (this->*key.finish)();
   }
   if (!settingLayer_) {
     settingLayer_ = std::make_shared<Layer>();
@@ -183,14 +195,6 @@ void KLCandidateView::setThreeBtn() {
     separatorLine_->backgroundColor = KLPalette::kSeparator;
   }
   if (separatorLine_->superlayer() != &lower.layer()) lower.layer().addSublayer(separatorLine_);
-  if (!keyboardBtn_) {
-    keyboardBtn_ = customButton({W - 40, 0, 40, R});
-    keyboardBtn_->setBackgroundColor(Color::clear());
-    keyboardBtn_->setImage(rm->dismissKeyboardImage(), ControlStateNormal);
-    keyboardBtn_->setImage(rm->dismissKeyboardImagePressed(), ControlStateHighlighted);
-    keyboardBtn_->addTarget(this, ControlEventTouchUpInside,
-                            [this](Control&, const Event*) { keyBtnClicked(); });
-  }
   if (keyboardBtn_->superview() != &lower) lower.addSubview(keyboardBtn_);
 
   if (collectView_) collectView_->setHidden(true);
@@ -203,6 +207,13 @@ void KLCandidateView::setThreeBtn() {
   setCandidateButtonHidde(true);
   setFunctionButtonHidden(false);
   resetSettingBtn();
+}
+
+void KLCandidateView::finishSettingBtn() {
+  settingBtn_->setImage(KLResourceManager::sharedManager()->settingImagePressed(),
+                        ControlStateSelected);
+  settingBtn_->addGestureRecognizer(std::make_shared<LongPressGestureRecognizer>(
+      this, [this](GestureRecognizer& r) { settingButtonLongPress(r); }));
 }
 
 void KLCandidateView::resetSettingBtn() {

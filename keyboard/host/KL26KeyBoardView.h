@@ -185,7 +185,6 @@ class KL26KeyBoardView : public KLKeyboardBaseView, public KLCandidateDelegate {
   void showEmojiView() override { KLKeyboardBaseView::showEmojiView(); }
   void promotionView() override { KLKeyboardBaseView::promotionView(); }
   void shareBtnClicked() override {}
-  void pushFullCandidateView() override;
   void showTime(const std::string& text) override;
   void showMail(const std::optional<std::string>& text) override;
   /// The tablet strip: a tap on its entry `index` acts as a tap on the bar.

@@ -261,11 +261,6 @@ void KL26KeyBoardView::pushKeyBoard() {
   if (auto* d = delegate()) d->pushKeyBoard();
 }
 
-void KL26KeyBoardView::pushFullCandidateView() {
-  UIViewAdditions::setTop(*pinyinLabel_, 0);
-  bringSubviewToFront(pinyinLabel_.get());
-}
-
 void KL26KeyBoardView::selectCandidateAtIndex(int index) { candidateView_->selectIndex(index); }
 
 void KL26KeyBoardView::okBtnClicked() {
