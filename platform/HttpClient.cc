@@ -1,16 +1,11 @@
 #include "platform/HttpClient.h"
 
-#include <algorithm>
-#include <cctype>
-#include <cmath>
-#include <cstdlib>
 #include <mutex>
-#include <type_traits>
 
-#include <curl/curl.h>
-#include <dlfcn.h>
-
+#include "platform/CurlExchange.h"
 #include "platform/DispatchQueue.h"
+#include "platform/HttpTransferHelper.h"
+#include "platform/HttpWire.h"
 #include "platform/Log.h"
 #include "platform/RunLoop.h"
 #include "platform/SettingsStore.h"
@@ -21,179 +16,23 @@ namespace {
 
 constexpr const char* kBaseURLKey = "server_base_url";
 constexpr const char* kDefaultBaseURL = "https://pavona.example.com";
-// Replies larger than this are cut off as failures rather than filling memory.
-constexpr std::size_t kMaxBody = 32u << 20;
 
-// libcurl with the TLS, directory and protocol libraries behind it takes several megabytes
-// of each process that maps it, and most runs of the keyboard send nothing: it is loaded with
-// the first request instead of at start.
-struct CurlLibrary {
-  decltype(&curl_global_init) global_init = nullptr;
-  decltype(&curl_easy_init) easy_init = nullptr;
-  decltype(&curl_easy_cleanup) easy_cleanup = nullptr;
-  decltype(&curl_easy_setopt) easy_setopt = nullptr;
-  decltype(&curl_easy_perform) easy_perform = nullptr;
-  decltype(&curl_easy_getinfo) easy_getinfo = nullptr;
-  decltype(&curl_easy_strerror) easy_strerror = nullptr;
-  decltype(&curl_mime_init) mime_init = nullptr;
-  decltype(&curl_mime_free) mime_free = nullptr;
-  decltype(&curl_mime_addpart) mime_addpart = nullptr;
-  decltype(&curl_mime_name) mime_name = nullptr;
-  decltype(&curl_mime_filename) mime_filename = nullptr;
-  decltype(&curl_mime_type) mime_type = nullptr;
-  decltype(&curl_mime_data) mime_data = nullptr;
+// Exchanges in this process: libcurl is mapped here with the first of them.
+class InProcessHttpClient final : public HttpClient {
+ public:
+  HttpResponse send(const HttpRequest& request) override { return curlExchange(request); }
+};
 
-  // Loaded and initialised once; nullptr (and a log line) when it cannot be.
-  static const CurlLibrary* get() {
-    static const CurlLibrary* library = load();
-    return library;
+// Exchanges in the transfer helper: the TLS stack stays out of this process.
+class HelperHttpClient final : public HttpClient {
+ public:
+  explicit HelperHttpClient(std::vector<std::string> command) : command_(std::move(command)) {}
+  HttpResponse send(const HttpRequest& request) override {
+    return exchangeInHelper(command_, request);
   }
 
  private:
-  static const CurlLibrary* load() {
-    void* handle = nullptr;
-    for (const char* name : {"libcurl.so.4", "libcurl.so"}) {
-      if ((handle = dlopen(name, RTLD_NOW | RTLD_LOCAL)) != nullptr) break;
-    }
-    if (handle == nullptr) {
-      Log::error("http", "cannot load libcurl");
-      return nullptr;
-    }
-    // Kept for the life of the process, like a linked library.
-    auto* lib = new CurlLibrary;
-    bool found = true;
-    auto bind = [handle, &found](auto& function, const char* name) {
-      function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(dlsym(handle, name));
-      found = found && function != nullptr;
-    };
-    bind(lib->global_init, "curl_global_init");
-    bind(lib->easy_init, "curl_easy_init");
-    bind(lib->easy_cleanup, "curl_easy_cleanup");
-    bind(lib->easy_setopt, "curl_easy_setopt");
-    bind(lib->easy_perform, "curl_easy_perform");
-    bind(lib->easy_getinfo, "curl_easy_getinfo");
-    bind(lib->easy_strerror, "curl_easy_strerror");
-    bind(lib->mime_init, "curl_mime_init");
-    bind(lib->mime_free, "curl_mime_free");
-    bind(lib->mime_addpart, "curl_mime_addpart");
-    bind(lib->mime_name, "curl_mime_name");
-    bind(lib->mime_filename, "curl_mime_filename");
-    bind(lib->mime_type, "curl_mime_type");
-    bind(lib->mime_data, "curl_mime_data");
-    if (!found || lib->global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) {
-      Log::error("http", "libcurl cannot be used");
-      delete lib;
-      return nullptr;
-    }
-    return lib;
-  }
-};
-
-struct Received {
-  std::string body;
-  bool tooLarge = false;
-};
-
-size_t onData(char* data, size_t size, size_t count, void* user) {
-  auto* received = static_cast<Received*>(user);
-  size_t n = size * count;
-  if (received->body.size() + n > kMaxBody) {
-    received->tooLarge = true;
-    return 0;  // makes libcurl stop with a write error
-  }
-  received->body.append(data, n);
-  return n;
-}
-
-bool hasAllowedScheme(std::string_view url) {
-  auto lower = [](std::string_view s) {
-    std::string out(s);
-    std::transform(out.begin(), out.end(), out.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return out;
-  };
-  std::string head = lower(url.substr(0, 8));
-  return head.rfind("http://", 0) == 0 || head.rfind("https://", 0) == 0;
-}
-
-class CurlHttpClient final : public HttpClient {
- public:
-  HttpResponse send(const HttpRequest& request) override {
-    HttpResponse response;
-    if (!hasAllowedScheme(request.url)) {
-      response.error = "unsupported URL";
-      return response;
-    }
-    const CurlLibrary* lib = CurlLibrary::get();
-    if (lib == nullptr) {
-      response.error = "no HTTP library";
-      return response;
-    }
-    std::unique_ptr<CURL, decltype(lib->easy_cleanup)> curl(lib->easy_init(), lib->easy_cleanup);
-    if (!curl) {
-      response.error = "cannot start HTTP client";
-      return response;
-    }
-    CURL* c = curl.get();
-    Received received;
-    long timeoutMs = static_cast<long>(std::clamp(request.timeoutSeconds, 0.001, 86400.0) * 1000);
-    lib->easy_setopt(c, CURLOPT_URL, request.url.c_str());
-    lib->easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
-    lib->easy_setopt(c, CURLOPT_NOSIGNAL, 1L);  // time-outs without signals: we are threaded
-    lib->easy_setopt(c, CURLOPT_TIMEOUT_MS, timeoutMs);
-    lib->easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, timeoutMs);
-    lib->easy_setopt(c, CURLOPT_WRITEFUNCTION, onData);
-    lib->easy_setopt(c, CURLOPT_WRITEDATA, &received);
-    lib->easy_setopt(c, CURLOPT_USERAGENT, "Pavona");
-    // A proxy from the environment must never see loopback traffic (the tests' server).
-    std::string noProxy = "127.0.0.1,localhost,::1";
-    for (const char* name : {"no_proxy", "NO_PROXY"}) {
-      if (const char* env = std::getenv(name); env && *env) noProxy += std::string(",") + env;
-    }
-    lib->easy_setopt(c, CURLOPT_NOPROXY, noProxy.c_str());
-    lib->easy_setopt(c, CURLOPT_POST, 1L);
-
-    std::string form;
-    std::unique_ptr<curl_mime, decltype(lib->mime_free)> mime(nullptr, lib->mime_free);
-    if (request.file) {
-      mime.reset(lib->mime_init(c));
-      for (const auto& [name, value] : request.params) {
-        curl_mimepart* part = lib->mime_addpart(mime.get());
-        lib->mime_name(part, name.c_str());
-        lib->mime_data(part, value.data(), value.size());
-      }
-      const HttpFilePart& file = *request.file;
-      curl_mimepart* part = lib->mime_addpart(mime.get());
-      lib->mime_name(part, file.fieldName.c_str());
-      lib->mime_filename(part, file.fileName.c_str());
-      lib->mime_type(part, file.contentType.c_str());
-      lib->mime_data(part, file.contents.data(), file.contents.size());
-      lib->easy_setopt(c, CURLOPT_MIMEPOST, mime.get());
-    } else {
-      for (const auto& [name, value] : request.params) {
-        if (!form.empty()) form += '&';
-        form += urlEncode(name);
-        form += '=';
-        form += urlEncode(value);
-      }
-      lib->easy_setopt(c, CURLOPT_POSTFIELDS, form.c_str());
-      lib->easy_setopt(c, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(form.size()));
-    }
-
-    CURLcode code = lib->easy_perform(c);
-    if (code != CURLE_OK) {
-      response.error = received.tooLarge ? "reply too large" : lib->easy_strerror(code);
-      return response;
-    }
-    long status = 0;
-    lib->easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
-    response.statusCode = static_cast<int>(status);
-    char* type = nullptr;
-    lib->easy_getinfo(c, CURLINFO_CONTENT_TYPE, &type);
-    if (type) response.contentType = type;
-    response.body = std::move(received.body);
-    return response;
-  }
+  std::vector<std::string> command_;
 };
 
 Shared<HttpClient>& instance() {
@@ -211,7 +50,23 @@ std::shared_ptr<DispatchQueue> requestQueue() {
 
 HttpClient::~HttpClient() = default;
 
-std::shared_ptr<HttpClient> HttpClient::create() { return std::make_shared<CurlHttpClient>(); }
+std::shared_ptr<HttpClient> HttpClient::create() {
+  const std::string helper = transferHelperPath();
+  if (helper.empty()) {
+    static std::once_flag warned;
+    std::call_once(warned, [] { Log::warning("http", "no transfer helper: exchanges run here"); });
+    return createInProcess();
+  }
+  return createWithHelper({helper});
+}
+
+std::shared_ptr<HttpClient> HttpClient::createInProcess() {
+  return std::make_shared<InProcessHttpClient>();
+}
+
+std::shared_ptr<HttpClient> HttpClient::createWithHelper(std::vector<std::string> command) {
+  return std::make_shared<HelperHttpClient>(std::move(command));
+}
 
 std::shared_ptr<HttpClient> HttpClient::shared() { return instance().shared(); }
 
@@ -232,21 +87,7 @@ void HttpClient::setBaseURL(std::string_view url) {
   store->synchronize();
 }
 
-std::string HttpClient::urlEncode(std::string_view text) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string out;
-  out.reserve(text.size() * 3);
-  for (unsigned char ch : text) {
-    if (std::isalnum(ch) || ch == '-' || ch == '.' || ch == '_' || ch == '~') {
-      out += static_cast<char>(ch);
-    } else {
-      out += '%';
-      out += kHex[ch >> 4];
-      out += kHex[ch & 15];
-    }
-  }
-  return out;
-}
+std::string HttpClient::urlEncode(std::string_view text) { return percentEncode(text); }
 
 void HttpClient::post(std::string_view path, const HttpParams& params, Completion completion,
                       Owner owner) {

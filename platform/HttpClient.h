@@ -8,39 +8,16 @@
 #include <utility>
 #include <vector>
 
+#include "platform/HttpMessage.h"
 #include "platform/Tracked.h"
 
 namespace pavona::platform {
 
-/// Form fields in the order they are sent.
-using HttpParams = std::vector<std::pair<std::string, std::string>>;
-
-/// One file sent as a multipart part.
-struct HttpFilePart {
-  std::string fieldName;  // the part's name
-  std::string fileName;   // the file name announced in the part
-  std::string contents;   // the file's bytes
-  std::string contentType = "application/octet-stream";
-};
-
-struct HttpRequest {
-  std::string url;
-  HttpParams params;                 // form fields (url-encoded, or parts of a multipart body)
-  std::optional<HttpFilePart> file;  // present: multipart/form-data POST
-  double timeoutSeconds = 30;        // whole exchange; connecting gets at most the same
-};
-
-struct HttpResponse {
-  int statusCode = 0;       // 0 when no reply came (refused, unreachable, timed out)
-  std::string body;         // raw bytes of the reply body
-  std::string contentType;  // the reply's Content-Type, e.g. "text/plain; charset=utf-8"
-  std::string error;        // transport failure, empty when a reply came
-  /// A reply came with a 2xx status.
-  bool ok() const { return error.empty() && statusCode >= 200 && statusCode < 300; }
-};
-
 /// HTTP POST client. send() does one blocking exchange; post() and upload() run it on the
-/// client's background threads and call the completion on the main run loop.
+/// client's background threads and call the completion on the main run loop. The kit's client
+/// runs each exchange in its transfer helper, a process of its own, as a phone's transfer
+/// service does: the HTTP library and its TLS stack (several megabytes) are never mapped
+/// into the keyboard.
 /// Only http and https URLs are accepted. Subclass it to fake the server in tests and install
 /// the fake with setShared. A failing or silent server never crashes: it gives an error.
 class HttpClient : public std::enable_shared_from_this<HttpClient> {
@@ -49,10 +26,15 @@ class HttpClient : public std::enable_shared_from_this<HttpClient> {
 
   virtual ~HttpClient();
 
-  /// The libcurl client.
+  /// The kit's client: exchanges in the transfer helper, or in this process (with a warning)
+  /// when the helper is not installed.
   static std::shared_ptr<HttpClient> create();
+  /// Exchanges through libcurl in this process, loaded with the first of them.
+  static std::shared_ptr<HttpClient> createInProcess();
+  /// Exchanges in a helper started from `command` for each (see exchangeInHelper).
+  static std::shared_ptr<HttpClient> createWithHelper(std::vector<std::string> command);
   static std::shared_ptr<HttpClient> shared();
-  /// Installs a client (null restores a libcurl one). Returns the previous one.
+  /// Installs a client (null restores the kit's). Returns the previous one.
   static std::shared_ptr<HttpClient> setShared(std::shared_ptr<HttpClient> client);
 
   /// The server base address: the app-group setting "server_base_url" when set, else the

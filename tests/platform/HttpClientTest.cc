@@ -1,6 +1,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <fstream>
 #include <mutex>
 #include <thread>
 
@@ -12,6 +13,8 @@
 #include <unistd.h>
 
 #include "platform/HttpClient.h"
+#include "platform/HttpTransferHelper.h"
+#include "platform/HttpWire.h"
 #include "platform/Log.h"
 #include "platform/RunLoop.h"
 #include "platform/TemporaryHome.h"
@@ -69,6 +72,18 @@ class LocalServer {
   bool release_ = false;
 };
 
+// Whether this process has libcurl mapped.
+bool mapsLibcurl() {
+  std::ifstream maps("/proc/self/maps");
+  std::string line;
+  while (std::getline(maps, line)) {
+    if (line.find("libcurl") != std::string::npos) return true;
+  }
+  return false;
+}
+
+enum class Transfer { kHelper, kInProcess };
+
 class HttpClientTest : public ::testing::Test {
  protected:
   HttpClientTest()
@@ -94,7 +109,21 @@ class HttpClientTest : public ::testing::Test {
   std::shared_ptr<HttpClient> client_ = HttpClient::create();
 };
 
-TEST_F(HttpClientTest, FormPostSendsEncodedParamsAndGetsText) {
+// The same exchanges through the transfer helper and in this process.
+class HttpTransferTest : public HttpClientTest, public ::testing::WithParamInterface<Transfer> {
+ protected:
+  HttpTransferTest() {
+    if (GetParam() == Transfer::kInProcess) client_ = HttpClient::createInProcess();
+  }
+};
+
+INSTANTIATE_TEST_SUITE_P(Transfers, HttpTransferTest,
+                         ::testing::Values(Transfer::kHelper, Transfer::kInProcess),
+                         [](const auto& info) {
+                           return info.param == Transfer::kHelper ? "Helper" : "InProcess";
+                         });
+
+TEST_P(HttpTransferTest, FormPostSendsEncodedParamsAndGetsText) {
   LocalServer server;
   HttpClient::setBaseURL(server.base());
   HttpResponse r = await([&](auto done) {
@@ -106,7 +135,7 @@ TEST_F(HttpClientTest, FormPostSendsEncodedParamsAndGetsText) {
   EXPECT_EQ(r.contentType.rfind("text/plain", 0), 0u);
 }
 
-TEST_F(HttpClientTest, MultipartUploadSendsOneFilePart) {
+TEST_P(HttpTransferTest, MultipartUploadSendsOneFilePart) {
   LocalServer server;
   HttpClient::setBaseURL(server.base());
   HttpFilePart file{"201701022304data.txt", "201701022304data.txt", "ni'hao,你好\n", "text/plain"};
@@ -117,7 +146,7 @@ TEST_F(HttpClientTest, MultipartUploadSendsOneFilePart) {
   EXPECT_EQ(r.body, "uid=dev 1;201701022304data.txt|201701022304data.txt|ni'hao,你好\n");
 }
 
-TEST_F(HttpClientTest, ServerErrorIsAReplyWithItsStatus) {
+TEST_P(HttpTransferTest, ServerErrorIsAReplyWithItsStatus) {
   LocalServer server;
   HttpClient::setBaseURL(server.base());
   HttpResponse r = await([&](auto done) { client_->post("/fail", {}, done); });
@@ -129,7 +158,7 @@ TEST_F(HttpClientTest, ServerErrorIsAReplyWithItsStatus) {
   EXPECT_EQ(r.statusCode, 404);
 }
 
-TEST_F(HttpClientTest, SlowServerTimesOut) {
+TEST_P(HttpTransferTest, SlowServerTimesOut) {
   LocalServer server;
   HttpClient::setBaseURL(server.base());
   client_->setTimeout(0.3);
@@ -139,7 +168,7 @@ TEST_F(HttpClientTest, SlowServerTimesOut) {
   EXPECT_FALSE(r.error.empty());
 }
 
-TEST_F(HttpClientTest, ClosedPortAndBadURLsFailWithoutReply) {
+TEST_P(HttpTransferTest, ClosedPortAndBadURLsFailWithoutReply) {
   // A port that was free a moment ago and on which nothing listens.
   int port = 0;
   {
@@ -177,6 +206,87 @@ TEST_F(HttpClientTest, BaseURLComesFromSettingsWithHttpsByDefault) {
   HttpClient::setBaseURL("http://127.0.0.1:8080");
   EXPECT_EQ(HttpClient::baseURL(), "http://127.0.0.1:8080");
   EXPECT_EQ(HttpClient::urlEncode("a b&c=d/é~"), "a%20b%26c%3Dd%2F%C3%A9~");
+}
+
+// The kit's client leaves the HTTP library and its TLS stack to the helper: this process never
+// maps them, however many exchanges it makes.
+TEST_F(HttpClientTest, TheHelperKeepsTheHttpLibraryOutOfThisProcess) {
+  ASSERT_FALSE(transferHelperPath().empty());
+  if (mapsLibcurl()) GTEST_SKIP() << "an earlier test in this process loaded libcurl";
+  LocalServer server;
+  HttpClient::setBaseURL(server.base());
+  for (int i = 0; i < 2; ++i) {
+    HttpResponse r = await([&](auto done) { client_->post("/v1/emoji/hua.do", {}, done); });
+    EXPECT_TRUE(r.ok()) << r.error;
+  }
+  EXPECT_FALSE(mapsLibcurl());
+}
+
+// A helper that is missing, dies, answers garbage, never answers or answers without end is a
+// failed exchange, never a hang or a crash here.
+TEST_F(HttpClientTest, AHelperThatFailsIsAFailedExchange) {
+  struct Case {
+    std::vector<std::string> command;
+    double timeoutSeconds;
+    const char* error;
+  };
+  const Case cases[] = {
+      {{"/nonexistent/pavona-http"}, 0.2, "cannot start HTTP helper"},
+      {{"/bin/false"}, 0.2, "HTTP helper failed"},
+      {{"/bin/cat"}, 0.2, "HTTP helper failed"},  // its reply is our request
+      {{"/bin/sleep", "30"}, 0.2, "timed out"},
+      // Time enough to read the largest reply on a busy machine: the cap ends it, not the clock.
+      {{"/usr/bin/yes"}, 20, "reply too large"},
+  };
+  HttpRequest request;
+  request.url = "http://127.0.0.1:9/v1/emoji/zi.do";
+  request.params = {{"since", "1"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.command.front());
+    request.timeoutSeconds = c.timeoutSeconds;
+    const auto start = std::chrono::steady_clock::now();
+    HttpResponse r = HttpClient::createWithHelper(c.command)->send(request);
+    EXPECT_EQ(r.statusCode, 0);
+    EXPECT_EQ(r.error, c.error);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(25));
+  }
+}
+
+TEST(HttpWireTest, RequestsAndRepliesComeBackAsTheyWentAndDamageIsRefused) {
+  HttpRequest request;
+  request.url = "https://example.org/v1/word/upload.do?uid=a%20b";
+  request.params = {{"since", "2015-01-01 10:00"}, {"", std::string("\0\xff", 2)}};
+  request.file = HttpFilePart{"f", "data.txt", std::string("ni'hao,你好\n\0", 15), "text/plain"};
+  request.timeoutSeconds = 2.5;
+  const std::string bytes = encodeHttpRequest(request);
+  auto back = decodeHttpRequest(bytes);
+  ASSERT_TRUE(back.has_value());
+  EXPECT_EQ(back->url, request.url);
+  EXPECT_EQ(back->params, request.params);
+  ASSERT_TRUE(back->file.has_value());
+  EXPECT_EQ(back->file->contents, request.file->contents);
+  EXPECT_EQ(back->file->contentType, "text/plain");
+  EXPECT_DOUBLE_EQ(back->timeoutSeconds, 2.5);
+
+  const HttpResponse response{404, std::string("no\0such", 7), "text/plain", ""};
+  const std::string replyBytes = encodeHttpResponse(response);
+  auto reply = decodeHttpResponse(replyBytes);
+  ASSERT_TRUE(reply.has_value());
+  EXPECT_EQ(reply->statusCode, 404);
+  EXPECT_EQ(reply->body, response.body);
+  EXPECT_EQ(reply->contentType, "text/plain");
+
+  // Cut short anywhere, one byte too many, or the other kind: refused.
+  for (std::size_t size = 0; size < bytes.size(); ++size) {
+    EXPECT_FALSE(decodeHttpRequest(bytes.substr(0, size))) << size;
+  }
+  for (std::size_t size = 0; size < replyBytes.size(); ++size) {
+    EXPECT_FALSE(decodeHttpResponse(replyBytes.substr(0, size))) << size;
+  }
+  EXPECT_FALSE(decodeHttpRequest(bytes + "x"));
+  EXPECT_FALSE(decodeHttpResponse(replyBytes + "x"));
+  EXPECT_FALSE(decodeHttpRequest(replyBytes));
+  EXPECT_FALSE(decodeHttpResponse(bytes));
 }
 
 // Other layers fake the server by subclassing; the fake goes through the same async path.

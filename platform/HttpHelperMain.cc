@@ -1,0 +1,57 @@
+// The kit's transfer helper: runs one HTTP exchange for a program that should not map the
+// HTTP library and its TLS stack itself, as a phone's transfer service does for its apps.
+// Reads one encoded request on standard input until it ends, writes the encoded reply on
+// standard output (platform/HttpWire.h).
+#include <cerrno>
+#include <string>
+
+#include <unistd.h>
+
+#include "platform/CurlExchange.h"
+#include "platform/HttpWire.h"
+
+namespace {
+
+// The largest request taken: a few form fields or one uploaded file.
+constexpr std::size_t kMaxRequest = 64u << 20;
+
+bool readAll(int fd, std::string* into) {
+  char buffer[1 << 16];
+  for (;;) {
+    const ssize_t got = ::read(fd, buffer, sizeof buffer);
+    if (got == 0) return true;
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    into->append(buffer, static_cast<std::size_t>(got));
+    if (into->size() > kMaxRequest) return false;
+  }
+}
+
+bool writeAll(int fd, const std::string& bytes) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t put = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) return false;
+    done += static_cast<std::size_t>(put);
+  }
+  return true;
+}
+
+}  // namespace
+
+int main() {
+  using namespace pavona::platform;
+  std::string input;
+  HttpResponse response;
+  if (!readAll(STDIN_FILENO, &input)) {
+    response.error = "request to the HTTP helper unreadable";
+  } else if (auto request = decodeHttpRequest(input)) {
+    response = curlExchange(*request);
+  } else {
+    response.error = "request to the HTTP helper malformed";
+  }
+  return writeAll(STDOUT_FILENO, encodeHttpResponse(response)) ? 0 : 1;
+}

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace pavona::platform {
+
+/// Form fields in the order they are sent.
+using HttpParams = std::vector<std::pair<std::string, std::string>>;
+
+/// One file sent as a multipart part.
+struct HttpFilePart {
+  std::string fieldName;  // the part's name
+  std::string fileName;   // the file name announced in the part
+  std::string contents;   // the file's bytes
+  std::string contentType = "application/octet-stream";
+};
+
+struct HttpRequest {
+  std::string url;
+  HttpParams params;                 // form fields (url-encoded, or parts of a multipart body)
+  std::optional<HttpFilePart> file;  // present: multipart/form-data POST
+  double timeoutSeconds = 30;        // whole exchange; connecting gets at most the same
+};
+
+struct HttpResponse {
+  int statusCode = 0;       // 0 when no reply came (refused, unreachable, timed out)
+  std::string body;         // raw bytes of the reply body
+  std::string contentType;  // the reply's Content-Type, e.g. "text/plain; charset=utf-8"
+  std::string error;        // transport failure, empty when a reply came
+  /// A reply came with a 2xx status.
+  bool ok() const { return error.empty() && statusCode >= 200 && statusCode < 300; }
+};
+
+/// Replies larger than this are cut off as failures rather than filling memory.
+inline constexpr std::size_t kMaxHttpBody = 32u << 20;
+
+}  // namespace pavona::platform
