@@ -142,7 +142,7 @@ class KL26KeyBoardView : public KLKeyboardBaseView, public KLCandidateDelegate {
   /// Queues a search for `pinyin` (nothing for "").
   void getWordByPingYin(const std::string& pinyin);
   /// The search step itself; any thread, touches no view.
-  static SearchOutcome getStrThread(const std::string& pinyin);
+  static SearchOutcome getStrThread(KLSearching& search, const std::string& pinyin);
   /// The main-thread hand-back: dropped unless made for the composing pinyin.
   void setCandidateViewWithArray(const SearchOutcome& outcome);
   /// Shows a list with the bar's current type; null empties the bar.
@@ -255,15 +255,6 @@ class KL26KeyBoardView : public KLKeyboardBaseView, public KLCandidateDelegate {
 
   // ---- Tests -----------------------------------------------------------------------------
 
-  /// The engine calls the panel makes; by default the shared `KLDataOperate`.
-  struct Engine {
-    std::function<KLDataOperate::SearchResult(const std::string&)> search;
-    std::function<KLDataOperate::ChooseResult(int32_t, const std::optional<std::string>&)> choose;
-    std::function<void()> reset;
-    std::function<void()> warmUp;  // optional: loads what the first search needs
-  };
-  /// Replaces the engine calls (nothing: the shared search object again).
-  static void setEngineForTesting(std::optional<Engine> engine);
   /// The serial queue the searches run on; tests may put a manual queue in its place.
   static std::shared_ptr<platform::DispatchQueue> searchQueue();
   static void setSearchQueueForTesting(std::shared_ptr<platform::DispatchQueue> queue);
@@ -276,8 +267,6 @@ class KL26KeyBoardView : public KLKeyboardBaseView, public KLCandidateDelegate {
   void layoutKeys(const KeyGeometry& g);
   /// Shift (or comma), the seven or eight letters and delete of the third row.
   void layoutRowThree(const KeyGeometry& g, double panelWidth);
-
-  static Engine engine();
 
   // Search and commit helpers.
   bool listShowsWords() const;

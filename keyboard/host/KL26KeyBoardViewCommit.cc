@@ -135,7 +135,7 @@ void KL26KeyBoardView::chooseWord(const std::string& text, int index) {
   }
   if (index < 0 || index >= shownEngineCount_) return;
 
-  KLDataOperate::ChooseResult result = engine().choose(index, text);
+  KLDataOperate::ChooseResult result = search().chooseCandidate(index, text);
   if (result.count < 2) {
     // The letters the sentence took: those after them carry on (commitComposition).
     shownDecoded_ = std::clamp<int32_t>(result.coveredLength, 0, composed);
@@ -187,7 +187,8 @@ void KL26KeyBoardView::commitComposition(const std::string& text, bool leavingCh
 void KL26KeyBoardView::commitFirstCandidate(bool leavingChinese) {
   // A keystroke whose search has not come back yet would commit the list of the letters before
   // it: the composition's own list is made now.
-  if (!pinyin_.empty() && shownPinyin_ != pinyin_) setCandidateViewWithArray(getStrThread(pinyin_));
+  if (!pinyin_.empty() && shownPinyin_ != pinyin_)
+    setCandidateViewWithArray(getStrThread(search(), pinyin_));
   if (!listShowsWords()) return;
   const auto text = candidateText(candidateView_->wordArray()->front());
   commitComposition(text.value_or(""), leavingChinese);

@@ -80,7 +80,7 @@ void KL26KeyBoardView::chineseEngBtnClicked(platform::Button& /*key*/) {
         const bool composing = !pinyin_.empty();
         commitFirstCandidate(true);
         clearPinyinString();
-        if (composing) engine().reset();
+        if (composing) search().resetLetterSearch();
       }
       ceStatus_ = 0;
       chineseEngBtn_->setImage(platform::Image::named("english_btn"));

@@ -3,7 +3,6 @@
 // that is still being composed.
 #include <algorithm>
 #include <cctype>
-#include <mutex>
 
 #include "keyboard/candidates/KLCandidateView.h"
 #include "keyboard/candidates/KLFirstWordLabel.h"
@@ -20,14 +19,6 @@
 namespace pavona {
 namespace {
 
-std::mutex& engineMutex() {
-  static std::mutex m;
-  return m;
-}
-std::optional<KL26KeyBoardView::Engine>& engineOverride() {
-  static std::optional<KL26KeyBoardView::Engine> engine;
-  return engine;
-}
 platform::Shared<platform::DispatchQueue>& queueSlot() {
   static platform::Shared<platform::DispatchQueue> queue(
       [] { return std::make_shared<platform::DispatchQueue>("keyboard.26key.search"); });
@@ -49,33 +40,7 @@ std::string trim(const std::string& text) {
 
 }  // namespace
 
-// ---- Engine seam -------------------------------------------------------------------------
-
-void KL26KeyBoardView::setEngineForTesting(std::optional<Engine> engine) {
-  std::lock_guard lock(engineMutex());
-  engineOverride() = std::move(engine);
-}
-
-KL26KeyBoardView::Engine KL26KeyBoardView::engine() {
-  {
-    std::lock_guard lock(engineMutex());
-    if (engineOverride()) return *engineOverride();
-  }
-  Engine e;
-  e.search = [](const std::string& letters) {
-    return KLDataOperate::getDataOperate()->searchUnit(letters);
-  };
-  e.choose = [](int32_t index, const std::optional<std::string>& text) {
-    return KLDataOperate::getDataOperate()->chooseUnit(index, text);
-  };
-  e.reset = [] { KLDataOperate::getDataOperate()->resetSearch(); };
-  e.warmUp = [] {
-    KLDataOperate::getDataOperate();
-    KLEnglishOperator::loadWordList();
-    KLUserDictOperate::warmUp();
-  };
-  return e;
-}
+// ---- Search queue -------------------------------------------------------------------------
 
 std::shared_ptr<platform::DispatchQueue> KL26KeyBoardView::searchQueue() {
   return queueSlot().shared();
@@ -108,8 +73,8 @@ void KL26KeyBoardView::getWordByPingYin(const std::string& pinyin) {
   if (pinyin.empty()) return;
   platform::Owner owner(this);
   auto loop = platform::RunLoop::main();
-  searchQueue()->async([pinyin, owner, loop, self = this] {
-    SearchOutcome outcome = getStrThread(pinyin);
+  searchQueue()->async([pinyin, owner, loop, self = this, searcher = searching()] {
+    SearchOutcome outcome = getStrThread(*searcher, pinyin);
     loop->post([self, outcome = std::move(outcome)] { self->setCandidateViewWithArray(outcome); },
                owner);
   });
@@ -128,27 +93,27 @@ std::string KL26KeyBoardView::spelledPinyin(const std::string& pinyin,
   return spelled;
 }
 
-KL26KeyBoardView::SearchOutcome KL26KeyBoardView::getStrThread(const std::string& pinyin) {
+KL26KeyBoardView::SearchOutcome KL26KeyBoardView::getStrThread(KLSearching& search,
+                                                               const std::string& pinyin) {
   SearchOutcome out;
   out.pinyin = pinyin;
-  const Engine e = engine();
   // The engine reads no further than its letter limit: only that beginning is searched (and
   // copied into every candidate), so a keystroke costs the same at any composition length.
   const std::string searched = pinyin.substr(0, kEngineLetters);
-  KLDataOperate::SearchResult result = e.search(searched);
+  KLDataOperate::SearchResult result = search.searchLetters(searched);
   std::string decoded = searched;
   if (result.count == 0 && searched.size() >= kLongComposition) {
     // Past its syllable limit the engine may find nothing at all: decode the longest beginning
     // it still takes, and keep the rest of the letters for after that part is chosen.
     for (std::size_t length = searched.size() - 1; length > 0; --length) {
-      KLDataOperate::SearchResult shorter = e.search(searched.substr(0, length));
+      KLDataOperate::SearchResult shorter = search.searchLetters(searched.substr(0, length));
       if (shorter.count > 0) {
         result = std::move(shorter);
         decoded = searched.substr(0, length);
         break;
       }
     }
-    if (result.count == 0) result = e.search(searched);
+    if (result.count == 0) result = search.searchLetters(searched);
   }
   out.list = result.list ? result.list : std::make_shared<KLCandidateList>();
   out.engineCount = result.count;
@@ -320,8 +285,7 @@ void KL26KeyBoardView::delAllAction() {
 }
 
 void KL26KeyBoardView::warmUp() {
-  Engine e = engine();
-  if (e.warmUp) searchQueue()->async(std::move(e.warmUp));
+  if (auto work = search().letterWarmUp()) searchQueue()->async(std::move(work));
 }
 
 void KL26KeyBoardView::endComposition() {
@@ -329,7 +293,7 @@ void KL26KeyBoardView::endComposition() {
   if (listShowsWords()) updateCandidates(nullptr);
   clearPinyinString();
   // Only a search of ours needs undoing; asking otherwise would open the decoder for nothing.
-  if (composing) engine().reset();
+  if (composing) search().resetLetterSearch();
 }
 
 }  // namespace pavona

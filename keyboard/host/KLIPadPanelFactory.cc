@@ -1,5 +1,6 @@
 #include "keyboard/host/KLIPadPanelFactory.h"
 
+#include "keyboard/data/KLSearching.h"
 #include "keyboard/host/KL26KeyBoardView.h"
 #include "keyboard/host/KLBoardButton.h"
 #include "keyboard/host/KLNineKeyBoardView.h"
@@ -12,10 +13,14 @@ namespace {
 class StandardPanels : public KLIPadPanelFactory {
  public:
   std::shared_ptr<KLKeyboardBaseView> makeNineKeyPanel(platform::Rect frame) override {
-    return std::make_shared<KLNineKeyBoardView>(frame);
+    auto panel = std::make_shared<KLNineKeyBoardView>(frame);
+    panel->setSearch(KLSearching::engine());
+    return panel;
   }
   std::shared_ptr<KLKeyboardBaseView> makeQwertyPanel(platform::Rect frame) override {
-    return std::make_shared<KL26KeyBoardView>(frame);
+    auto panel = std::make_shared<KL26KeyBoardView>(frame);
+    panel->setSearch(KLSearching::engine());
+    return panel;
   }
   void setNineKeyLandscape(KLKeyboardBaseView& panel, bool landscape) override {
     if (auto* nine = dynamic_cast<KLNineKeyBoardView*>(&panel)) nine->setLandscape(landscape);

@@ -18,6 +18,11 @@ KLKeyboardBaseView::KLKeyboardBaseView(platform::Rect frame) : platform::View(fr
 
 KLKeyboardBaseView::~KLKeyboardBaseView() = default;
 
+const std::shared_ptr<KLSearching>& KLKeyboardBaseView::searching() {
+  if (!search_) search_ = KLSearching::engine();
+  return search_;
+}
+
 void KLKeyboardBaseView::switchKeyboard() {
   KLSettings::setKeyboardSwitch(
       KLSettings::qwertyChinese() ? KLKeyboardSwitch::kNineKey : KLKeyboardSwitch::kQwertyChinese,

@@ -28,6 +28,7 @@
 
 #include "keyboard/candidates/KLCandidateCollectionViewDelegate.h"
 #include "keyboard/candidates/KLIPadKeyPanel.h"
+#include "keyboard/data/KLSearching.h"
 #include "keyboard/expressions/KLEmojiViewDelegate.h"
 #include "keyboard/expressions/KLPromotionViewDelegate.h"
 #include "keyboard/host/KLDeleteBtn.h"
@@ -70,6 +71,12 @@ class KLKeyboardBaseView : public platform::View,
   void setSelectView(platform::TrackedRef<KLIPadSelectionView> view) { selectView_ = view; }
   bool iPadMode() const { return iPadMode_; }
   void setIPadMode(bool iPadMode) { iPadMode_ = iPadMode; }
+  /// Where the panel's searches go: the engine (set by the controller, or made at the first
+  /// search) unless a test or a scene sets a scripted one first.
+  virtual void setSearch(std::shared_ptr<KLSearching> search) { search_ = std::move(search); }
+  KLSearching& search() { return *searching(); }
+  /// The same object, to be held by a search that runs off the main thread.
+  const std::shared_ptr<KLSearching>& searching();
 
   // ---- Panel switching and settings ---------------------------------------------------
   /// Toggles "keyboard_switch" between the 26-key pinyin panel (1) and the nine-key panel
@@ -153,6 +160,7 @@ class KLKeyboardBaseView : public platform::View,
   platform::TrackedRef<KLKeyboardDelegate> delegate_;
   platform::TrackedRef<KLIPadSelectionView> selectView_;
   bool iPadMode_ = false;
+  std::shared_ptr<KLSearching> search_;
   std::shared_ptr<KLNumericInputView> numericView_;
   std::vector<std::string> chineseSymbolArray_;
   std::vector<std::string> englishSymbolArray_;

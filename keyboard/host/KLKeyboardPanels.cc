@@ -1,6 +1,7 @@
 // The controller's faces of the keyboard's own panels: each forwards to its panel class.
 #include "keyboard/host/KLKeyboardPanels.h"
 
+#include "keyboard/data/KLSearching.h"
 #include "keyboard/host/KL26KeyBoardView.h"
 #include "keyboard/host/KLIPadInputView.h"
 #include "keyboard/host/KLIPadKeyboardDelegate.h"
@@ -17,7 +18,9 @@ using platform::TrackedRef;
 
 class NineKeyPanel : public KLNineKeyPanel {
  public:
-  explicit NineKeyPanel(Rect frame) : panel_(std::make_shared<KLNineKeyBoardView>(frame)) {}
+  explicit NineKeyPanel(Rect frame) : panel_(std::make_shared<KLNineKeyBoardView>(frame)) {
+    panel_->setSearch(KLSearching::engine());
+  }
   std::shared_ptr<platform::View> view() override { return panel_; }
   void setDelegate(TrackedRef<KLKeyboardDelegate> d) override { panel_->setDelegate(d); }
   void setOkButtonTitle(const std::string& title) override { panel_->setOkButtonTitle(title); }
@@ -36,7 +39,9 @@ class NineKeyPanel : public KLNineKeyPanel {
 
 class QwertyPanel : public KLQwertyPanel {
  public:
-  explicit QwertyPanel(Rect frame) : panel_(std::make_shared<KL26KeyBoardView>(frame)) {}
+  explicit QwertyPanel(Rect frame) : panel_(std::make_shared<KL26KeyBoardView>(frame)) {
+    panel_->setSearch(KLSearching::engine());
+  }
   std::shared_ptr<platform::View> view() override { return panel_; }
   void setDelegate(TrackedRef<KLKeyboardDelegate> d) override { panel_->setDelegate(d); }
   void setOkButtonTitle(const std::string& title) override { panel_->setOkButtonTitle(title); }

@@ -83,6 +83,11 @@ KLNineKeyBoardView::KLNineKeyBoardView(platform::Rect frame) : KLKeyboardBaseVie
 
 KLNineKeyBoardView::~KLNineKeyBoardView() = default;
 
+void KLNineKeyBoardView::setSearch(std::shared_ptr<KLSearching> search) {
+  KLKeyboardBaseView::setSearch(search);
+  composition_.setSearch(std::move(search));
+}
+
 KLBoardButton* KLNineKeyBoardView::keyWithTag(int tag) {
   return dynamic_cast<KLBoardButton*>(viewWithTag(tag));
 }

@@ -23,7 +23,6 @@
 #include "keyboard/data/KLCandidateList.h"
 #include "keyboard/data/KLPinyin.h"
 #include "keyboard/host/KLKeyboardBaseView.h"
-#include "keyboard/host/KLNineKeySearching.h"
 #include "keyboard/host/NineKeyComposition.h"
 
 namespace pavona {
@@ -59,11 +58,8 @@ class KLNineKeyBoardView : public KLKeyboardBaseView {
   explicit KLNineKeyBoardView(platform::Rect frame = {});
   ~KLNineKeyBoardView() override;
 
-  /// The engine's answers; the engine's shared nine-key search unless a test set its own.
-  void setSearch(std::shared_ptr<KLNineKeySearching> search) {
-    composition_.setSearch(std::move(search));
-  }
-  KLNineKeySearching& search() { return composition_.search(); }
+  /// The engine's answers go to the composition too.
+  void setSearch(std::shared_ptr<KLSearching> search) override;
   const NineKeyComposition& composition() const { return composition_; }
 
   // ---- Geometry rules (points, for this device and orientation) ------------------------

@@ -28,11 +28,11 @@ std::string appended(const std::optional<std::string>& head, const std::string& 
 
 }  // namespace
 
-NineKeyComposition::NineKeyComposition(std::shared_ptr<KLNineKeySearching> search)
+NineKeyComposition::NineKeyComposition(std::shared_ptr<KLSearching> search)
     : search_(std::move(search)), chineseCandidates_(std::make_shared<KLCandidateList>()) {}
 
-KLNineKeySearching& NineKeyComposition::search() {
-  if (!search_) search_ = KLNineKeySearching::engine();
+KLSearching& NineKeyComposition::search() {
+  if (!search_) search_ = KLSearching::engine();
   return *search_;
 }
 

@@ -14,8 +14,8 @@
 
 #include "keyboard/data/KLCandidateList.h"
 #include "keyboard/data/KLPinyin.h"
+#include "keyboard/data/KLSearching.h"
 #include "keyboard/data/KLUserDictOperate.h"
-#include "keyboard/host/KLNineKeySearching.h"
 
 namespace pavona {
 
@@ -44,11 +44,11 @@ class NineKeyComposition {
     bool deleteBackward = false;
   };
 
-  explicit NineKeyComposition(std::shared_ptr<KLNineKeySearching> search = nullptr);
+  explicit NineKeyComposition(std::shared_ptr<KLSearching> search = nullptr);
 
   /// The engine's answers; the engine's shared nine-key search unless one was set.
-  void setSearch(std::shared_ptr<KLNineKeySearching> search) { search_ = std::move(search); }
-  KLNineKeySearching& search();
+  void setSearch(std::shared_ptr<KLSearching> search) { search_ = std::move(search); }
+  KLSearching& search();
   /// Has the search load what the first digit needs, on a background queue.
   void warmUp();
 
@@ -128,7 +128,7 @@ class NineKeyComposition {
   void commitAndEnd(const std::string& text);
   void searchInLibrary(std::vector<std::string> syllables, std::vector<int64_t> weights);
 
-  std::shared_ptr<KLNineKeySearching> search_;
+  std::shared_ptr<KLSearching> search_;
   std::string pinyin_;
   std::optional<std::string> fixedHanzi_;
   std::optional<std::string> fixedPinyin_;

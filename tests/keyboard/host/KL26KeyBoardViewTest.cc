@@ -65,9 +65,7 @@ TEST_F(KL26KeyBoardViewTest, WarmUpRunsOnTheSearchQueueAheadOfTheFirstSearch) {
   EXPECT_EQ(engine.searched, (std::vector<std::string>{"(warm-up)", "n"}));
 
   // An engine without a warm-up queues nothing.
-  KL26KeyBoardView::Engine bare = engine.engine();
-  bare.warmUp = nullptr;
-  KL26KeyBoardView::setEngineForTesting(bare);
+  engine.warms = false;
   panel->warmUp();
   EXPECT_EQ(queue_->pendingCount(), 0u);
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "keyboard/candidates/KLCandidateView.h"
+#include "keyboard/data/KLSearching.h"
 #include "keyboard/host/KL26KeyBoardView.h"
 #include "keyboard/host/KLKeyboardDelegate.h"
 #include "platform/DispatchQueue.h"
@@ -39,7 +40,7 @@ class PanelHost : public KLKeyboardDelegate {
 
 /// Engine answers by script: the candidates and syllable starts of each searched pinyin, and
 /// what each choose leaves.
-class ScriptedEngine {
+class ScriptedEngine : public KLSearching {
  public:
   struct Search {
     std::vector<std::string> words;
@@ -58,45 +59,45 @@ class ScriptedEngine {
   int resets = 0;
   int32_t lastCovered = 0;  // letters the last search's first candidate covers
 
-  KL26KeyBoardView::Engine engine() {
-    KL26KeyBoardView::Engine e;
-    e.search = [this](const std::string& letters) {
-      searched.push_back(letters);
-      KLDataOperate::SearchResult r;
-      r.pinyin = letters;
-      r.list = std::make_shared<KLCandidateList>();
-      if (auto it = searches.find(letters); it != searches.end()) {
-        r.splArray = it->second.starts;
-        for (const auto& w : it->second.words) r.list->push_back(word(w, letters, r.list->size()));
-      }
-      r.count = static_cast<int32_t>(r.list->size());
-      r.coveredLength =
-          r.splArray.empty() ? static_cast<int32_t>(letters.size()) : r.splArray.back();
-      lastCovered = r.coveredLength;
-      return r;
-    };
-    e.choose = [this](int32_t index, const std::optional<std::string>&) {
-      chosen.push_back(index);
-      KLDataOperate::ChooseResult r;
-      r.list = std::make_shared<KLCandidateList>();
-      if (chosen.size() > choices.size()) return r;
-      const Choice& c = choices[chosen.size() - 1];
-      r.coveredLength = lastCovered;
-      if (c.following.empty()) {
-        r.count = 1;
-        r.sentence = c.sentence;
-        ++resets;
-        return r;
-      }
-      for (const auto& w : c.following) r.list->push_back(word(w, std::nullopt, r.list->size()));
-      r.count = static_cast<int32_t>(r.list->size());
-      r.splArray = c.starts;
-      return r;
-    };
-    e.reset = [this] { ++resets; };
-    e.warmUp = [this] { searched.push_back("(warm-up)"); };
-    return e;
+  KLDataOperate::SearchResult searchLetters(const std::string& letters) override {
+    searched.push_back(letters);
+    KLDataOperate::SearchResult r;
+    r.pinyin = letters;
+    r.list = std::make_shared<KLCandidateList>();
+    if (auto it = searches.find(letters); it != searches.end()) {
+      r.splArray = it->second.starts;
+      for (const auto& w : it->second.words) r.list->push_back(word(w, letters, r.list->size()));
+    }
+    r.count = static_cast<int32_t>(r.list->size());
+    r.coveredLength = r.splArray.empty() ? static_cast<int32_t>(letters.size()) : r.splArray.back();
+    lastCovered = r.coveredLength;
+    return r;
   }
+  KLDataOperate::ChooseResult chooseCandidate(int32_t index,
+                                              const std::optional<std::string>&) override {
+    chosen.push_back(index);
+    KLDataOperate::ChooseResult r;
+    r.list = std::make_shared<KLCandidateList>();
+    if (chosen.size() > choices.size()) return r;
+    const Choice& c = choices[chosen.size() - 1];
+    r.coveredLength = lastCovered;
+    if (c.following.empty()) {
+      r.count = 1;
+      r.sentence = c.sentence;
+      ++resets;
+      return r;
+    }
+    for (const auto& w : c.following) r.list->push_back(word(w, std::nullopt, r.list->size()));
+    r.count = static_cast<int32_t>(r.list->size());
+    r.splArray = c.starts;
+    return r;
+  }
+  void resetLetterSearch() override { ++resets; }
+  std::function<void()> letterWarmUp() override {
+    if (!warms) return nullptr;
+    return [this] { searched.push_back("(warm-up)"); };
+  }
+  bool warms = true;  // false: an engine with nothing to warm up
 
   static std::shared_ptr<KLNineKeyWord> word(const std::string& hanzi,
                                              std::optional<std::string> pinyin, std::size_t i) {
@@ -115,13 +116,11 @@ class QwertyFixture : public HostFixture {
     queue_ = std::make_shared<platform::DispatchQueue>("test.26key");
     queue_->setManual(true);
     KL26KeyBoardView::setSearchQueueForTesting(queue_);
-    KL26KeyBoardView::setEngineForTesting(engine.engine());
   }
   ~QwertyFixture() override {
     // Laid out as the run loop would before the tree goes.
     if (panel) panel->layoutIfNeeded();
     panel.reset();
-    KL26KeyBoardView::setEngineForTesting(std::nullopt);
     KL26KeyBoardView::setSearchQueueForTesting(nullptr);
   }
 
@@ -136,6 +135,7 @@ class QwertyFixture : public HostFixture {
     panel = std::make_shared<KL26KeyBoardView>(platform::Rect{
         0, 0, KL26KeyBoardView::layoutWidth(), KL26KeyBoardView::panelHeight(status, false)});
     panel->setDelegate(&host);
+    panel->setSearch(scripted_);
     panel->setCurrentLandscape(false);
     if (stored == 1) {
       panel->initToChinese();
@@ -181,7 +181,8 @@ class QwertyFixture : public HostFixture {
 
   std::vector<std::string> typed() const { return host.field.insertions(); }
 
-  ScriptedEngine engine;
+  std::shared_ptr<ScriptedEngine> scripted_ = std::make_shared<ScriptedEngine>();
+  ScriptedEngine& engine = *scripted_;
   PanelHost host;
   std::shared_ptr<KL26KeyBoardView> panel;
   std::unique_ptr<platform::TouchDriver> driver;

@@ -9,13 +9,13 @@
 #include <vector>
 
 #include "keyboard/data/KLNineKeyWord.h"
-#include "keyboard/host/KLNineKeySearching.h"
+#include "keyboard/data/KLSearching.h"
 
 namespace pavona::test {
 
 /// The engine's answers by digits and fixed syllables: each entry "hanzi:pinyin", the fixed
 /// syllables put in front of the pinyin as the engine does.
-class ScriptedSearch : public KLNineKeySearching {
+class ScriptedSearch : public KLSearching {
  public:
   std::map<std::string, std::vector<std::string>> words;      // digits -> "hanzi:pinyin"
   std::map<std::string, std::vector<std::string>> syllables;  // digits -> syllables

@@ -4,6 +4,7 @@
 #include "keyboard/candidates/KLCandidateView.h"
 #include "keyboard/data/KLNineKeyWord.h"
 #include "keyboard/data/KLResourceManager.h"
+#include "keyboard/data/KLSearching.h"
 #include "keyboard/data/KLUserDictOperate.h"
 #include "keyboard/host/KL26KeyBoardView.h"
 #include "keyboard/host/KLIPadInputView.h"
@@ -12,7 +13,6 @@
 #include "keyboard/host/KLLongPressViewForQWERT.h"
 #include "keyboard/host/KLMailView.h"
 #include "keyboard/host/KLNineKeyBoardView.h"
-#include "keyboard/host/KLNineKeySearching.h"
 #include "keyboard/host/KLNumericInputView.h"
 #include "keyboard/host/KLTimeView.h"
 #include "keyboard/ui/KLDeviceUtil.h"
@@ -153,9 +153,20 @@ ScenePicture deleteHint() {
   return {panel, nullptr};
 }
 
-// The nine-key panel's scenes answer from a few scripted searches instead of the engine,
-// so that they paint the same on every machine.
-class ScriptedNineKeySearch : public KLNineKeySearching {
+// Scripted engine candidates for the panel's scenes, so that they need no dictionary.
+struct ScriptedWords {
+  const char* pinyin;
+  std::vector<int32_t> starts;
+  std::vector<const char*> words;
+};
+const ScriptedWords kScripted[] = {
+    {"nihao", {0, 2, 5}, {"你好", "你", "尼", "泥", "拟", "逆", "腻", "匿"}},
+    {"laoshihao", {0, 3, 6, 9}, {"老师好", "老实", "老师", "老", "劳", "牢"}},
+};
+
+// The key panels' scenes answer from a few scripted searches instead of the engine, so that
+// they paint the same on every machine.
+class ScriptedSearch : public KLSearching {
  public:
   KLCandidateListRef searchNineKey(const std::optional<std::string>& digits,
                                    const std::optional<std::string>& fixed) override {
@@ -191,11 +202,42 @@ class ScriptedNineKeySearch : public KLNineKeySearching {
     if (digits == "426") return std::vector<std::string>{"hao", "gao"};
     return std::vector<std::string>{};
   }
-  KLCandidateListRef searchMultipleObjectPinyin(const std::vector<std::string>&,
-                                                const std::vector<int64_t>&) override {
-    return std::make_shared<KLCandidateList>();
+  KLDataOperate::SearchResult searchLetters(const std::string& letters) override {
+    KLDataOperate::SearchResult r;
+    r.pinyin = letters;
+    r.list = std::make_shared<KLCandidateList>();
+    for (const auto& s : kScripted) {
+      if (letters != s.pinyin) continue;
+      r.splArray = s.starts;
+      for (const char* w : s.words) {
+        auto word = std::make_shared<KLNineKeyWord>();
+        word->setHanzi(std::string(w));
+        word->setPinyin(letters);
+        word->setNumberChar(letters);
+        word->setPosition(static_cast<int32_t>(r.list->size()));
+        r.list->push_back(word);
+      }
+    }
+    r.count = static_cast<int32_t>(r.list->size());
+    return r;
   }
-  void resetSearch() override {}
+
+  // After choosing 老实 from laoshihao: what follows for "hao".
+  KLDataOperate::ChooseResult chooseCandidate(int32_t,
+                                              const std::optional<std::string>& chosen) override {
+    KLDataOperate::ChooseResult r;
+    r.list = std::make_shared<KLCandidateList>();
+    for (const char* w : {"老实好", "好", "号", "豪", "毫"}) {
+      auto word = std::make_shared<KLNineKeyWord>();
+      word->setHanzi(std::string(w));
+      word->setNumberChar(chosen);
+      word->setPosition(static_cast<int32_t>(r.list->size()));
+      r.list->push_back(word);
+    }
+    r.count = static_cast<int32_t>(r.list->size());
+    r.splArray = {0, 3, 6, 9};
+    return r;
+  }
 };
 
 // What the nine-key scenes show.
@@ -213,7 +255,7 @@ enum class NineKeyState {
 ScenePicture nineKeyPanel(NineKeyState state) {
   freshHost();
   auto panel = std::make_shared<KLNineKeyBoardView>(Rect{});
-  panel->setSearch(std::make_shared<ScriptedNineKeySearch>());
+  panel->setSearch(std::make_shared<ScriptedSearch>());
   panel->setLandscape(KLDeviceUtil::isLandScape());
   // The symbol column takes its list on the next turn of the loop.
   RunLoop::main()->advance(0);
@@ -263,65 +305,14 @@ ScenePicture nineKeyPanel(NineKeyState state) {
 
 // ---- QWERTY panel -----------------------------------------------------------------------------
 
-// Scripted engine candidates for the panel's scenes, so that they need no dictionary.
-struct ScriptedWords {
-  const char* pinyin;
-  std::vector<int32_t> starts;
-  std::vector<const char*> words;
-};
-const ScriptedWords kScripted[] = {
-    {"nihao", {0, 2, 5}, {"你好", "你", "尼", "泥", "拟", "逆", "腻", "匿"}},
-    {"laoshihao", {0, 3, 6, 9}, {"老师好", "老实", "老师", "老", "劳", "牢"}},
-};
-
-KLDataOperate::SearchResult scriptedSearch(const std::string& letters) {
-  KLDataOperate::SearchResult r;
-  r.pinyin = letters;
-  r.list = std::make_shared<KLCandidateList>();
-  for (const auto& s : kScripted) {
-    if (letters != s.pinyin) continue;
-    r.splArray = s.starts;
-    for (const char* w : s.words) {
-      auto word = std::make_shared<KLNineKeyWord>();
-      word->setHanzi(std::string(w));
-      word->setPinyin(letters);
-      word->setNumberChar(letters);
-      word->setPosition(static_cast<int32_t>(r.list->size()));
-      r.list->push_back(word);
-    }
-  }
-  r.count = static_cast<int32_t>(r.list->size());
-  return r;
-}
-
-// After choosing 老实 from laoshihao: what follows for "hao".
-KLDataOperate::ChooseResult scriptedChoose(int32_t, const std::optional<std::string>& chosen) {
-  KLDataOperate::ChooseResult r;
-  r.list = std::make_shared<KLCandidateList>();
-  for (const char* w : {"老实好", "好", "号", "豪", "毫"}) {
-    auto word = std::make_shared<KLNineKeyWord>();
-    word->setHanzi(std::string(w));
-    word->setNumberChar(chosen);
-    word->setPosition(static_cast<int32_t>(r.list->size()));
-    r.list->push_back(word);
-  }
-  r.count = static_cast<int32_t>(r.list->size());
-  r.splArray = {0, 3, 6, 9};
-  return r;
-}
-
 // The panel's searches run at once on the scene's thread; the returned owner puts the
-// shared engine and queue back when the picture goes.
-std::shared_ptr<void> scriptedEngine() {
-  KL26KeyBoardView::setEngineForTesting(
-      KL26KeyBoardView::Engine{scriptedSearch, scriptedChoose, [] {}, nullptr});
+// shared queue back when the picture goes.
+std::shared_ptr<void> scriptedQueue() {
   auto queue = std::make_shared<DispatchQueue>("scene.26key");
   queue->setManual(true);
   KL26KeyBoardView::setSearchQueueForTesting(queue);
-  return std::shared_ptr<void>(nullptr, [](void*) {
-    KL26KeyBoardView::setEngineForTesting(std::nullopt);
-    KL26KeyBoardView::setSearchQueueForTesting(nullptr);
-  });
+  return std::shared_ptr<void>(nullptr,
+                               [](void*) { KL26KeyBoardView::setSearchQueueForTesting(nullptr); });
 }
 
 void settleSearches() {
@@ -365,8 +356,9 @@ void typeLetters(KL26KeyBoardView& panel, const std::string& letters) {
 ScenePicture qwertyIdle(bool chinese) { return {qwertyPanel(chinese), nullptr}; }
 
 ScenePicture qwertyComposing(bool partial, bool grid) {
-  auto owner = scriptedEngine();
+  auto owner = scriptedQueue();
   auto panel = qwertyPanel(true);
+  panel->setSearch(std::make_shared<ScriptedSearch>());
   typeLetters(*panel, partial ? "laoshihao" : "nihao");
   if (partial)
     panel->selectWordClicked(KLCandidateItem(std::string("老实")), 1, KLCandidateListType::kWords);
@@ -410,7 +402,7 @@ ScenePicture qwertyLongPress(int index) {
 // The tablet panel as the controller installs it, with the nine-key or the QWERTY panel
 // beside the selection strip (on the side `side` names), composing "nihao" when asked.
 ScenePicture ipadPanel(bool nineKey, int side, bool composing) {
-  auto owner = nineKey ? std::shared_ptr<void>() : scriptedEngine();
+  auto owner = nineKey ? std::shared_ptr<void>() : scriptedQueue();
   freshHost();
   auto settings = SettingsStore::standard();
   settings->setInteger(nineKey ? 0 : 1, "keyboard_switch");
@@ -421,12 +413,13 @@ ScenePicture ipadPanel(bool nineKey, int side, bool composing) {
   panel->resetFrame(false);
   if (nineKey) {
     auto* nine = panel->nineKeyPanel();
-    nine->setSearch(std::make_shared<ScriptedNineKeySearch>());
+    nine->setSearch(std::make_shared<ScriptedSearch>());
     RunLoop::main()->advance(0);
     if (composing)
       for (int digit : {6, 4, 4, 2, 6})
         nine->characterButtonTapped(*static_cast<Button*>(nine->viewWithTag(29292 + digit)));
   } else {
+    panel->qwertyPanel()->setSearch(std::make_shared<ScriptedSearch>());
     settleSearches();
     if (composing) typeLetters(*panel->qwertyPanel(), "nihao");
   }
