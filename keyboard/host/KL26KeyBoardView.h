@@ -21,6 +21,7 @@
 #include "keyboard/candidates/KLCandidateDelegate.h"
 #include "keyboard/data/KLCandidateList.h"
 #include "keyboard/data/KLDataOperate.h"
+#include "keyboard/data/QwertyComposition.h"
 #include "keyboard/host/KLKeyboardBaseView.h"
 #include "platform/Button.h"
 #include "platform/GestureRecognizer.h"
@@ -125,23 +126,12 @@ class KL26KeyBoardView : public KLKeyboardBaseView, public KLCandidateDelegate {
   // ---- Composing and search ---------------------------------------------------------------
 
   /// What one search step hands back to the main thread.
-  struct SearchOutcome {
-    std::string pinyin;         // the letters searched
-    std::string spelledPinyin;  // with "'" before each syllable but the first
-    KLCandidateListRef list;    // never null
-    int32_t decodedLength = 0;  // letters the engine segmented
-    int32_t engineCount = 0;    // the engine's own candidates
-    std::string learnKey;       // spelled pinyin of the decoded letters
-  };
-  /// From this many letters on, a search that finds nothing tries shorter beginnings.
-  static constexpr std::size_t kLongComposition = 10;
-  /// Letters the engine decodes at most: a search takes no more of the composition.
-  static constexpr std::size_t kEngineLetters = 39;
+  using SearchOutcome = QwertyComposition::SearchOutcome;
   /// A letter key (Chinese: composes; English: types).
   void buttonClicked(platform::Button& key);
   /// Queues a search for `pinyin` (nothing for "").
   void getWordByPingYin(const std::string& pinyin);
-  /// The search step itself; any thread, touches no view.
+  /// The search step itself (QwertyComposition::search); any thread, touches no view.
   static SearchOutcome getStrThread(KLSearching& search, const std::string& pinyin);
   /// The main-thread hand-back: dropped unless made for the composing pinyin.
   void setCandidateViewWithArray(const SearchOutcome& outcome);
@@ -160,14 +150,14 @@ class KL26KeyBoardView : public KLKeyboardBaseView, public KLCandidateDelegate {
   /// The delete key's left swipe: throws the composition away.
   void delAllAction() override;
   std::optional<std::string> getPingYinFormData();
-  /// Spelled pinyin of `pinyin` from the engine's syllable starts.
-  static std::string spelledPinyin(const std::string& pinyin, const std::vector<int32_t>& starts);
   /// Ends any composition and resets the search (the panel is left or hidden).
   void endComposition() override;
   /// Queued on the search queue, ahead of any search: opens the decoder and the user word
   /// store and reads the English words. Nothing when the engine has no warm-up (tests).
   void warmUp() override;
-  const std::string& pinyin() const { return pinyin_; }
+  const std::string& pinyin() const { return composition_.letters(); }
+  /// The letters, the list shown for them and what the keys do to them.
+  const QwertyComposition& composition() const { return composition_; }
 
   // ---- Choosing and committing ------------------------------------------------------------
 
@@ -270,16 +260,16 @@ class KL26KeyBoardView : public KLKeyboardBaseView, public KLCandidateDelegate {
 
   // Search and commit helpers.
   bool listShowsWords() const;
-  bool chooseAllowed() const;
-  void chooseWord(const std::string& text, int index);
-  /// The one way a composition ends in a commit: `text` (the choice for the decoded letters)
-  /// goes in and the undecoded letters carry on (see commitFirstCandidate).
-  void commitComposition(const std::string& text, bool leavingChinese = false);
-  /// Letters of the composition past what the shown list was decoded from.
-  std::string undecodedLetters() const;
+  /// Carries out what a key did to the composition: the bar, learning, the host, the next
+  /// search. Every composition that goes into the host goes through here.
+  void apply(const QwertyComposition::Step& step);
+  /// The one way text reaches the host.
   void commit(const std::optional<std::string>& text);
   void learn(const std::string& pingyin, const std::string& hanzi);
   void completeSentence(const std::string& phrase);
+  /// Shows a list on the bar and the tablet strip, leaving the composition as it is.
+  void showCandidates(KLCandidateListRef list, KLCandidateListType type);
+  void clearPinyinLabel();
   void placePinyinLabel();
   void showPinyinLabel();
   void restoreBarHeight();
@@ -308,15 +298,7 @@ class KL26KeyBoardView : public KLKeyboardBaseView, public KLCandidateDelegate {
   std::shared_ptr<KLTimeView> timeView_;
   std::shared_ptr<KLMailView> mailView_;
 
-  std::string pinyin_;
-  // The pinyin the shown word list was made for, its spelled form and how many of its
-  // letters the engine decoded: a choice is only made from the list of the latest search.
-  std::string shownPinyin_;
-  std::string shownSpelled_;
-  int32_t shownDecoded_ = 0;
-  int32_t shownEngineCount_ = 0;
-  std::string shownKey_;
-  bool shownLettersOnly_ = false;  // the engine found nothing: the letters are offered
+  QwertyComposition composition_;
   int ceStatus_ = 0;
   int englishStatus_ = 0;
   int numberStatus_ = 0;

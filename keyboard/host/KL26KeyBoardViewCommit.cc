@@ -20,11 +20,6 @@
 namespace pavona {
 namespace {
 
-std::string withoutBlanks(std::string text) {
-  text.erase(std::remove(text.begin(), text.end(), ' '), text.end());
-  return text;
-}
-
 std::string trimBlanksAndTabs(const std::string& text) {
   const auto first = text.find_first_not_of(" \t");
   if (first == std::string::npos) return "";
@@ -46,12 +41,6 @@ void KL26KeyBoardView::learn(const std::string& pingyin, const std::string& hanz
   row.position = -1;
   row.time = platform::Clock::now();
   KLUserDictOperate::insertDataToWordList(row, 0);
-}
-
-bool KL26KeyBoardView::chooseAllowed() const {
-  // The list on screen must be the answer to the latest search: a keystroke whose search has
-  // not come back yet (or found nothing) leaves an older list that the engine no longer holds.
-  return !pinyin_.empty() && shownPinyin_ == pinyin_;
 }
 
 void KL26KeyBoardView::closePopUps() {
@@ -79,7 +68,7 @@ void KL26KeyBoardView::selectWordClicked(const KLCandidateItem& chosen, int inde
   const std::string text = candidateText(chosen).value_or("");
   switch (type) {
     case KLCandidateListType::kWords:
-      chooseWord(text, index);
+      apply(composition_.choose(search(), text, index));
       break;
     case KLCandidateListType::kNumbers:
       commit(text);
@@ -111,87 +100,21 @@ void KL26KeyBoardView::selectWordClicked(const KLCandidateItem& chosen, int inde
   }
 }
 
-void KL26KeyBoardView::chooseWord(const std::string& text, int index) {
-  if (!chooseAllowed() || text.empty()) return;
-  if (shownLettersOnly_) {
-    // The letters offered as they stand (the engine decodes none of them): nothing learned.
-    const auto& list = candidateView_->wordArray();
-    if (list && std::any_of(list->begin(), list->end(), [&](const KLCandidateItem& item) {
-          return candidateText(item) == text;
-        }))
-      commitComposition(text);
-    return;
+void KL26KeyBoardView::apply(const QwertyComposition::Step& step) {
+  using Bar = QwertyComposition::Step::Bar;
+  if (step.bar == Bar::kClear) showCandidates(nullptr, candidateView_->type());
+  if (step.bar == Bar::kShow) updateCandidates(step.list, KLCandidateListType::kWords);
+  if (step.bar != Bar::kKeep) {
+    pushCandidateView(false);
+    showPinyinLabel();
   }
-  // The key the phrase is learned under: the spelled pinyin the label shows, or of the decoded
-  // letters alone when some were left over.
-  const bool allDecoded = shownDecoded_ >= static_cast<int32_t>(pinyin_.size());
-  const std::string key = allDecoded ? withoutBlanks(pinyinLabel_->text()) : shownKey_;
-  const auto composed = static_cast<int32_t>(pinyin_.size());
-  if (index == -1) {
-    // A stored or English word (of the decoded letters): learned and committed as it stands.
-    learn(key, text);
-    commitComposition(text);
-    return;
-  }
-  if (index < 0 || index >= shownEngineCount_) return;
-
-  KLDataOperate::ChooseResult result = search().chooseCandidate(index, text);
-  if (result.count < 2) {
-    // The letters the sentence took: those after them carry on (commitComposition).
-    shownDecoded_ = std::clamp<int32_t>(result.coveredLength, 0, composed);
-    const std::string phrase = result.sentence.value_or("");
-    if (!phrase.empty()) learn(key, phrase);
-    commitComposition(phrase);
-    return;
-  }
-  auto list = result.list ? result.list : std::make_shared<KLCandidateList>();
-  // After a choice the sentence, and so where its first candidate stops, may have changed.
-  shownDecoded_ = std::clamp<int32_t>(result.coveredLength, 0, composed);
-  shownKey_ =
-      spelledPinyin(pinyin_.substr(0, static_cast<std::size_t>(shownDecoded_)), result.splArray);
-  std::vector<int32_t> starts = result.splArray;
-  if (starts.empty() || starts.back() < static_cast<int32_t>(pinyin_.size()))
-    starts.push_back(static_cast<int32_t>(pinyin_.size()));
-  shownSpelled_ = spelledPinyin(pinyin_, starts);
-  shownEngineCount_ = result.count;
-  updateCandidates(list, KLCandidateListType::kWords);
-  pushCandidateView(false);
-  showPinyinLabel();
-}
-
-std::string KL26KeyBoardView::undecodedLetters() const {
-  // Only the list of the latest search says how many letters its candidates stand for.
-  if (!chooseAllowed()) return "";
-  const auto decoded = static_cast<std::size_t>(std::max<int32_t>(shownDecoded_, 0));
-  return decoded > 0 && decoded < pinyin_.size() ? pinyin_.substr(decoded) : "";
-}
-
-void KL26KeyBoardView::commitComposition(const std::string& text, bool leavingChinese) {
-  // Letters the engine never decoded (past its syllable or letter limit) are not lost with
-  // the text chosen for the ones before them: they carry on as the next composition, or go
-  // in as typed when the key leaves Chinese, where nothing is composed.
-  const std::string undecoded = undecodedLetters();
-  updateCandidates(nullptr);
-  pushCandidateView(false);
-  showPinyinLabel();
-  if (!text.empty()) commit(text);
-  if (undecoded.empty()) return;
-  if (leavingChinese) {
-    commit(undecoded);
-    return;
-  }
-  pinyin_ = undecoded;
-  getWordByPingYin(pinyin_);
+  if (step.learnKey) learn(*step.learnKey, step.learnPhrase);
+  for (const std::string& text : step.commits) commit(text);
+  getWordByPingYin(step.search);
 }
 
 void KL26KeyBoardView::commitFirstCandidate(bool leavingChinese) {
-  // A keystroke whose search has not come back yet would commit the list of the letters before
-  // it: the composition's own list is made now.
-  if (!pinyin_.empty() && shownPinyin_ != pinyin_)
-    setCandidateViewWithArray(getStrThread(search(), pinyin_));
-  if (!listShowsWords()) return;
-  const auto text = candidateText(candidateView_->wordArray()->front());
-  commitComposition(text.value_or(""), leavingChinese);
+  apply(composition_.commitFirst(search(), leavingChinese));
 }
 
 void KL26KeyBoardView::showTimeView(const std::shared_ptr<KLNineKeyWord>& word) {
@@ -242,7 +165,7 @@ void KL26KeyBoardView::pushCandidateView(bool expanded) {
     pinyinLabel_->setFont(platform::Font::named("HelveticaNeue-Light", 13));
     pinyinLabel_->setCandidateStatus(1);
   }
-  pinyinLabel_->setHidden(pinyin_.empty());
+  pinyinLabel_->setHidden(composition_.empty());
   setPinyinLabelString(pinyinLabel_->text());
 }
 
@@ -266,9 +189,8 @@ void KL26KeyBoardView::selectCandidateAtIndex(int index) { candidateView_->selec
 
 void KL26KeyBoardView::okBtnClicked() {
   playSound();
-  if (ceStatus_ == 1 && !pinyin_.empty()) {
-    commit(pinyin_);
-    updateCandidates(nullptr);
+  if (ceStatus_ == 1 && !composition_.empty()) {
+    apply(composition_.commitLetters());
     return;
   }
   commit(std::string("\n"));
@@ -276,7 +198,7 @@ void KL26KeyBoardView::okBtnClicked() {
 
 void KL26KeyBoardView::blankBtnClicked() {
   playSound();
-  if (ceStatus_ == 1 && (!pinyin_.empty() || listShowsWords())) {
+  if (ceStatus_ == 1 && (!composition_.empty() || listShowsWords())) {
     commitFirstCandidate();
     return;
   }

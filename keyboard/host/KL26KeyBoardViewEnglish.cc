@@ -77,7 +77,7 @@ void KL26KeyBoardView::chineseEngBtnClicked(platform::Button& /*key*/) {
       {
         // The composition ends here, committed before the controller's relayout (which would
         // drop it): no list of it may be chosen from in English.
-        const bool composing = !pinyin_.empty();
+        const bool composing = !composition_.empty();
         commitFirstCandidate(true);
         clearPinyinString();
         if (composing) search().resetLetterSearch();
@@ -157,7 +157,7 @@ void KL26KeyBoardView::chineseEngBtnClicked(platform::Button& /*key*/) {
 }
 
 void KL26KeyBoardView::initToEnglish() {
-  if (!pinyin_.empty()) endComposition();
+  if (!composition_.empty()) endComposition();
   ceStatus_ = 0;
   chineseEngBtn_->setImage(platform::Image::named("english_btn"));
   const KLKeyboardSwitch stored = KLSettings::keyboardSwitch();

@@ -9,7 +9,7 @@ void KL26KeyBoardView::longPressEvent(platform::GestureRecognizer& recognizer) {
   auto* key = dynamic_cast<platform::Button*>(recognizer.view());
   if (!key) return;
   const auto state = recognizer.state();
-  if (!pinyin_.empty()) {
+  if (!composition_.empty()) {
     if (state == platform::GestureState::Ended) buttonClicked(*key);
     return;
   }

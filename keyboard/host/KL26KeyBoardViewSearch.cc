@@ -1,14 +1,9 @@
 // Composing on the QWERTY panel: letters build the pinyin, each keystroke queues a search on
 // one serial background queue, and the main thread shows only the result made for the pinyin
 // that is still being composed.
-#include <algorithm>
-#include <cctype>
-
 #include "keyboard/candidates/KLCandidateView.h"
 #include "keyboard/candidates/KLFirstWordLabel.h"
 #include "keyboard/candidates/KLIPadSelectionView.h"
-#include "keyboard/data/KLEnglishOperator.h"
-#include "keyboard/data/KLUserDictOperate.h"
 #include "keyboard/host/KL26KeyBoardView.h"
 #include "keyboard/ui/KLDeviceUtil.h"
 #include "platform/DispatchQueue.h"
@@ -23,11 +18,6 @@ platform::Shared<platform::DispatchQueue>& queueSlot() {
   static platform::Shared<platform::DispatchQueue> queue(
       [] { return std::make_shared<platform::DispatchQueue>("keyboard.26key.search"); });
   return queue;
-}
-
-std::string lower(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return text;
 }
 
 std::string trim(const std::string& text) {
@@ -64,8 +54,8 @@ void KL26KeyBoardView::buttonClicked(platform::Button& key) {
   playSound();
   if (symbolBtn_->isSelected()) symbolBtnClicked();
   if (numberBtn_->isSelected()) numberBtnClicked();
-  pinyin_ += lower(letter);
-  getWordByPingYin(pinyin_);
+  composition_.type(letter);
+  getWordByPingYin(composition_.letters());
   removeBubbleView();
 }
 
@@ -80,91 +70,14 @@ void KL26KeyBoardView::getWordByPingYin(const std::string& pinyin) {
   });
 }
 
-std::string KL26KeyBoardView::spelledPinyin(const std::string& pinyin,
-                                            const std::vector<int32_t>& starts) {
-  std::string spelled = pinyin;
-  const std::size_t k = starts.size();
-  if (k < 3) return spelled;
-  for (std::size_t j = 1; j + 1 < k; ++j) {
-    const int64_t at = static_cast<int64_t>(starts[j]) + static_cast<int64_t>(j - 1);
-    if (at < 0 || at >= static_cast<int64_t>(spelled.size())) continue;
-    spelled.insert(static_cast<std::size_t>(at), "'");
-  }
-  return spelled;
-}
-
 KL26KeyBoardView::SearchOutcome KL26KeyBoardView::getStrThread(KLSearching& search,
                                                                const std::string& pinyin) {
-  SearchOutcome out;
-  out.pinyin = pinyin;
-  // The engine reads no further than its letter limit: only that beginning is searched (and
-  // copied into every candidate), so a keystroke costs the same at any composition length.
-  const std::string searched = pinyin.substr(0, kEngineLetters);
-  KLDataOperate::SearchResult result = search.searchLetters(searched);
-  std::string decoded = searched;
-  if (result.count == 0 && searched.size() >= kLongComposition) {
-    // Past its syllable limit the engine may find nothing at all: decode the longest beginning
-    // it still takes, and keep the rest of the letters for after that part is chosen.
-    for (std::size_t length = searched.size() - 1; length > 0; --length) {
-      KLDataOperate::SearchResult shorter = search.searchLetters(searched.substr(0, length));
-      if (shorter.count > 0) {
-        result = std::move(shorter);
-        decoded = searched.substr(0, length);
-        break;
-      }
-    }
-    if (result.count == 0) result = search.searchLetters(searched);
-  }
-  out.list = result.list ? result.list : std::make_shared<KLCandidateList>();
-  out.engineCount = result.count;
-  // The first candidate of a composition longer than the engine decodes stops after its last
-  // whole word; the letters after that are the next composition.
-  out.decodedLength =
-      std::clamp<int32_t>(result.coveredLength, 0, static_cast<int32_t>(pinyin.size()));
-  out.learnKey =
-      spelledPinyin(pinyin.substr(0, static_cast<std::size_t>(out.decodedLength)), result.splArray);
-  std::vector<int32_t> starts = result.splArray;
-  // Letters the engine left over read as one more syllable.
-  if (starts.empty() || starts.back() < static_cast<int32_t>(pinyin.size()))
-    starts.push_back(static_cast<int32_t>(pinyin.size()));
-  out.spelledPinyin = spelledPinyin(pinyin, starts);
-  out.list = KLEnglishOperator::insertEnglishStringOfPinyinString(out.list, decoded);
-  out.list = KLUserDictOperate::insertUserDictionaryWord(out.list, out.learnKey, 0);
-  if (!out.list) out.list = std::make_shared<KLCandidateList>();
-  return out;
+  return QwertyComposition::search(search, pinyin);
 }
 
 void KL26KeyBoardView::setCandidateViewWithArray(const SearchOutcome& outcome) {
-  // A later keystroke, a delete or a commit changed the composition meanwhile.
-  if (outcome.pinyin != pinyin_) return;
-  KLCandidateListRef list = outcome.list;
-  int32_t decoded = outcome.decodedLength;
-  shownLettersOnly_ = list->empty();
-  if (shownLettersOnly_) {
-    // Letters the engine decodes none of (no syllable starts with i, u or v) are offered as
-    // they stand, a lone letter in both cases, so that the bar always has a candidate that
-    // takes the whole composition.
-    list = std::make_shared<KLCandidateList>();
-    std::vector<std::string> texts = {pinyin_};
-    if (pinyin_.size() == 1)
-      texts.emplace_back(1,
-                         static_cast<char>(std::toupper(static_cast<unsigned char>(pinyin_[0]))));
-    for (const std::string& text : texts) {
-      auto word = std::make_shared<KLNineKeyWord>();
-      word->setHanzi(text);
-      word->setPinyin(pinyin_);
-      word->setNumberChar(pinyin_);
-      word->setPosition(0);
-      list->push_back(std::move(word));
-    }
-    decoded = static_cast<int32_t>(pinyin_.size());
-  }
-  shownPinyin_ = outcome.pinyin;
-  shownSpelled_ = outcome.spelledPinyin;
-  shownDecoded_ = decoded;
-  shownKey_ = outcome.learnKey;
-  shownEngineCount_ = outcome.engineCount;
-  updateCandidates(list, KLCandidateListType::kWords);
+  // Dropped when a later keystroke, a delete or a commit changed the composition meanwhile.
+  if (auto list = composition_.show(outcome)) updateCandidates(*list, KLCandidateListType::kWords);
 }
 
 // ---- Showing lists -------------------------------------------------------------------------
@@ -174,10 +87,16 @@ void KL26KeyBoardView::updateCandidates(KLCandidateListRef list) {
 }
 
 void KL26KeyBoardView::updateCandidates(KLCandidateListRef list, KLCandidateListType type) {
+  // An empty bar ends the composition it showed.
+  if (!list || list->empty()) composition_.clear();
+  showCandidates(std::move(list), type);
+}
+
+void KL26KeyBoardView::showCandidates(KLCandidateListRef list, KLCandidateListType type) {
   if (list && !list->empty()) {
     getSplPyinYin();
   } else {
-    clearPinyinString();
+    clearPinyinLabel();
   }
   pinyinLabel_->setHidden(KLDeviceUtil::tabletIdiom());
   auto* strip = selectView();
@@ -216,11 +135,11 @@ bool KL26KeyBoardView::listShowsWords() const {
 }
 
 void KL26KeyBoardView::getSplPyinYin() {
-  if (pinyin_.empty()) {
+  if (composition_.empty()) {
     clearPinyinString();
     return;
   }
-  const std::string spelled = shownSpelled_.empty() ? pinyin_ : shownSpelled_;
+  const std::string spelled = composition_.spelled();
   setPinyinLabelString(spelled);
   placePinyinLabel();
   if (auto* strip = selectView()) strip->setPinyinLabelText(spelled, std::nullopt, std::nullopt);
@@ -243,13 +162,11 @@ void KL26KeyBoardView::setPinyinLabelString(const std::string& text) {
 }
 
 void KL26KeyBoardView::clearPinyinString() {
-  pinyin_.clear();
-  shownPinyin_.clear();
-  shownSpelled_.clear();
-  shownDecoded_ = 0;
-  shownEngineCount_ = 0;
-  shownKey_.clear();
-  shownLettersOnly_ = false;
+  composition_.clear();
+  clearPinyinLabel();
+}
+
+void KL26KeyBoardView::clearPinyinLabel() {
   pinyinLabel_->setFrame({});
   setPinyinLabelString("");
 }
@@ -265,10 +182,9 @@ void KL26KeyBoardView::clearBtnClicked() {
     if (auto* d = delegate()) d->twentySixclearTextAction();
     return;
   }
-  if (!pinyin_.empty()) {
-    pinyin_.pop_back();
-    getWordByPingYin(pinyin_);
-    if (!pinyin_.empty()) return;
+  if (composition_.deleteLetter()) {
+    getWordByPingYin(composition_.letters());
+    if (!composition_.empty()) return;
     if (listShowsWords()) updateCandidates(nullptr);
     clearPinyinString();
     return;
@@ -279,7 +195,7 @@ void KL26KeyBoardView::clearBtnClicked() {
 }
 
 void KL26KeyBoardView::delAllAction() {
-  if (ceStatus_ != 1 || pinyin_.empty()) return;
+  if (ceStatus_ != 1 || composition_.empty()) return;
   if (listShowsWords()) updateCandidates(nullptr);
   clearPinyinString();
 }
@@ -289,7 +205,7 @@ void KL26KeyBoardView::warmUp() {
 }
 
 void KL26KeyBoardView::endComposition() {
-  const bool composing = !pinyin_.empty() || listShowsWords();
+  const bool composing = !composition_.empty() || listShowsWords();
   if (listShowsWords()) updateCandidates(nullptr);
   clearPinyinString();
   // Only a search of ours needs undoing; asking otherwise would open the decoder for nothing.
