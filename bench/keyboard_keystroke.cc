@@ -7,7 +7,7 @@
 // (this program run again) on a copy of one home whose data were installed beforehand, so
 // that nothing one panel loaded counts for the other.
 //
-//   keyboard_keystroke [--starts N] [--pause SECONDS]
+//   keyboard_keystroke [--starts N] [--pause SECONDS] [--only typing|first|long]
 #include <algorithm>
 #include <array>
 #include <cctype>
@@ -27,12 +27,15 @@
 #include <utility>
 #include <vector>
 
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include "keyboard/data/KLResourceManager.h"
 #include "platform/Bundle.h"
+#include "platform/DispatchQueue.h"
 #include "platform/Log.h"
+#include "platform/RunLoop.h"
 #include "platform/Screen.h"
 #include "platform/SettingsStore.h"
 #include "platform/TemporaryHome.h"
@@ -222,17 +225,40 @@ int typeChild(bool nineKey, bool fullAccess) {
   return 0;
 }
 
-// Prints the milliseconds of the first keystroke, or nothing when it showed no candidates.
+// Prints the first keystroke: the milliseconds until its candidates are shown, until all the
+// work of the start is done too (a request still out delays only this), whether that work was
+// still running when the key was touched (1 or 0), and the page faults while the candidates
+// came (major, minor); nothing when no candidates came.
 // A negative pause waits until the background work of the start is done.
 int firstKeyChild(bool nineKey, double pauseSeconds) {
+  using pavona::platform::DispatchQueue;
+  using pavona::platform::RunLoop;
   auto keyboard = showKeyboard(nineKey, false);
   if (pauseSeconds > 0) std::this_thread::sleep_for(std::chrono::duration<double>(pauseSeconds));
   if (pauseSeconds < 0) keyboard.settle();
+  const auto point = keyboard.locate(nineKey ? "6" : "n");
+  if (!point) return 1;
+  const bool busy = !DispatchQueue::waitUntilAllIdle(0);
+  rusage before{};
+  getrusage(RUSAGE_SELF, &before);
   const auto start = Clock::now();
-  const bool failed = keyboard.run(tapOf(nineKey ? '6' : 'n')).has_value();
-  const double ms = msSince(start);
-  if (failed || keyboard.candidates().empty()) return 1;
-  std::printf("%.3f\n", ms);
+  keyboard.harness().driver().tap(*point);
+  // As the screen would: the main loop runs what is handed back, the views are laid out.
+  while (keyboard.candidates().empty() && msSince(start) < 10000) {
+    if (RunLoop::main()->runPending() > 0) {
+      keyboard.harness().settle();
+    } else {
+      std::this_thread::sleep_for(std::chrono::microseconds(100));
+    }
+  }
+  const double shown = msSince(start);
+  rusage after{};
+  getrusage(RUSAGE_SELF, &after);
+  keyboard.settle();
+  const double settled = msSince(start);
+  if (keyboard.candidates().empty()) return 1;
+  std::printf("%.3f %.3f %d %ld %ld\n", shown, settled, busy ? 1 : 0,
+              after.ru_majflt - before.ru_majflt, after.ru_minflt - before.ru_minflt);
   return 0;
 }
 
@@ -286,7 +312,11 @@ std::optional<std::string> runChild(const fs::path& home, const std::string& arg
   return out;
 }
 
-int parent(int starts, double pauseSeconds) {
+void printTyping(const fs::path& home);
+void printFirstKeystrokes(const fs::path& home, int starts, double pauseSeconds);
+void printLongCompositions(const fs::path& home);
+
+int parent(int starts, double pauseSeconds, const std::string& only) {
   using namespace pavona;
   using namespace pavona::platform;
   if (!sim::keyboardControllerFactory()) {
@@ -299,10 +329,18 @@ int parent(int starts, double pauseSeconds) {
   KLResourceManager::sharedManager()->transferResources();
   SettingsStore::standard()->synchronize();
 
+  const auto part = [&only](const char* name) { return only.empty() || only == name; };
+  if (part("typing")) printTyping(home.path());
+  if (part("first")) printFirstKeystrokes(home.path(), starts, pauseSeconds);
+  if (part("long")) printLongCompositions(home.path());
+  return 0;
+}
+
+void printTyping(const fs::path& home) {
   std::printf("%-8s %8s %8s %8s %8s %9s %10s %10s\n", "panel", "keys", "p50 ms", "p95 ms", "max ms",
               "first ms", "RSS start", "RSS after");
   for (const char* panel : {"26", "nine"}) {
-    auto line = runChild(home.path(), std::string("--type ") + panel);
+    auto line = runChild(home, std::string("--type ") + panel);
     std::fputs(line ? line->c_str() : "(the typing run failed)\n", stdout);
     std::fflush(stdout);
   }
@@ -310,26 +348,44 @@ int parent(int starts, double pauseSeconds) {
   // loaded.
   std::printf("without full access\n");
   for (const char* panel : {"26", "nine"}) {
-    auto line = runChild(home.path(), std::string("--type ") + panel + " --limited");
+    auto line = runChild(home, std::string("--type ") + panel + " --limited");
     std::fputs(line ? line->c_str() : "(the typing run failed)\n", stdout);
     std::fflush(stdout);
   }
+}
 
-  std::printf("\nfirst keystroke after a cold start, %d starts each\n", starts);
-  std::printf("%-8s %-10s %8s %8s %8s %s\n", "panel", "typed", "p50 ms", "p95 ms", "max ms", "");
+void printFirstKeystrokes(const fs::path& home, int starts, double pauseSeconds) {
+  std::printf(
+      "\nfirst keystroke after a cold start, %d starts each: until its candidates are "
+      "shown, and until all work of the start is done too\n",
+      starts);
+  std::printf("%-8s %-10s %8s %8s %8s %12s  %s\n", "panel", "typed", "p50 ms", "p95 ms", "max ms",
+              "done p95 ms", "slowest: start busy, page faults major/minor");
   for (const char* panel : {"26", "nine"}) {
     for (double pause : {0.0, pauseSeconds, -1.0}) {
-      std::vector<double> firsts;
+      std::vector<double> shown, settled;
+      std::string slowest;
+      double slowestMs = -1;
       int failed = 0;
       char pauseArgument[32];
       std::snprintf(pauseArgument, sizeof pauseArgument, "%.3f", pause);
       for (int i = 0; i < starts; ++i) {
-        auto out =
-            runChild(home.path(), std::string("--first ") + panel + " --pause " + pauseArgument);
-        if (out && !out->empty()) {
-          firsts.push_back(std::strtod(out->c_str(), nullptr));
-        } else {
+        auto out = runChild(home, std::string("--first ") + panel + " --pause " + pauseArgument);
+        double ms = 0, done = 0;
+        int busy = 0;
+        long major = 0, minor = 0;
+        if (!out || std::sscanf(out->c_str(), "%lf %lf %d %ld %ld", &ms, &done, &busy, &major,
+                                &minor) != 5) {
           ++failed;
+          continue;
+        }
+        shown.push_back(ms);
+        settled.push_back(done);
+        if (ms > slowestMs) {
+          slowestMs = ms;
+          char line[96];
+          std::snprintf(line, sizeof line, "%s, %ld/%ld", busy ? "busy" : "idle", major, minor);
+          slowest = line;
         }
       }
       char typed[32];
@@ -338,22 +394,25 @@ int parent(int starts, double pauseSeconds) {
                     : pause < 0 ? "once warm"
                                 : "at once",
                     pause);
-      std::printf("%-8s %-10s %8.2f %8.2f %8.2f", std::strcmp(panel, "26") == 0 ? "26-key" : panel,
-                  typed, percentile(firsts, 0.5), percentile(firsts, 0.95),
-                  percentile(firsts, 1.0));
+      std::printf("%-8s %-10s %8.2f %8.2f %8.2f %12.2f  %s",
+                  std::strcmp(panel, "26") == 0 ? "26-key" : panel, typed, percentile(shown, 0.5),
+                  percentile(shown, 0.95), percentile(shown, 1.0), percentile(settled, 0.95),
+                  slowest.c_str());
       if (failed > 0) std::printf("  (%d starts failed)", failed);
       std::printf("\n");
       std::fflush(stdout);
     }
   }
+}
+
+void printLongCompositions(const fs::path& home) {
   std::printf("\nletters, nothing chosen: processor ms per keystroke by composition length\n");
   std::printf("  %-34s %8s %8s %8s %8s %8s\n", "", "1-100", "-500", "-1000", "-2000", "-4000");
   for (std::size_t run = 0; run < std::size(kLongRuns); ++run) {
-    auto line = runChild(home.path(), "--long " + std::to_string(run));
+    auto line = runChild(home, "--long " + std::to_string(run));
     std::fputs(line ? line->c_str() : "  (the long composition failed)\n", stdout);
     std::fflush(stdout);
   }
-  return 0;
 }
 
 }  // namespace
@@ -375,5 +434,5 @@ int main(int argc, char** argv) {
   if (auto panel = value("--first")) return firstKeyChild(*panel == "nine", pause);
   if (auto run = value("--long")) return longChild(std::strtoul(run->c_str(), nullptr, 10));
   const int starts = value("--starts") ? std::atoi(value("--starts")->c_str()) : 20;
-  return parent(std::max(1, starts), pause);
+  return parent(std::max(1, starts), pause, value("--only").value_or(""));
 }

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <string>
 
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include "platform/CurlExchange.h"
@@ -44,6 +45,9 @@ bool writeAll(int fd, const std::string& bytes) {
 
 int main() {
   using namespace pavona::platform;
+  // A transfer is background work: the helper yields the processor to the keyboard, which
+  // asks for its updates as it appears, while the first keystroke is being warmed for.
+  setpriority(PRIO_PROCESS, 0, 10);
   std::string input;
   HttpResponse response;
   if (!readAll(STDIN_FILENO, &input)) {
