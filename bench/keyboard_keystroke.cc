@@ -227,8 +227,9 @@ int typeChild(bool nineKey, bool fullAccess) {
 
 // Prints the first keystroke: the milliseconds until its candidates are shown, until all the
 // work of the start is done too (a request still out delays only this), whether that work was
-// still running when the key was touched (1 or 0), and the page faults while the candidates
-// came (major, minor); nothing when no candidates came.
+// still running when the key was touched (1 or 0), the page faults while the candidates came
+// (major, minor) and the processor milliseconds of the process meanwhile (far fewer than the
+// wall clock's: it waited for the processor or for a lock); nothing when no candidates came.
 // A negative pause waits until the background work of the start is done.
 int firstKeyChild(bool nineKey, double pauseSeconds) {
   using pavona::platform::DispatchQueue;
@@ -241,6 +242,7 @@ int firstKeyChild(bool nineKey, double pauseSeconds) {
   const bool busy = !DispatchQueue::waitUntilAllIdle(0);
   rusage before{};
   getrusage(RUSAGE_SELF, &before);
+  const double cpuBefore = cpuMilliseconds();
   const auto start = Clock::now();
   keyboard.harness().driver().tap(*point);
   // As the screen would: the main loop runs what is handed back, the views are laid out.
@@ -252,13 +254,14 @@ int firstKeyChild(bool nineKey, double pauseSeconds) {
     }
   }
   const double shown = msSince(start);
+  const double cpu = cpuMilliseconds() - cpuBefore;
   rusage after{};
   getrusage(RUSAGE_SELF, &after);
   keyboard.settle();
   const double settled = msSince(start);
   if (keyboard.candidates().empty()) return 1;
-  std::printf("%.3f %.3f %d %ld %ld\n", shown, settled, busy ? 1 : 0,
-              after.ru_majflt - before.ru_majflt, after.ru_minflt - before.ru_minflt);
+  std::printf("%.3f %.3f %d %ld %ld %.3f\n", shown, settled, busy ? 1 : 0,
+              after.ru_majflt - before.ru_majflt, after.ru_minflt - before.ru_minflt, cpu);
   return 0;
 }
 
@@ -360,7 +363,7 @@ void printFirstKeystrokes(const fs::path& home, int starts, double pauseSeconds)
       "shown, and until all work of the start is done too\n",
       starts);
   std::printf("%-8s %-10s %8s %8s %8s %12s  %s\n", "panel", "typed", "p50 ms", "p95 ms", "max ms",
-              "done p95 ms", "slowest: start busy, page faults major/minor");
+              "done p95 ms", "slowest: start busy, page faults major/minor, processor ms");
   for (const char* panel : {"26", "nine"}) {
     for (double pause : {0.0, pauseSeconds, -1.0}) {
       std::vector<double> shown, settled;
@@ -371,11 +374,11 @@ void printFirstKeystrokes(const fs::path& home, int starts, double pauseSeconds)
       std::snprintf(pauseArgument, sizeof pauseArgument, "%.3f", pause);
       for (int i = 0; i < starts; ++i) {
         auto out = runChild(home, std::string("--first ") + panel + " --pause " + pauseArgument);
-        double ms = 0, done = 0;
+        double ms = 0, done = 0, cpu = 0;
         int busy = 0;
         long major = 0, minor = 0;
-        if (!out || std::sscanf(out->c_str(), "%lf %lf %d %ld %ld", &ms, &done, &busy, &major,
-                                &minor) != 5) {
+        if (!out || std::sscanf(out->c_str(), "%lf %lf %d %ld %ld %lf", &ms, &done, &busy, &major,
+                                &minor, &cpu) != 6) {
           ++failed;
           continue;
         }
@@ -384,7 +387,8 @@ void printFirstKeystrokes(const fs::path& home, int starts, double pauseSeconds)
         if (ms > slowestMs) {
           slowestMs = ms;
           char line[96];
-          std::snprintf(line, sizeof line, "%s, %ld/%ld", busy ? "busy" : "idle", major, minor);
+          std::snprintf(line, sizeof line, "%s, %ld/%ld, %.1f", busy ? "busy" : "idle", major,
+                        minor, cpu);
           slowest = line;
         }
       }
