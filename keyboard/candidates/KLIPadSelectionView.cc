@@ -114,7 +114,7 @@ void KLIPadSelectionView::setCandidates(KLCandidateListRef candidates) {
   const bool empty = !candidates || candidates->empty();
   if (expandButton_) expandButton_->setHidden(empty);
   topCandidateView_->setCandidates(std::move(candidates));
-  setCandidateStatus(KLIPadCandidateStatus::kCollapsed);
+  setCandidateStatus(KLCandidateStatus::kCollapsed);
   if (expandButton_) bringSubviewToFront(expandButton_.get());
 }
 
@@ -148,9 +148,9 @@ void KLIPadSelectionView::setPinyinLabelText(const std::optional<std::string>& p
 
 // ---- Layout -------------------------------------------------------------------------------
 
-void KLIPadSelectionView::setCandidateStatus(int status) {
+void KLIPadSelectionView::setCandidateStatus(KLCandidateStatus status) {
   candidateStatus_ = status;
-  if (status == KLIPadCandidateStatus::kExpanded) {
+  if (status == KLCandidateStatus::kExpanded) {
     layOutExpanded();
   } else {
     layOutCollapsed();
@@ -237,10 +237,10 @@ void KLIPadSelectionView::selectFirstCandidate() {
 }
 
 void KLIPadSelectionView::expandCandidate() {
-  if (candidateStatus_ == KLIPadCandidateStatus::kExpanded) {
-    setCandidateStatus(KLIPadCandidateStatus::kCollapsed);
+  if (candidateStatus_ == KLCandidateStatus::kExpanded) {
+    setCandidateStatus(KLCandidateStatus::kCollapsed);
   } else {
-    setCandidateStatus(KLIPadCandidateStatus::kExpanded);
+    setCandidateStatus(KLCandidateStatus::kExpanded);
     if (expandButton_) bringSubviewToFront(expandButton_.get());
   }
 }

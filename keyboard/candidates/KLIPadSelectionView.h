@@ -12,6 +12,7 @@
 
 #include "keyboard/candidates/KLCandidateCollectionView.h"
 #include "keyboard/candidates/KLCandidateCollectionViewDelegate.h"
+#include "keyboard/candidates/KLCandidateStatus.h"
 #include "keyboard/candidates/KLExpandButton.h"
 #include "keyboard/candidates/KLFirstCandidateButton.h"
 #include "keyboard/candidates/KLIPadKeyPanel.h"
@@ -21,12 +22,6 @@
 #include "platform/View.h"
 
 namespace pavona {
-
-/// Layout status of the strip.
-namespace KLIPadCandidateStatus {
-inline constexpr int kCollapsed = 1;
-inline constexpr int kExpanded = 2;
-}  // namespace KLIPadCandidateStatus
 
 class KLIPadSelectionView : public platform::View, public KLCandidateCollectionViewDelegate {
  public:
@@ -66,12 +61,12 @@ class KLIPadSelectionView : public platform::View, public KLCandidateCollectionV
   int option() const { return option_; }
 
   // ---- Layout ---------------------------------------------------------------------------
-  /// Lays out collapsed (any value but 2) or expanded (2) for the current width and side.
-  void setCandidateStatus(int status);
-  /// 0 until the first status is set, then 1 collapsed or 2 expanded.
-  int candidateStatus() const { return candidateStatus_; }
-  /// Lays the current status out again (after the width or the side changed). Status 0
-  /// lays out collapsed and stays 0.
+  /// Lays out collapsed or expanded (unset lays out collapsed) for the current width and side.
+  void setCandidateStatus(KLCandidateStatus status);
+  /// Unset until the first status is set.
+  KLCandidateStatus candidateStatus() const { return candidateStatus_; }
+  /// Lays the current status out again (after the width or the side changed). Unset lays
+  /// out collapsed and stays unset.
   void resetFrame();
   void directionDidChanged(const platform::Notification& notification);
 
@@ -103,7 +98,7 @@ class KLIPadSelectionView : public platform::View, public KLCandidateCollectionV
   void layOutExpanded();
 
   int option_ = 0;
-  int candidateStatus_ = 0;
+  KLCandidateStatus candidateStatus_ = KLCandidateStatus::kUnset;
   std::shared_ptr<KLFirstCandidateButton> firstCandidateButton_;
   std::shared_ptr<KLCandidateCollectionView> topCandidateView_;
   std::shared_ptr<KLCandidateCollectionView> leftCandidateView_;

@@ -25,8 +25,8 @@ class NineKeyPanel : public KLNineKeyPanel {
   void setDelegate(TrackedRef<KLKeyboardDelegate> d) override { panel_->setDelegate(d); }
   void setOkButtonTitle(const std::string& title) override { panel_->setOkButtonTitle(title); }
   void setLandscape(bool landscape) override { panel_->setLandscape(landscape); }
-  void setStatus(int status) override { panel_->setStatus(status); }
-  int status() const override { return panel_->status(); }
+  void setStatus(NineKeyStatus status) override { panel_->setStatus(status); }
+  NineKeyStatus status() const override { return panel_->status(); }
   int candidateCollectionViewType() const override { return panel_->candidateCollectionViewType(); }
   void endComposition() override { panel_->endComposition(); }
   void warmUp() override { panel_->warmUp(); }

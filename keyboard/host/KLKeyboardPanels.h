@@ -9,6 +9,7 @@
 #include <string>
 
 #include "keyboard/host/KLKeyboardDelegate.h"
+#include "keyboard/host/NineKeyStatus.h"
 #include "platform/Geometry.h"
 #include "platform/Tracked.h"
 #include "platform/View.h"
@@ -35,10 +36,9 @@ class KLNineKeyPanel : public KLPanel {
  public:
   /// Takes the orientation: sets its own frame and lays its keys out for it.
   virtual void setLandscape(bool landscape) = 0;
-  /// 0 idle (empties the composition), 2 shows the numeric panel.
-  virtual void setStatus(int status) = 0;
-  /// 0 idle, 1 composing, 2 numbers, 3 emoticons, 4 symbols.
-  virtual int status() const = 0;
+  /// Idle empties the composition; numbers shows the numeric panel.
+  virtual void setStatus(NineKeyStatus status) = 0;
+  virtual NineKeyStatus status() const = 0;
   /// 1 when the last candidate tap came from the main bar, 2 from the pinyin column.
   virtual int candidateCollectionViewType() const = 0;
 };

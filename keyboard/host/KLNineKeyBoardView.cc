@@ -236,7 +236,7 @@ void KLNineKeyBoardView::resetAllButtons() {
 void KLNineKeyBoardView::warmUp() { composition_.warmUp(); }
 
 void KLNineKeyBoardView::endComposition() {
-  if (status_ == kComposing) setStatus(kIdle);
+  if (status_ == NineKeyStatus::kComposing) handle(NineKeyEvent::kPanelLeft);
 }
 
 void KLNineKeyBoardView::refreshSelectView() {
@@ -245,83 +245,101 @@ void KLNineKeyBoardView::refreshSelectView() {
   // While composing on a tablet the strip's column holds the syllables, the panel's own
   // column the symbols; otherwise both show the same list.
   const auto& potential = composition_.currentPotentialPinyin();
-  const bool syllables = status_ == kComposing && hasItems(potential);
+  const bool syllables = status_ == NineKeyStatus::kComposing && hasItems(potential);
   strip->setLeftCandidates(syllables ? potential : verticalCandidateView_->candidates());
 }
 
-void KLNineKeyBoardView::setStatus(int status) {
+void KLNineKeyBoardView::setStatus(NineKeyStatus status) {
   status_ = status;
   resetAllButtons();
-  switch (status) {
-    case kIdle: {
-      composition_.reset();
-      updateMainCandidateBar(nullptr);
-      updateLeftCandidateBar(chineseSymbolList_);
-      if (const auto& pad = numericViewIfCreated()) pad->setHidden(true);
-      if (!firstCandidateButton_->isHidden()) resetCandidateViews(isLandscape());
-      reloadCandidateExpandButton(isLandscape());
-      setCandidateStatus(1);
-      break;
-    }
-    case kComposing: {
-      const auto& candidates = composition_.chineseCandidates();
-      const auto& potential = composition_.currentPotentialPinyin();
-      if (hasItems(candidates)) updateMainCandidateBar(candidates);
-      if (hasItems(potential) && !KLDeviceUtil::tabletIdiom()) {
-        updateLeftCandidateBar(potential);
-      } else if (KLDeviceUtil::tabletIdiom()) {
-        // The selection strip keeps its own syllables: only the column is told.
-        verticalCandidateView_->setCandidates(chineseSymbolList_);
-      } else {
-        updateLeftCandidateBar(chineseSymbolList_);
-      }
-      if (firstCandidateButton_->isHidden()) resetCandidateViews(isLandscape());
-      reloadCandidateExpandButton(isLandscape());
-      setCandidateStatus(1);
-      composition_.shown();
-      break;
-    }
-    case kNumbers: {
-      updateMainCandidateBar(numberList_);
-      updateLeftCandidateBar(englishSymbolList_);
-      if (auto key = numberButton_.lock()) key->setSelected(true);
-      resetCandidateViews(isLandscape());
-      // Shown first: showing fills the panel, and the height is then set for the orientation.
-      auto& pad = numericView();
-      pad->setHidden(false);
-      platform::Rect f = bounds();
-      if (isLandscape() && !KLDeviceUtil::tabletIdiom()) {
-        f.size.height = appOnIpad()                       ? 201
-                        : KLDeviceUtil::screenHeight(667) ? 280
-                        : KLDeviceUtil::screenHeight(736) ? 288
-                                                          : 201;
-      }
-      pad->setFrame(f);
-      bringSubviewToFront(pad.get());
-      break;
-    }
-    case kEmoticons:
-      updateMainCandidateBar(emotionList_);
-      updateLeftCandidateBar(englishSymbolList_);
-      if (auto key = emotionButton_.lock()) key->setSelected(true);
-      resetCandidateViews(isLandscape());
-      break;
-    case kSymbols: {
-      auto fresh =
-          KLUserSymbolOperate::getChineseSymbolArray().value_or(std::vector<std::string>{});
-      setChineseSymbolArray(fresh);
-      chineseSymbolList_ = stringList(fresh);
-      updateMainCandidateBar(chineseSymbolList_);
-      auto reversed = std::make_shared<KLCandidateList>(chineseSymbolList_->rbegin(),
-                                                        chineseSymbolList_->rend());
-      updateLeftCandidateBar(reversed);
-      if (auto key = symbolButton_.lock()) key->setSelected(true);
-      resetCandidateViews(isLandscape());
-      break;
-    }
-    default:
+  const NineKeyLooks& looks = looksOf(status);
+  if (status == NineKeyStatus::kIdle) composition_.reset();
+  if (looks.mainBar == NineKeyList::kChineseSymbols) {
+    // The symbols come to the bar in the store's order, afresh.
+    auto fresh = KLUserSymbolOperate::getChineseSymbolArray().value_or(std::vector<std::string>{});
+    setChineseSymbolArray(fresh);
+    chineseSymbolList_ = stringList(fresh);
+  }
+  // Without candidates the bar keeps what it shows.
+  if (looks.mainBar != NineKeyList::kComposition || hasItems(composition_.chineseCandidates()))
+    updateMainCandidateBar(listOf(looks.mainBar));
+  if (looks.column != NineKeyList::kSyllables) {
+    updateLeftCandidateBar(listOf(looks.column));
+  } else if (KLDeviceUtil::tabletIdiom()) {
+    // The selection strip keeps its own syllables: only the column is told.
+    verticalCandidateView_->setCandidates(chineseSymbolList_);
+  } else {
+    const auto& syllables = composition_.currentPotentialPinyin();
+    updateLeftCandidateBar(hasItems(syllables) ? syllables : chineseSymbolList_);
+  }
+  if (auto* key = optionKey(looks.selected)) key->setSelected(true);
+  if (looks.pad == NineKeyPad::kHide) {
+    if (const auto& pad = numericViewIfCreated()) pad->setHidden(true);
+  }
+
+  if (!looks.firstCandidateButton) {
+    resetCandidateViews(isLandscape());
+    if (looks.pad == NineKeyPad::kShow) showNumericPad();
+    return;
+  }
+  // Idle lays the views out again only while the button shows, composing only while not.
+  const bool idle = status == NineKeyStatus::kIdle;
+  if (idle != firstCandidateButton_->isHidden()) resetCandidateViews(isLandscape());
+  reloadCandidateExpandButton(isLandscape());
+  setCandidateStatus(KLCandidateStatus::kCollapsed);
+  if (!idle) composition_.shown();
+}
+
+KLCandidateListRef KLNineKeyBoardView::listOf(NineKeyList list) const {
+  switch (list) {
+    case NineKeyList::kComposition:
+      return composition_.chineseCandidates();
+    case NineKeyList::kSyllables:
+      return composition_.currentPotentialPinyin();
+    case NineKeyList::kNumbers:
+      return numberList_;
+    case NineKeyList::kEmoticons:
+      return emotionList_;
+    case NineKeyList::kChineseSymbols:
+      return chineseSymbolList_;
+    case NineKeyList::kChineseSymbolsReversed:
+      return std::make_shared<KLCandidateList>(chineseSymbolList_->rbegin(),
+                                               chineseSymbolList_->rend());
+    case NineKeyList::kEnglishSymbols:
+      return englishSymbolList_;
+    case NineKeyList::kNone:
       break;
   }
+  return nullptr;
+}
+
+KLBoardButton* KLNineKeyBoardView::optionKey(NineKeyOption option) const {
+  switch (option) {
+    case NineKeyOption::kEmoticons:
+      return emotionButton_.lock().get();
+    case NineKeyOption::kNumbers:
+      return numberButton_.lock().get();
+    case NineKeyOption::kSymbols:
+      return symbolButton_.lock().get();
+    case NineKeyOption::kNone:
+      break;
+  }
+  return nullptr;
+}
+
+void KLNineKeyBoardView::showNumericPad() {
+  // Shown first: showing fills the panel, and the height is then set for the orientation.
+  auto& pad = numericView();
+  pad->setHidden(false);
+  platform::Rect f = bounds();
+  if (isLandscape() && !KLDeviceUtil::tabletIdiom()) {
+    f.size.height = appOnIpad()                       ? 201
+                    : KLDeviceUtil::screenHeight(667) ? 280
+                    : KLDeviceUtil::screenHeight(736) ? 288
+                                                      : 201;
+  }
+  pad->setFrame(f);
+  bringSubviewToFront(pad.get());
 }
 
 void KLNineKeyBoardView::updateMainCandidateBar(const KLCandidateListRef& list) {
@@ -361,7 +379,7 @@ void KLNineKeyBoardView::dismissKeyboard() {
 
 void KLNineKeyBoardView::numericInputGoBack() {
   playSound();
-  setStatus(kIdle);
+  handle(NineKeyEvent::kPadBack);
 }
 
 }  // namespace pavona

@@ -20,10 +20,12 @@
 #include <vector>
 
 #include "keyboard/candidates/KLCandidateCollectionView.h"
+#include "keyboard/candidates/KLCandidateStatus.h"
 #include "keyboard/data/KLCandidateList.h"
 #include "keyboard/data/KLPinyin.h"
 #include "keyboard/host/KLKeyboardBaseView.h"
 #include "keyboard/host/NineKeyComposition.h"
+#include "keyboard/host/NineKeyStatus.h"
 
 namespace pavona {
 
@@ -48,11 +50,11 @@ class KLNineKeyBoardView : public KLKeyboardBaseView {
   static constexpr int kChineseEnglishTag = 30298;
 
   // Statuses.
-  static constexpr int kIdle = 0;
-  static constexpr int kComposing = 1;
-  static constexpr int kNumbers = 2;
-  static constexpr int kEmoticons = 3;
-  static constexpr int kSymbols = 4;
+  static constexpr NineKeyStatus kIdle = NineKeyStatus::kIdle;
+  static constexpr NineKeyStatus kComposing = NineKeyStatus::kComposing;
+  static constexpr NineKeyStatus kNumbers = NineKeyStatus::kNumbers;
+  static constexpr NineKeyStatus kEmoticons = NineKeyStatus::kEmoticons;
+  static constexpr NineKeyStatus kSymbols = NineKeyStatus::kSymbols;
 
   /// Builds every key and view (the keys in portrait); `setLandscape` then sizes the panel.
   explicit KLNineKeyBoardView(platform::Rect frame = {});
@@ -82,15 +84,16 @@ class KLNineKeyBoardView : public KLKeyboardBaseView {
   void reloadFrame(bool landscape);
   void resetCandidateViews(bool landscape);
   void reloadCandidateExpandButton(bool landscape);
-  /// 1 the one-row bar, 2 the expanded grid.
-  void setCandidateStatus(int status);
-  int candidateStatus() const { return candidateStatus_; }
+  /// The one-row bar or the expanded grid.
+  void setCandidateStatus(KLCandidateStatus status);
+  KLCandidateStatus candidateStatus() const { return candidateStatus_; }
   /// The expand key: toggles the grid.
   void expandCandidate();
 
   // ---- Statuses -----------------------------------------------------------------------
-  int status() const { return status_; }
-  void setStatus(int status);
+  NineKeyStatus status() const { return status_; }
+  /// Shows what the status shows (see NineKeyStatus.h for the table).
+  void setStatus(NineKeyStatus status);
   /// Leaving the panel while composing returns it to idle (the composition is dropped).
   void endComposition() override;
   void refreshSelectView() override;
@@ -199,9 +202,16 @@ class KLNineKeyBoardView : public KLKeyboardBaseView {
   bool expandKeyShouldShow() const;
   double ownWidth() const { return bounds().width(); }
   double ownHeight() const { return bounds().height(); }
+  // Statuses.
+  /// Moves to the status the event leads to, and shows it.
+  void handle(NineKeyEvent event) { setStatus(nextStatus(status_, event)); }
+  KLCandidateListRef listOf(NineKeyList list) const;
+  KLBoardButton* optionKey(NineKeyOption option) const;
+  void showNumericPad();
   // Commit helpers.
   void commit(const std::string& text);
-  void finishComposition();
+  /// Back to idle with the one-row bar.
+  void finishComposition(NineKeyEvent event = NineKeyEvent::kCompositionEnded);
   /// Does what a composition step asks: the one way typed text reaches the host.
   void showStep(const NineKeyComposition::Step& step);
   void commitPendingPhrase();
@@ -230,9 +240,9 @@ class KLNineKeyBoardView : public KLKeyboardBaseView {
   std::shared_ptr<KLMailView> mailView_;
   bool landscape_ = false;
   bool expandDeleButtonState_ = false;
-  int status_ = kIdle;
+  NineKeyStatus status_ = NineKeyStatus::kIdle;
   int candidateCollectionViewType_ = 0;
-  int candidateStatus_ = 0;
+  KLCandidateStatus candidateStatus_ = KLCandidateStatus::kUnset;
   std::weak_ptr<KLBoardButton> okButton_;
   std::weak_ptr<KLBoardButton> periodButton_;
   std::weak_ptr<KLBoardButton> numberButton_;

@@ -17,9 +17,9 @@ void KLNineKeyBoardView::commit(const std::string& text) {
   if (auto* d = delegate()) d->twentySixKeyBoardClicked(text);
 }
 
-void KLNineKeyBoardView::finishComposition() {
-  setStatus(kIdle);
-  setCandidateStatus(1);
+void KLNineKeyBoardView::finishComposition(NineKeyEvent event) {
+  handle(event);
+  setCandidateStatus(KLCandidateStatus::kCollapsed);
 }
 
 void KLNineKeyBoardView::showStep(const NineKeyComposition::Step& step) {
@@ -32,7 +32,7 @@ void KLNineKeyBoardView::showStep(const NineKeyComposition::Step& step) {
     if (step.column) updateLeftCandidateBar(*step.column ? *step.column : chineseSymbolList_);
     if (auto* strip = selectView(); strip && step.stripSyllables)
       strip->setLeftCandidates(*step.stripSyllables);
-    if (step.composing) setStatus(kComposing);
+    if (step.composing) handle(NineKeyEvent::kCandidatesFound);
   }
   // Learned after the commit: a failed store leaves the text in place.
   if (step.learned) KLUserDictOperate::insertDataToWordList(*step.learned, 1);
@@ -60,17 +60,18 @@ void KLNineKeyBoardView::candidateView(KLCandidateCollectionView& view, int inde
       if (text) commit(*text);
       return;
     }
-    if (text && (status_ == kIdle || status_ == kComposing)) {
+    const NineKeyStatus before = status_;
+    if (text && (before == NineKeyStatus::kIdle || before == NineKeyStatus::kComposing)) {
       showStep(composition_.choose(*item, index));
       return;
     }
-    const int before = status_;
     if (text) {
       const std::string symbol = trimmed(*text);
       commit(symbol);
-      if (before == kSymbols) KLUserSymbolOperate::insertChineseSymbolWithFeq(symbol, 1);
+      if (before == NineKeyStatus::kSymbols)
+        KLUserSymbolOperate::insertChineseSymbolWithFeq(symbol, 1);
     }
-    finishComposition();
+    finishComposition(NineKeyEvent::kListEntryChosen);
     return;
   }
 
@@ -88,7 +89,7 @@ void KLNineKeyBoardView::candidateView(KLCandidateCollectionView& view, int inde
 }
 
 void KLNineKeyBoardView::commitPendingPhrase() {
-  if (status_ != kComposing) return;
+  if (status_ != NineKeyStatus::kComposing) return;
   const auto& shown = candidateCollectioView_->candidates();
   const bool listShown = hasItems(shown) && shown == composition_.chineseCandidates();
   if (listShown) {

@@ -70,13 +70,13 @@ void KLNineKeyBoardView::optionButtonTapped(platform::Button& key) {
   playSound();
   switch (key.tag()) {
     case kEmotionTag:
-      setStatus(status_ == kEmoticons ? kIdle : kEmoticons);
+      handle(NineKeyEvent::kEmoticonKey);
       break;
     case kNumberTag:
-      setStatus(status_ == kNumbers ? kIdle : kNumbers);
+      handle(NineKeyEvent::kNumberKey);
       break;
     case kSymbolTag:
-      setStatus(status_ == kSymbols ? kIdle : kSymbols);
+      handle(NineKeyEvent::kSymbolKey);
       break;
     case kSendTag:
       showStep(composition_.send());

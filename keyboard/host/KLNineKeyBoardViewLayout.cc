@@ -140,14 +140,14 @@ void KLNineKeyBoardView::reloadFrame(bool landscape) {
 }
 
 bool KLNineKeyBoardView::expandKeyShouldShow() const {
-  if (status_ == kEmoticons || status_ == kSymbols) return true;
-  return status_ == kComposing && candidateCollectioView_->candidateCount() > 5 &&
+  if (looksOf(status_).ownList) return true;
+  return status_ == NineKeyStatus::kComposing && candidateCollectioView_->candidateCount() > 5 &&
          !candidateCollectioView_->iPadIgnoreCandidateUpdate();
 }
 
 void KLNineKeyBoardView::resetCandidateViews(bool landscape) {
   candidateCollectioView_->reloadData();
-  const bool shown = status_ == kIdle || status_ == kComposing;
+  const bool shown = looksOf(status_).firstCandidateButton;
   firstCandidateButton_->setHidden(!shown);
   if (auto key = periodButton_.lock()) key->setHidden(shown);
 
@@ -194,7 +194,7 @@ void KLNineKeyBoardView::reloadCandidateExpandButton(bool /*landscape*/) {
   candidateCollectioView_->setContentOffset({0, 0});
   verticalCandidateView_->setContentOffset({0, 0});
 
-  if (candidateStatus_ == 2) {
+  if (candidateStatus_ == KLCandidateStatus::kExpanded) {
     expandButton_->shrinkFrameStateInWidth(ownWidth());
     expandedDeleteButton_->setHidden(false);
   } else {
@@ -202,11 +202,11 @@ void KLNineKeyBoardView::reloadCandidateExpandButton(bool /*landscape*/) {
   }
 }
 
-void KLNineKeyBoardView::setCandidateStatus(int status) {
+void KLNineKeyBoardView::setCandidateStatus(KLCandidateStatus status) {
   candidateStatus_ = status;
-  const bool listsMode = status_ == kEmoticons || status_ == kSymbols;
+  const bool listsMode = looksOf(status_).ownList;
   const double Hb = barHeight();
-  if (status == 2) {
+  if (status == KLCandidateStatus::kExpanded) {
     firstCandidateButton_->setEnabled(false);
     firstCandidateButton_->setState(KLFirstCandidateState::kNineKeyExpanded,
                                     ownWidth() - expandButton_->frame().width());
@@ -250,7 +250,9 @@ void KLNineKeyBoardView::setCandidateStatus(int status) {
 }
 
 void KLNineKeyBoardView::expandCandidate() {
-  setCandidateStatus(candidateStatus_ == 2 ? 1 : 2);
+  setCandidateStatus(candidateStatus_ == KLCandidateStatus::kExpanded
+                         ? KLCandidateStatus::kCollapsed
+                         : KLCandidateStatus::kExpanded);
   bringSubviewToFront(candidateCollectioView_.get());
   bringSubviewToFront(verticalCandidateView_.get());
   bringSubviewToFront(expandButton_.get());

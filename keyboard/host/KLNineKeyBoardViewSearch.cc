@@ -75,7 +75,7 @@ void KLNineKeyBoardView::resetPotentialCandidatesWhenSelectedHanzi(const std::st
 
 void KLNineKeyBoardView::setFirstCandidateContent() {
   auto& button = *firstCandidateButton_;
-  button.setHidden(status_ == kNumbers);
+  button.setHidden(status_ == NineKeyStatus::kNumbers);
   const auto& shown = candidateCollectioView_->candidates();
   const NineKeyComposition& c = composition_;
   const auto& fixedPinyin = c.fixedPinyin();
@@ -84,7 +84,8 @@ void KLNineKeyBoardView::setFirstCandidateContent() {
   std::optional<std::string> show;
   std::optional<std::string> hanziText;
   bool contact = false;
-  if (status_ == kComposing && shown && shown == c.chineseCandidates() && !shown->empty()) {
+  if (status_ == NineKeyStatus::kComposing && shown && shown == c.chineseCandidates() &&
+      !shown->empty()) {
     const KLCandidateItem& first = shown->front();
     std::optional<std::string> h;
     std::optional<std::string> p;
@@ -102,7 +103,7 @@ void KLNineKeyBoardView::setFirstCandidateContent() {
     if (!c.isSelectingCandidates()) {
       hanziText = h;
       show = button.setFullPinyin(p ? p : c.searchingPinyin(), h, length, fixedPinyin, fixedHanzi);
-    } else if (candidateStatus_ == 2) {
+    } else if (candidateStatus_ == KLCandidateStatus::kExpanded) {
       show = button.setFullPinyin(c.displayPinyin(), std::nullopt, length, fixedPinyin, fixedHanzi);
     } else {
       hanziText = fixedHanzi.value_or("") + h.value_or("");
@@ -144,8 +145,8 @@ void KLNineKeyBoardView::delAction() { backSpaced(); }
 void KLNineKeyBoardView::backSpaced() { showStep(composition_.backSpaced()); }
 
 void KLNineKeyBoardView::delAllAction() {
-  setStatus(kIdle);
-  setCandidateStatus(1);
+  handle(NineKeyEvent::kCancelled);
+  setCandidateStatus(KLCandidateStatus::kCollapsed);
 }
 
 void KLNineKeyBoardView::expandDeleteTap() {

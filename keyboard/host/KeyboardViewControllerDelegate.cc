@@ -40,9 +40,10 @@ void KeyboardViewController::twentySixKeyBoardClicked(const std::optional<std::s
     counts = state_ == 3 || ceStatus == 1;
   } else {
     // Not the nine-key panel's numbers, emoticons and symbols, nor its pinyin column.
-    const int status = nineKeyboardView_ ? nineKeyboardView_->status() : 0;
+    const NineKeyStatus status =
+        nineKeyboardView_ ? nineKeyboardView_->status() : NineKeyStatus::kIdle;
     const int list = nineKeyboardView_ ? nineKeyboardView_->candidateCollectionViewType() : 0;
-    counts = !(status >= 2 && status <= 4) && list != 2;
+    counts = (status == NineKeyStatus::kIdle || status == NineKeyStatus::kComposing) && list != 2;
   }
   if (counts && text && *text != " " && *text != "\n") saveEmojiWord(*text);
   if (text) {
@@ -127,7 +128,7 @@ void KeyboardViewController::twentySixSwitchEnglishToChineseAction() {
   } else {
     setState(1);
   }
-  if (nineKeyboardView_) nineKeyboardView_->setStatus(0);
+  if (nineKeyboardView_) nineKeyboardView_->setStatus(NineKeyStatus::kIdle);
 }
 
 void KeyboardViewController::switchKeyboard() {

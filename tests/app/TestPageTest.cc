@@ -31,8 +31,8 @@ class StandInPanel : public KLNineKeyPanel {
   void setOkButtonTitle(const std::string&) override {}
   void endComposition() override {}
   void setLandscape(bool) override {}
-  void setStatus(int) override {}
-  int status() const override { return 0; }
+  void setStatus(NineKeyStatus) override {}
+  NineKeyStatus status() const override { return NineKeyStatus::kIdle; }
   int candidateCollectionViewType() const override { return 1; }
 
   TrackedRef<KLKeyboardDelegate> delegate;

@@ -72,14 +72,14 @@ TEST_F(KLIPadSelectionViewTest, LayoutBySideAndStatus) {
     DeviceProfile device;
     double width;
     int side;
-    int status;
+    KLCandidateStatus status;
     Rect card, strip, column, expand;
   } cases[] = {
       {"iPad left collapsed",
        DeviceProfile::iPad(),
        444,
        0,
-       1,
+       KLCandidateStatus::kCollapsed,
        {68, 54, 376, 207},
        {0, 0, 444, 50},
        {2, 54, 62, 207},
@@ -88,7 +88,7 @@ TEST_F(KLIPadSelectionViewTest, LayoutBySideAndStatus) {
        DeviceProfile::iPad(),
        444,
        1,
-       1,
+       KLCandidateStatus::kCollapsed,
        {2, 54, 376, 207},
        {0, 0, 444, 50},
        {380, 54, 62, 207},
@@ -97,7 +97,7 @@ TEST_F(KLIPadSelectionViewTest, LayoutBySideAndStatus) {
        DeviceProfile::iPad(),
        444,
        0,
-       2,
+       KLCandidateStatus::kExpanded,
        {0, 0, 444, 50},
        {68, 54, 376, 207},
        {2, 54, 62, 207},
@@ -106,7 +106,7 @@ TEST_F(KLIPadSelectionViewTest, LayoutBySideAndStatus) {
        DeviceProfile::iPad(),
        444,
        1,
-       2,
+       KLCandidateStatus::kExpanded,
        {0, 0, 444, 50},
        {2, 54, 376, 207},
        {380, 54, 62, 207},
@@ -115,7 +115,7 @@ TEST_F(KLIPadSelectionViewTest, LayoutBySideAndStatus) {
        DeviceProfile::iPadMini(),
        660,
        1,
-       1,
+       KLCandidateStatus::kCollapsed,
        {2, 54, 592, 240},
        {0, 0, 660, 50},
        {596, 54, 62, 240},
@@ -124,7 +124,7 @@ TEST_F(KLIPadSelectionViewTest, LayoutBySideAndStatus) {
        DeviceProfile::iPadMini(),
        660,
        0,
-       2,
+       KLCandidateStatus::kExpanded,
        {0, 0, 660, 50},
        {68, 54, 592, 240},
        {2, 54, 62, 240},
@@ -143,7 +143,7 @@ TEST_F(KLIPadSelectionViewTest, LayoutBySideAndStatus) {
     ASSERT_NE(view->expandButton(), nullptr);
     EXPECT_EQ(view->expandButton()->frame(), c.expand);
     EXPECT_FALSE(view->expandButton()->isHidden());
-    const bool expanded = c.status == 2;
+    const bool expanded = c.status == KLCandidateStatus::kExpanded;
     EXPECT_EQ(view->topCandidateView().type(),
               expanded ? KLCandidateLayoutType::kGrid : KLCandidateLayoutType::kStrip);
     EXPECT_EQ(view->topCandidateView().contentInset().right, expanded ? 0 : 40);
@@ -155,26 +155,26 @@ TEST_F(KLIPadSelectionViewTest, LayoutBySideAndStatus) {
 
 TEST_F(KLIPadSelectionViewTest, StatusFollowsListsAndTheExpandKey) {
   auto view = strip(444);
-  EXPECT_EQ(view->candidateStatus(), 0);
-  view->resetFrame();  // lays out collapsed, stays 0
-  EXPECT_EQ(view->candidateStatus(), 0);
+  EXPECT_EQ(view->candidateStatus(), KLCandidateStatus::kUnset);
+  view->resetFrame();  // lays out collapsed, stays unset
+  EXPECT_EQ(view->candidateStatus(), KLCandidateStatus::kUnset);
   EXPECT_EQ(view->topCandidateView().frame(), (Rect{0, 0, 444, 50}));
 
   platform::TouchDriver driver(root_);
   view->setCandidates(strings({"你", "好"}));
-  EXPECT_EQ(view->candidateStatus(), 1);
+  EXPECT_EQ(view->candidateStatus(), KLCandidateStatus::kCollapsed);
   driver.tap(*view->expandButton());
-  EXPECT_EQ(view->candidateStatus(), 2);
+  EXPECT_EQ(view->candidateStatus(), KLCandidateStatus::kExpanded);
   EXPECT_EQ(view->subviews().back().get(), view->expandButton());
   driver.tap(*view->expandButton());
-  EXPECT_EQ(view->candidateStatus(), 1);
+  EXPECT_EQ(view->candidateStatus(), KLCandidateStatus::kCollapsed);
   EXPECT_EQ(view->topCandidateView().frame(), (Rect{0, 0, 444, 50}));
 
   // A new list, even an empty one, collapses an open grid; none hides the expand key.
   for (auto list : {strings({}), KLCandidateListRef()}) {
-    view->setCandidateStatus(2);
+    view->setCandidateStatus(KLCandidateStatus::kExpanded);
     view->setCandidates(list);
-    EXPECT_EQ(view->candidateStatus(), 1);
+    EXPECT_EQ(view->candidateStatus(), KLCandidateStatus::kCollapsed);
     EXPECT_TRUE(view->expandButton()->isHidden());
     EXPECT_EQ(view->topCandidateView().type(), KLCandidateLayoutType::kStrip);
   }
@@ -186,11 +186,11 @@ TEST_F(KLIPadSelectionViewTest, SideChangeWhileExpandedMovesTheColumnBack) {
   setSide(1);
   auto view = strip(444);
   view->setCandidates(strings({"你"}));
-  view->setCandidateStatus(2);
+  view->setCandidateStatus(KLCandidateStatus::kExpanded);
   EXPECT_EQ(view->leftCandidateView().frame().x(), 380);
   setSide(0);
   platform::NotificationCenter::defaultCenter().post("left_or_right");
-  EXPECT_EQ(view->candidateStatus(), 2);
+  EXPECT_EQ(view->candidateStatus(), KLCandidateStatus::kExpanded);
   EXPECT_EQ(view->leftCandidateView().frame().x(), 2);
   EXPECT_EQ(view->topCandidateView().frame().x(), 68);
 }
@@ -213,7 +213,7 @@ TEST_F(KLIPadSelectionViewTest, FirstCandidateTextByOption) {
   debug->setPinyinLabelText("nihao", std::nullopt, std::nullopt);
   EXPECT_NE(debug->firstCandidateButton().pinyinLabel().text().find("nihao"), std::string::npos);
   debug->setCandidates(strings({"你"}));  // no expand key to show: nothing breaks
-  EXPECT_EQ(debug->candidateStatus(), 1);
+  EXPECT_EQ(debug->candidateStatus(), KLCandidateStatus::kCollapsed);
 }
 
 TEST_F(KLIPadSelectionViewTest, TapsReachTheCurrentPanel) {

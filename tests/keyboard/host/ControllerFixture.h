@@ -32,11 +32,11 @@ class FakeNinePanel : public KLNineKeyPanel {
   void setDelegate(platform::TrackedRef<KLKeyboardDelegate> d) override { delegate = d; }
   void setOkButtonTitle(const std::string& t) override { title = t; }
   void setLandscape(bool l) override { log_.push_back("nine landscape " + std::to_string(l)); }
-  void setStatus(int s) override {
-    statusValue = s;
-    log_.push_back("nine status " + std::to_string(s));
+  void setStatus(NineKeyStatus s) override {
+    statusValue = static_cast<int>(s);
+    log_.push_back("nine status " + std::to_string(statusValue));
   }
-  int status() const override { return statusValue; }
+  NineKeyStatus status() const override { return static_cast<NineKeyStatus>(statusValue); }
   void endComposition() override { ++endings; }
   void warmUp() override { ++warmUps; }
   int candidateCollectionViewType() const override { return listType; }

@@ -203,7 +203,7 @@ TEST_F(KLNineKeyBoardViewLayoutTest, ExpandedGridAndBack) {
   auto panel = makePanel();
   type(*panel, "644");
   panel->expandCandidate();
-  EXPECT_EQ(panel->candidateStatus(), 2);
+  EXPECT_EQ(panel->candidateStatus(), KLCandidateStatus::kExpanded);
   auto& grid = panel->candidateCollectioView();
   EXPECT_EQ(grid.type(), KLCandidateLayoutType::kGrid);
   expectRect(grid.frame(), {0, 45, 375, 280 - 45});
@@ -215,7 +215,7 @@ TEST_F(KLNineKeyBoardViewLayoutTest, ExpandedGridAndBack) {
   EXPECT_FALSE(panel->firstCandidateButton().isEnabled());
 
   panel->expandCandidate();
-  EXPECT_EQ(panel->candidateStatus(), 1);
+  EXPECT_EQ(panel->candidateStatus(), KLCandidateStatus::kCollapsed);
   EXPECT_EQ(grid.type(), KLCandidateLayoutType::kStrip);
   EXPECT_EQ(strip.type(), KLCandidateLayoutType::kColumn);
   EXPECT_TRUE(panel->expandedDeleteButton().isHidden());

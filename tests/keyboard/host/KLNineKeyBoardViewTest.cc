@@ -181,13 +181,16 @@ TEST_F(KLNineKeyBoardViewTest, StatusTableOfTheOptionKeys) {
   auto press = [&](int tag) { panel->optionButtonTapped(key(*panel, tag)); };
   struct Step {
     int tag;
-    int status;
+    NineKeyStatus status;
   };
   const Step steps[] = {
-      {KLNineKeyBoardView::kEmotionTag, 3}, {KLNineKeyBoardView::kEmotionTag, 0},
-      {KLNineKeyBoardView::kEmotionTag, 3}, {KLNineKeyBoardView::kNumberTag, 2},
-      {KLNineKeyBoardView::kNumberTag, 0},  {KLNineKeyBoardView::kSymbolTag, 4},
-      {KLNineKeyBoardView::kSymbolTag, 0},
+      {KLNineKeyBoardView::kEmotionTag, NineKeyStatus::kEmoticons},
+      {KLNineKeyBoardView::kEmotionTag, NineKeyStatus::kIdle},
+      {KLNineKeyBoardView::kEmotionTag, NineKeyStatus::kEmoticons},
+      {KLNineKeyBoardView::kNumberTag, NineKeyStatus::kNumbers},
+      {KLNineKeyBoardView::kNumberTag, NineKeyStatus::kIdle},
+      {KLNineKeyBoardView::kSymbolTag, NineKeyStatus::kSymbols},
+      {KLNineKeyBoardView::kSymbolTag, NineKeyStatus::kIdle},
   };
   for (const Step& step : steps) {
     press(step.tag);
