@@ -302,10 +302,10 @@ std::shared_ptr<platform::CollectionViewCell> KLCandidateCollectionView::cellFor
       view.dequeueReusableCell(KLCandidateCollectionViewCell::kIdentifier, indexPath));
   if (!cell) return nullptr;
   const KLCandidateItem* element = elementForItem(indexPath.item);
-  int datatype = 0;
+  KLWordDataType datatype = KLWordDataType::kTyped;
   if (element) {
     if (const auto* dict = std::get_if<KLCandidateDict>(element)) {
-      datatype = dict->datatype.value_or(0);
+      datatype = dict->datatype.value_or(KLWordDataType::kTyped);
       cell->setWord(dict->hanzi);
     } else {
       if (auto word = candidateWord(*element)) datatype = word->datatype();
@@ -315,10 +315,10 @@ std::shared_ptr<platform::CollectionViewCell> KLCandidateCollectionView::cellFor
     cell->setWord(std::string());
   }
   KLLabel& label = cell->textLabel();
-  label.setIsHeadShow(datatype == 1 || datatype == 2);
+  label.setIsHeadShow(isContact(datatype));
   label.setDatatype(datatype);
   label.setCandidateType(type_);
-  if (datatype == 2) {
+  if (datatype == KLWordDataType::kContactPhone) {
     label.setLineBreakMode(platform::LineBreakMode::TruncateTail);
     label.setAdjustsFontSizeToFitWidth(false);
   } else {

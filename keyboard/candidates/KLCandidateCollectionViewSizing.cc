@@ -33,7 +33,7 @@ double measuredWidth(const std::string& text, double bound) {
 struct ElementFacts {
   std::string text;
   size_t units = 0;  // UTF-16 units
-  int datatype = 0;
+  KLWordDataType datatype = KLWordDataType::kTyped;
   bool english = false;
 };
 
@@ -46,7 +46,7 @@ ElementFacts factsOf(const KLCandidateItem* element) {
     facts.datatype = word->datatype();
     facts.english = word->english();
   } else if (const auto* dict = std::get_if<KLCandidateDict>(element)) {
-    facts.datatype = dict->datatype.value_or(0);
+    facts.datatype = dict->datatype.value_or(KLWordDataType::kTyped);
   }
   return facts;
 }
@@ -87,8 +87,10 @@ Size KLCandidateCollectionView::itemSize(int index) const {
     double width;
     if (facts.english)
       width = (units + 1) * 12.5;
-    else if (facts.datatype != 0)
-      width = facts.datatype == 2 ? 130 : measuredWidth(facts.text, appWidth) + 25;
+    else if (facts.datatype != KLWordDataType::kTyped)
+      width = facts.datatype == KLWordDataType::kContactPhone
+                  ? 130
+                  : measuredWidth(facts.text, appWidth) + 25;
     else
       width = 20 * units + 20;
     width = std::max(width, h);
@@ -98,7 +100,7 @@ Size KLCandidateCollectionView::itemSize(int index) const {
   }
 
   // The grid. Measured texts compare strictly, typed words by their length.
-  if (facts.datatype != 0) {
+  if (facts.datatype != KLWordDataType::kTyped) {
     const double t = measuredWidth(facts.text, appWidth);
     if (t < column) return {column, h};
     if (t < 2 * column) return {2 * column, h};

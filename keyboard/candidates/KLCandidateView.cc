@@ -21,14 +21,6 @@ namespace UV = UIViewAdditions;
 namespace {
 
 constexpr const char* kAccessButtonAlertDate = "AccessButtonAlertDate";
-constexpr int kDataTypeContact = 1;
-constexpr int kDataTypeTime = 4;
-constexpr int kDataTypeDate = 5;
-
-bool opensPopUp(const KLNineKeyWord& word) {
-  const int type = word.datatype();
-  return type == kDataTypeTime || type == kDataTypeDate || type == kDataTypeContact;
-}
 
 }  // namespace
 
@@ -140,7 +132,7 @@ void KLCandidateView::reSetCandidateByArray(KLCandidateListRef array, KLCandidat
       auto first = candidateWord(wordArray_->front());
       firstTextLabel_->setText(first ? first->hanzi().value_or("")
                                      : candidateText(wordArray_->front()).value_or(""));
-      firstTextLabel_->setIsHeadShow(first && (first->datatype() == 1 || first->datatype() == 2));
+      firstTextLabel_->setIsHeadShow(first && isContact(first->datatype()));
       collectView_->setCandidates(wordArray_);
       bringSubviewToFront(pushBtn_.get());
       pullBackState();
@@ -208,7 +200,7 @@ void KLCandidateView::candidateView(KLCandidateCollectionView& view, int index) 
   if (type_ != KLCandidateListType::kWords) {
     if (delegate) delegate->selectWordClicked(element, index, type_);
   } else if (auto word = candidateWord(element)) {
-    if (opensPopUp(*word)) {
+    if (opensPopUp(word->datatype())) {
       if (delegate) delegate->showTimeView(word);
       view.reloadData();
       return;
@@ -230,7 +222,7 @@ void KLCandidateView::wordBtnClicked() {
   const KLCandidateItem element = wordArray_->front();
   KLCandidateDelegate* delegate = delegate_.get();
   if (auto word = candidateWord(element)) {
-    if (opensPopUp(*word)) {
+    if (opensPopUp(word->datatype())) {
       if (delegate) delegate->showTimeView(word);
       if (collectView_) collectView_->reloadData();
       return;

@@ -52,7 +52,7 @@ std::optional<KLLabel::HeadLayout> KLLabel::headLayout(const Rect& rect) const {
   if (!isHeadShow_ || text().empty()) return std::nullopt;
   const double x = rect.origin.x, y = rect.origin.y;
   const double w = rect.size.width, h = rect.size.height;
-  if (datatype_ == 2 && candidateType_ != KLCandidateLayoutType::kGrid)
+  if (datatype_ == KLWordDataType::kContactPhone && candidateType_ != KLCandidateLayoutType::kGrid)
     return HeadLayout{{x - 3, y, w - 8, h}, {w - 15, 10}};
   const double tw = platform::TextMeasurer::shared()->measure(text(), font()).width;
   if (static_cast<float>(tw + 12) > x + w) return HeadLayout{{x - 4, y, w - 12, h}, {w - 12, 10}};

@@ -7,6 +7,7 @@
 
 #include "keyboard/candidates/KLCandidateLayoutType.h"
 #include "keyboard/candidates/KLFirstCandidateState.h"
+#include "keyboard/data/KLNineKeyWord.h"
 #include "platform/AttributedString.h"
 #include "platform/Image.h"
 #include "platform/Label.h"
@@ -32,9 +33,9 @@ class KLLabel : public platform::Label {
   void setAdressHeadImage(platform::ImagePtr image) { adressHeadImage_ = std::move(image); }
   bool isHeadShow() const { return isHeadShow_; }
   void setIsHeadShow(bool show) { isHeadShow_ = show; }
-  /// Word data type of the candidate shown (2: a contact name with a phone number).
-  int datatype() const { return datatype_; }
-  void setDatatype(int datatype) { datatype_ = datatype; }
+  /// Word data type of the candidate shown.
+  KLWordDataType datatype() const { return datatype_; }
+  void setDatatype(KLWordDataType datatype) { datatype_ = datatype; }
   /// Layout of the candidate view showing it (none: not in a candidate view).
   std::optional<KLCandidateLayoutType> candidateType() const { return candidateType_; }
   void setCandidateType(KLCandidateLayoutType type) { candidateType_ = type; }
@@ -52,7 +53,7 @@ class KLLabel : public platform::Label {
  private:
   platform::ImagePtr adressHeadImage_;
   bool isHeadShow_ = false;
-  int datatype_ = 0;
+  KLWordDataType datatype_ = KLWordDataType::kTyped;
   std::optional<KLCandidateLayoutType> candidateType_;
 };
 

@@ -17,9 +17,9 @@ namespace pavona {
 
 /// The dictionary kind: only the multiple-pinyin search makes it; consumers accept it.
 struct KLCandidateDict {
-  std::string hanzi;                // "hanzi"
-  int32_t position = 0;             // "position": engine index
-  std::optional<int32_t> datatype;  // "datatype", optional
+  std::string hanzi;                       // "hanzi"
+  int32_t position = 0;                    // "position": engine index
+  std::optional<KLWordDataType> datatype;  // "datatype", optional
 };
 
 /// A word, a plain string (numbers, symbols, mail domains) or a dictionary.

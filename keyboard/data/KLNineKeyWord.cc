@@ -72,7 +72,7 @@ std::string KLNineKeyWord::encode() const {
   json["position"] = position_;
   json["candidateIndex"] = candidateIndex_;
   json["possibility"] = possibility_;
-  json["datatype"] = static_cast<int64_t>(static_cast<uint32_t>(datatype_));
+  json["datatype"] = static_cast<int64_t>(static_cast<uint32_t>(storedDataType(datatype_)));
   // Replacement instead of an exception: a word may hold bytes that are not UTF-8.
   return json.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
@@ -88,7 +88,7 @@ std::shared_ptr<KLNineKeyWord> KLNineKeyWord::decode(std::string_view archive) {
   word->setCandidateIndex(static_cast<int32_t>(integerAt(json, "candidateIndex")));
   // Read back in full: a 32-bit read would cut large weights.
   word->setPossibility(integerAt(json, "possibility"));
-  word->setDatatype(static_cast<int32_t>(integerAt(json, "datatype")));
+  word->setDatatype(wordDataType(integerAt(json, "datatype")));
   return word;
 }
 

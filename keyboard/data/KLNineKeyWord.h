@@ -13,15 +13,33 @@ namespace pavona {
 
 class KLNineKeyAtomicSearch;
 
-/// Word data types, shared with the user word store.
-namespace KLWordDataType {
-inline constexpr int32_t kTyped = 0;  // learned from typing, or any engine candidate
-inline constexpr int32_t kContactName = 1;
-inline constexpr int32_t kContactPhone = 2;  // name, a colon, the number
-inline constexpr int32_t kEnglish = 3;
-inline constexpr int32_t kTime = 4;  // made on the fly, never stored
-inline constexpr int32_t kDate = 5;  // made on the fly, never stored
-}  // namespace KLWordDataType
+/// What a word is. The numbers are those the user word store and the archive hold; a stored
+/// number outside the list is kept as it is and counts as none of them.
+enum class KLWordDataType : int32_t {
+  kTyped = 0,  // learned from typing, or any engine candidate
+  kContactName = 1,
+  kContactPhone = 2,  // name, a colon, the number
+  kEnglish = 3,
+  kTime = 4,  // made on the fly, never stored
+  kDate = 5,  // made on the fly, never stored
+};
+
+/// The number a data type is stored and archived as, and back.
+constexpr int32_t storedDataType(KLWordDataType type) { return static_cast<int32_t>(type); }
+constexpr KLWordDataType wordDataType(int64_t stored) {
+  return static_cast<KLWordDataType>(static_cast<int32_t>(stored));
+}
+
+/// A contact's name, or its name and number.
+constexpr bool isContact(KLWordDataType type) {
+  return type == KLWordDataType::kContactName || type == KLWordDataType::kContactPhone;
+}
+/// A candidate that opens its pop-up (time, date, the contact's entries) instead of being
+/// entered.
+constexpr bool opensPopUp(KLWordDataType type) {
+  return type == KLWordDataType::kTime || type == KLWordDataType::kDate ||
+         type == KLWordDataType::kContactName;
+}
 
 /// A fresh word has every text absent, every number 0 (position too: producers of
 /// non-engine words set -1 themselves) and both flags false. Not thread-safe; a word
@@ -69,9 +87,8 @@ class KLNineKeyWord {
   bool fullPinyin() const { return fullPinyin_; }
   void setFullPinyin(bool full) { fullPinyin_ = full; }
 
-  /// One of KLWordDataType.
-  int32_t datatype() const { return datatype_; }
-  void setDatatype(int32_t datatype) { datatype_ = datatype; }
+  KLWordDataType datatype() const { return datatype_; }
+  void setDatatype(KLWordDataType datatype) { datatype_ = datatype; }
 
   /// Keyed archive under "chineseChar", "pinyin", "numberChar", "position",
   /// "candidateIndex", "possibility" and "datatype" (JSON). The flags and the search
@@ -94,7 +111,7 @@ class KLNineKeyWord {
   int64_t possibility_ = 0;
   bool english_ = false;
   bool fullPinyin_ = false;
-  int32_t datatype_ = KLWordDataType::kTyped;
+  KLWordDataType datatype_ = KLWordDataType::kTyped;
 };
 
 }  // namespace pavona

@@ -110,7 +110,7 @@ std::shared_ptr<KLNineKeyWord> wordFromRow(const KLSqlRow& row) {
   if (!row.isNull("hanzi")) word->setHanzi(row.text("hanzi"));
   if (!row.isNull("pingyin")) word->setNumberChar(row.text("pingyin"));
   word->setPosition(static_cast<int32_t>(row.integer("position")));
-  word->setDatatype(static_cast<int32_t>(row.integer("datatype")));
+  word->setDatatype(wordDataType(row.integer("datatype")));
   return word;
 }
 
@@ -227,7 +227,7 @@ struct UploadFile {
 // directory; nothing when there are none.
 std::optional<UploadFile> writeUploadFile(KLSQLiteDatabase& db, double threshold) {
   auto rows = db.query("select * from word where time > ? and datatype = ?",
-                       {threshold, std::int64_t{KLWordDataType::kTyped}});
+                       {threshold, std::int64_t{storedDataType(KLWordDataType::kTyped)}});
   if (!rows) return std::nullopt;
   std::string text;
   std::set<std::string> lines;
@@ -285,7 +285,8 @@ bool KLUserDictOperate::insertDataToWordList(const KLUserWordRow& row, int board
         "insert into word (hanzi,count,pingyin,position,boardtype,time,pingyinshow,datatype) "
         "values (?,?,?,?,?,?,?,?)",
         {row.hanzi, row.count, row.pingyin, row.position, std::int64_t{boardType}, row.time,
-         row.pingyinshow.value_or(""), row.datatype.value_or(0)});
+         row.pingyinshow.value_or(""),
+         std::int64_t{storedDataType(row.datatype.value_or(KLWordDataType::kTyped))}});
   });
 }
 
@@ -312,15 +313,15 @@ std::vector<std::shared_ptr<KLNineKeyWord>> KLUserDictOperate::getWordArrayByPin
 }
 
 std::optional<std::string> KLUserDictOperate::getHanziByPingyin(const std::string& key,
-                                                                int dataType, int boardType) {
+                                                                KLWordDataType dataType,
+                                                                int boardType) {
   return onStore(std::optional<std::string>{}, [&](KLSQLiteDatabase& db) {
-    const bool contact =
-        dataType == KLWordDataType::kContactName || dataType == KLWordDataType::kContactPhone;
-    const std::string otherKey = boardType == kBoard26 && contact ? withoutApostrophes(key) : key;
+    const std::string otherKey =
+        boardType == kBoard26 && isContact(dataType) ? withoutApostrophes(key) : key;
     auto rows = db.query(
         "select * from word where (pingyin = ? or pingyin = ?) and boardtype = ? and "
         "datatype = ? order by count desc, time desc",
-        {key, otherKey, std::int64_t{boardType}, std::int64_t{dataType}});
+        {key, otherKey, std::int64_t{boardType}, std::int64_t{storedDataType(dataType)}});
     std::optional<std::string> hanzi;
     if (rows && !rows->empty() && !rows->front().isNull("hanzi"))
       hanzi = rows->front().text("hanzi");
@@ -329,27 +330,28 @@ std::optional<std::string> KLUserDictOperate::getHanziByPingyin(const std::strin
 }
 
 std::optional<std::string> KLUserDictOperate::getContactEntry(const std::string& key,
-                                                              const std::string& name, int dataType,
+                                                              const std::string& name,
+                                                              KLWordDataType dataType,
                                                               int boardType) {
   const bool withPhone = dataType == KLWordDataType::kContactPhone;
   if (!withPhone && dataType != KLWordDataType::kContactName) return std::nullopt;
   return onStore(std::optional<std::string>{}, [&](KLSQLiteDatabase& db) {
     const std::string otherKey = boardType == kBoard26 ? withoutApostrophes(key) : key;
     const std::int64_t board = boardType;
+    const std::int64_t type = storedDataType(dataType);
     // The name and number entry starts with the name and a colon; substr keeps characters
     // such as "%" in a name from acting as patterns.
-    auto rows = withPhone
-                    ? db.query(
-                          "select * from word where (pingyin = ? or pingyin = ?) and "
-                          "boardtype = ? and datatype = ? and "
-                          "substr(hanzi, 1, length(?)) = ? "
-                          "order by count desc, time desc",
-                          {key, otherKey, board, std::int64_t{dataType}, name + ":", name + ":"})
-                    : db.query(
-                          "select * from word where (pingyin = ? or pingyin = ?) and "
-                          "boardtype = ? and datatype = ? and hanzi = ? "
-                          "order by count desc, time desc",
-                          {key, otherKey, board, std::int64_t{dataType}, name});
+    auto rows = withPhone ? db.query(
+                                "select * from word where (pingyin = ? or pingyin = ?) and "
+                                "boardtype = ? and datatype = ? and "
+                                "substr(hanzi, 1, length(?)) = ? "
+                                "order by count desc, time desc",
+                                {key, otherKey, board, type, name + ":", name + ":"})
+                          : db.query(
+                                "select * from word where (pingyin = ? or pingyin = ?) and "
+                                "boardtype = ? and datatype = ? and hanzi = ? "
+                                "order by count desc, time desc",
+                                {key, otherKey, board, type, name});
     std::optional<std::string> hanzi;
     if (rows && !rows->empty() && !rows->front().isNull("hanzi"))
       hanzi = rows->front().text("hanzi");
@@ -388,7 +390,8 @@ bool KLUserDictOperate::removeDataFromWordList(const std::string& hanzi) {
 bool KLUserDictOperate::removeAdressList() {
   return onStore(false, [&](KLSQLiteDatabase& db) {
     return db.execute("delete from word where datatype = ? or datatype = ?",
-                      {std::int64_t{1}, std::int64_t{2}});
+                      {std::int64_t{storedDataType(KLWordDataType::kContactName)},
+                       std::int64_t{storedDataType(KLWordDataType::kContactPhone)}});
   });
 }
 

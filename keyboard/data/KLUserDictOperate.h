@@ -24,7 +24,7 @@ struct KLUserWordRow {
   std::int64_t position = -1;              // "position"
   double time = 0;                         // "time": seconds since 1970
   std::optional<std::string> pingyinshow;  // "pingyinshow": stored as "" when absent
-  std::optional<std::int64_t> datatype;    // "datatype": stored as 0 when absent
+  std::optional<KLWordDataType> datatype;  // "datatype": stored as 0 when absent
 };
 
 /// The user word store: committed phrases per board (0 the 26-key panel, 1 the nine-key
@@ -52,14 +52,14 @@ class KLUserDictOperate {
   static std::vector<std::shared_ptr<KLNineKeyWord>> getWordArrayByPingyin(const std::string& key,
                                                                            int boardType);
   /// The hanzi of the best row with that key, data type and board; nothing when none.
-  static std::optional<std::string> getHanziByPingyin(const std::string& key, int dataType,
-                                                      int boardType);
+  static std::optional<std::string> getHanziByPingyin(const std::string& key,
+                                                      KLWordDataType dataType, int boardType);
   /// The contact entry of one person: like getHanziByPingyin, but only a row of that name
   /// counts (data type 1: the name itself; 2: the name followed by ":"). Several people
   /// share a key ("李雷" and "李磊" are both "lilei"), so the key alone may find another
   /// person's number.
   static std::optional<std::string> getContactEntry(const std::string& key, const std::string& name,
-                                                    int dataType, int boardType);
+                                                    KLWordDataType dataType, int boardType);
 
   /// 26-key merge: the stored words for the key move to the front of the list (contact
   /// rows with phone numbers only remove their twin), then the time candidate for

@@ -13,7 +13,7 @@ KLMailView::KLMailView(platform::Rect frame, const std::shared_ptr<KLNineKeyWord
   const std::optional<std::string> key = word ? word->numberChar() : std::nullopt;
   // The tapped name, not the key alone: people who sound alike share a key.
   const std::optional<std::string> name = word ? word->hanzi() : std::nullopt;
-  const int dataTypes[2] = {KLWordDataType::kContactName, KLWordDataType::kContactPhone};
+  const KLWordDataType dataTypes[2] = {KLWordDataType::kContactName, KLWordDataType::kContactPhone};
   for (int i = 0; i < 2; ++i) {
     std::optional<std::string> title;
     if (key && name)

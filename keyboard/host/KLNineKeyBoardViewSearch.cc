@@ -89,10 +89,10 @@ void KLNineKeyBoardView::setFirstCandidateContent() {
     const KLCandidateItem& first = shown->front();
     std::optional<std::string> h;
     std::optional<std::string> p;
-    int type = 0;
+    KLWordDataType type = KLWordDataType::kTyped;
     if (const auto* dict = std::get_if<KLCandidateDict>(&first)) {
       h = dict->hanzi;
-      type = dict->datatype.value_or(0);
+      type = dict->datatype.value_or(KLWordDataType::kTyped);
     } else if (auto word = candidateWord(first)) {
       h = word->hanzi();
       type = word->datatype();
@@ -120,7 +120,7 @@ void KLNineKeyBoardView::setFirstCandidateContent() {
       }
       show = button.setFullPinyin(w, hanziText, length, fixedPinyin, fixedHanzi);
     }
-    contact = type == KLWordDataType::kContactName || type == KLWordDataType::kContactPhone;
+    contact = isContact(type);
   } else {
     button.setFullPinyin(std::nullopt, std::nullopt, 0, fixedPinyin, fixedHanzi);
   }

@@ -124,7 +124,7 @@ std::optional<bool> KeyboardViewController::importContacts() {
     const std::string digits = KLResourceManager::numberOfPinyin(pinyin);
 
     auto row = [&](const std::string& key, const std::string& hanzi,
-                   std::optional<std::string> show, int type) {
+                   std::optional<std::string> show, KLWordDataType type) {
       KLUserWordRow r;
       r.pingyin = key;
       r.hanzi = hanzi;
@@ -136,10 +136,14 @@ std::optional<bool> KeyboardViewController::importContacts() {
       return r;
     };
     // A failing row does not stop the others, but the import no longer counts as done.
-    stored &= KLUserDictOperate::insertDataToWordList(row(pinyin, name, std::nullopt, 1), 0);
-    stored &= KLUserDictOperate::insertDataToWordList(row(pinyin, withPhone, std::nullopt, 2), 0);
-    stored &= KLUserDictOperate::insertDataToWordList(row(digits, name, pinyin, 1), 1);
-    stored &= KLUserDictOperate::insertDataToWordList(row(digits, withPhone, pinyin, 2), 1);
+    stored &= KLUserDictOperate::insertDataToWordList(
+        row(pinyin, name, std::nullopt, KLWordDataType::kContactName), 0);
+    stored &= KLUserDictOperate::insertDataToWordList(
+        row(pinyin, withPhone, std::nullopt, KLWordDataType::kContactPhone), 0);
+    stored &= KLUserDictOperate::insertDataToWordList(
+        row(digits, name, pinyin, KLWordDataType::kContactName), 1);
+    stored &= KLUserDictOperate::insertDataToWordList(
+        row(digits, withPhone, pinyin, KLWordDataType::kContactPhone), 1);
   }
   if (!stored) {
     platform::Log::warning(kLogArea, "contacts import: the user word store refused rows");

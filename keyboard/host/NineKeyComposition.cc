@@ -73,12 +73,7 @@ NineKeyComposition::Step NineKeyComposition::selectPinyin(const std::string& syl
 
 std::shared_ptr<KLNineKeyWord> NineKeyComposition::popUpWord(const KLCandidateItem& item) {
   auto word = candidateWord(item);
-  if (!word) return nullptr;
-  const int type = word->datatype();
-  return type == KLWordDataType::kTime || type == KLWordDataType::kDate ||
-                 type == KLWordDataType::kContactName
-             ? word
-             : nullptr;
+  return word && opensPopUp(word->datatype()) ? word : nullptr;
 }
 
 void NineKeyComposition::chooseItem(const KLCandidateItem& item, int index) {

@@ -20,7 +20,7 @@ inline std::shared_ptr<KLNineKeyWord> word(const std::string& hanzi, int datatyp
                                            bool english = false) {
   auto w = std::make_shared<KLNineKeyWord>();
   w->setHanzi(hanzi);
-  w->setDatatype(datatype);
+  w->setDatatype(wordDataType(datatype));
   w->setEnglish(english);
   w->setPosition(english || datatype != 0 ? -1 : 0);
   return w;

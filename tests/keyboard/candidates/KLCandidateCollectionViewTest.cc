@@ -340,7 +340,7 @@ TEST_F(KLCandidateCollectionViewTest, CellsTakeTheirBordersAndContactMarksFromTh
   EXPECT_TRUE(cell(1)->textLabel().isHeadShow());
   EXPECT_TRUE(cell(2)->textLabel().isHeadShow());
   EXPECT_FALSE(cell(2)->textLabel().adjustsFontSizeToFitWidth());
-  EXPECT_EQ(cell(2)->textLabel().datatype(), 2);
+  EXPECT_EQ(cell(2)->textLabel().datatype(), KLWordDataType::kContactPhone);
   EXPECT_EQ(cell(2)->textLabel().candidateType(), kGrid);
   EXPECT_EQ(cell(0)->textLabel().font().pointSize, 18);
 

@@ -100,7 +100,7 @@ TEST_F(KLCandidateLabelsTest, ContactHeadSitsBehindTheText) {
   EXPECT_DOUBLE_EQ(full->imageOrigin.x, 88);
 
   label.setText("李四:138");  // a name with a number in a strip: 15 from the edge
-  label.setDatatype(2);
+  label.setDatatype(KLWordDataType::kContactPhone);
   label.setCandidateType(KLCandidateLayoutType::kStrip);
   auto phone = label.headLayout(label.bounds());
   ASSERT_TRUE(phone);
@@ -118,8 +118,8 @@ TEST_F(KLCandidateLabelsTest, ContactHeadSitsBehindTheText) {
 // The head layouts start the text a few points left of the label; what is drawn stays inside
 // the label, so the first character is never cut by the cell's edge.
 TEST_F(KLCandidateLabelsTest, ContactTextIsDrawnInsideTheLabel) {
-  for (int datatype : {1, 2}) {
-    SCOPED_TRACE(datatype);
+  for (KLWordDataType datatype : {KLWordDataType::kContactName, KLWordDataType::kContactPhone}) {
+    SCOPED_TRACE(storedDataType(datatype));
     auto root = std::make_shared<platform::View>(platform::Rect{0, 0, 300, 45});
     root->setBackgroundColor(Color::whiteColor());
     auto label = std::make_shared<KLLabel>(platform::Rect{50, 0, 130, 45});

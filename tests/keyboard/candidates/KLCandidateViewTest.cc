@@ -40,7 +40,7 @@ std::shared_ptr<KLNineKeyWord> word(const std::string& hanzi, int position, int 
   auto w = KLNineKeyWord::wordWithPinyin(std::string("ni'hao"));
   w->setHanzi(hanzi);
   w->setPosition(position);
-  w->setDatatype(datatype);
+  w->setDatatype(wordDataType(datatype));
   return w;
 }
 

@@ -75,7 +75,7 @@ TEST(KLNineKeyAtomicSearchTest, DigitSearchGivesWordsWithTheirOwnPinyin) {
     EXPECT_FALSE(found[i]->pinyin()->empty());
     EXPECT_EQ(found[i]->numberChar(), std::nullopt);
     EXPECT_FALSE(found[i]->english());
-    EXPECT_EQ(found[i]->datatype(), 0);
+    EXPECT_EQ(found[i]->datatype(), KLWordDataType::kTyped);
     // A word is full exactly when its letters cover all five digits.
     EXPECT_EQ(found[i]->fullPinyin(),
               i == 0 || Separator::lengthWithOutComma(*found[i]->pinyin()) >= 5);

@@ -48,7 +48,7 @@ KLUserWordRow nineKey(std::string hanzi, std::string digits, std::string pinyin,
   return row;
 }
 
-KLUserWordRow contact(std::string text, std::string key, int datatype) {
+KLUserWordRow contact(std::string text, std::string key, KLWordDataType datatype) {
   KLUserWordRow row = typed(std::move(text), std::move(key));
   row.datatype = datatype;
   return row;
@@ -153,8 +153,10 @@ TEST_F(KLUserDictOperateTest, ApostrophesRoundTrip) {
               std::vector<std::string>{c.hanzi});
     EXPECT_EQ(countAndTime(c.hanzi, 0).first, 2);
   }
-  ASSERT_TRUE(KLUserDictOperate::insertDataToWordList(contact("D'Arcy", "darcy", 1), 0));
-  EXPECT_EQ(KLUserDictOperate::getHanziByPingyin("d'arcy", 1, 0), "D'Arcy");
+  ASSERT_TRUE(KLUserDictOperate::insertDataToWordList(
+      contact("D'Arcy", "darcy", KLWordDataType::kContactName), 0));
+  EXPECT_EQ(KLUserDictOperate::getHanziByPingyin("d'arcy", KLWordDataType::kContactName, 0),
+            "D'Arcy");
   EXPECT_TRUE(KLUserDictOperate::removeDataFromWordList("O'Neil"));
   EXPECT_TRUE(KLUserDictOperate::getWordArrayByPingyin("o'neil", 0).empty());
   EXPECT_EQ(countAndTime("西安", 0).first, 2);
@@ -192,7 +194,7 @@ TEST_F(KLUserDictOperateTest, FirstLearningMigratesAnOlderTable) {
     auto words = KLUserDictOperate::getWordArrayByPingyin("5424", 1);
     ASSERT_EQ(words.size(), 1u);
     EXPECT_EQ(words[0]->pinyin(), "xin'ci");
-    EXPECT_EQ(words[0]->datatype(), 0);
+    EXPECT_EQ(words[0]->datatype(), KLWordDataType::kTyped);
   }
 }
 
@@ -210,14 +212,14 @@ TEST_F(KLUserDictOperateTest, AnOlderTableIsReadableBeforeTheFirstLearning) {
   }
   auto board0 = KLUserDictOperate::getWordArrayByPingyin("jiu'ci", 0);
   ASSERT_EQ(hanziOf(board0), std::vector<std::string>{"旧词"});
-  EXPECT_EQ(board0[0]->datatype(), 0);
+  EXPECT_EQ(board0[0]->datatype(), KLWordDataType::kTyped);
   EXPECT_EQ(
       texts(KLUserDictOperate::insertUserDictionaryWord(listOf({"就此", "旧词"}), "jiu'ci", 0)),
       (std::vector<std::string>{"旧词", "就此"}));
   EXPECT_EQ(texts(KLUserDictOperate::insertUserDictionaryWordToKLWord(listOf({"就此", "旧词"}),
                                                                       "5424", std::nullopt)),
             (std::vector<std::string>{"旧词", "就此"}));
-  EXPECT_FALSE(KLUserDictOperate::getHanziByPingyin("jiuci", 1, 0));
+  EXPECT_FALSE(KLUserDictOperate::getHanziByPingyin("jiuci", KLWordDataType::kContactName, 0));
 }
 
 // Another connection holding a write lock for a moment makes learning wait, not fail.
@@ -269,23 +271,32 @@ TEST_F(KLUserDictOperateTest, TwentySixKeyMergeWithTimeAndDate) {
 
 // Contacts are stored under the name's letters; the 26-key bar spells them with "'".
 TEST_F(KLUserDictOperateTest, ContactsReachTheTwentySixKeyBarUnderTheSpelledKey) {
-  KLUserDictOperate::insertDataToWordList(contact("张三", "zhangsan", 1), 0);
-  KLUserDictOperate::insertDataToWordList(contact("张三:13800000000", "zhangsan", 2), 0);
-  KLUserDictOperate::insertDataToWordList(contact("张三:13800000000", "94264726", 2), 1);
+  KLUserDictOperate::insertDataToWordList(contact("张三", "zhangsan", KLWordDataType::kContactName),
+                                          0);
+  KLUserDictOperate::insertDataToWordList(
+      contact("张三:13800000000", "zhangsan", KLWordDataType::kContactPhone), 0);
+  KLUserDictOperate::insertDataToWordList(
+      contact("张三:13800000000", "94264726", KLWordDataType::kContactPhone), 1);
   auto merged = KLUserDictOperate::insertUserDictionaryWord(listOf({"张三:13800000000", "章三"}),
                                                             "zhang'san", 0);
   // The phone entry only removes its twin; the name goes to the front.
   EXPECT_EQ(texts(merged), (std::vector<std::string>{"张三", "章三"}));
-  EXPECT_EQ(KLUserDictOperate::getHanziByPingyin("zhang'san", 1, 0), "张三");
-  EXPECT_EQ(KLUserDictOperate::getHanziByPingyin("zhang'san", 2, 0), "张三:13800000000");
-  EXPECT_EQ(KLUserDictOperate::getHanziByPingyin("zhangsan", 2, 0), "张三:13800000000");
-  EXPECT_EQ(KLUserDictOperate::getHanziByPingyin("94264726", 2, 1), "张三:13800000000");
-  EXPECT_EQ(KLUserDictOperate::getHanziByPingyin("94264726", 1, 1), std::nullopt);
+  EXPECT_EQ(KLUserDictOperate::getHanziByPingyin("zhang'san", KLWordDataType::kContactName, 0),
+            "张三");
+  EXPECT_EQ(KLUserDictOperate::getHanziByPingyin("zhang'san", KLWordDataType::kContactPhone, 0),
+            "张三:13800000000");
+  EXPECT_EQ(KLUserDictOperate::getHanziByPingyin("zhangsan", KLWordDataType::kContactPhone, 0),
+            "张三:13800000000");
+  EXPECT_EQ(KLUserDictOperate::getHanziByPingyin("94264726", KLWordDataType::kContactPhone, 1),
+            "张三:13800000000");
+  EXPECT_EQ(KLUserDictOperate::getHanziByPingyin("94264726", KLWordDataType::kContactName, 1),
+            std::nullopt);
   // Typed words keep their exact key.
   KLUserDictOperate::insertDataToWordList(typed("长生", "changsheng"), 0);
   EXPECT_TRUE(KLUserDictOperate::getWordArrayByPingyin("chang'sheng", 0).empty());
   EXPECT_TRUE(KLUserDictOperate::removeAdressList());
-  EXPECT_EQ(KLUserDictOperate::getHanziByPingyin("zhangsan", 1, 0), std::nullopt);
+  EXPECT_EQ(KLUserDictOperate::getHanziByPingyin("zhangsan", KLWordDataType::kContactName, 0),
+            std::nullopt);
   EXPECT_EQ(hanziOf(KLUserDictOperate::getWordArrayByPingyin("changsheng", 0)),
             std::vector<std::string>{"长生"});
 }
@@ -356,7 +367,8 @@ TEST_F(KLUserDictOperateTest, WithoutASeedLearningFailsAndMergesAddOnlyTheTime) 
   EXPECT_EQ(KLUserDictOperate::dataBase(), nullptr);
   EXPECT_FALSE(KLUserDictOperate::insertDataToWordList(typed("你好", "ni'hao"), 0));
   EXPECT_TRUE(KLUserDictOperate::getWordArrayByPingyin("ni'hao", 0).empty());
-  EXPECT_EQ(KLUserDictOperate::getHanziByPingyin("ni'hao", 1, 0), std::nullopt);
+  EXPECT_EQ(KLUserDictOperate::getHanziByPingyin("ni'hao", KLWordDataType::kContactName, 0),
+            std::nullopt);
   EXPECT_EQ(texts(KLUserDictOperate::insertUserDictionaryWord(listOf({"是"}), "s'j", 0)),
             (std::vector<std::string>{"是", "14:13"}));
   bool outcome = true;

@@ -88,7 +88,7 @@ class UploadServer {
 
 KLUserWordRow row(std::string hanzi, std::string key, double time,
                   std::optional<std::string> show = std::nullopt,
-                  std::optional<std::int64_t> datatype = std::nullopt) {
+                  std::optional<KLWordDataType> datatype = std::nullopt) {
   KLUserWordRow r;
   r.hanzi = std::move(hanzi);
   r.pingyin = std::move(key);
@@ -137,8 +137,10 @@ TEST_F(KLUserDictUploadTest, SendsEachTypedWordOnceAndRecordsTheUpload) {
   KLUserDictOperate::insertDataToWordList(row("你好", "64426", 110, "ni'hao"), 1);  // same line
   KLUserDictOperate::insertDataToWordList(row("好", "ni'hao", 120), 0);  // a part of a line
   KLUserDictOperate::insertDataToWordList(row("西安", "9426", 130, "xi'an"), 1);
-  KLUserDictOperate::insertDataToWordList(row("张三", "zhangsan", 140, std::nullopt, 1), 0);
-  KLUserDictOperate::insertDataToWordList(row("张三:138", "zhangsan", 150, std::nullopt, 2), 0);
+  KLUserDictOperate::insertDataToWordList(
+      row("张三", "zhangsan", 140, std::nullopt, KLWordDataType::kContactName), 0);
+  KLUserDictOperate::insertDataToWordList(
+      row("张三:138", "zhangsan", 150, std::nullopt, KLWordDataType::kContactPhone), 0);
   SettingsStore::standard()->setString("a b/c?d&e", "device_identifier");
 
   ASSERT_TRUE(upload(std::nullopt));
@@ -162,7 +164,8 @@ TEST_F(KLUserDictUploadTest, SendsEachTypedWordOnceAndRecordsTheUpload) {
 }
 
 TEST_F(KLUserDictUploadTest, NothingNewMeansNoRequest) {
-  KLUserDictOperate::insertDataToWordList(row("张三", "zhangsan", 140, std::nullopt, 1), 0);
+  KLUserDictOperate::insertDataToWordList(
+      row("张三", "zhangsan", 140, std::nullopt, KLWordDataType::kContactName), 0);
   KLUserDictOperate::insertDataToWordList(row("旧", "jiu", 100), 0);
   EXPECT_FALSE(upload(200));
   EXPECT_TRUE(server_.received().empty());
@@ -230,10 +233,11 @@ TEST_F(KLUserDictUploadTest, WordsThatCouldForgeOrShiftALineAreNotSent) {
 TEST_F(KLUserDictUploadTest, TypedWordsAndContactsStayOutOfInfoLogs) {
   auto useStore = [this] {
     KLUserDictOperate::insertDataToWordList(row("秘密", "mi'mi", 100), 0);
-    KLUserDictOperate::insertDataToWordList(row("李四", "lisi", 100, std::nullopt, 1), 0);
+    KLUserDictOperate::insertDataToWordList(
+        row("李四", "lisi", 100, std::nullopt, KLWordDataType::kContactName), 0);
     KLUserDictOperate::getWordArrayByPingyin("mi'mi", 0);
     KLUserDictOperate::getWordArrayByPingyin("li'si", 0);
-    KLUserDictOperate::getHanziByPingyin("li'si", 1, 0);
+    KLUserDictOperate::getHanziByPingyin("li'si", KLWordDataType::kContactName, 0);
     EXPECT_TRUE(upload(std::nullopt));
   };
   {

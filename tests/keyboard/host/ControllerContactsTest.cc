@@ -35,8 +35,8 @@ class ControllerContactsTest : public ControllerFixture {
   static std::vector<std::string> words(const std::string& key, int board) {
     std::vector<std::string> out;
     for (auto& w : KLUserDictOperate::getWordArrayByPingyin(key, board)) {
-      out.push_back(w->hanzi().value_or("") + " " + std::to_string(w->datatype()) + " " +
-                    w->pinyin().value_or("-"));
+      out.push_back(w->hanzi().value_or("") + " " + std::to_string(storedDataType(w->datatype())) +
+                    " " + w->pinyin().value_or("-"));
     }
     std::sort(out.begin(), out.end());
     return out;

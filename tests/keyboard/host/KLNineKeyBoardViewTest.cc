@@ -323,7 +323,8 @@ TEST_F(KLNineKeyBoardViewTest, TimeCandidateOpensItsPopUp) {
 
 // A contact name first on the bar shows the contact marker on the first-candidate button.
 TEST_F(KLNineKeyBoardViewTest, ContactMarkerOnTheFirstCandidate) {
-  KLUserDictOperate::insertDataToWordList({"李明", 1, "54664", -1, 1, "li'ming", 1}, 1);
+  KLUserDictOperate::insertDataToWordList(
+      {"李明", 1, "54664", -1, 1, "li'ming", KLWordDataType::kContactName}, 1);
   search_->words["54664"] = {"李明:li'ming"};
   auto panel = makePanel();
   type(*panel, "54664");

@@ -22,13 +22,14 @@ namespace {
 
 using namespace pavona::platform;
 
-std::shared_ptr<KLNineKeyWord> word(const std::string& hanzi, int datatype = 0,
+std::shared_ptr<KLNineKeyWord> word(const std::string& hanzi,
+                                    KLWordDataType datatype = KLWordDataType::kTyped,
                                     bool english = false) {
   auto w = std::make_shared<KLNineKeyWord>();
   w->setHanzi(hanzi);
   w->setDatatype(datatype);
   w->setEnglish(english);
-  w->setPosition(datatype == 0 && !english ? 0 : -1);
+  w->setPosition(datatype == KLWordDataType::kTyped && !english ? 0 : -1);
   return w;
 }
 
@@ -45,9 +46,11 @@ std::shared_ptr<View> panelBackground(double width, double height) {
 }
 
 KLCandidateListRef mixedWords() {
-  return std::make_shared<KLCandidateList>(KLCandidateList{
-      word("你好"), word("拟好"), word("hello", 3, true), word("张三", 1),
-      word("李四:13800138000", 2), word("12:30", 4), word("你"), word("泥嚎"), word("妮")});
+  return std::make_shared<KLCandidateList>(
+      KLCandidateList{word("你好"), word("拟好"), word("hello", KLWordDataType::kEnglish, true),
+                      word("张三", KLWordDataType::kContactName),
+                      word("李四:13800138000", KLWordDataType::kContactPhone),
+                      word("12:30", KLWordDataType::kTime), word("你"), word("泥嚎"), word("妮")});
 }
 
 // A one-row strip of mixed candidates (the first is shown large by the owner, so the strip
