@@ -211,13 +211,6 @@ KL26KeyBoardView::KL26KeyBoardView(Rect frame) : KLKeyboardBaseView(frame) {
 
 KL26KeyBoardView::~KL26KeyBoardView() = default;
 
-void KL26KeyBoardView::addLongPress(Button& key) {
-  auto press = std::make_shared<platform::LongPressGestureRecognizer>(
-      this, [this](platform::GestureRecognizer& r) { longPressEvent(r); });
-  press->setMinimumPressDuration(0.5);
-  key.addGestureRecognizer(press);
-}
-
 Button* KL26KeyBoardView::key(int tag) const {
   return dynamic_cast<Button*>(keyView_->viewWithTag(tag));
 }

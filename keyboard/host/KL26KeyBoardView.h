@@ -213,10 +213,6 @@ class KL26KeyBoardView : public KLKeyboardBaseView, public KLCandidateDelegate {
   /// The mail domains the "@" key offers, in order.
   static const std::vector<std::string>& mailDomains();
 
-  // ---- Long press ------------------------------------------------------------------------
-
-  void longPressEvent(platform::GestureRecognizer& recognizer);
-
   // ---- Views, for the controller, scenes and tests ---------------------------------------
 
   platform::View* keyView() const { return keyView_.get(); }
@@ -237,8 +233,8 @@ class KL26KeyBoardView : public KLKeyboardBaseView, public KLCandidateDelegate {
   platform::Button* atCloseBtn() const { return atCloseBtn_.get(); }
   platform::View* bubbleView() const { return bubbleView_.get(); }
   platform::Label* bubbleLabel() const { return bubbleLable_.get(); }
-  KLLongPressViewForQWERT* longPressView() const { return longPressView_.get(); }
-  int longPressButtonTag() const { return longPressButtonTag_; }
+  /// The long-press card while it is open.
+  KLLongPressViewForQWERT* longPressView() const;
   KLTimeView* timeView() const { return timeView_.get(); }
   KLMailView* mailView() const { return mailView_.get(); }
   double candidateHeight() const { return candidateHeight_; }
@@ -253,10 +249,14 @@ class KL26KeyBoardView : public KLKeyboardBaseView, public KLCandidateDelegate {
   // Construction.
   std::shared_ptr<platform::Button> makeLetterKey(int index, platform::Rect frame);
   std::shared_ptr<platform::Button> makeFunctionKey(platform::Rect frame, bool grey);
-  void addLongPress(platform::Button& key);
   void layoutKeys(const KeyGeometry& g);
   /// Shift (or comma), the seven or eight letters and delete of the third row.
   void layoutRowThree(const KeyGeometry& g, double panelWidth);
+
+  // Long press on a letter key: the card of both cases, or the letter typed while composing.
+  LongPressRole longPressRole(const platform::Button& key) const override;
+  std::shared_ptr<KLLongPressView> newLongPressView() override;
+  void longPressTap(platform::Button& key) override { buttonClicked(key); }
 
   // Search and commit helpers.
   bool listShowsWords() const;
@@ -292,8 +292,6 @@ class KL26KeyBoardView : public KLKeyboardBaseView, public KLCandidateDelegate {
   std::shared_ptr<platform::View> bubbleView_;
   std::shared_ptr<platform::ImageView> bubbleImageView_;
   std::shared_ptr<platform::Label> bubbleLable_;
-  std::shared_ptr<KLLongPressViewForQWERT> longPressView_;
-  int longPressButtonTag_ = 0;
   std::shared_ptr<platform::Button> atCloseBtn_;
   std::shared_ptr<KLTimeView> timeView_;
   std::shared_ptr<KLMailView> mailView_;

@@ -20,6 +20,9 @@
 //     promotion card (`showEmojiView`, `promotionView`), the panel switch (`switchKeyboard`,
 //     `settingButtonLongPress`) and the delete-gesture hint.
 //   - Read the numeric panel with `numericViewIfCreated()` where only an existing one matters.
+//   - Long presses: give each key that has one `addLongPress`, and answer `longPressRole` and
+//     `newLongPressView` (and `longPressTap` where a press may stand for a tap); the base runs
+//     the pop-up and enters the selection.
 
 #include <memory>
 #include <optional>
@@ -44,6 +47,7 @@ namespace pavona {
 
 class KLEmojiView;
 class KLIPadSelectionView;
+class KLLongPressView;
 class KLPromotionView;
 
 /// What both phone key panels share: the link to the keyboard controller, the numeric panel,
@@ -148,6 +152,14 @@ class KLKeyboardBaseView : public platform::View,
   void goApptoShareWithDic(const platform::PlistValue& item,
                            const std::optional<std::string>& fileName) override;
 
+  // ---- Long press on a key -------------------------------------------------------------
+  /// The long press of every panel's keys: began opens the panel's pop-up over the panel, a
+  /// move selects under the finger, the end enters the selection, a cancelled or failed press
+  /// enters nothing; while one key's pop-up is open, the other keys' presses are ignored.
+  void longPressEvent(platform::GestureRecognizer& recognizer);
+  /// Tag of the key whose pop-up is open; 0 when none.
+  int longPressButtonTag() const { return longPressButtonTag_; }
+
   // ---- Tablet selection strip ---------------------------------------------------------
   // What the strip relays back (KLIPadKeyPanel). The choices do nothing here: each panel
   // chooses from its own lists; the nine-key panel also answers `isNineKeyPanel` true.
@@ -156,7 +168,28 @@ class KLKeyboardBaseView : public platform::View,
   /// Commits the text at once through the controller (no key click, no learning).
   void inputString(const std::string& text) override;
 
+ protected:
+  /// What a long press on a key does now.
+  enum class LongPressRole {
+    kNone,   // nothing
+    kPopUp,  // the panel's pop-up of alternates
+    kTap,    // at its end, what a tap on the key does
+  };
+  /// Gives the key the panel's long-press recogniser (half a second).
+  void addLongPress(platform::Button& key);
+  virtual LongPressRole longPressRole(const platform::Button& /*key*/) const {
+    return LongPressRole::kNone;
+  }
+  /// A new pop-up of the panel's kind over the whole panel.
+  virtual std::shared_ptr<KLLongPressView> newLongPressView() { return nullptr; }
+  /// The key's tap, for a press of role kTap.
+  virtual void longPressTap(platform::Button& /*key*/) {}
+  /// The pop-up while one is open.
+  const std::shared_ptr<KLLongPressView>& longPressPopUp() const { return longPressView_; }
+
  private:
+  void finishLongPress(bool enterSelection);
+
   platform::TrackedRef<KLKeyboardDelegate> delegate_;
   platform::TrackedRef<KLIPadSelectionView> selectView_;
   bool iPadMode_ = false;
@@ -169,6 +202,8 @@ class KLKeyboardBaseView : public platform::View,
   std::shared_ptr<KLEmojiView> emojiView_;
   std::shared_ptr<KLPromotionView> promotion_;
   std::shared_ptr<platform::ImageView> delImageView_;
+  int longPressButtonTag_ = 0;
+  std::shared_ptr<KLLongPressView> longPressView_;
 };
 
 }  // namespace pavona

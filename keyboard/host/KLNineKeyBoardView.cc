@@ -110,10 +110,7 @@ void KLNineKeyBoardView::buildKeys() {
     auto key = KLBoardButton::buttunWithCharacter(inputArray()[i], 7, this, tapped);
     key->setTag(kFirstLetterTag + i);
     key->setOriginX(left + (i % 3) * (keyWidth + gap), top + (i / 3) * rowPitch);
-    auto press = std::make_shared<platform::LongPressGestureRecognizer>(
-        this, [this](platform::GestureRecognizer& r) { longPressEvent(r); });
-    press->setMinimumPressDuration(0.5);
-    key->addGestureRecognizer(press);
+    addLongPress(*key);
     addSubview(key);
     if (i == 0) periodButton_ = key;
     last = key;

@@ -147,7 +147,6 @@ class KLNineKeyBoardView : public KLKeyboardBaseView {
   void optionButtonTapped(platform::Button& key);
   void globalButtonTapped();
   void ceSwitchButtonTapped();
-  void longPressEvent(platform::GestureRecognizer& recognizer);
   void threeTapAction() override;
   void numericInputGoBack() override;
   void settingBtnClicked(platform::Button& button) override;
@@ -170,7 +169,6 @@ class KLNineKeyBoardView : public KLKeyboardBaseView {
   const std::string& reFixHanziPingyinStr() const { return composition_.reFixHanziPingyinStr(); }
   bool isSymbolPair() const { return isSymbolPair_; }
   const std::string& symbolStr() const { return symbolStr_; }
-  int longPressButtonTag() const { return longPressButtonTag_; }
   bool expandDeleButtonState() const { return expandDeleButtonState_; }
   /// The shared lists the bars are told apart by.
   const KLCandidateListRef& emotionArray() const { return emotionList_; }
@@ -189,11 +187,15 @@ class KLNineKeyBoardView : public KLKeyboardBaseView {
   KLBoardButton* symbolButton() const { return symbolButton_.lock().get(); }
   KLBoardButton* emotionButton() const { return emotionButton_.lock().get(); }
   KLDeleteBtn* backspaceButton() const { return backspaceButton_.lock().get(); }
-  const std::shared_ptr<KLLongPressViewForNine>& longPressView() const { return longPressView_; }
+  /// The long-press row while it is open.
+  std::shared_ptr<KLLongPressViewForNine> longPressView() const;
   const std::shared_ptr<KLTimeView>& timeView() const { return timeView_; }
   const std::shared_ptr<KLMailView>& mailView() const { return mailView_; }
 
  private:
+  // Long press on a letter key: the row of its letters while no digits are typed.
+  LongPressRole longPressRole(const platform::Button& key) const override;
+  std::shared_ptr<KLLongPressView> newLongPressView() override;
   // Building.
   void buildKeys();
   void buildCandidateViews();
@@ -218,7 +220,6 @@ class KLNineKeyBoardView : public KLKeyboardBaseView {
   void commitChineseSymbol(const std::string& symbol);
   void openPopUpFor(const std::shared_ptr<KLNineKeyWord>& word);
   void closePopUps();
-  void finishLongPress(bool commitSelection);
   void rebuildSymbolLists();
 
   NineKeyComposition composition_;
@@ -232,8 +233,6 @@ class KLNineKeyBoardView : public KLKeyboardBaseView {
   std::shared_ptr<KLExpandButton> expandButton_;
   std::shared_ptr<KLCandidateCollectionView> candidateCollectioView_;
   std::shared_ptr<KLCandidateCollectionView> verticalCandidateView_;
-  int longPressButtonTag_ = 0;
-  std::shared_ptr<KLLongPressViewForNine> longPressView_;
   bool isSymbolPair_ = false;
   std::string symbolStr_;
   std::shared_ptr<KLTimeView> timeView_;

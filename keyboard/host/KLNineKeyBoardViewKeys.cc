@@ -98,46 +98,19 @@ void KLNineKeyBoardView::ceSwitchButtonTapped() {
   if (auto* d = delegate()) d->nineSwitchToEnglish();
 }
 
-void KLNineKeyBoardView::longPressEvent(platform::GestureRecognizer& recognizer) {
-  auto* key = dynamic_cast<platform::Button*>(recognizer.view());
-  if (!key || !composition_.pinyin().empty()) return;
-  const int tag = key->tag();
-  if (longPressButtonTag_ != 0 && longPressButtonTag_ != tag) return;
-  // Key 1 has no letters to offer: its long press shows nothing and enters nothing.
-  if (tag == kFirstLetterTag) return;
-  longPressButtonTag_ = tag;
-  switch (recognizer.state()) {
-    case platform::GestureState::Began: {
-      if (longPressView_) longPressView_->dismiss();
-      longPressView_ = std::make_shared<KLLongPressViewForNine>(bounds());
-      addSubview(longPressView_);
-      longPressView_->setOwnerButton(
-          std::static_pointer_cast<platform::Button>(key->shared_from_this()));
-      break;
-    }
-    case platform::GestureState::Changed:
-      if (longPressView_) longPressView_->setGesturePoint(recognizer.locationInView(this));
-      break;
-    case platform::GestureState::Ended:
-      finishLongPress(true);
-      break;
-    case platform::GestureState::Cancelled:
-    case platform::GestureState::Failed:
-      finishLongPress(false);
-      break;
-    default:
-      break;
-  }
+KLKeyboardBaseView::LongPressRole KLNineKeyBoardView::longPressRole(
+    const platform::Button& key) const {
+  // Key 1 has no letters to offer; while digits are typed a press is only a press.
+  if (!composition_.pinyin().empty() || key.tag() == kFirstLetterTag) return LongPressRole::kNone;
+  return LongPressRole::kPopUp;
 }
 
-void KLNineKeyBoardView::finishLongPress(bool commitSelection) {
-  if (longPressView_) {
-    const std::string word = longPressView_->selectedWord();
-    if (commitSelection && !word.empty()) commit(word);
-    longPressView_->dismiss();
-    longPressView_ = nullptr;
-  }
-  longPressButtonTag_ = 0;
+std::shared_ptr<KLLongPressView> KLNineKeyBoardView::newLongPressView() {
+  return std::make_shared<KLLongPressViewForNine>(bounds());
+}
+
+std::shared_ptr<KLLongPressViewForNine> KLNineKeyBoardView::longPressView() const {
+  return std::dynamic_pointer_cast<KLLongPressViewForNine>(longPressPopUp());
 }
 
 void KLNineKeyBoardView::threeTapAction() {
