@@ -48,6 +48,16 @@ if(PAVONA_HAVE_LLD)
   add_link_options(-fuse-ld=lld)
 endif()
 
+# Sources of a target are compiled a few at a time in one unit: the standard and GoogleTest
+# headers every file includes, and the templates they instantiate, are then parsed and
+# generated once per batch instead of once per file. Off by default, for quick one-file
+# rebuilds; on in ./test.
+option(PAVONA_UNITY "Compile each target's sources in batches (unity build)" OFF)
+if(PAVONA_UNITY)
+  set(CMAKE_UNITY_BUILD ON)
+  set(CMAKE_UNITY_BUILD_BATCH_SIZE 8)
+endif()
+
 # Reuse objects across build trees and checkouts when ccache is there (it is optional).
 find_program(PAVONA_CCACHE ccache)
 if(PAVONA_CCACHE)
