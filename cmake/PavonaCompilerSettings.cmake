@@ -55,7 +55,8 @@ endif()
 option(PAVONA_UNITY "Compile each target's sources in batches (unity build)" OFF)
 if(PAVONA_UNITY)
   set(CMAKE_UNITY_BUILD ON)
-  set(CMAKE_UNITY_BUILD_BATCH_SIZE 8)
+  set(PAVONA_UNITY_BATCH 8 CACHE STRING "Sources per unity batch (0: a whole target in one)")
+  set(CMAKE_UNITY_BUILD_BATCH_SIZE ${PAVONA_UNITY_BATCH})
 endif()
 
 # Reuse objects across build trees and checkouts when ccache is there (it is optional).

@@ -22,7 +22,7 @@ std::shared_ptr<Bundle> makeDefault() {
   return std::make_shared<Bundle>(env && *env ? env : PAVONA_DEFAULT_BUNDLE_DIR);
 }
 
-Shared<Bundle>& mainInstance() {
+Shared<Bundle>& mainBundle() {
   static Shared<Bundle> bundle(makeDefault);
   return bundle;
 }
@@ -46,10 +46,10 @@ Bundle::Bundle(std::filesystem::path resourcePath) : resourcePath_(std::move(res
   }
 }
 
-std::shared_ptr<Bundle> Bundle::main() { return mainInstance().shared(); }
+std::shared_ptr<Bundle> Bundle::main() { return mainBundle().shared(); }
 
 std::shared_ptr<Bundle> Bundle::setMain(std::shared_ptr<Bundle> bundle) {
-  return mainInstance().replace(std::move(bundle));
+  return mainBundle().replace(std::move(bundle));
 }
 
 std::optional<std::filesystem::path> Bundle::pathForResource(std::string_view name,

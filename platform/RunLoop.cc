@@ -9,7 +9,7 @@
 namespace pavona::platform {
 namespace {
 
-Shared<RunLoop>& mainInstance() {
+Shared<RunLoop>& mainRunLoop() {
   static Shared<RunLoop> loop;
   return loop;
 }
@@ -27,10 +27,10 @@ RunLoop::RunLoop(Mode mode) : mode_(mode), origin_(std::chrono::steady_clock::no
 
 RunLoop::~RunLoop() = default;
 
-std::shared_ptr<RunLoop> RunLoop::main() { return mainInstance().shared(); }
+std::shared_ptr<RunLoop> RunLoop::main() { return mainRunLoop().shared(); }
 
 std::shared_ptr<RunLoop> RunLoop::setMain(std::shared_ptr<RunLoop> loop) {
-  return mainInstance().replace(std::move(loop));
+  return mainRunLoop().replace(std::move(loop));
 }
 
 double RunLoop::realNow() const {

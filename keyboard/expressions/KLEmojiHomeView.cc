@@ -17,7 +17,7 @@ using namespace pavona::platform;
 
 namespace {
 
-constexpr const char* kCellIdentifier = "EmojiCell";
+constexpr const char* kEmojiCellIdentifier = "EmojiCell";
 constexpr double kButtonPitch = 35;     // 30-point buttons, 5-point gaps
 constexpr double kButtonsHeight = 205;  // six buttons and five gaps
 constexpr double kMinimumNaviHeight = 220;
@@ -155,7 +155,7 @@ void KLEmojiHomeView::initCollectionView() {
   collectionView_->setBackgroundColor(Color::clear());
   collectionView_->setDataSource(this);
   collectionView_->setCollectionDelegate(this);
-  collectionView_->registerCellClass<KLEmojiHomeCell>(kCellIdentifier);
+  collectionView_->registerCellClass<KLEmojiHomeCell>(kEmojiCellIdentifier);
   addSubview(collectionView_);
   collectionView_->setTranslatesAutoresizingMaskIntoConstraints(false);
   using A = LayoutAttribute;
@@ -203,7 +203,7 @@ int KLEmojiHomeView::numberOfItems(CollectionView&, int) {
 std::shared_ptr<CollectionViewCell> KLEmojiHomeView::cellForItem(CollectionView& view,
                                                                  IndexPath indexPath) {
   auto cell = std::dynamic_pointer_cast<KLEmojiHomeCell>(
-      view.dequeueReusableCell(kCellIdentifier, indexPath));
+      view.dequeueReusableCell(kEmojiCellIdentifier, indexPath));
   if (cell == nullptr) return cell;
   const auto& items = shownItems();
   if (indexPath.item >= 0 && static_cast<size_t>(indexPath.item) < items.size()) {

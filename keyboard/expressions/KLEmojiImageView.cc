@@ -28,7 +28,7 @@ using platform::PlistValue;
 using platform::Rect;
 
 namespace {
-constexpr const char* kCellIdentifier = "EmojiImageCell";
+constexpr const char* kImageCellIdentifier = "EmojiImageCell";
 const std::vector<std::string>& groups() {
   static const std::vector<std::string> kGroups{"热门", "情感", "节日", "日常", "模板", "群聊"};
   return kGroups;
@@ -141,7 +141,7 @@ void KLEmojiImageView::initCollectionView() {
   collectionView_->setBackgroundColor(Color::clear());
   collectionView_->setDataSource(static_cast<platform::CollectionViewDataSource*>(this));
   collectionView_->setCollectionDelegate(static_cast<KLWaterfallLayoutDelegate*>(this));
-  collectionView_->registerCellClass<KLEmojiImageCell>(kCellIdentifier);
+  collectionView_->registerCellClass<KLEmojiImageCell>(kImageCellIdentifier);
   addSubview(collectionView_);
   UIViewAdditions::setSpacingConstraint(*this, 0, leftNaviView_, collectionView_);
   UIViewAdditions::setTopConstraint(*this, 0, collectionView_);
@@ -223,8 +223,8 @@ int KLEmojiImageView::numberOfItems(platform::CollectionView&, int) {
 
 std::shared_ptr<platform::CollectionViewCell> KLEmojiImageView::cellForItem(
     platform::CollectionView& view, IndexPath path) {
-  auto cell =
-      std::dynamic_pointer_cast<KLEmojiImageCell>(view.dequeueReusableCell(kCellIdentifier, path));
+  auto cell = std::dynamic_pointer_cast<KLEmojiImageCell>(
+      view.dequeueReusableCell(kImageCellIdentifier, path));
   if (!cell) return cell;
   auto model = std::make_shared<KLEmojiItemModel>(KLEmojiItemModel::fromItem(itemAt(path.item)));
   // The sizes are recorded as the layout asks for heights; an item it has not asked about

@@ -24,25 +24,6 @@ namespace {
 constexpr const char* kArea = "expressions";
 constexpr const char* kUnlocked = "unlocked";
 
-// Property lists have no null: JSON nulls are dropped wherever they sit.
-PlistValue withoutNulls(const PlistValue& value) {
-  if (const auto* dictionary = value.dictionary()) {
-    PlistValue::Dictionary out;
-    for (const auto& [key, member] : *dictionary) {
-      if (!member.isNull()) out[key] = withoutNulls(member);
-    }
-    return out;
-  }
-  if (const auto* array = value.array()) {
-    PlistValue::Array out;
-    for (const auto& element : *array) {
-      if (!element.isNull()) out.push_back(withoutNulls(element));
-    }
-    return out;
-  }
-  return value;
-}
-
 PlistValue::Dictionary* dictionaryMember(PlistValue::Dictionary& owner, const std::string& key,
                                          bool create) {
   auto it = owner.find(key);
@@ -71,7 +52,7 @@ void logKeys(const char* prefix, const PlistValue::Array& keys) {
 void mergeItem(PlistValue::Dictionary& list, const PlistValue& replyItem,
                const KLEmojiListPack& pack) {
   if (replyItem.dictionary() == nullptr) return;
-  PlistValue::Dictionary item = *withoutNulls(replyItem).dictionary();
+  PlistValue::Dictionary item = *KLEmojiListUpdate::withoutNulls(replyItem).dictionary();
   KLEmojiItemModel model = KLEmojiItemModel::fromItem(item);
   if (!model.eid || model.eid->empty()) {
     Log::warning(kArea, "a reply item without an id in " + pack.listFile + " was skipped");
@@ -118,6 +99,24 @@ void mergeItem(PlistValue::Dictionary& list, const PlistValue& replyItem,
 }
 
 }  // namespace
+
+PlistValue KLEmojiListUpdate::withoutNulls(const PlistValue& value) {
+  if (const auto* dictionary = value.dictionary()) {
+    PlistValue::Dictionary out;
+    for (const auto& [key, member] : *dictionary) {
+      if (!member.isNull()) out[key] = withoutNulls(member);
+    }
+    return out;
+  }
+  if (const auto* array = value.array()) {
+    PlistValue::Array out;
+    for (const auto& element : *array) {
+      if (!element.isNull()) out.push_back(withoutNulls(element));
+    }
+    return out;
+  }
+  return value;
+}
 
 const KLEmojiListPack& KLEmojiListPack::textPictures() {
   static const KLEmojiListPack pack{"EmojiImage_New.plist",

@@ -55,6 +55,8 @@ class KLEmojiListUpdate {
   /// With full access and the app-group flag set, marks the pack and every item unlocked.
   /// True when the list changed.
   static bool unlock(Dictionary& list, const KLEmojiListPack& pack);
+  /// The value with JSON nulls dropped at any depth: a property list has no null.
+  static platform::PlistValue withoutNulls(const platform::PlistValue& value);
   /// The request's form fields: "since" as the list holds it, left out when it has none.
   static platform::HttpParams requestParams(const Dictionary& list);
   /// Merges a reply's text into the list. True when the list must be written (the reply

@@ -22,7 +22,7 @@ using platform::PlistValue;
 using platform::Rect;
 
 namespace {
-constexpr const char* kCellIdentifier = "EmojiStringCell";
+constexpr const char* kStringCellIdentifier = "EmojiStringCell";
 constexpr double kMinimumTileWidth = 110;
 constexpr double kTileHeight = 50;
 }  // namespace
@@ -54,7 +54,7 @@ void KLEmojiStringView::initCollectionView() {
   collectionView_->setDataSource(static_cast<platform::CollectionViewDataSource*>(this));
   collectionView_->setCollectionDelegate(
       static_cast<platform::CollectionViewDelegateFlowLayout*>(this));
-  collectionView_->registerCellClass<KLEmojiStringCell>(kCellIdentifier);
+  collectionView_->registerCellClass<KLEmojiStringCell>(kStringCellIdentifier);
   addSubview(collectionView_);
   UIViewAdditions::setConstraints(*this, collectionView_, 0, 0, 0, 0);
   auto press = std::make_shared<platform::LongPressGestureRecognizer>(
@@ -106,8 +106,8 @@ int KLEmojiStringView::numberOfItems(platform::CollectionView&, int) {
 
 std::shared_ptr<platform::CollectionViewCell> KLEmojiStringView::cellForItem(
     platform::CollectionView& view, IndexPath path) {
-  auto cell =
-      std::dynamic_pointer_cast<KLEmojiStringCell>(view.dequeueReusableCell(kCellIdentifier, path));
+  auto cell = std::dynamic_pointer_cast<KLEmojiStringCell>(
+      view.dequeueReusableCell(kStringCellIdentifier, path));
   if (cell)
     cell->setModel(
         std::make_shared<KLEmojiItemModel>(KLEmojiItemModel::fromItem(itemAt(path.item))));

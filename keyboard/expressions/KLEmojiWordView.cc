@@ -4,6 +4,7 @@
 
 #include "keyboard/data/KLResourceManager.h"
 #include "keyboard/expressions/KLDotMatrixFont.h"
+#include "keyboard/expressions/KLEmojiListUpdate.h"
 #include "keyboard/expressions/KLEmojiModel.h"
 #include "keyboard/expressions/KLEmojiPageRegistry.h"
 #include "keyboard/expressions/KLHttpService.h"
@@ -464,35 +465,12 @@ void KLEmojiWordView::layoutSubviews() {
 
 // ---- Server update ----------------------------------------------------------------------
 
-namespace {
-
-// Drops null members and elements at any depth (JSON null has no place in a list file).
-PlistValue withoutNulls(const PlistValue& v) {
-  if (const auto* d = v.dictionary()) {
-    PlistValue::Dictionary out;
-    for (const auto& [k, m] : *d) {
-      if (!m.isNull()) out.emplace(k, withoutNulls(m));
-    }
-    return PlistValue(std::move(out));
-  }
-  if (const auto* a = v.array()) {
-    PlistValue::Array out;
-    for (const auto& e : *a) {
-      if (!e.isNull()) out.push_back(withoutNulls(e));
-    }
-    return PlistValue(std::move(out));
-  }
-  return v;
-}
-
-}  // namespace
-
 std::optional<PlistValue> KLEmojiWordView::mergeReply(const PlistValue& list,
                                                       std::string_view replyText) {
   if (!list.dictionary()) return std::nullopt;
   auto reply = KLEmojiModel::fromText(replyText);
   if (!reply || !reply->dataDic) return std::nullopt;
-  auto payload = withoutNulls(PlistValue(*reply->dataDic));
+  auto payload = KLEmojiListUpdate::withoutNulls(PlistValue(*reply->dataDic));
 
   PlistValue merged = list;
   bool changed = false;

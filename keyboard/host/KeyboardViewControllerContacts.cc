@@ -25,7 +25,7 @@ namespace {
 using platform::Alert;
 using platform::SettingsStore;
 
-constexpr const char* kLogArea = "keyboard";
+constexpr const char* kContactsLogArea = "keyboard";
 constexpr const char* kLatinLetters = "qwertyuioplkjhgfdsazxcvbnmQWERTYUIOPLKJHGFDSAZXCVBNM";
 constexpr std::size_t kRecentCharacters = 5;
 
@@ -114,7 +114,7 @@ std::optional<bool> KeyboardViewController::importContacts() {
   for (const auto& person : platform::AddressBook::people()) {
     const std::string name =
         iphoneString(lowerCased(person.lastName + person.middleName + person.firstName));
-    platform::Log::debug(kLogArea, "->" + name + "<-");
+    platform::Log::debug(kContactsLogArea, "->" + name + "<-");
     // A name made only of Latin letters, digits or signs keeps nothing to type it by.
     if (name.empty()) continue;
     const std::string phone = person.phones.empty() ? std::string() : person.phones.front();
@@ -146,7 +146,7 @@ std::optional<bool> KeyboardViewController::importContacts() {
         row(digits, withPhone, pinyin, KLWordDataType::kContactPhone), 1);
   }
   if (!stored) {
-    platform::Log::warning(kLogArea, "contacts import: the user word store refused rows");
+    platform::Log::warning(kContactsLogArea, "contacts import: the user word store refused rows");
     return false;
   }
   auto group = SettingsStore::appGroup();

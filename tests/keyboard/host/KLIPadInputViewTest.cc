@@ -356,7 +356,7 @@ TEST_F(KLIPadInputViewTest, RealPanelsCommitTheStripsTapsThroughTheController) {
   EXPECT_EQ(controller_.calls, Log{"commit 。"});
 }
 
-std::vector<std::string> texts(const KLCandidateListRef& list) {
+std::vector<std::string> shownTexts(const KLCandidateListRef& list) {
   std::vector<std::string> out;
   if (list)
     for (const auto& item : *list) out.push_back(candidateText(item).value_or(""));
@@ -371,16 +371,16 @@ TEST_F(KLIPadInputViewTest, TheStripColumnShowsTheCurrentPanelsOwnListFromTheSta
   auto& column = panel->selectView()->leftCandidateView();
   // Idle at start-up: the nine-key panel's symbols, as in its own column, not an empty box.
   ASSERT_EQ(nine.status(), KLNineKeyBoardView::kIdle);
-  const auto symbols = texts(nine.verticalCandidateView().candidates());
+  const auto symbols = shownTexts(nine.verticalCandidateView().candidates());
   ASSERT_FALSE(symbols.empty());
-  EXPECT_EQ(texts(column.candidates()), symbols);
+  EXPECT_EQ(shownTexts(column.candidates()), symbols);
 
   // The 26-key panel puts its own symbols there; coming back brings the nine-key ones again.
   panel->setState(KLIPadState::kQwerty);
   panel->selectView()->setLeftCandidates(
       std::make_shared<KLCandidateList>(KLCandidateList{std::string("@")}));
   panel->setState(KLIPadState::kNineKey);
-  EXPECT_EQ(texts(column.candidates()), symbols);
+  EXPECT_EQ(shownTexts(column.candidates()), symbols);
 }
 
 }  // namespace
