@@ -1,10 +1,9 @@
-// Building the QWERTY panel: every key with its tag, look, touch area and targets, the
-// candidate bar and pinyin label, and the bubble over a touched letter.
+// Building the QWERTY panel: its key container (the keys are rows of data), the candidate bar
+// and pinyin label, and the bubble over a touched letter.
 #include "keyboard/host/KL26KeyBoardView.h"
 
 #include "keyboard/candidates/KLCandidateView.h"
 #include "keyboard/candidates/KLFirstWordLabel.h"
-#include "keyboard/data/KLResourceManager.h"
 #include "keyboard/host/KLDeleteBtn.h"
 #include "keyboard/host/KLLongPressViewForQWERT.h"
 #include "keyboard/host/KLMailView.h"
@@ -13,7 +12,6 @@
 #include "keyboard/ui/KLPalette.h"
 #include "keyboard/ui/KLSettings.h"
 #include "keyboard/ui/KLSizeUtil.h"
-#include "keyboard/ui/UIButton+EnlargeTouchArea.h"
 #include "platform/Image.h"
 #include "platform/Screen.h"
 #include "platform/SettingsStore.h"
@@ -26,12 +24,6 @@ using platform::Color;
 using platform::Font;
 using platform::Rect;
 
-constexpr const char* kLetterFont = "HelveticaNeue-Light";
-
-void enlarge(Button& b, float top, float right, float bottom, float left) {
-  UIButtonEnlargeTouchArea::setEnlargeEdge(b, top, right, bottom, left);
-}
-
 }  // namespace
 
 KL26KeyBoardView::KL26KeyBoardView(Rect frame) : KLKeyboardBaseView(frame) {
@@ -43,9 +35,6 @@ KL26KeyBoardView::KL26KeyBoardView(Rect frame) : KLKeyboardBaseView(frame) {
   setBackgroundColor(KLPalette::kPanelBackground);
   setIPadMode(KLDeviceUtil::tabletIdiom());
 
-  auto resources = KLResourceManager::sharedManager();
-  const auto white = resources->buttonWhiteBackground();
-  const auto grey = resources->buttonGrayBackground();
   candidateHeight_ = candidateAreaHeight(ceStatus_, iPadMode());
   const double width = frame.width();
   const KeyGeometry g = keyGeometry(layoutWidth(), width, ceStatus_, isLandScape(), false);
@@ -53,144 +42,9 @@ KL26KeyBoardView::KL26KeyBoardView(Rect frame) : KLKeyboardBaseView(frame) {
   keyView_ = std::make_shared<platform::View>(
       Rect{0, candidateHeight_, width, frame.height() - candidateHeight_});
   keyView_->setBackgroundColor(Color::clear());
-
-  auto letterKey = [&](int index) {
-    auto b = Button::create();
-    b->setTag(kFirstKeyTag + index);
-    b->setTitle(index < kLetterCount ? inputArray()[index] : std::string("@"));
-    b->setTitleColor(KLPalette::kInk);
-    b->setBackgroundImage(white);
-    b->setBackgroundImage(grey, platform::ControlStateHighlighted);
-    b->titleLabel().setFont(Font::named(kLetterFont, 21));
-    if (index < kLetterCount) {
-      b->addTarget(this, platform::ControlEventTouchUpInside,
-                   [this](platform::Control& c, const platform::Event*) {
-                     buttonClicked(static_cast<Button&>(c));
-                   });
-      b->addTarget(this, platform::ControlEventTouchDown,
-                   [this](platform::Control& c, const platform::Event*) {
-                     buttenClickedDown(static_cast<Button&>(c));
-                   });
-      // A touch the system cancels takes the bubble down as a release outside does.
-      b->addTarget(this, platform::ControlEventTouchUpOutside | platform::ControlEventTouchCancel,
-                   [this](platform::Control& c, const platform::Event*) {
-                     buttonClickedOutSide(static_cast<Button&>(c));
-                   });
-    }
-    const float left = index == 10 ? 18 : 2;
-    const float right = index == 18 ? 18 : 2;
-    enlarge(*b, 7, right, 6, left);
-    addLongPress(*b);
-    keyView_->addSubview(b);
-    return b;
-  };
-  for (int i = 0; i < 19; ++i) letterKey(i);
-
-  shiftEngBtn_ = Button::create();
-  shiftEngBtn_->setImage(platform::Image::named("shift_normal"));
-  shiftEngBtn_->setImage(platform::Image::named("shift_highlighted"),
-                         platform::ControlStateSelected);
-  shiftEngBtn_->setTitleColor(KLPalette::kInk);
-  shiftEngBtn_->setBackgroundImage(grey);
-  shiftEngBtn_->setBackgroundImage(white, platform::ControlStateHighlighted);
-  shiftEngBtn_->setBackgroundImage(white, platform::ControlStateSelected);
-  shiftEngBtn_->addTarget(this, platform::ControlEventTouchUpInside,
-                          [this](platform::Control& c, const platform::Event* e) {
-                            shiftEngBtnClicked(static_cast<Button&>(c), e);
-                          });
-  shiftEngBtn_->addTarget(this, platform::ControlEventTouchDownRepeat,
-                          [this](platform::Control& c, const platform::Event* e) {
-                            multipleTap(static_cast<Button&>(c), e);
-                          });
-  enlarge(*shiftEngBtn_, 7, 2, 6, 2);
-  longPress_ = std::make_shared<platform::LongPressGestureRecognizer>(
-      this, [this](platform::GestureRecognizer& r) { shiftEngPanGestureRecognize(r); });
-  longPress_->setMinimumPressDuration(0.1);
-  shiftEngBtn_->addGestureRecognizer(longPress_);
-  keyView_->addSubview(shiftEngBtn_);
-
-  commaBtn_ = Button::create();
-  commaBtn_->setTitle(std::string(","));
-  commaBtn_->setTitleColor(Color::black());
-  commaBtn_->setBackgroundImage(white);
-  commaBtn_->setBackgroundImage(grey, platform::ControlStateHighlighted);
-  commaBtn_->addTarget(this, platform::ControlEventTouchUpInside,
-                       [this](platform::Control& c, const platform::Event* e) {
-                         shiftEngBtnClicked(static_cast<Button&>(c), e);
-                       });
-  enlarge(*commaBtn_, 7, 10, 6, 2);
-  commaBtn_->setHidden(ceStatus_ != 1);
-  keyView_->addSubview(commaBtn_);
-
-  for (int i = 19; i < kLetterCount; ++i) letterKey(i);
-  atBtn_ = letterKey(kLetterCount);
-  atBtn_->addTarget(this, platform::ControlEventTouchUpInside,
-                    [this](platform::Control&, const platform::Event*) { atBtnClicked(); });
-
-  backspaceBtn_ = std::make_shared<KLDeleteBtn>();
-  backspaceBtn_->setDelegate(this);
-  keyView_->addSubview(backspaceBtn_);
-
-  auto functionKey = [&](std::optional<std::string> title, std::function<void()> action) {
-    auto b = Button::create();
-    if (title) b->setTitle(std::move(title));
-    b->addTarget(
-        this, platform::ControlEventTouchUpInside,
-        [action = std::move(action)](platform::Control&, const platform::Event*) { action(); });
-    enlarge(*b, 7, 2, 6, 2);
-    keyView_->addSubview(b);
-    return b;
-  };
-  auto listKey = [&](const char* title, std::function<void()> action) {
-    auto b = functionKey(std::string(title), std::move(action));
-    b->setTitleColor(Color::black());
-    b->setTitleColor(KLPalette::kBrand, platform::ControlStateHighlighted);
-    b->setTitleColor(KLPalette::kBrand, platform::ControlStateSelected);
-    b->setBackgroundImage(grey);
-    b->setBackgroundImage(white, platform::ControlStateHighlighted);
-    b->setBackgroundImage(white, platform::ControlStateSelected);
-    b->titleLabel().setFont(Font::named(kLetterFont, 14));
-    return b;
-  };
-  symbolBtn_ = listKey("符", [this] { symbolBtnClicked(); });
-  numberBtn_ = listKey("123", [this] { numberBtnClicked(); });
-
-  switchBtn_ = functionKey(std::nullopt, [this] { switchBtnClicked(); });
-  switchBtn_->setImage(platform::Image::named("earth_swicth"));
-  switchBtn_->setImage(platform::Image::named("earth_swicth_highlighted"),
-                       platform::ControlStateHighlighted);
-  switchBtn_->setBackgroundImage(grey);
-  switchBtn_->setBackgroundImage(white, platform::ControlStateHighlighted);
-
-  pointBtn_ = functionKey(std::string(ceStatus_ == 1 ? " 。" : "."), [this] { pointBtnClicked(); });
-  pointBtn_->setTitleColor(Color::black());
-  pointBtn_->setBackgroundImage(white);
-  pointBtn_->setBackgroundImage(grey, platform::ControlStateHighlighted);
-
-  blankBtn_ = functionKey(std::string("space"), [this] { blankBtnClicked(); });
-  blankBtn_->setTitleColor(KLPalette::kInk);
-  blankBtn_->setBackgroundImage(white);
-  blankBtn_->setBackgroundImage(grey, platform::ControlStateHighlighted);
-  blankBtn_->titleLabel().setFont(Font::systemFont(15));
-
-  chineseEngBtn_ = Button::create();
-  chineseEngBtn_->setImage(platform::Image::named("english_btn"));
-  chineseEngBtn_->setBackgroundImage(grey);
-  chineseEngBtn_->setBackgroundImage(white, platform::ControlStateHighlighted);
-  chineseEngBtn_->addTarget(this, platform::ControlEventTouchUpInside,
-                            [this](platform::Control& c, const platform::Event*) {
-                              chineseEngBtnClicked(static_cast<Button&>(c));
-                            });
-  enlarge(*chineseEngBtn_, 7, 2, 6, 2);
-  keyView_->addSubview(chineseEngBtn_);
-  chineseEngButton_ = chineseEngBtn_;
-
-  okBtn_ = functionKey(std::string("确定"), [this] { okBtnClicked(); });
-  okBtn_->setTitleColor(Color::whiteColor());
-  okBtn_->setTitleColor(KLPalette::kBrand, platform::ControlStateHighlighted);
-  okBtn_->setBackgroundImage(resources->sendImageBack());
-  okBtn_->setBackgroundImage(white, platform::ControlStateHighlighted);
-  okBtn_->titleLabel().setFont(Font::systemFont(16));
+  addKeys(keyRows(inputArray(), ceStatus_ == 1), *keyView_);
+  commaBtn()->setHidden(ceStatus_ != 1);
+  chineseEngButton_ = std::dynamic_pointer_cast<Button>(chineseEngBtn()->shared_from_this());
 
   layoutKeys(g);
   addSubview(keyView_);
@@ -211,16 +65,12 @@ KL26KeyBoardView::KL26KeyBoardView(Rect frame) : KLKeyboardBaseView(frame) {
 
 KL26KeyBoardView::~KL26KeyBoardView() = default;
 
-Button* KL26KeyBoardView::key(int tag) const {
-  return dynamic_cast<Button*>(keyView_->viewWithTag(tag));
-}
-
 bool KL26KeyBoardView::isLandScape() { return KLSizeUtil::landscape(); }
 
 void KL26KeyBoardView::buttenClickedDown(Button& key) {
-  const int index = key.tag() - kFirstKeyTag;
-  if (index < 0 || index >= kLetterCount) return;
-  popBubbleView(inputArray()[index], key.frame());
+  const KLKeyRow* row = keyRow(key);
+  if (!row || row->action != KLKeyAction::kLetter || !row->title) return;
+  popBubbleView(*row->title, key.frame());
 }
 
 void KL26KeyBoardView::buttonClickedOutSide(Button& /*key*/) { removeBubbleView(); }

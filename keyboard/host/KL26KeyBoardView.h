@@ -1,7 +1,8 @@
 #pragma once
 // The QWERTY panel: pinyin composing in Chinese mode, letters typed straight through in
 // English mode, the symbol, number and mail-domain lists, the key bubble and the long-press
-// pop-up. Built once in the constructor; afterwards keys are only moved, hidden and retitled.
+// pop-up. Its keys are rows of data (`keyRows`), built once by the panel base; afterwards keys
+// are only moved, hidden and retitled.
 //
 // The controller makes it with a frame (as wide as the application frame, as high as the
 // keyboard), sets `setDelegate`, and at every layout pass sets `setCurrentLandscape` and sends
@@ -219,17 +220,17 @@ class KL26KeyBoardView : public KLKeyboardBaseView, public KLCandidateDelegate {
   KLCandidateView* candidateView() const { return candidateView_.get(); }
   KLFirstWordLabel* pinyinLabel() const { return pinyinLabel_.get(); }
   platform::Button* key(int tag) const;
-  platform::Button* shiftEngBtn() const { return shiftEngBtn_.get(); }
-  platform::Button* commaBtn() const { return commaBtn_.get(); }
-  platform::Button* atBtn() const { return atBtn_.get(); }
-  KLDeleteBtn* backspaceBtn() const { return backspaceBtn_.get(); }
-  platform::Button* symbolBtn() const { return symbolBtn_.get(); }
-  platform::Button* numberBtn() const { return numberBtn_.get(); }
-  platform::Button* switchBtn() const { return switchBtn_.get(); }
-  platform::Button* pointBtn() const { return pointBtn_.get(); }
-  platform::Button* blankBtn() const { return blankBtn_.get(); }
-  platform::Button* chineseEngBtn() const { return chineseEngBtn_.get(); }
-  platform::Button* okBtn() const { return okBtn_.get(); }
+  platform::Button* shiftEngBtn() const { return keyFor(KLKeyAction::kShift); }
+  platform::Button* commaBtn() const { return keyFor(KLKeyAction::kComma); }
+  platform::Button* atBtn() const { return keyFor(KLKeyAction::kAt); }
+  KLDeleteBtn* backspaceBtn() const;
+  platform::Button* symbolBtn() const { return keyFor(KLKeyAction::kSymbols); }
+  platform::Button* numberBtn() const { return keyFor(KLKeyAction::kNumbers); }
+  platform::Button* switchBtn() const { return keyFor(KLKeyAction::kGlobe); }
+  platform::Button* pointBtn() const { return keyFor(KLKeyAction::kPoint); }
+  platform::Button* blankBtn() const { return keyFor(KLKeyAction::kSpace); }
+  platform::Button* chineseEngBtn() const { return keyFor(KLKeyAction::kChineseEnglish); }
+  platform::Button* okBtn() const { return keyFor(KLKeyAction::kReturn); }
   platform::Button* atCloseBtn() const { return atCloseBtn_.get(); }
   platform::View* bubbleView() const { return bubbleView_.get(); }
   platform::Label* bubbleLabel() const { return bubbleLable_.get(); }
@@ -239,24 +240,35 @@ class KL26KeyBoardView : public KLKeyboardBaseView, public KLCandidateDelegate {
   KLMailView* mailView() const { return mailView_.get(); }
   double candidateHeight() const { return candidateHeight_; }
 
+  /// The panel's keys in the order they are stacked: `letters` (26, by tag from
+  /// kFirstKeyTag), "@", shift and comma, delete and the bottom row; the point key titled
+  /// for Chinese or English.
+  static std::vector<KLKeyRow> keyRows(const std::vector<std::string>& letters, bool chinese);
+
   // ---- Tests -----------------------------------------------------------------------------
 
   /// The serial queue the searches run on; tests may put a manual queue in its place.
   static std::shared_ptr<platform::DispatchQueue> searchQueue();
   static void setSearchQueueForTesting(std::shared_ptr<platform::DispatchQueue> queue);
 
+ protected:
+  // Keys: their looks and the one dispatch from a key to its action.
+  std::shared_ptr<platform::Button> makeKey(const KLKeyRow& row) override;
+  void keyEvent(const KLKeyRow& row, KLKeyEvent event, platform::Button& key,
+                const platform::Event* e) override;
+
  private:
   // Construction.
-  std::shared_ptr<platform::Button> makeLetterKey(int index, platform::Rect frame);
-  std::shared_ptr<platform::Button> makeFunctionKey(platform::Rect frame, bool grey);
   void layoutKeys(const KeyGeometry& g);
   /// Shift (or comma), the seven or eight letters and delete of the third row.
   void layoutRowThree(const KeyGeometry& g, double panelWidth);
 
-  // Long press on a letter key: the card of both cases, or the letter typed while composing.
+  // Long press on a letter key: the card of both cases, or the letter typed while composing;
+  // on shift, capitals while held.
   LongPressRole longPressRole(const platform::Button& key) const override;
   std::shared_ptr<KLLongPressView> newLongPressView() override;
   void longPressTap(platform::Button& key) override { buttonClicked(key); }
+  void keyHeld(const KLKeyRow& row, platform::GestureRecognizer& recognizer) override;
 
   // Search and commit helpers.
   bool listShowsWords() const;
@@ -283,12 +295,7 @@ class KL26KeyBoardView : public KLKeyboardBaseView, public KLCandidateDelegate {
   std::shared_ptr<platform::View> keyView_;
   std::shared_ptr<KLCandidateView> candidateView_;
   std::shared_ptr<KLFirstWordLabel> pinyinLabel_;
-  std::shared_ptr<platform::Button> shiftEngBtn_, commaBtn_, atBtn_;
-  std::shared_ptr<KLDeleteBtn> backspaceBtn_;
-  std::shared_ptr<platform::Button> symbolBtn_, numberBtn_, switchBtn_, pointBtn_, blankBtn_,
-      chineseEngBtn_, okBtn_;
   std::weak_ptr<platform::Button> chineseEngButton_;
-  std::shared_ptr<platform::LongPressGestureRecognizer> longPress_;
   std::shared_ptr<platform::View> bubbleView_;
   std::shared_ptr<platform::ImageView> bubbleImageView_;
   std::shared_ptr<platform::Label> bubbleLable_;

@@ -217,7 +217,7 @@ void KL26KeyBoardView::pointBtnClicked() {
 
 void KL26KeyBoardView::setOkButtonTitle(const std::string& title) {
   KLKeyboardBaseView::setOkButtonTitle(title);
-  okBtn_->setTitle(title);
+  okBtn()->setTitle(title);
 }
 
 double KL26KeyBoardView::candidateViewHeight() const { return candidateView_->frame().height(); }

@@ -42,16 +42,16 @@ const std::vector<std::string>& KL26KeyBoardView::mailDomains() {
 
 void KL26KeyBoardView::setShiftState(int state) {
   englishStatus_ = state;
-  shiftEngBtn_->setSelected(state != 0);
-  shiftEngBtn_->setImage(
+  shiftEngBtn()->setSelected(state != 0);
+  shiftEngBtn()->setImage(
       platform::Image::named(state == 2 ? "shift_uphighlighted" : "shift_highlighted"),
       platform::ControlStateSelected);
 }
 
 void KL26KeyBoardView::applyModeTitles() {
   const bool chinese = ceStatus_ == 1;
-  pointBtn_->setTitle(std::string(chinese ? " 。" : "."));
-  blankBtn_->setTitle(std::string(chinese ? "空格" : "space"));
+  pointBtn()->setTitle(std::string(chinese ? " 。" : "."));
+  blankBtn()->setTitle(std::string(chinese ? "空格" : "space"));
 }
 
 void KL26KeyBoardView::typeEnglishLetter(const std::string& letter) {
@@ -83,25 +83,25 @@ void KL26KeyBoardView::chineseEngBtnClicked(platform::Button& /*key*/) {
         if (composing) search().resetLetterSearch();
       }
       ceStatus_ = 0;
-      chineseEngBtn_->setImage(platform::Image::named("english_btn"));
+      chineseEngBtn()->setImage(platform::Image::named("english_btn"));
       storeSwitch(KLKeyboardSwitch::kEnglishFromQwerty);
-      pointBtn_->setTitle(std::string("."));
+      pointBtn()->setTitle(std::string("."));
       candidateHeight_ = barRowHeight(iPadMode());
       if (d) d->setKeyBoardLow();
-      shiftEngBtn_->setAlpha(0);
+      shiftEngBtn()->setAlpha(0);
       platform::View::animate(
           0.25,
           [this] {
-            blankBtn_->setTitle(std::string("space"));
-            shiftEngBtn_->setHidden(false);
-            shiftEngBtn_->setAlpha(1);
-            commaBtn_->setAlpha(0);
+            blankBtn()->setTitle(std::string("space"));
+            shiftEngBtn()->setHidden(false);
+            shiftEngBtn()->setAlpha(1);
+            commaBtn()->setAlpha(0);
           },
           [this](bool) {
-            commaBtn_->setHidden(true);
-            commaBtn_->setAlpha(1);
-            keyView_->sendSubviewToBack(commaBtn_.get());
-            keyView_->bringSubviewToFront(shiftEngBtn_.get());
+            commaBtn()->setHidden(true);
+            commaBtn()->setAlpha(1);
+            keyView_->sendSubviewToBack(commaBtn());
+            keyView_->bringSubviewToFront(shiftEngBtn());
           });
       break;
     }
@@ -114,40 +114,40 @@ void KL26KeyBoardView::chineseEngBtnClicked(platform::Button& /*key*/) {
       break;
     case KLKeyboardSwitch::kEnglishFromQwerty: {
       ceStatus_ = 1;
-      chineseEngBtn_->setImage(platform::Image::named("chinese_btn"));
+      chineseEngBtn()->setImage(platform::Image::named("chinese_btn"));
       storeSwitch(KLKeyboardSwitch::kQwertyChinese);
       candidateHeight_ = chineseCandidateAreaHeight(iPadMode());
       englishStatus_ = 0;
       if (d) d->setKeyBoardHigh();
-      commaBtn_->setAlpha(0);
-      commaBtn_->setHidden(false);
+      commaBtn()->setAlpha(0);
+      commaBtn()->setHidden(false);
       platform::View::animate(
           0.25,
           [this] {
             setShiftState(0);
-            shiftEngBtn_->setHidden(true);
-            shiftEngBtn_->setAlpha(0);
-            commaBtn_->setAlpha(1);
+            shiftEngBtn()->setHidden(true);
+            shiftEngBtn()->setAlpha(0);
+            commaBtn()->setAlpha(1);
             applyModeTitles();
           },
           [this](bool) {
-            shiftEngBtn_->setHidden(true);
-            shiftEngBtn_->setAlpha(1);
-            commaBtn_->setHidden(false);
-            keyView_->sendSubviewToBack(shiftEngBtn_.get());
-            keyView_->bringSubviewToFront(commaBtn_.get());
+            shiftEngBtn()->setHidden(true);
+            shiftEngBtn()->setAlpha(1);
+            commaBtn()->setHidden(false);
+            keyView_->sendSubviewToBack(shiftEngBtn());
+            keyView_->bringSubviewToFront(commaBtn());
           });
       break;
     }
     default:
       break;
   }
-  if (symbolBtn_->isSelected()) {
-    symbolBtn_->setSelected(false);
+  if (symbolBtn()->isSelected()) {
+    symbolBtn()->setSelected(false);
     updateCandidates(nullptr);
   }
-  if (numberBtn_->isSelected()) {
-    numberBtn_->setSelected(false);
+  if (numberBtn()->isSelected()) {
+    numberBtn()->setSelected(false);
     if (ceStatus_ == 1 && !KLDeviceUtil::tabletIdiom() && d) d->setNumberKeyBoardHigh();
     updateCandidates(nullptr);
     if (const auto& numeric = numericViewIfCreated()) numeric->setHidden(true);
@@ -159,30 +159,30 @@ void KL26KeyBoardView::chineseEngBtnClicked(platform::Button& /*key*/) {
 void KL26KeyBoardView::initToEnglish() {
   if (!composition_.empty()) endComposition();
   ceStatus_ = 0;
-  chineseEngBtn_->setImage(platform::Image::named("english_btn"));
+  chineseEngBtn()->setImage(platform::Image::named("english_btn"));
   const KLKeyboardSwitch stored = KLSettings::keyboardSwitch();
   if (stored == KLKeyboardSwitch::kQwertyChinese) storeSwitch(KLKeyboardSwitch::kEnglishFromQwerty);
   if (stored == KLKeyboardSwitch::kNineKey) storeSwitch(KLKeyboardSwitch::kEnglishFromNineKey);
   applyModeTitles();
-  shiftEngBtn_->setHidden(false);
+  shiftEngBtn()->setHidden(false);
   // The shift key shows the state letters will be typed in (caps lock survives a relayout).
   setShiftState(englishStatus_);
-  commaBtn_->setHidden(true);
-  keyView_->bringSubviewToFront(shiftEngBtn_.get());
-  keyView_->sendSubviewToBack(commaBtn_.get());
+  commaBtn()->setHidden(true);
+  keyView_->bringSubviewToFront(shiftEngBtn());
+  keyView_->sendSubviewToBack(commaBtn());
   resetLayoutByLandscape(currentLandscape_);
 }
 
 void KL26KeyBoardView::initToChinese() {
   ceStatus_ = 1;
-  chineseEngBtn_->setImage(platform::Image::named("chinese_btn"));
+  chineseEngBtn()->setImage(platform::Image::named("chinese_btn"));
   setShiftState(0);
   storeSwitch(KLKeyboardSwitch::kQwertyChinese);
   applyModeTitles();
-  shiftEngBtn_->setHidden(true);
-  commaBtn_->setHidden(false);
-  keyView_->bringSubviewToFront(commaBtn_.get());
-  keyView_->sendSubviewToBack(shiftEngBtn_.get());
+  shiftEngBtn()->setHidden(true);
+  commaBtn()->setHidden(false);
+  keyView_->bringSubviewToFront(commaBtn());
+  keyView_->sendSubviewToBack(shiftEngBtn());
   resetLayoutByLandscape(currentLandscape_);
 }
 
@@ -199,15 +199,15 @@ void KL26KeyBoardView::switchToChinese() {
 void KL26KeyBoardView::goToNineEnglishState() {
   ceStatus_ = 2;
   storeSwitch(KLKeyboardSwitch::kEnglishFromNineKey);
-  chineseEngBtn_->setImage(platform::Image::named("english_btn"));
+  chineseEngBtn()->setImage(platform::Image::named("english_btn"));
 }
 
 void KL26KeyBoardView::reloadChineseEnglishState() {
   const double width = keyView_->bounds().width();
   const KeyGeometry g = keyGeometry(width, width, ceStatus_, isLandScape(), true);
   layoutRowThree(g, bounds().width());
-  atBtn_->setHidden(ceStatus_ != 0);
-  atBtn_->setEnabled(ceStatus_ == 0);
+  atBtn()->setHidden(ceStatus_ != 0);
+  atBtn()->setEnabled(ceStatus_ == 0);
 }
 
 // ---- Shift and comma -----------------------------------------------------------------------
@@ -253,12 +253,12 @@ void KL26KeyBoardView::symbolBtnClicked() {
     atCloseBtn_->removeFromSuperview();
     atCloseBtn_.reset();
   }
-  if (symbolBtn_->isSelected()) {
-    symbolBtn_->setSelected(false);
+  if (symbolBtn()->isSelected()) {
+    symbolBtn()->setSelected(false);
     updateCandidates(nullptr);
     return;
   }
-  symbolBtn_->setSelected(true);
+  symbolBtn()->setSelected(true);
   KLCandidateListRef list;
   if (ceStatus_ == 1) {
     setChineseSymbolArray(
@@ -271,7 +271,7 @@ void KL26KeyBoardView::symbolBtnClicked() {
   }
   updateCandidates(list, KLCandidateListType::kSymbols);
   clearPinyinString();
-  numberBtn_->setSelected(false);
+  numberBtn()->setSelected(false);
 }
 
 void KL26KeyBoardView::numberBtnClicked() {
@@ -282,17 +282,17 @@ void KL26KeyBoardView::numberBtnClicked() {
   }
   auto* d = delegate();
   const bool tablet = KLDeviceUtil::tabletIdiom();
-  if (numberBtn_->isSelected()) {
-    numberBtn_->setSelected(false);
+  if (numberBtn()->isSelected()) {
+    numberBtn()->setSelected(false);
     if (ceStatus_ == 1 && !tablet && d) d->setNumberKeyBoardHigh();
     updateCandidates(nullptr);
     if (const auto& numeric = numericViewIfCreated()) numeric->setHidden(true);
     return;
   }
-  numberBtn_->setSelected(true);
+  numberBtn()->setSelected(true);
   updateCandidates(stringList(numberArray()), KLCandidateListType::kNumbers);
   clearPinyinString();
-  symbolBtn_->setSelected(false);
+  symbolBtn()->setSelected(false);
   const auto& numeric = numericView();
   numeric->setHidden(false);
   bringSubviewToFront(numeric.get());

@@ -169,13 +169,13 @@ KL26KeyBoardView::KeyGeometry KL26KeyBoardView::keyGeometry(double layoutWidth, 
 
 void KL26KeyBoardView::layoutRowThree(const KeyGeometry& g, double panelWidth) {
   const Rect shiftFrame{g.margin, g.rowY[2], g.shiftWidth, g.keyHeight};
-  shiftEngBtn_->setFrame(shiftFrame);
-  commaBtn_->setFrame(shiftFrame);
+  shiftEngBtn()->setFrame(shiftFrame);
+  commaBtn()->setFrame(shiftFrame);
   for (int j = 0; j < 8; ++j) {
     if (auto* k = key(kFirstKeyTag + 19 + j))
       k->setFrame({g.rowThreeStart + j * g.pitch, g.rowY[2], g.keyWidth, g.keyHeight});
   }
-  backspaceBtn_->setFrame(
+  backspaceBtn()->setFrame(
       {panelWidth - g.shiftWidth - g.margin, g.rowY[2], g.shiftWidth, g.keyHeight});
 }
 
@@ -197,18 +197,18 @@ void KL26KeyBoardView::layoutKeys(const KeyGeometry& g) {
     b.setFrame({x, y, width, h});
     x += width + g.gap;
   };
-  place(*symbolBtn_, g.keyWidth);
-  place(*numberBtn_, g.keyWidth);
-  place(*switchBtn_, g.keyWidth);
-  place(*pointBtn_, g.keyWidth);
-  place(*blankBtn_, g.spaceWidth);
-  place(*chineseEngBtn_, g.chineseEngWidth);
-  const double chineseEngRight = chineseEngBtn_->frame().maxX();
-  okBtn_->setFrame(
+  place(*symbolBtn(), g.keyWidth);
+  place(*numberBtn(), g.keyWidth);
+  place(*switchBtn(), g.keyWidth);
+  place(*pointBtn(), g.keyWidth);
+  place(*blankBtn(), g.spaceWidth);
+  place(*chineseEngBtn(), g.chineseEngWidth);
+  const double chineseEngRight = chineseEngBtn()->frame().maxX();
+  okBtn()->setFrame(
       {chineseEngRight + g.gap, y, panelWidth - chineseEngRight - g.gap - g.gap / 2, h});
 
-  atBtn_->setHidden(ceStatus_ != 0);
-  atBtn_->setEnabled(ceStatus_ == 0);
+  atBtn()->setHidden(ceStatus_ != 0);
+  atBtn()->setEnabled(ceStatus_ == 0);
 }
 
 void KL26KeyBoardView::resetLayoutByLandscape(bool landscape) {
@@ -260,7 +260,7 @@ void KL26KeyBoardView::resetButtonFrame() {
 
   const double width = keyView_->bounds().width();
   layoutKeys(keyGeometry(width, width, ceStatus_, isLandScape(), true));
-  if (ceStatus_ != 1) symbolBtn_->setSelected(false);
+  if (ceStatus_ != 1) symbolBtn()->setSelected(false);
   if (const auto& emoji = emojiView()) {
     emoji->setWidth(frame().width(), frame().height());
     emoji->setIsLandScape(isLandScape() && !tablet);

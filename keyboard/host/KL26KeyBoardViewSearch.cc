@@ -43,17 +43,17 @@ void KL26KeyBoardView::setSearchQueueForTesting(std::shared_ptr<platform::Dispat
 // ---- Letters and search ------------------------------------------------------------------
 
 void KL26KeyBoardView::buttonClicked(platform::Button& key) {
-  const int index = key.tag() - kFirstKeyTag;
-  // Only the 26 letter keys type; the "@" key (10026) and strangers are refused here.
-  if (index < 0 || index >= kLetterCount || index >= static_cast<int>(inputArray().size())) return;
-  const std::string letter = inputArray()[index];
+  // Only the 26 letter keys type; the "@" key and strangers are refused here.
+  const KLKeyRow* row = keyRow(key);
+  if (!row || row->action != KLKeyAction::kLetter || !row->title) return;
+  const std::string letter = *row->title;
   if (ceStatus_ != 1) {
     typeEnglishLetter(letter);
     return;
   }
   playSound();
-  if (symbolBtn_->isSelected()) symbolBtnClicked();
-  if (numberBtn_->isSelected()) numberBtnClicked();
+  if (symbolBtn()->isSelected()) symbolBtnClicked();
+  if (numberBtn()->isSelected()) numberBtnClicked();
   composition_.type(letter);
   getWordByPingYin(composition_.letters());
   removeBubbleView();
@@ -147,7 +147,7 @@ void KL26KeyBoardView::getSplPyinYin() {
 
 void KL26KeyBoardView::placePinyinLabel() {
   const double bar = barRowHeight(iPadMode());
-  if (symbolBtn_->isSelected() || numberBtn_->isSelected()) {
+  if (symbolBtn()->isSelected() || numberBtn()->isSelected()) {
     pinyinLabel_->setFrame({});
   } else if (pinyinLabel_->candidateStatus() == 2) {
     pinyinLabel_->setFrame({0, 0, bounds().width() - 90, bar});

@@ -7,6 +7,7 @@
 #include "keyboard/ui/KLDeviceUtil.h"
 #include "keyboard/ui/KLSettings.h"
 #include "keyboard/ui/KLSizeUtil.h"
+#include "keyboard/ui/UIButton+EnlargeTouchArea.h"
 #include "platform/GestureRecognizer.h"
 #include "platform/Image.h"
 #include "platform/Screen.h"
@@ -149,6 +150,64 @@ void KLKeyboardBaseView::deleteEmoji() {
 void KLKeyboardBaseView::goApptoShareWithDic(const platform::PlistValue& /*item*/,
                                              const std::optional<std::string>& /*fileName*/) {
   if (auto* d = delegate()) d->gotoApp();
+}
+
+// ---- Keys ------------------------------------------------------------------------------------
+
+std::shared_ptr<platform::Button> KLKeyboardBaseView::makeKey(const KLKeyRow& row) {
+  if (row.kind != KLKeyKind::kDelete) return platform::Button::create();
+  auto key = std::make_shared<KLDeleteBtn>();
+  key->setDelegate(this);
+  return key;
+}
+
+void KLKeyboardBaseView::addKeys(const std::vector<KLKeyRow>& rows, platform::View& parent) {
+  using platform::Image;
+  for (const KLKeyRow& row : rows) {
+    auto key = makeKey(row);
+    if (row.tag != 0) key->setTag(row.tag);
+    if (row.title) key->setTitle(row.title);
+    if (row.image) key->setImage(Image::named(*row.image));
+    if (row.highlightedImage)
+      key->setImage(Image::named(*row.highlightedImage), platform::ControlStateHighlighted);
+    if (row.selectedImage)
+      key->setImage(Image::named(*row.selectedImage), platform::ControlStateSelected);
+    // Handlers find their row by its place: the list only grows.
+    const std::size_t index = keys_.size();
+    if (row.kind != KLKeyKind::kDelete) {
+      auto send = [this, index](KLKeyEvent event) {
+        return [this, index, event](platform::Control& c, const platform::Event* e) {
+          keyEvent(keys_[index].row, event, static_cast<platform::Button&>(c), e);
+        };
+      };
+      key->addTarget(this, platform::ControlEventTouchUpInside, send(KLKeyEvent::kTapped));
+      key->addTarget(this, platform::ControlEventTouchDown, send(KLKeyEvent::kDown));
+      key->addTarget(this, platform::ControlEventTouchUpOutside | platform::ControlEventTouchCancel,
+                     send(KLKeyEvent::kReleasedOutside));
+      key->addTarget(this, platform::ControlEventTouchDownRepeat, send(KLKeyEvent::kTappedAgain));
+    }
+    // A key held down shows at once (a tenth of a second); a pop-up waits half a second.
+    if (row.hold != KLKeyHold::kNone) addLongPress(*key, row.hold == KLKeyHold::kLock ? 0.1 : 0.5);
+    const KLKeyReach& r = row.reach;
+    if (r.top != 0 || r.right != 0 || r.bottom != 0 || r.left != 0)
+      UIButtonEnlargeTouchArea::setEnlargeEdge(*key, r.top, r.right, r.bottom, r.left);
+    parent.addSubview(key);
+    keys_.push_back({row, key});
+  }
+}
+
+const KLKeyRow* KLKeyboardBaseView::keyRow(const platform::View& key) const {
+  for (const BuiltKey& built : keys_) {
+    if (built.button.lock().get() == &key) return &built.row;
+  }
+  return nullptr;
+}
+
+platform::Button* KLKeyboardBaseView::keyFor(KLKeyAction action) const {
+  for (const BuiltKey& built : keys_) {
+    if (built.row.action == action) return built.button.lock().get();
+  }
+  return nullptr;
 }
 
 }  // namespace pavona

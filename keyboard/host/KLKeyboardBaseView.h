@@ -20,9 +20,13 @@
 //     promotion card (`showEmojiView`, `promotionView`), the panel switch (`switchKeyboard`,
 //     `settingButtonLongPress`) and the delete-gesture hint.
 //   - Read the numeric panel with `numericViewIfCreated()` where only an existing one matters.
-//   - Long presses: give each key that has one `addLongPress`, and answer `longPressRole` and
-//     `newLongPressView` (and `longPressTap` where a press may stand for a tap); the base runs
-//     the pop-up and enters the selection.
+//   - List the keys as rows (KLKeyRow) and build them with `addKeys`; answer `makeKey` with
+//     the panel's looks and `keyEvent` with one dispatch from a key's touches to its action.
+//   - Long presses: a row's hold kind gives its key the long-press recogniser (keys built
+//     otherwise take `addLongPress`); answer `newLongPressView` with the panel's pop-up, and
+//     `longPressRole` where what a press does depends on more than the row (`longPressTap`
+//     for a press that stands for a tap, `keyHeld` for a key held down). The base runs the
+//     pop-up and enters the selection.
 
 #include <memory>
 #include <optional>
@@ -35,10 +39,13 @@
 #include "keyboard/expressions/KLEmojiViewDelegate.h"
 #include "keyboard/expressions/KLPromotionViewDelegate.h"
 #include "keyboard/host/KLDeleteBtn.h"
+#include "keyboard/host/KLKeyRow.h"
 #include "keyboard/host/KLKeyboardDelegate.h"
 #include "keyboard/host/KLMailView.h"
 #include "keyboard/host/KLNumericInputView.h"
 #include "keyboard/host/KLTimeView.h"
+#include "platform/Button.h"
+#include "platform/GestureRecognizer.h"
 #include "platform/ImageView.h"
 #include "platform/Tracked.h"
 #include "platform/View.h"
@@ -168,26 +175,52 @@ class KLKeyboardBaseView : public platform::View,
   /// Commits the text at once through the controller (no key click, no learning).
   void inputString(const std::string& text) override;
 
+  // ---- Keys ---------------------------------------------------------------------------
+  /// The row a key of this panel was built from; null for any other view.
+  const KLKeyRow* keyRow(const platform::View& key) const;
+  /// The first key built for `action`, or null.
+  platform::Button* keyFor(KLKeyAction action) const;
+
  protected:
+  /// Builds a key per row, stacked in order on `parent`: made by `makeKey`, then tagged,
+  /// titled, given its images and reach, its touches sent to `keyEvent` and, if the row has
+  /// a hold, the long-press recogniser (the delete key reports to this panel as its delegate
+  /// instead).
+  void addKeys(const std::vector<KLKeyRow>& rows, platform::View& parent);
+  /// A new key as `row.kind` looks on this panel: here a plain button, or for `kDelete` a
+  /// KLDeleteBtn whose delegate is this panel.
+  virtual std::shared_ptr<platform::Button> makeKey(const KLKeyRow& row);
+  /// The one dispatch of a built key's touches; nothing here.
+  virtual void keyEvent(const KLKeyRow& /*row*/, KLKeyEvent /*event*/, platform::Button& /*key*/,
+                        const platform::Event* /*event*/) {}
+
   /// What a long press on a key does now.
   enum class LongPressRole {
     kNone,   // nothing
     kPopUp,  // the panel's pop-up of alternates
     kTap,    // at its end, what a tap on the key does
+    kHold,   // every state to `keyHeld`: the key is held down
   };
-  /// Gives the key the panel's long-press recogniser (half a second).
-  void addLongPress(platform::Button& key);
-  virtual LongPressRole longPressRole(const platform::Button& /*key*/) const {
-    return LongPressRole::kNone;
-  }
+  /// Gives the key the panel's long-press recogniser, which fires after `seconds`.
+  void addLongPress(platform::Button& key, double seconds = 0.5);
+  /// Here what the key's row says: a pop-up for `KLKeyHold::kPopUp`, held for `kLock`,
+  /// nothing for other keys.
+  virtual LongPressRole longPressRole(const platform::Button& key) const;
   /// A new pop-up of the panel's kind over the whole panel.
   virtual std::shared_ptr<KLLongPressView> newLongPressView() { return nullptr; }
   /// The key's tap, for a press of role kTap.
   virtual void longPressTap(platform::Button& /*key*/) {}
+  /// Every state of a press of role kHold on a key built from `row`; nothing here.
+  virtual void keyHeld(const KLKeyRow& /*row*/, platform::GestureRecognizer& /*recognizer*/) {}
   /// The pop-up while one is open.
   const std::shared_ptr<KLLongPressView>& longPressPopUp() const { return longPressView_; }
 
  private:
+  struct BuiltKey {
+    KLKeyRow row;
+    std::weak_ptr<platform::Button> button;
+  };
+
   void finishLongPress(bool enterSelection);
 
   platform::TrackedRef<KLKeyboardDelegate> delegate_;
@@ -204,6 +237,7 @@ class KLKeyboardBaseView : public platform::View,
   std::shared_ptr<platform::ImageView> delImageView_;
   int longPressButtonTag_ = 0;
   std::shared_ptr<KLLongPressView> longPressView_;
+  std::vector<BuiltKey> keys_;
 };
 
 }  // namespace pavona

@@ -6,11 +6,26 @@
 
 namespace pavona {
 
-void KLKeyboardBaseView::addLongPress(platform::Button& key) {
+void KLKeyboardBaseView::addLongPress(platform::Button& key, double seconds) {
   auto press = std::make_shared<platform::LongPressGestureRecognizer>(
       this, [this](platform::GestureRecognizer& r) { longPressEvent(r); });
-  press->setMinimumPressDuration(0.5);
+  press->setMinimumPressDuration(seconds);
   key.addGestureRecognizer(press);
+}
+
+KLKeyboardBaseView::LongPressRole KLKeyboardBaseView::longPressRole(
+    const platform::Button& key) const {
+  const KLKeyRow* row = keyRow(key);
+  if (!row) return LongPressRole::kNone;
+  switch (row->hold) {
+    case KLKeyHold::kPopUp:
+      return LongPressRole::kPopUp;
+    case KLKeyHold::kLock:
+      return LongPressRole::kHold;
+    case KLKeyHold::kNone:
+      break;
+  }
+  return LongPressRole::kNone;
 }
 
 void KLKeyboardBaseView::longPressEvent(platform::GestureRecognizer& recognizer) {
@@ -22,6 +37,9 @@ void KLKeyboardBaseView::longPressEvent(platform::GestureRecognizer& recognizer)
       return;
     case LongPressRole::kTap:
       if (state == platform::GestureState::Ended) longPressTap(*key);
+      return;
+    case LongPressRole::kHold:
+      if (const KLKeyRow* row = keyRow(*key)) keyHeld(*row, recognizer);
       return;
     case LongPressRole::kPopUp:
       break;

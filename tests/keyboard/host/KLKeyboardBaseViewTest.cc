@@ -1,3 +1,4 @@
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -243,6 +244,146 @@ TEST_F(KLKeyboardBaseViewTest, TabletStripLeftColumnCommitsThroughThePanel) {
   platform::TouchDriver driver(root);
   ASSERT_TRUE(driver.tapItem(strip->leftCandidateView(), {0, 1}));
   EXPECT_EQ(controller_.calls, std::vector<std::string>{"commit ！"});
+}
+
+// ---- Keys as rows -----------------------------------------------------------------------------
+
+// A panel that builds the keys it is given and records what its dispatch receives.
+class KeyedPanel : public Panel {
+ public:
+  using KLKeyboardBaseView::addKeys;
+  using Panel::Panel;
+  std::vector<std::string> events;
+
+  void keyEvent(const KLKeyRow& row, KLKeyEvent event, platform::Button& key,
+                const platform::Event*) override {
+    static const char* const kNames[] = {"tap", "down", "outside", "again"};
+    EXPECT_EQ(keyRow(key), &row);
+    events.push_back(row.title.value_or("?") + " " + kNames[static_cast<int>(event)]);
+  }
+  void keyHeld(const KLKeyRow& row, platform::GestureRecognizer& recognizer) override {
+    if (recognizer.state() == platform::GestureState::Began)
+      events.push_back(row.title.value_or("?") + " held");
+  }
+  // The pop-up a held key asks for; none opens.
+  std::shared_ptr<KLLongPressView> newLongPressView() override {
+    events.push_back("pop-up");
+    return nullptr;
+  }
+};
+
+TEST_F(KLKeyboardBaseViewTest, KeysAreBuiltFromRowsInOrder) {
+  auto panel = std::make_shared<KeyedPanel>(Rect{0, 0, 320, 253});
+  KLKeyRow a(KLKeyAction::kLetter, "A", KLKeyKind::kLetter, 10000);
+  KLKeyRow shift(KLKeyAction::kShift, std::nullopt, KLKeyKind::kFunction);
+  shift.image = "shift_normal";
+  shift.highlightedImage = "earth_swicth_highlighted";
+  shift.selectedImage = "shift_highlighted";
+  KLKeyRow del(KLKeyAction::kDelete, std::nullopt, KLKeyKind::kDelete);
+  platform::View parent;
+  panel->addKeys({a, shift, del}, parent);
+
+  ASSERT_EQ(parent.subviews().size(), 3u);
+  auto* letter = dynamic_cast<platform::Button*>(parent.subviews()[0].get());
+  auto* shiftKey = dynamic_cast<platform::Button*>(parent.subviews()[1].get());
+  auto* deleteKey = dynamic_cast<KLDeleteBtn*>(parent.subviews()[2].get());
+  ASSERT_TRUE(letter && shiftKey && deleteKey);
+  EXPECT_EQ(letter->tag(), 10000);
+  EXPECT_EQ(letter->title(), "A");
+  EXPECT_EQ(shiftKey->tag(), 0);
+  EXPECT_EQ(shiftKey->title(), std::nullopt);
+  auto imageName = [](const platform::Button& key, unsigned state) {
+    auto image = key.image(state);
+    return image ? image->name() : std::string("(none)");
+  };
+  EXPECT_EQ(imageName(*shiftKey, platform::ControlStateNormal), "shift_normal");
+  EXPECT_EQ(imageName(*shiftKey, platform::ControlStateHighlighted), "earth_swicth_highlighted");
+  EXPECT_EQ(imageName(*shiftKey, platform::ControlStateSelected), "shift_highlighted");
+  EXPECT_EQ(deleteKey->delegate(), panel.get());
+
+  EXPECT_EQ(panel->keyRow(*letter)->action, KLKeyAction::kLetter);
+  EXPECT_EQ(panel->keyFor(KLKeyAction::kShift), shiftKey);
+  EXPECT_EQ(panel->keyFor(KLKeyAction::kDelete), deleteKey);
+  EXPECT_EQ(panel->keyFor(KLKeyAction::kAt), nullptr);
+  EXPECT_EQ(panel->keyRow(parent), nullptr);
+  auto stranger = platform::Button::create();
+  stranger->setTag(10000);
+  EXPECT_EQ(panel->keyRow(*stranger), nullptr);
+}
+
+TEST_F(KLKeyboardBaseViewTest, KeyTouchesAndHoldsReachOneDispatch) {
+  auto panel = std::make_shared<KeyedPanel>(Rect{0, 0, 320, 253});
+  KLKeyRow a(KLKeyAction::kLetter, "A", KLKeyKind::kLetter, 10000);
+  a.hold = KLKeyHold::kPopUp;
+  a.reach = {7, 2, 6, 18};
+  KLKeyRow shift(KLKeyAction::kShift, "shift", KLKeyKind::kFunction);
+  shift.hold = KLKeyHold::kLock;
+  KLKeyRow del(KLKeyAction::kDelete, std::nullopt, KLKeyKind::kDelete);
+  panel->addKeys({a, shift, del}, *panel);
+  auto* letter = panel->keyFor(KLKeyAction::kLetter);
+  auto* shiftKey = panel->keyFor(KLKeyAction::kShift);
+  letter->setFrame({40, 10, 30, 40});
+  shiftKey->setFrame({100, 10, 30, 40});
+  panel->keyFor(KLKeyAction::kDelete)->setFrame({160, 10, 30, 40});
+  platform::TouchDriver driver(panel);
+
+  struct Case {
+    const char* what;
+    std::function<void()> touch;
+    std::vector<std::string> events;
+  };
+  const Case cases[] = {
+      {"tap", [&] { driver.tap(*letter); }, {"A down", "A tap"}},
+      // The reach: 18 points to the left, 7 above.
+      {"tap in the reach",
+       [&] {
+         driver.tap({25, 5});
+       },
+       {"A down", "A tap"}},
+      {"tap beyond the reach",
+       [&] {
+         driver.tap({20, 5});
+       },
+       {}},
+      {"released outside",
+       [&] {
+         const int finger = driver.touchDown(*letter);
+         driver.moveTo(finger, {300, 200});
+         driver.touchUp(finger);
+       },
+       {"A down", "A outside"}},
+      {"cancelled",
+       [&] {
+         driver.touchDown(*letter);
+         driver.cancelAll();
+       },
+       {"A down", "A outside"}},
+      {"double tap",
+       [&] { driver.tap(*shiftKey, 2); },
+       {"shift down", "shift tap", "shift down", "shift again", "shift tap"}},
+      // A lock holds at once, a pop-up after half a second; the hold takes the touch from
+      // the key, which hears it cancelled.
+      {"short hold on shift",
+       [&] { driver.hold(*shiftKey, 0.2); },
+       {"shift down", "shift outside", "shift held"}},
+      {"short hold on a letter", [&] { driver.hold(*letter, 0.2); }, {"A down", "A tap"}},
+      {"long hold on a letter",
+       [&] { driver.hold(*letter, 0.6); },
+       {"A down", "A outside", "pop-up"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    panel->events.clear();
+    c.touch();
+    driver.wait(1);
+    EXPECT_EQ(panel->events, c.events);
+  }
+  // The delete key reports to the panel as its delegate, not to the dispatch.
+  panel->events.clear();
+  driver.tap(*panel->keyFor(KLKeyAction::kDelete));
+  driver.wait(1);
+  EXPECT_TRUE(panel->events.empty());
+  EXPECT_EQ(panel->deletes, 1);
 }
 
 }  // namespace
