@@ -32,6 +32,7 @@
 #include <unistd.h>
 
 #include "keyboard/data/KLResourceManager.h"
+#include "keyboard/ui/KLSettings.h"
 #include "platform/Bundle.h"
 #include "platform/DispatchQueue.h"
 #include "platform/Log.h"
@@ -198,8 +199,8 @@ pavona::sim::SimKeyboard showKeyboard(bool nineKey, bool settle, bool fullAccess
   Bundle::setMain(std::make_shared<Bundle>(PAVONA_BUNDLE_DIR));
   Environment::apply(kDevice);
   Environment::setFullAccess(fullAccess);
-  // The stored panel choice: 1 the 26-key panel, 0 the nine-key panel.
-  SettingsStore::standard()->setInteger(nineKey ? 0 : 1, "keyboard_switch");
+  pavona::KLSettings::setKeyboardSwitch(nineKey ? pavona::KLKeyboardSwitch::kNineKey
+                                                : pavona::KLKeyboardSwitch::kQwertyChinese);
   return pavona::sim::SimKeyboard(pavona::sim::keyboardControllerFactory(), kDevice, false, settle);
 }
 

@@ -10,6 +10,7 @@
 #include "keyboard/data/KLResourceManager.h"
 #include "keyboard/host/KeyboardViewController.h"
 #include "keyboard/ui/KLDeviceUtil.h"
+#include "keyboard/ui/KLSettings.h"
 #include "platform/Bundle.h"
 #include "platform/KeyboardHostHarness.h"
 #include "platform/Log.h"
@@ -41,10 +42,10 @@ int main() {
   std::printf("%-22s %-8s %10s %10s %10s\n", "device", "panel", "shown ms", "rotate ms",
               "switch ms");
   for (const auto& device : devices) {
-    for (int choice : {0, 1}) {
+    for (KLKeyboardSwitch choice : {KLKeyboardSwitch::kNineKey, KLKeyboardSwitch::kQwertyChinese}) {
       RunLoop::setMain(nullptr);
       KLDeviceUtil::resetForTesting();
-      SettingsStore::standard()->setInteger(choice, "keyboard_switch");
+      KLSettings::setKeyboardSwitch(choice);
       KeyboardHostHarness host([] { return std::make_shared<KeyboardViewController>(); }, device);
       auto start = Clock::now();
       host.start();
@@ -55,11 +56,13 @@ int main() {
       const double rotate = msSince(start) / 2;
       auto& controller = static_cast<KeyboardViewController&>(host.controller());
       start = Clock::now();
-      controller.settingSwichKeyBoard(choice == 0 ? 1 : 0);
+      controller.settingSwichKeyBoard(choice == KLKeyboardSwitch::kNineKey
+                                          ? KLKeyboardSwitch::kQwertyChinese
+                                          : KLKeyboardSwitch::kNineKey);
       host.settle();
       const double change = msSince(start);
       std::printf("%-22s %-8s %10.1f %10.1f %10.1f\n", device.name.c_str(),
-                  choice == 0 ? "nine" : "26-key", shown, rotate, change);
+                  choice == KLKeyboardSwitch::kNineKey ? "nine" : "26-key", shown, rotate, change);
     }
   }
   return 0;

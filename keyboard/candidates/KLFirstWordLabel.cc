@@ -7,9 +7,9 @@ namespace pavona {
 
 using platform::Color;
 
-void KLFirstWordLabel::setCandidateStatus(int status) {
+void KLFirstWordLabel::setCandidateStatus(KLCandidateStatus status) {
   candidateStatus_ = status;
-  if (status == 2) {
+  if (status == KLCandidateStatus::kExpanded) {
     setFont(platform::Font::named("HelveticaNeue-Light", 15));
     setBackgroundColor(Color::clear());
     setTextColor(KLPalette::kBrand);

@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "keyboard/candidates/KLCandidateStatus.h"
 #include "platform/Label.h"
 #include "platform/Layer.h"
 
@@ -13,14 +14,14 @@ class KLFirstWordLabel : public platform::Label {
  public:
   using Label::Label;
 
-  /// 2: the expanded-grid look; anything else: the normal look.
-  int candidateStatus() const { return candidateStatus_; }
-  void setCandidateStatus(int status);
+  /// Expanded: the grid look; anything else: the normal look.
+  KLCandidateStatus candidateStatus() const { return candidateStatus_; }
+  void setCandidateStatus(KLCandidateStatus status);
   /// The underline, made on first use; every call fits it to the label's bottom edge.
   std::shared_ptr<platform::Layer> redLayer();
 
  private:
-  int candidateStatus_ = 0;
+  KLCandidateStatus candidateStatus_ = KLCandidateStatus::kUnset;
   std::shared_ptr<platform::Layer> redLayer_;
 };
 

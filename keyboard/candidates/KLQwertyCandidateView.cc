@@ -13,16 +13,15 @@ namespace pavona {
 using namespace pavona::platform;
 namespace UV = UIViewAdditions;
 
-namespace {}  // namespace
-
-std::shared_ptr<KLQwertyCandidateView> KLQwertyCandidateView::create(Rect frame, int state) {
+std::shared_ptr<KLQwertyCandidateView> KLQwertyCandidateView::create(Rect frame,
+                                                                     KLQwertyCandidateLook state) {
   auto view = std::make_shared<KLQwertyCandidateView>(frame, state);
   view->build();
   view->setState(state);
   return view;
 }
 
-KLQwertyCandidateView::KLQwertyCandidateView(Rect frame, int state)
+KLQwertyCandidateView::KLQwertyCandidateView(Rect frame, KLQwertyCandidateLook state)
     : ImageView(frame), state_(state) {}
 
 void KLQwertyCandidateView::build() {
@@ -63,12 +62,12 @@ void KLQwertyCandidateView::build() {
   firstCandidateButton_->addSubview(logo);
 }
 
-void KLQwertyCandidateView::setState(int state) {
+void KLQwertyCandidateView::setState(KLQwertyCandidateLook state) {
   state_ = state;
   const double W = frame().width(), H = frame().height();
   const int count = candidates_ ? static_cast<int>(candidates_->size()) : 0;
   switch (state) {
-    case 0:
+    case KLQwertyCandidateLook::kToolsBelow:
       panel_->setHidden(false);
       panel_->setFrame({0, H / 2, W, H / 2});
       candidateView_->setHidden(true);
@@ -76,7 +75,7 @@ void KLQwertyCandidateView::setState(int state) {
       expandButton_->setHidden(true);
       candidateView_->setBackgroundColor(Color::whiteColor());
       break;
-    case 1:
+    case KLQwertyCandidateLook::kStripAndFirst:
       panel_->setHidden(true);
       candidateView_->setHidden(false);
       candidateView_->setFrame({0, 0, W, H / 2});
@@ -85,7 +84,7 @@ void KLQwertyCandidateView::setState(int state) {
       expandButton_->setHidden(count <= 8);
       candidateView_->setBackgroundColor(Color::whiteColor());
       break;
-    case 2:
+    case KLQwertyCandidateLook::kToolsAbove:
       panel_->setHidden(false);
       panel_->setFrame({0, 0, W, H / 2});
       candidateView_->setHidden(true);
@@ -93,14 +92,12 @@ void KLQwertyCandidateView::setState(int state) {
       expandButton_->setHidden(true);
       candidateView_->setBackgroundColor(Color::clear());
       break;
-    case 3:
+    case KLQwertyCandidateLook::kTabletStrip:
       candidateView_->setFrame({0, 0, W, H / 2});
       expandButton_->setHidden(listType_ != KLCandidateListType::kEmoticons);
       candidateView_->setBackgroundColor(Color::clear());
       if (!image())
         setImage(KLResourceManager::sharedManager()->candidateiPadSelectRightBackImage());
-      break;
-    default:
       break;
   }
 }
@@ -126,7 +123,7 @@ void KLQwertyCandidateView::expandCandidates() {
     bringSubviewToFront(expandButton_.get());
     const double inputHeight = KLSizeUtil::currentInputViewHeight();
     Rect strip = candidateView_->frame();
-    strip.origin.y = state_ == 3 ? H : H / 2;
+    strip.origin.y = state_ == KLQwertyCandidateLook::kTabletStrip ? H : H / 2;
     strip.size.height = inputHeight - row;
     candidateView_->setFrame(strip);
     UV::setHeight(*this, inputHeight);
@@ -138,7 +135,7 @@ void KLQwertyCandidateView::expandCandidates() {
     expandButton_->expandFrameStateInWidth(W);
     Rect strip = candidateView_->frame();
     strip.origin.y = 0;
-    strip.size.height = state_ == 3 ? H : H / 2;
+    strip.size.height = state_ == KLQwertyCandidateLook::kTabletStrip ? H : H / 2;
     candidateView_->setFrame(strip);
     if (superview()) superview()->sendSubviewToBack(this);
   }

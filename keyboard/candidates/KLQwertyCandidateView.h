@@ -1,7 +1,6 @@
 #pragma once
-// A candidate bar for a QWERTY panel in four looks: tool row below (0), strip with a first
-// candidate key below it (1), tool row above (2), strip above on the tablet background (3).
-// No panel shows it; it is kept whole so that one could. Main thread only.
+// A candidate bar for a QWERTY panel in four looks (KLQwertyCandidateLook). No panel shows
+// it; it is kept whole so that one could. Main thread only.
 
 #include <memory>
 
@@ -16,14 +15,23 @@
 
 namespace pavona {
 
+/// The bar's looks, in the order of their stored numbers 0 to 3.
+enum class KLQwertyCandidateLook {
+  kToolsBelow,     // the tool row in the lower half
+  kStripAndFirst,  // the strip with a first-candidate key below it
+  kToolsAbove,     // the tool row in the upper half
+  kTabletStrip,    // the strip in the upper half on the tablet background
+};
+
 class KLQwertyCandidateView : public platform::ImageView {
  public:
-  static std::shared_ptr<KLQwertyCandidateView> create(platform::Rect frame, int state);
-  KLQwertyCandidateView(platform::Rect frame, int state);
+  static std::shared_ptr<KLQwertyCandidateView> create(platform::Rect frame,
+                                                       KLQwertyCandidateLook state);
+  KLQwertyCandidateView(platform::Rect frame, KLQwertyCandidateLook state);
 
-  int state() const { return state_; }
-  /// Lays the parts out for look 0 to 3; other values are stored and change nothing more.
-  void setState(int state);
+  KLQwertyCandidateLook state() const { return state_; }
+  /// Lays the parts out for the look.
+  void setState(KLQwertyCandidateLook state);
   const KLCandidateListRef& candidates() const { return candidates_; }
   /// Stores the list; a different list also goes to the strip.
   void setCandidates(KLCandidateListRef candidates);
@@ -49,7 +57,7 @@ class KLQwertyCandidateView : public platform::ImageView {
  private:
   void build();
 
-  int state_ = 0;
+  KLQwertyCandidateLook state_ = KLQwertyCandidateLook::kToolsBelow;
   KLCandidateListRef candidates_;
   KLCandidateListType listType_ = KLCandidateListType::kWords;
   bool iPadIgnoreCandidateUpdate_ = false;

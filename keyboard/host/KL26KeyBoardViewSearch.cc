@@ -149,7 +149,7 @@ void KL26KeyBoardView::placePinyinLabel() {
   const double bar = barRowHeight(iPadMode());
   if (symbolBtn()->isSelected() || numberBtn()->isSelected()) {
     pinyinLabel_->setFrame({});
-  } else if (pinyinLabel_->candidateStatus() == 2) {
+  } else if (pinyinLabel_->candidateStatus() == KLCandidateStatus::kExpanded) {
     pinyinLabel_->setFrame({0, 0, bounds().width() - 90, bar});
   } else {
     pinyinLabel_->setFrame({6, bar, 80, 20});
@@ -158,7 +158,8 @@ void KL26KeyBoardView::placePinyinLabel() {
 
 void KL26KeyBoardView::setPinyinLabelString(const std::string& text) {
   const std::string trimmed = trim(text);
-  pinyinLabel_->setText(pinyinLabel_->candidateStatus() == 2 ? "  " + trimmed : trimmed);
+  pinyinLabel_->setText(
+      pinyinLabel_->candidateStatus() == KLCandidateStatus::kExpanded ? "  " + trimmed : trimmed);
 }
 
 void KL26KeyBoardView::clearPinyinString() {

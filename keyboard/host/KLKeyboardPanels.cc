@@ -27,7 +27,9 @@ class NineKeyPanel : public KLNineKeyPanel {
   void setLandscape(bool landscape) override { panel_->setLandscape(landscape); }
   void setStatus(NineKeyStatus status) override { panel_->setStatus(status); }
   NineKeyStatus status() const override { return panel_->status(); }
-  int candidateCollectionViewType() const override { return panel_->candidateCollectionViewType(); }
+  KLCandidateCollectionViewType candidateCollectionViewType() const override {
+    return panel_->candidateCollectionViewType();
+  }
   void endComposition() override { panel_->endComposition(); }
   void warmUp() override { panel_->warmUp(); }
 

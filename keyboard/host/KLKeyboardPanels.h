@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "keyboard/host/KLCandidateCollectionViewType.h"
 #include "keyboard/host/KLKeyboardDelegate.h"
 #include "keyboard/host/NineKeyStatus.h"
 #include "platform/Geometry.h"
@@ -39,8 +40,8 @@ class KLNineKeyPanel : public KLPanel {
   /// Idle empties the composition; numbers shows the numeric panel.
   virtual void setStatus(NineKeyStatus status) = 0;
   virtual NineKeyStatus status() const = 0;
-  /// 1 when the last candidate tap came from the main bar, 2 from the pinyin column.
-  virtual int candidateCollectionViewType() const = 0;
+  /// Where the last candidate tap came from.
+  virtual KLCandidateCollectionViewType candidateCollectionViewType() const = 0;
 };
 
 /// The 26-key (QWERTY) panel.
@@ -57,6 +58,14 @@ class KLQwertyPanel : public KLPanel {
   virtual int ceStatus() const = 0;
   /// Height of its candidate area now.
   virtual double candidateViewHeight() const = 0;
+};
+
+/// The key panel the controller has installed.
+enum class KLPanelState {
+  kNone,  // until the view has loaded
+  kNineKey,
+  kQwerty,
+  kTablet,
 };
 
 /// Which of its key panels the tablet panel shows.

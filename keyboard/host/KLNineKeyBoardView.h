@@ -23,6 +23,7 @@
 #include "keyboard/candidates/KLCandidateStatus.h"
 #include "keyboard/data/KLCandidateList.h"
 #include "keyboard/data/KLPinyin.h"
+#include "keyboard/host/KLCandidateCollectionViewType.h"
 #include "keyboard/host/KLKeyboardBaseView.h"
 #include "keyboard/host/NineKeyComposition.h"
 #include "keyboard/host/NineKeyStatus.h"
@@ -99,8 +100,10 @@ class KLNineKeyBoardView : public KLKeyboardBaseView {
   void refreshSelectView() override;
   /// Has the search load what the first digit needs on a background queue.
   void warmUp() override;
-  /// The candidate view tapped last: 1 the main bar, 2 the pinyin column.
-  int candidateCollectionViewType() const { return candidateCollectionViewType_; }
+  /// The candidate view tapped last.
+  KLCandidateCollectionViewType candidateCollectionViewType() const {
+    return candidateCollectionViewType_;
+  }
   void updateMainCandidateBar(const KLCandidateListRef& list);
   void updateLeftCandidateBar(const KLCandidateListRef& list);
   /// Sets all option keys to not selected.
@@ -240,7 +243,7 @@ class KLNineKeyBoardView : public KLKeyboardBaseView {
   bool landscape_ = false;
   bool expandDeleButtonState_ = false;
   NineKeyStatus status_ = NineKeyStatus::kIdle;
-  int candidateCollectionViewType_ = 0;
+  KLCandidateCollectionViewType candidateCollectionViewType_ = KLCandidateCollectionViewType::kNone;
   KLCandidateStatus candidateStatus_ = KLCandidateStatus::kUnset;
   std::weak_ptr<KLBoardButton> okButton_;
   std::weak_ptr<KLBoardButton> periodButton_;

@@ -43,7 +43,8 @@ void KLNineKeyBoardView::showStep(const NineKeyComposition::Step& step) {
 
 void KLNineKeyBoardView::candidateView(KLCandidateCollectionView& view, int index) {
   const bool column = &view == verticalCandidateView_.get();
-  candidateCollectionViewType_ = column ? 2 : 1;
+  candidateCollectionViewType_ = column ? KLCandidateCollectionViewType::kPinyinColumn
+                                        : KLCandidateCollectionViewType::kMainBar;
   const KLCandidateListRef list = view.candidates();
   const KLCandidateItem* item =
       list && index >= 0 && static_cast<size_t>(index) < list->size() ? &(*list)[index] : nullptr;
@@ -94,7 +95,7 @@ void KLNineKeyBoardView::commitPendingPhrase() {
   const bool listShown = hasItems(shown) && shown == composition_.chineseCandidates();
   if (listShown) {
     // The first candidate is chosen as from the main bar.
-    candidateCollectionViewType_ = 1;
+    candidateCollectionViewType_ = KLCandidateCollectionViewType::kMainBar;
     firstCandidateButton_->pinyinLabel().setLineBreakMode(platform::LineBreakMode::TruncateTail);
   }
   const auto step = composition_.commitPending(listShown);

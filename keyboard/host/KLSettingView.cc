@@ -98,8 +98,9 @@ KLSettingView::KLSettingView(Rect frame) : View(frame) {
     leftRightBtn_->setFrame({afterQwerty + 38, top, side.width, side.height});
   }
 
-  indexSelect_ = static_cast<int>(KLSettings::keyboardSwitch());
-  showChoice(indexSelect_ == 1 || indexSelect_ == 3);
+  indexSelect_ = KLSettings::keyboardSwitch();
+  showChoice(indexSelect_ == KLKeyboardSwitch::kQwertyChinese ||
+             indexSelect_ == KLKeyboardSwitch::kEnglishFromQwerty);
 }
 
 void KLSettingView::setFrame(const Rect& frame) {
@@ -139,22 +140,22 @@ void KLSettingView::showChoice(bool qwerty) {
 }
 
 void KLSettingView::qwertyClicked() {
-  if (indexSelect_ != 1) {
+  if (indexSelect_ != KLKeyboardSwitch::kQwertyChinese) {
     showChoice(true);
-    indexSelect_ = 1;
+    indexSelect_ = KLKeyboardSwitch::kQwertyChinese;
   }
   // Stored even when already chosen: a 26-key English user comes back to 26-key Chinese.
   KLSettings::setKeyboardSwitch(KLKeyboardSwitch::kQwertyChinese, true);
-  if (auto* d = delegate()) d->settingSwichKeyBoard(1);
+  if (auto* d = delegate()) d->settingSwichKeyBoard(KLKeyboardSwitch::kQwertyChinese);
 }
 
 void KLSettingView::nineKeyClicked() {
-  if (indexSelect_ != 0) {
+  if (indexSelect_ != KLKeyboardSwitch::kNineKey) {
     showChoice(false);
-    indexSelect_ = 0;
+    indexSelect_ = KLKeyboardSwitch::kNineKey;
   }
   KLSettings::setKeyboardSwitch(KLKeyboardSwitch::kNineKey, true);
-  if (auto* d = delegate()) d->settingSwichKeyBoard(0);
+  if (auto* d = delegate()) d->settingSwichKeyBoard(KLKeyboardSwitch::kNineKey);
 }
 
 void KLSettingView::changeDirection() {

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "keyboard/ui/KLSettings.h"
 #include "platform/Button.h"
 #include "platform/ImageView.h"
 #include "platform/Tracked.h"
@@ -16,12 +17,10 @@ class KLSettingView;
 class KLSettingViewDelegate : public virtual platform::Trackable {
  public:
   virtual ~KLSettingViewDelegate() = default;
-  /// The panel choice: 0 nine-key, 1 26-key.
-  virtual void settingSwichKeyBoard(int /*choice*/) {}
+  /// The panel chosen: nine-key or 26-key pinyin (any other value shows the nine-key panel).
+  virtual void settingSwichKeyBoard(KLKeyboardSwitch /*choice*/) {}
   /// Open the containing application for the remaining settings.
   virtual void moreSetting() {}
-  /// Nothing sends it; kept so the protocol stays whole.
-  virtual void setPriceCliced() {}
   /// The tablet's candidate column changed sides.
   virtual void switchDirection(KLSettingView& /*overlay*/) {}
 };
@@ -53,8 +52,8 @@ class KLSettingView : public platform::View {
   platform::ImageView* lineImageView() const { return lineImageView_.get(); }
   platform::View* lineLable() const { return lineLable_.get(); }
   platform::Button* moreBtn() const { return moreBtn_.get(); }
-  /// The choice shown: the stored "keyboard_switch" at creation, then 0 or 1 after a tap.
-  int indexSelect() const { return indexSelect_; }
+  /// The choice shown: the stored panel choice at creation, then the one tapped.
+  KLKeyboardSwitch indexSelect() const { return indexSelect_; }
 
  private:
   // Steps shared by construction and re-placement.
@@ -67,7 +66,7 @@ class KLSettingView : public platform::View {
   std::shared_ptr<platform::Button> qwertyKeyBtn_;
   std::shared_ptr<platform::Button> nineKeyBtn_;
   std::shared_ptr<platform::Button> leftRightBtn_;
-  int indexSelect_ = 0;
+  KLKeyboardSwitch indexSelect_ = KLKeyboardSwitch::kNineKey;
   std::shared_ptr<platform::ImageView> lineImageView_;
   std::shared_ptr<platform::View> lineLable_;
   std::shared_ptr<platform::Button> moreBtn_;

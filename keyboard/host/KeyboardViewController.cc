@@ -68,12 +68,12 @@ void KeyboardViewController::viewDidLoad() {
   KLSizeUtil::setInputViewSize(&KeyboardViewController::currentInputViewHeight,
                                &KeyboardViewController::currentInputViewWidth);
 
-  int initial = 1;
+  KLPanelState initial = KLPanelState::kNineKey;
   // A build without the tablet panel gives the tablet the phone panels.
   if (KLDeviceUtil::tabletIdiom() && panels_.tablet) {
-    initial = 3;
+    initial = KLPanelState::kTablet;
   } else if (KLSettings::keyboardSwitch() != KLKeyboardSwitch::kNineKey) {
-    initial = 2;
+    initial = KLPanelState::kQwerty;
   }
   setState(initial);
   logTime("set state time", date_);
@@ -195,26 +195,26 @@ void KeyboardViewController::removePanel(KLPanel* panel) {
   panel->view()->removeFromSuperview();
 }
 
-void KeyboardViewController::setState(int state) {
+void KeyboardViewController::setState(KLPanelState state) {
   if (state == state_) return;
   state_ = state;
   switch (state) {
-    case 3:
+    case KLPanelState::kTablet:
       removePanel(qwertyKeyboardView_.get());
       removePanel(nineKeyboardView_.get());
       addPanel(&iPadKeyboardView());
       break;
-    case 2:
+    case KLPanelState::kQwerty:
       removePanel(nineKeyboardView_.get());
       removePanel(iPadKeyboardView_.get());
       addPanel(&qwertyKeyboardView());
       break;
-    case 1:
+    case KLPanelState::kNineKey:
       removePanel(qwertyKeyboardView_.get());
       removePanel(iPadKeyboardView_.get());
       addPanel(&nineKeyboardView());
       break;
-    default:
+    case KLPanelState::kNone:
       break;
   }
   if (appeared_ && !installing_) warmUpPanel();
@@ -222,15 +222,16 @@ void KeyboardViewController::setState(int state) {
 
 KLPanel* KeyboardViewController::installedPanel() const {
   switch (state_) {
-    case 1:
+    case KLPanelState::kNineKey:
       return nineKeyboardView_.get();
-    case 2:
+    case KLPanelState::kQwerty:
       return qwertyKeyboardView_.get();
-    case 3:
+    case KLPanelState::kTablet:
       return iPadKeyboardView_.get();
-    default:
-      return nullptr;
+    case KLPanelState::kNone:
+      break;
   }
+  return nullptr;
 }
 
 void KeyboardViewController::warmUpPanel() {

@@ -51,10 +51,10 @@ class KeyboardViewController : public platform::InputViewController,
   void textDidChange(platform::TextDocumentProxy* input) override;
 
   // ---- Panels ---------------------------------------------------------------------------
-  /// 1 nine-key, 2 QWERTY, 3 tablet: installs exactly that panel (made on first use).
-  void setState(int state);
-  /// 0 until the view has loaded.
-  int state() const { return state_; }
+  /// Installs exactly that panel (made on first use).
+  void setState(KLPanelState state);
+  /// None until the view has loaded.
+  KLPanelState state() const { return state_; }
   /// The panels, made on first call; every call makes the controller their delegate.
   KLNineKeyPanel& nineKeyboardView();
   KLQwertyPanel& qwertyKeyboardView();
@@ -113,7 +113,7 @@ class KeyboardViewController : public platform::InputViewController,
   void setOKButtonTilte(const std::string& title);
 
   // ---- Quick settings overlay -------------------------------------------------------------
-  void settingSwichKeyBoard(int choice) override;
+  void settingSwichKeyBoard(KLKeyboardSwitch choice) override;
   void moreSetting() override;
   void switchDirection(KLSettingView& overlay) override;
   KLSettingView* settingView() const { return settingView_.get(); }
@@ -168,7 +168,7 @@ class KeyboardViewController : public platform::InputViewController,
   std::shared_ptr<KLTabletPanel> iPadKeyboardView_;
   bool isIphoneAppOnIpad_ = false;
   bool lastOrientationIsLandscape_ = false;
-  int state_ = 0;
+  KLPanelState state_ = KLPanelState::kNone;
   std::shared_ptr<platform::WebView> gotoAppWeb_;
   std::shared_ptr<platform::Button> nextKeyboardButton_;
   platform::TrackedRef<platform::Button> currentSettingButton_;

@@ -37,13 +37,15 @@ void KeyboardViewController::twentySixKeyBoardClicked(const std::optional<std::s
   if (KLSettings::keyboardSwitch() != KLKeyboardSwitch::kNineKey) {
     // Chinese on the 26-key panel, and everything typed on the tablet; not phone English.
     const int ceStatus = qwertyKeyboardView_ ? qwertyKeyboardView_->ceStatus() : 0;
-    counts = state_ == 3 || ceStatus == 1;
+    counts = state_ == KLPanelState::kTablet || ceStatus == 1;
   } else {
     // Not the nine-key panel's numbers, emoticons and symbols, nor its pinyin column.
     const NineKeyStatus status =
         nineKeyboardView_ ? nineKeyboardView_->status() : NineKeyStatus::kIdle;
-    const int list = nineKeyboardView_ ? nineKeyboardView_->candidateCollectionViewType() : 0;
-    counts = (status == NineKeyStatus::kIdle || status == NineKeyStatus::kComposing) && list != 2;
+    const auto list = nineKeyboardView_ ? nineKeyboardView_->candidateCollectionViewType()
+                                        : KLCandidateCollectionViewType::kNone;
+    counts = (status == NineKeyStatus::kIdle || status == NineKeyStatus::kComposing) &&
+             list != KLCandidateCollectionViewType::kPinyinColumn;
   }
   if (counts && text && *text != " " && *text != "\n") saveEmojiWord(*text);
   if (text) {
@@ -110,12 +112,12 @@ void KeyboardViewController::setOKButtonTilte(const std::string& title) {
 // -----------------------------------------------------------------------------
 
 void KeyboardViewController::nineSwitchToEnglish() {
-  if (state_ == 3 && !isIphoneAppOnIpad_) {
+  if (state_ == KLPanelState::kTablet && !isIphoneAppOnIpad_) {
     iPadKeyboardView().setState(KLIPadState::kQwerty);
     iPadKeyboardView().qwertyToEnglish();
     return;
   }
-  setState(2);
+  setState(KLPanelState::kQwerty);
   KLQwertyPanel& qwerty = qwertyKeyboardView();
   qwerty.switchToEng();
   // So that its Chinese/English key leads back to the nine-key panel.
@@ -123,23 +125,23 @@ void KeyboardViewController::nineSwitchToEnglish() {
 }
 
 void KeyboardViewController::twentySixSwitchEnglishToChineseAction() {
-  if (state_ == 3 && !isIphoneAppOnIpad_) {
+  if (state_ == KLPanelState::kTablet && !isIphoneAppOnIpad_) {
     iPadKeyboardView().setState(KLIPadState::kNineKey);
   } else {
-    setState(1);
+    setState(KLPanelState::kNineKey);
   }
   if (nineKeyboardView_) nineKeyboardView_->setStatus(NineKeyStatus::kIdle);
 }
 
 void KeyboardViewController::switchKeyboard() {
-  settingSwichKeyBoard(static_cast<int>(KLSettings::keyboardSwitch()));
+  settingSwichKeyBoard(KLSettings::keyboardSwitch());
 }
 
-void KeyboardViewController::settingSwichKeyBoard(int choice) {
+void KeyboardViewController::settingSwichKeyBoard(KLKeyboardSwitch choice) {
   const bool land = landscape();
-  if (state_ == 3) {
+  if (state_ == KLPanelState::kTablet) {
     KLTabletPanel& tablet = iPadKeyboardView();
-    if (choice == 1) {
+    if (choice == KLKeyboardSwitch::kQwertyChinese) {
       tablet.setState(KLIPadState::kQwerty);
       tablet.qwertySwitchToChinese();
       tablet.setState(KLIPadState::kQwerty);
@@ -148,11 +150,11 @@ void KeyboardViewController::settingSwichKeyBoard(int choice) {
       tablet.resetFrame(land);
       tablet.setState(KLIPadState::kNineKey);
     }
-  } else if (choice == 1) {
-    setState(2);
+  } else if (choice == KLKeyboardSwitch::kQwertyChinese) {
+    setState(KLPanelState::kQwerty);
     qwertyKeyboardView().switchToChinese();
   } else {
-    setState(1);
+    setState(KLPanelState::kNineKey);
     nineKeyboardView().setLandscape(land);
     setKeyBoardLow();
   }
@@ -186,23 +188,23 @@ void KeyboardViewController::settingClicked(platform::Button* button) {
   std::shared_ptr<platform::View> host;
   double barHeight = nineKeyBarHeight();
   switch (state_) {
-    case 1:
+    case KLPanelState::kNineKey:
       if (nineKeyboardView_) host = nineKeyboardView_->view();
       break;
-    case 2:
+    case KLPanelState::kQwerty:
       if (qwertyKeyboardView_) {
         host = qwertyKeyboardView_->view();
         barHeight = qwertyKeyboardView_->candidateViewHeight();
       }
       break;
-    case 3:
+    case KLPanelState::kTablet:
       if (iPadKeyboardView_) {
         host = iPadKeyboardView_->state() == KLIPadState::kQwerty
                    ? iPadKeyboardView_->qwertyView()
                    : iPadKeyboardView_->nineKeyView();
       }
       break;
-    default:
+    case KLPanelState::kNone:
       break;
   }
   if (!host) return;

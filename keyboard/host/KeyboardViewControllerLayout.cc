@@ -46,7 +46,7 @@ void KeyboardViewController::resetLayout() {
   } else {
     setKeyBoardViewHeight(choice == KLKeyboardSwitch::kQwertyChinese ? highHeight(land)
                                                                      : lowHeight(land, true));
-    if (state_ == 2 && qwertyKeyboardView_) {
+    if (state_ == KLPanelState::kQwerty && qwertyKeyboardView_) {
       qwertyKeyboardView_->setCurrentLandscape(land);
       const auto mode = KLSettings::keyboardSwitch();
       if (mode == KLKeyboardSwitch::kEnglishFromNineKey ||
@@ -55,7 +55,7 @@ void KeyboardViewController::resetLayout() {
       } else {
         qwertyKeyboardView_->initToChinese();
       }
-    } else if (state_ == 1 && nineKeyboardView_) {
+    } else if (state_ == KLPanelState::kNineKey && nineKeyboardView_) {
       nineKeyboardView_->setLandscape(land);
     }
   }
@@ -95,7 +95,7 @@ int KeyboardViewController::supportedInterfaceOrientations() {
   if (land == lastOrientationIsLandscape_) return 30;
   lastOrientationIsLandscape_ = land;
   resetLayout();
-  if (state_ == 1 && nineKeyboardView_) nineKeyboardView_->setLandscape(land);
+  if (state_ == KLPanelState::kNineKey && nineKeyboardView_) nineKeyboardView_->setLandscape(land);
   return 30;
 }
 

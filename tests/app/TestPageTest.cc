@@ -33,7 +33,9 @@ class StandInPanel : public KLNineKeyPanel {
   void setLandscape(bool) override {}
   void setStatus(NineKeyStatus) override {}
   NineKeyStatus status() const override { return NineKeyStatus::kIdle; }
-  int candidateCollectionViewType() const override { return 1; }
+  KLCandidateCollectionViewType candidateCollectionViewType() const override {
+    return KLCandidateCollectionViewType::kMainBar;
+  }
 
   TrackedRef<KLKeyboardDelegate> delegate;
 

@@ -3,6 +3,7 @@
 #include <iostream>
 #include <string>
 
+#include "keyboard/ui/KLSettings.h"
 #include "platform/FileManager.h"
 #include "platform/PhotoAlbum.h"
 #include "platform/Scene.h"
@@ -72,10 +73,10 @@ int runSimCommand() {
     return 2;
   }
   platform::Environment::apply(*profile);
-  // The keyboard starts on the panel its setting names: 1 the 26-key panel, 0 the keypad.
+  // The keyboard starts on the panel its setting names.
   if (!options.panel.empty()) {
-    platform::SettingsStore::standard()->setInteger(options.panel == "qwerty" ? 1 : 0,
-                                                    "keyboard_switch");
+    KLSettings::setKeyboardSwitch(options.panel == "qwerty" ? KLKeyboardSwitch::kQwertyChinese
+                                                            : KLKeyboardSwitch::kNineKey);
   }
   platform::Environment::setFullAccess(!options.noFullAccess);
   sim::SimKeyboard keyboard(factory, *profile, options.landscape);

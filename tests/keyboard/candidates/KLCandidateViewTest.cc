@@ -289,17 +289,17 @@ class QwertyDelegate : public KLCandidateCollectionViewDelegate {
 };
 
 TEST_F(KLCandidateViewTest, QwertyBarLooksExpandAndChoosing) {
-  auto bar = KLQwertyCandidateView::create({0, 0, 375, 90}, 1);
+  auto bar = KLQwertyCandidateView::create({0, 0, 375, 90}, KLQwertyCandidateLook::kStripAndFirst);
   auto delegate = std::make_shared<QwertyDelegate>();
   bar->setDelegate(delegate);
   KLCandidateList nine;
   for (int i = 0; i < 9; ++i) nine.push_back(word("字" + std::to_string(i), i));
   bar->setCandidates(std::make_shared<KLCandidateList>(nine));
-  bar->setState(1);
+  bar->setState(KLQwertyCandidateLook::kStripAndFirst);
   EXPECT_FALSE(bar->expandButton().isHidden());
   nine.pop_back();
   bar->setCandidates(std::make_shared<KLCandidateList>(nine));
-  bar->setState(1);
+  bar->setState(KLQwertyCandidateLook::kStripAndFirst);
   EXPECT_TRUE(bar->expandButton().isHidden());
 
   bar->selectIndex(0);

@@ -56,14 +56,14 @@ TEST_F(KLSmallCandidateViewsTest, ExpandButtonKindsAndLooks) {
 
 TEST_F(KLSmallCandidateViewsTest, FirstWordLabelUnderline) {
   KLFirstWordLabel label({6, 45, 80, 20});
-  label.setCandidateStatus(2);
+  label.setCandidateStatus(KLCandidateStatus::kExpanded);
   EXPECT_FALSE(label.redLayer()->hidden);
   EXPECT_EQ(label.redLayer()->frame, (Rect{0, 19.5, 80, 0.5}));
   EXPECT_EQ(label.textColor(), platform::Color::rgb255(253, 116, 106));
   EXPECT_EQ(label.font().pointSize, 15);
   label.setFrame({0, 0, 375, 45});
   EXPECT_EQ(label.redLayer()->frame, (Rect{0, 44.5, 375, 0.5}));
-  label.setCandidateStatus(1);
+  label.setCandidateStatus(KLCandidateStatus::kCollapsed);
   EXPECT_TRUE(label.redLayer()->hidden);
   EXPECT_EQ(label.lineBreakMode(), platform::LineBreakMode::TruncateHead);
   EXPECT_EQ(label.font().pointSize, 13);

@@ -39,12 +39,12 @@ class FakeNinePanel : public KLNineKeyPanel {
   NineKeyStatus status() const override { return static_cast<NineKeyStatus>(statusValue); }
   void endComposition() override { ++endings; }
   void warmUp() override { ++warmUps; }
-  int candidateCollectionViewType() const override { return listType; }
+  KLCandidateCollectionViewType candidateCollectionViewType() const override { return listType; }
 
   platform::TrackedRef<KLKeyboardDelegate> delegate;
   std::string title;
   int statusValue = 0;
-  int listType = 1;
+  KLCandidateCollectionViewType listType = KLCandidateCollectionViewType::kMainBar;
   int endings = 0;  // compositions ended
   int warmUps = 0;
 

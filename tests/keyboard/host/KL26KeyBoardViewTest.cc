@@ -300,7 +300,7 @@ TEST_F(KL26KeyBoardViewTest, GridLooksOfThePinyinLabel) {
   makePanel(1);
   type("nihao");
   panel->pushCandidateView(true);
-  EXPECT_EQ(panel->pinyinLabel()->candidateStatus(), 2);
+  EXPECT_EQ(panel->pinyinLabel()->candidateStatus(), KLCandidateStatus::kExpanded);
   EXPECT_EQ(panel->pinyinLabel()->text(), "  ni'hao");
   EXPECT_EQ(panel->pinyinLabel()->frame(), (platform::Rect{0, 0, 375, 45}));
   panel->pushCandidateView(false);

@@ -65,7 +65,7 @@ TEST_F(KLNineKeyBoardViewTest, TypingAndChoosingTheFirstCandidateCommitsAndLearn
   EXPECT_FALSE(panel->chineseCandidates());
   EXPECT_EQ(panel->verticalCandidateView().candidates(), panel->chineseSymbolList());
   EXPECT_EQ(learned("64426"), Strings{"你好:ni'hao"});
-  EXPECT_EQ(panel->candidateCollectionViewType(), 1);
+  EXPECT_EQ(panel->candidateCollectionViewType(), KLCandidateCollectionViewType::kMainBar);
 }
 
 TEST_F(KLNineKeyBoardViewTest, WarmUpLoadsTheSearchOffTheMainThread) {
@@ -366,7 +366,7 @@ TEST_F(KLNineKeySymbolTest, SymbolPairCycle) {
   EXPECT_EQ(panel->symbolStr(), "");
   EXPECT_EQ(texts(column.candidates()), texts(panel->chineseSymbolList()));
   EXPECT_NE(texts(column.candidates()).front(), "）");
-  EXPECT_EQ(panel->candidateCollectionViewType(), 2);
+  EXPECT_EQ(panel->candidateCollectionViewType(), KLCandidateCollectionViewType::kPinyinColumn);
 }
 
 // Long press on a letter key while nothing is typed: the row opens, a release enters the

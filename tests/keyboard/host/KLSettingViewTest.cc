@@ -26,7 +26,9 @@ using platform::SettingsStore;
 
 struct Listener : KLSettingViewDelegate {
   std::vector<std::string> calls;
-  void settingSwichKeyBoard(int c) override { calls.push_back("switch " + std::to_string(c)); }
+  void settingSwichKeyBoard(KLKeyboardSwitch c) override {
+    calls.push_back("switch " + std::to_string(static_cast<int>(c)));
+  }
   void moreSetting() override { calls.push_back("more"); }
   void switchDirection(KLSettingView&) override { calls.push_back("direction"); }
 };
@@ -87,7 +89,7 @@ TEST_F(KLSettingViewTest, TheStoredChoiceShowsAndEveryTapStoresAndReports) {
   touch.tap(*view->moreBtn());
   EXPECT_EQ(listener_.calls,
             (std::vector<std::string>{"switch 1", "switch 1", "switch 0", "more"}));
-  EXPECT_EQ(view->indexSelect(), 0);
+  EXPECT_EQ(view->indexSelect(), KLKeyboardSwitch::kNineKey);
   EXPECT_EQ(image(view->nineKeyBtn()), "ninekey_select");
   SettingsStore fromDisk(SettingsStore::standard()->filePath());
   EXPECT_EQ(fromDisk.integerForKey("keyboard_switch"), 0);

@@ -42,24 +42,26 @@ TEST_F(ControllerDelegateTest, CommitsInsertEveryTextAndRecordOnlyTypedChinese) 
     int choice;
     int ceStatus;    // the QWERTY panel's, when made
     int nineStatus;  // the nine-key panel's, when made
-    int nineList;
+    KLCandidateCollectionViewType nineList;
     std::optional<std::string> text;
     bool recorded;
   };
   const auto phone = DeviceProfile::iPhone5();
+  constexpr auto bar = KLCandidateCollectionViewType::kMainBar,
+                 column = KLCandidateCollectionViewType::kPinyinColumn;
   const Case cases[] = {
-      {"26-key Chinese", phone, 1, 1, 0, 1, "你好", true},
-      {"26-key English", phone, 3, 0, 0, 1, "你", false},
-      {"nine-key composing", phone, 0, 1, 1, 1, "好", true},
-      {"nine-key numbers", phone, 0, 1, 2, 1, "好", false},
-      {"nine-key emoticons", phone, 0, 1, 3, 1, "好", false},
-      {"nine-key symbols", phone, 0, 1, 4, 1, "，", false},
-      {"nine-key pinyin column", phone, 0, 1, 1, 2, "好", false},
-      {"space", phone, 1, 1, 0, 1, " ", false},
-      {"newline", phone, 0, 1, 0, 1, "\n", false},
-      {"nothing", phone, 1, 1, 0, 1, std::nullopt, false},
-      {"tablet whatever it shows", DeviceProfile::iPad(), 3, 0, 0, 1, "好", true},
-      {"tablet space", DeviceProfile::iPad(), 1, 1, 0, 1, " ", false},
+      {"26-key Chinese", phone, 1, 1, 0, bar, "你好", true},
+      {"26-key English", phone, 3, 0, 0, bar, "你", false},
+      {"nine-key composing", phone, 0, 1, 1, bar, "好", true},
+      {"nine-key numbers", phone, 0, 1, 2, bar, "好", false},
+      {"nine-key emoticons", phone, 0, 1, 3, bar, "好", false},
+      {"nine-key symbols", phone, 0, 1, 4, bar, "，", false},
+      {"nine-key pinyin column", phone, 0, 1, 1, column, "好", false},
+      {"space", phone, 1, 1, 0, bar, " ", false},
+      {"newline", phone, 0, 1, 0, bar, "\n", false},
+      {"nothing", phone, 1, 1, 0, bar, std::nullopt, false},
+      {"tablet whatever it shows", DeviceProfile::iPad(), 3, 0, 0, bar, "好", true},
+      {"tablet space", DeviceProfile::iPad(), 1, 1, 0, bar, " ", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -146,18 +148,18 @@ TEST_F(ControllerDelegateTest, EnglishAndBackSwitchPanelsOnPhoneAndTablet) {
   KeyboardViewController& phone = start(DeviceProfile::iPhone5());
   log_.clear();
   phone.nineSwitchToEnglish();
-  EXPECT_EQ(phone.state(), 2);
+  EXPECT_EQ(phone.state(), KLPanelState::kQwerty);
   EXPECT_EQ(log_, (CallLog{"make qwerty", "qwerty switchToEng", "qwerty goToNineEnglishState"}));
   log_.clear();
   phone.twentySixSwitchEnglishToChineseAction();
-  EXPECT_EQ(phone.state(), 1);
+  EXPECT_EQ(phone.state(), KLPanelState::kNineKey);
   EXPECT_EQ(log_, CallLog{"nine status 0"});
 
   KeyboardViewController& tablet = start(DeviceProfile::iPad());
   log_.clear();
   tablet.nineSwitchToEnglish();
   tablet.twentySixSwitchEnglishToChineseAction();
-  EXPECT_EQ(tablet.state(), 3);
+  EXPECT_EQ(tablet.state(), KLPanelState::kTablet);
   EXPECT_EQ(log_, (CallLog{"tablet state 2", "tablet qwertyToEnglish", "tablet state 1"}));
 }
 
@@ -232,7 +234,7 @@ TEST_F(ControllerDelegateTest, OverlayChoicesSwitchThePanelOnAPhone) {
 
   // The 26-key choice shows as chosen in English too; tapping it returns to Chinese.
   k.settingClicked(key.get());
-  EXPECT_EQ(k.settingView()->indexSelect(), 3);
+  EXPECT_EQ(k.settingView()->indexSelect(), KLKeyboardSwitch::kEnglishFromQwerty);
   log_.clear();
   k.settingView()->qwertyClicked();
   EXPECT_EQ(SettingsStore::standard()->integerForKey("keyboard_switch"), 1);
@@ -243,7 +245,7 @@ TEST_F(ControllerDelegateTest, OverlayChoicesSwitchThePanelOnAPhone) {
   k.settingClicked(key.get());
   log_.clear();
   k.settingView()->nineKeyClicked();
-  EXPECT_EQ(k.state(), 1);
+  EXPECT_EQ(k.state(), KLPanelState::kNineKey);
   EXPECT_EQ(log_, (CallLog{"make nine", "nine landscape 0", "nine landscape 0"}));
   EXPECT_EQ(k.heightConstraint()->constant(), 253);
   EXPECT_EQ(k.settingView(), nullptr);
@@ -252,7 +254,7 @@ TEST_F(ControllerDelegateTest, OverlayChoicesSwitchThePanelOnAPhone) {
   log_.clear();
   setSwitch(1);
   k.switchKeyboard();
-  EXPECT_EQ(k.state(), 2);
+  EXPECT_EQ(k.state(), KLPanelState::kQwerty);
   EXPECT_EQ(log_, CallLog{"qwerty switchToChinese"});
 }
 
@@ -273,7 +275,7 @@ TEST_F(ControllerDelegateTest, OverlayChoicesAndTheColumnSideOnATablet) {
   log_.clear();
   k.settingView()->nineKeyClicked();
   EXPECT_EQ(log_, (CallLog{"tablet state 1", "tablet resetFrame 0", "tablet state 1"}));
-  EXPECT_EQ(k.state(), 3);
+  EXPECT_EQ(k.state(), KLPanelState::kTablet);
 
   k.settingClicked(key.get());
   KLSettingView* overlay = k.settingView();

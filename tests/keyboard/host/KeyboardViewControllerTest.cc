@@ -42,31 +42,33 @@ TEST_F(KeyboardViewControllerTest, InstallsOnePanelAndSizesTheKeyboardByDeviceAn
     DeviceProfile device;
     Orientation orientation;
     std::optional<int> choice;
-    int state;
+    KLPanelState state;
     const char* panel;
     double height;
     bool appOnTablet;
   };
   const Orientation P = Orientation::Portrait, L = Orientation::LandscapeLeft;
+  constexpr auto nine = KLPanelState::kNineKey, qwerty = KLPanelState::kQwerty,
+                 tablet = KLPanelState::kTablet;
   const Case cases[] = {
-      {"568 nothing chosen", DeviceProfile::iPhone5(), P, std::nullopt, 1, "nine", 253, false},
-      {"568 26-key pinyin", DeviceProfile::iPhone5(), P, 1, 2, "qwerty", 293, false},
-      {"568 landscape nine-key", DeviceProfile::iPhone5(), L, 0, 1, "nine", 201, false},
-      {"568 landscape 26-key", DeviceProfile::iPhone5(), L, 1, 2, "qwerty", 241, false},
-      {"568 26-key English", DeviceProfile::iPhone5(), P, 3, 2, "qwerty", 253, false},
-      {"480", DeviceProfile::iPhone4s(), P, 0, 1, "nine", 253, false},
-      {"667 nine-key", DeviceProfile::iPhone6(), P, 0, 1, "nine", 280, false},
-      {"667 26-key", DeviceProfile::iPhone6(), P, 1, 2, "qwerty", 325, false},
+      {"568 nothing chosen", DeviceProfile::iPhone5(), P, std::nullopt, nine, "nine", 253, false},
+      {"568 26-key pinyin", DeviceProfile::iPhone5(), P, 1, qwerty, "qwerty", 293, false},
+      {"568 landscape nine-key", DeviceProfile::iPhone5(), L, 0, nine, "nine", 201, false},
+      {"568 landscape 26-key", DeviceProfile::iPhone5(), L, 1, qwerty, "qwerty", 241, false},
+      {"568 26-key English", DeviceProfile::iPhone5(), P, 3, qwerty, "qwerty", 253, false},
+      {"480", DeviceProfile::iPhone4s(), P, 0, nine, "nine", 253, false},
+      {"667 nine-key", DeviceProfile::iPhone6(), P, 0, nine, "nine", 280, false},
+      {"667 26-key", DeviceProfile::iPhone6(), P, 1, qwerty, "qwerty", 325, false},
       // Turned, the screen is 375 high: the heights of the other phones.
-      {"667 landscape", DeviceProfile::iPhone6(), L, 1, 2, "qwerty", 241, false},
-      {"736 nine-key", DeviceProfile::iPhone6Plus(), P, 0, 1, "nine", 288, false},
-      {"736 26-key", DeviceProfile::iPhone6Plus(), P, 1, 2, "qwerty", 335, false},
-      {"iPad", DeviceProfile::iPad(), P, 1, 3, "tablet", 264, false},
-      {"iPad landscape", DeviceProfile::iPad(), L, 0, 3, "tablet", 264, false},
-      {"iPad mini", DeviceProfile::iPadMini(), L, 2, 3, "tablet", 297, false},
-      {"app on tablet", DeviceProfile::iPhoneAppOnIpad(), P, 0, 1, "nine", 253, true},
-      {"app on tablet 26-key", DeviceProfile::iPhoneAppOnIpad(), P, 1, 2, "qwerty", 293, true},
-      {"app on tablet turned", DeviceProfile::iPhoneAppOnIpad(), L, 1, 2, "qwerty", 241, true},
+      {"667 landscape", DeviceProfile::iPhone6(), L, 1, qwerty, "qwerty", 241, false},
+      {"736 nine-key", DeviceProfile::iPhone6Plus(), P, 0, nine, "nine", 288, false},
+      {"736 26-key", DeviceProfile::iPhone6Plus(), P, 1, qwerty, "qwerty", 335, false},
+      {"iPad", DeviceProfile::iPad(), P, 1, tablet, "tablet", 264, false},
+      {"iPad landscape", DeviceProfile::iPad(), L, 0, tablet, "tablet", 264, false},
+      {"iPad mini", DeviceProfile::iPadMini(), L, 2, tablet, "tablet", 297, false},
+      {"app on tablet", DeviceProfile::iPhoneAppOnIpad(), P, 0, nine, "nine", 253, true},
+      {"app on tablet 26-key", DeviceProfile::iPhoneAppOnIpad(), P, 1, qwerty, "qwerty", 293, true},
+      {"app on tablet turned", DeviceProfile::iPhoneAppOnIpad(), L, 1, qwerty, "qwerty", 241, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -185,15 +187,15 @@ TEST_F(KeyboardViewControllerTest, StatesSwapPanelsAndKeepTheOnesTakenOut) {
   KeyboardViewController& k = start(DeviceProfile::iPhone5());
   auto nine = nine_;
   nine->view()->addSubview(std::make_shared<platform::View>(platform::Rect{0, 0, 10, 10}));
-  k.setState(2);
+  k.setState(KLPanelState::kQwerty);
   EXPECT_EQ(installedPanels(), std::vector<std::string>{"qwerty"});
   EXPECT_EQ(nine->view()->superview(), nullptr);
   // The panel taken out ends its composition.
   EXPECT_EQ(nine->endings, 1);
   log_.clear();
-  k.setState(2);
+  k.setState(KLPanelState::kQwerty);
   EXPECT_TRUE(log_.empty());
-  k.setState(1);
+  k.setState(KLPanelState::kNineKey);
   EXPECT_EQ(qwerty_->endings, 1);
   EXPECT_EQ(nine->endings, 1);
   EXPECT_EQ(installedPanels(), std::vector<std::string>{"nine"});
@@ -228,7 +230,7 @@ TEST_F(KeyboardViewControllerTest, TheShownPanelWarmsUpOnceItsDataAreInPlace) {
   ASSERT_FALSE(k.isInstalling());
   EXPECT_EQ(nine_->warmUps, 1);
   // A panel switched to warms too; the one taken out does not again.
-  k.setState(2);
+  k.setState(KLPanelState::kQwerty);
   EXPECT_EQ(qwerty_->warmUps, 1);
   EXPECT_EQ(nine_->warmUps, 1);
 }
@@ -297,8 +299,8 @@ TEST_F(ControllerInstallTest, ThePanelWarmsUpOnlyOnceTheInstallIsOver) {
   KeyboardViewController& k = start(DeviceProfile::iPhone5());
   ASSERT_TRUE(k.isInstalling());
   // While the dictionary is being unpacked, opening the decoder would only fail.
-  k.setState(2);
-  k.setState(1);
+  k.setState(KLPanelState::kQwerty);
+  k.setState(KLPanelState::kNineKey);
   EXPECT_EQ(nine_->warmUps, 0);
   EXPECT_EQ(qwerty_->warmUps, 0);
   background_->runAll();

@@ -13,6 +13,7 @@
 #include "app/KLSettingTableViewController.h"
 #include "app/KLUserExperienceController.h"
 #include "keyboard/ui/KLDeviceUtil.h"
+#include "keyboard/ui/KLSettings.h"
 #include "keyboard/ui/KLSizeUtil.h"
 #include "platform/Application.h"
 #include "platform/DispatchQueue.h"
@@ -73,10 +74,10 @@ ScenePicture pushedPicture(std::shared_ptr<ViewController> page) {
   return picture(running);
 }
 
-// The keyboard test page pushed over the settings table with "keyboard_switch" at `choice`
-// (0 nine-key, 1 QWERTY), its keyboard's data counted as installed. Background work is held on a
+// The keyboard test page pushed over the settings table with the panel choice `choice`, its
+// keyboard's data counted as installed. Background work is held on a
 // manual queue and dropped, so the picture never races the data install or the expression updates.
-ScenePicture testPagePicture(int choice) {
+ScenePicture testPagePicture(KLKeyboardSwitch choice) {
   struct Held {
     std::shared_ptr<DispatchQueue> queue;
     std::shared_ptr<DispatchQueue> previous;
@@ -93,7 +94,7 @@ ScenePicture testPagePicture(int choice) {
   KLDeviceUtil::resetForTesting();
   KLSizeUtil::setHostState({});
   Environment::setFullAccess(false);
-  SettingsStore::standard()->setInteger(choice, "keyboard_switch");
+  KLSettings::setKeyboardSwitch(choice);
   auto page = std::make_shared<KLMiaomiaomiaoViewController>();
   ScenePicture shot = pushedPicture(page);
   page->cleanUp();
@@ -175,9 +176,9 @@ void registerAppScenes(SceneRegistry& registry) {
                 [] { return pushedPicture(std::make_shared<KLAbountViewController>()); }});
   registry.add({"app/test-page",
                 "Keyboard test page: the echo of a commit over the keyboard's panel",
-                [] { return testPagePicture(0); }});
+                [] { return testPagePicture(KLKeyboardSwitch::kNineKey); }});
   registry.add({"app/test-page-26key", "Keyboard test page over the keyboard's 26-key panel",
-                [] { return testPagePicture(1); }});
+                [] { return testPagePicture(KLKeyboardSwitch::kQwertyChinese); }});
   registry.add({"app/promotion", "Promotion page presented in its own navigation stack", [] {
                   return rootPicture(std::make_shared<NavigationController>(
                       std::make_shared<KLPromoteViewController>()));

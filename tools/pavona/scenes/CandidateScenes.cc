@@ -12,6 +12,7 @@
 #include "keyboard/candidates/KLIPadSelectionView.h"
 #include "keyboard/data/KLNineKeyWord.h"
 #include "keyboard/ui/KLDeviceUtil.h"
+#include "keyboard/ui/KLSettings.h"
 #include "keyboard/ui/KLSizeUtil.h"
 #include "platform/Screen.h"
 #include "platform/SettingsStore.h"
@@ -245,7 +246,7 @@ ScenePicture barFunctionRowNoAccess() {
 // the card), syllables in the left column; `side` 1 puts the column on the right.
 ScenePicture ipadStrip(int side, bool expanded) {
   const double width = prepare();
-  SettingsStore::standard()->setInteger(side, "left_or_right");
+  KLSettings::setLeftOrRight(side);
   // Beside the key panel on a tablet; elsewhere (the gallery paints every device) the strip
   // takes the whole width.
   const double panelWidth = KLDeviceUtil::isiPadMini() ? 360 : 320;

@@ -6,6 +6,7 @@
 #include "keyboard/host/KLMoreSettingView.h"
 #include "keyboard/host/KeyboardViewController.h"
 #include "keyboard/ui/KLDeviceUtil.h"
+#include "keyboard/ui/KLSettings.h"
 #include "keyboard/ui/KLSizeUtil.h"
 #include "platform/Alert.h"
 #include "platform/AlertView.h"
@@ -43,12 +44,12 @@ struct Shown {
   KeyboardViewController* controller;
 };
 
-// The keyboard as first shown with "keyboard_switch" at `choice`; with `installed` the data
+// The keyboard as first shown with the panel choice `choice`; with `installed` the data
 // count as installed (the cover is taken away as the finished install would).
-Shown keyboard(int choice, bool installed = true) {
+Shown keyboard(KLKeyboardSwitch choice, bool installed = true) {
   KLDeviceUtil::resetForTesting();
   KLSizeUtil::setHostState({});
-  SettingsStore::standard()->setInteger(choice, "keyboard_switch");
+  KLSettings::setKeyboardSwitch(choice);
   Environment::setFullAccess(false);
   const Orientation orientation = Environment::orientation();
   auto owner = std::make_shared<KeyboardOwner>();
@@ -62,7 +63,7 @@ Shown keyboard(int choice, bool installed = true) {
   return {{owner->harness->controllerPtr()->viewPtr(), owner}, &controller};
 }
 
-ScenePicture quickSettings(int choice) {
+ScenePicture quickSettings(KLKeyboardSwitch choice) {
   Shown shown = keyboard(choice);
   auto key = Button::create();
   shown.controller->settingClicked(key.get());
@@ -72,7 +73,7 @@ ScenePicture quickSettings(int choice) {
 // The contacts offer as the system shows it: an alert over the keyboard.
 ScenePicture contactsOffer() {
   Alert::reset();
-  Shown shown = keyboard(0);
+  Shown shown = keyboard(KLKeyboardSwitch::kNineKey);
   shown.controller->showContactsOffer();
   auto& root = shown.controller->view();
   for (const auto& alert : Alert::visibleAlerts())
@@ -95,37 +96,38 @@ ScenePicture morePage(int row) {
 
 void registerControllerScenes(SceneRegistry& registry) {
   registry.add({"host/keyboard-ninekey", "The keyboard as first shown: the nine-key panel",
-                [] { return keyboard(0).picture; }});
+                [] { return keyboard(KLKeyboardSwitch::kNineKey).picture; }});
   registry.add({"host/keyboard-ninekey-small", "The nine-key keyboard on a 568-point phone",
-                [] { return keyboard(0).picture; }, "iphone5"});
+                [] { return keyboard(KLKeyboardSwitch::kNineKey).picture; }, "iphone5"});
   registry.add({"host/keyboard-ninekey-landscape", "The nine-key keyboard turned",
-                [] { return keyboard(0).picture; }, "iphone6", true});
+                [] { return keyboard(KLKeyboardSwitch::kNineKey).picture; }, "iphone6", true});
   registry.add({"host/keyboard-26key", "The keyboard as first shown: the 26-key panel",
-                [] { return keyboard(1).picture; }});
+                [] { return keyboard(KLKeyboardSwitch::kQwertyChinese).picture; }});
   registry.add({"host/keyboard-26key-small", "The 26-key keyboard on a 568-point phone",
-                [] { return keyboard(1).picture; }, "iphone5"});
+                [] { return keyboard(KLKeyboardSwitch::kQwertyChinese).picture; }, "iphone5"});
   registry.add({"host/keyboard-26key-plus", "The 26-key keyboard on a 736-point phone",
-                [] { return keyboard(1).picture; }, "iphone6plus"});
+                [] { return keyboard(KLKeyboardSwitch::kQwertyChinese).picture; }, "iphone6plus"});
   registry.add({"host/keyboard-26key-landscape", "The 26-key keyboard turned",
-                [] { return keyboard(1).picture; }, "iphone6", true});
+                [] { return keyboard(KLKeyboardSwitch::kQwertyChinese).picture; }, "iphone6",
+                true});
   registry.add({"host/keyboard-26key-english", "The 26-key keyboard left in English",
-                [] { return keyboard(3).picture; }});
+                [] { return keyboard(KLKeyboardSwitch::kEnglishFromQwerty).picture; }});
   registry.add({"host/keyboard-app-on-tablet", "A phone application's keyboard on a tablet",
-                [] { return keyboard(0).picture; }, "iphoneapponipad"});
+                [] { return keyboard(KLKeyboardSwitch::kNineKey).picture; }, "iphoneapponipad"});
   registry.add({"host/keyboard-tablet", "The keyboard on a full-size tablet",
-                [] { return keyboard(0).picture; }, "ipad"});
+                [] { return keyboard(KLKeyboardSwitch::kNineKey).picture; }, "ipad"});
   registry.add({"host/install-cover", "The cover while the data files are installed",
-                [] { return keyboard(0, false).picture; }});
+                [] { return keyboard(KLKeyboardSwitch::kNineKey, false).picture; }});
   registry.add(
       {"host/contacts-alert", "The offer to import the contacts over the keyboard", contactsOffer});
   registry.add({"host/quick-settings", "The quick settings overlay over the nine-key panel",
-                [] { return quickSettings(0); }});
+                [] { return quickSettings(KLKeyboardSwitch::kNineKey); }});
   registry.add({"host/quick-settings-26key", "The quick settings overlay over the 26-key panel",
-                [] { return quickSettings(1); }, "iphone5"});
+                [] { return quickSettings(KLKeyboardSwitch::kQwertyChinese); }, "iphone5"});
   registry.add({"host/quick-settings-landscape", "The quick settings overlay, phone turned",
-                [] { return quickSettings(0); }, "iphone6", true});
+                [] { return quickSettings(KLKeyboardSwitch::kNineKey); }, "iphone6", true});
   registry.add({"host/quick-settings-tablet", "The quick settings overlay on a tablet",
-                [] { return quickSettings(0); }, "ipad"});
+                [] { return quickSettings(KLKeyboardSwitch::kNineKey); }, "ipad"});
   registry.add({"host/info-page", "The more-settings page with its three rows",
                 [] { return morePage(-1); }});
   registry.add({"host/info-agreement", "The service agreement page", [] { return morePage(0); }});

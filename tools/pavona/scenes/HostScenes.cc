@@ -16,6 +16,7 @@
 #include "keyboard/host/KLNumericInputView.h"
 #include "keyboard/host/KLTimeView.h"
 #include "keyboard/ui/KLDeviceUtil.h"
+#include "keyboard/ui/KLSettings.h"
 #include "keyboard/ui/KLSizeUtil.h"
 #include "platform/Button.h"
 #include "platform/Clock.h"
@@ -321,12 +322,12 @@ void settleSearches() {
   }
 }
 
-// A QWERTY panel as the controller sets it up: Chinese (1) or English (3), laid out for the
-// scene's orientation.
+// A QWERTY panel as the controller sets it up: Chinese or English, laid out for the scene's
+// orientation.
 std::shared_ptr<KL26KeyBoardView> qwertyPanel(bool chinese) {
   freshHost();
-  auto settings = SettingsStore::standard();
-  settings->setInteger(chinese ? 1 : 3, "keyboard_switch");
+  KLSettings::setKeyboardSwitch(chinese ? KLKeyboardSwitch::kQwertyChinese
+                                        : KLKeyboardSwitch::kEnglishFromQwerty);
   const bool landscape = KLDeviceUtil::isLandScape();
   const int status = chinese ? 1 : 0;
   auto panel = std::make_shared<KL26KeyBoardView>(Rect{
@@ -404,9 +405,9 @@ ScenePicture qwertyLongPress(int index) {
 ScenePicture ipadPanel(bool nineKey, int side, bool composing) {
   auto owner = nineKey ? std::shared_ptr<void>() : scriptedQueue();
   freshHost();
-  auto settings = SettingsStore::standard();
-  settings->setInteger(nineKey ? 0 : 1, "keyboard_switch");
-  settings->setInteger(side, "left_or_right");
+  KLSettings::setKeyboardSwitch(nineKey ? KLKeyboardSwitch::kNineKey
+                                        : KLKeyboardSwitch::kQwertyChinese);
+  KLSettings::setLeftOrRight(side);
   const double width = Screen::main().applicationFrame().width();
   auto panel = KLIPadInputView::create({0, 0, width, KLIPadInputView::keyboardHeight()}, nullptr);
   panel->setOkButtonTitle("发送");
