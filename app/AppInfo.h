@@ -1,8 +1,10 @@
 #pragma once
-// Settings keys of the containing application. Product data (addresses, store entry, URL
-// scheme) is shared with the keyboard in keyboard/ui/KLProductInfo.h; service keys are build
-// settings (see CMakeLists.txt) and live only in AppDelegate.cc.
+// Settings keys of the containing application. The keys it shares with the keyboard, and
+// product data (addresses, store entry, URL scheme), are the keyboard's (keyboard/ui/KLSettings.h,
+// keyboard/ui/KLProductInfo.h); service keys are build settings (see CMakeLists.txt) and live
+// only in AppDelegate.cc.
 #include "keyboard/ui/KLProductInfo.h"
+#include "keyboard/ui/KLSettings.h"
 
 namespace pavona::AppInfo {
 
@@ -13,16 +15,16 @@ using KLProductInfo::kWebAddress;
 using KLProductInfo::kWebDomain;
 
 /// The application's own settings keys.
-inline constexpr const char* kShowedState = "showed_state";
 inline constexpr const char* kInstalledTime = "installedTime";
 inline constexpr const char* kPromptPrice = "ispromptprice";
-/// App-group keys the application shares with the keyboard.
-inline constexpr const char* kIsFirstLaunched = "IsFirstLaunched";
-inline constexpr const char* kUserExperience = "user_experience";
-inline constexpr const char* kButtonSound = "button_sound";
-inline constexpr const char* kGetUserPhone = "getuserphone";
-inline constexpr const char* kSharedTag = "shared_tag";
-inline constexpr const char* kSharedFilename = "shared_filename";
+/// Keys the application shares with the keyboard.
+inline constexpr const char* kShowedState = KLSettings::kShowedState;
+inline constexpr const char* kIsFirstLaunched = KLSettings::kIsFirstLaunched;
+inline constexpr const char* kUserExperience = KLSettings::kUserExperience;
+inline constexpr const char* kButtonSound = KLSettings::kButtonSound;
+inline constexpr const char* kGetUserPhone = KLSettings::kGetUserPhone;
+inline constexpr const char* kSharedTag = KLSettings::kSharedTag;
+inline constexpr const char* kSharedFilename = KLSettings::kSharedFilename;
 
 /// Posted to ask the application delegate for the rating prompt.
 inline constexpr const char* kPriceAlertNotification = "priceAlart";

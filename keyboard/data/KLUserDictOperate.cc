@@ -39,7 +39,6 @@ using platform::SettingsStore;
 
 constexpr std::string_view kArea = "userword";
 constexpr std::string_view kFileName = "user_word.sqlite";
-constexpr std::string_view kUpdateKey = "user_word_update";
 constexpr std::string_view kDeviceIdentifierKey = "device_identifier";
 constexpr std::string_view kUploadPath = "/v1/word/upload.do?uid=";
 constexpr int kBoard26 = 0;

@@ -86,6 +86,8 @@ class KLUserDictOperate {
   /// next try. `done`, when given, hears the outcome (false also when there was nothing to
   /// send or an upload is already running); it runs on the main run loop, or before this
   /// returns when no request was made.
+  /// Standard store: when the learned words were last uploaded.
+  static constexpr const char* kUpdateKey = "user_word_update";
   static void invertWordListToFileFromTime(std::optional<double> since,
                                            std::function<void(bool)> done = nullptr);
 

@@ -5,6 +5,7 @@
 #include "keyboard/data/KLResourceManager.h"
 #include "keyboard/expressions/KLEmojiPageRegistry.h"
 #include "keyboard/ui/KLConfig.h"
+#include "keyboard/ui/KLSettings.h"
 #include "keyboard/ui/NSDate+Additions.h"
 #include "keyboard/ui/UIImage+Additions.h"
 #include "keyboard/ui/UIView+Additions.h"
@@ -180,11 +181,11 @@ void KLEmojiView::goApptoShareWithDic(const PlistValue& /*item*/,
   if (KLResourceManager::isOpenAccessGranted()) {
     auto group = SettingsStore::appGroup();
     if (fileName) {
-      group->setString(*fileName, "shared_filename");
+      group->setString(*fileName, KLSettings::kSharedFilename);
     } else {
-      group->removeObjectForKey("shared_filename");
+      group->removeObjectForKey(KLSettings::kSharedFilename);
     }
-    group->setBool(true, "shared_tag");
+    group->setBool(true, KLSettings::kSharedTag);
     group->synchronize();
   }
   if (auto d = delegate()) d->goApptoShareWithDic(PlistValue(), std::nullopt);

@@ -10,6 +10,7 @@
 #include "keyboard/expressions/KLHttpService.h"
 #include "keyboard/expressions/KLMessageView.h"
 #include "keyboard/ui/KLPalette.h"
+#include "keyboard/ui/KLSettings.h"
 #include "keyboard/ui/NSString+Additions.h"
 #include "keyboard/ui/UIImage+Additions.h"
 #include "platform/Bundle.h"
@@ -210,7 +211,7 @@ void KLEmojiWordView::setUpDate() {
   if (emojiWordDic_ && !emojiWordDic_->dictionary()) emojiWordDic_.reset();
   if (!emojiWordDic_) return;
   // The share page's unlock opens the pack in memory; the file itself stays as it is.
-  bool unlocked = platform::SettingsStore::appGroup()->boolForKey("emojiword");
+  bool unlocked = platform::SettingsStore::appGroup()->boolForKey(KLSettings::kEmojiWordUnlocked);
   auto load = [&](std::string_view list, std::vector<KLEmojiWordModel>& into) {
     const auto* items = (*emojiWordDic_)[list].array();
     if (!items) return;
@@ -236,7 +237,7 @@ void KLEmojiWordView::initButtons() {
 }
 
 void KLEmojiWordView::initButtonsTitle() {
-  auto words = platform::SettingsStore::standard()->arrayForKey("emojiWord");
+  auto words = platform::SettingsStore::standard()->arrayForKey(KLSettings::kRecentCharacters);
   if (!words || words->empty()) return;
   for (int k = 0; k < kWordButtons && k < static_cast<int>(words->size()); ++k) {
     wordButtons_[k]->setTitleColor(Color::black());

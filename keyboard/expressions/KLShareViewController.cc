@@ -2,6 +2,7 @@
 
 #include "keyboard/ui/KLPalette.h"
 #include "keyboard/ui/KLProductInfo.h"
+#include "keyboard/ui/KLSettings.h"
 #include "platform/Alert.h"
 #include "platform/Image.h"
 #include "platform/Log.h"
@@ -17,10 +18,10 @@ struct Target {
   const char* title;
   Color color;
 };
-const Target kTargets[] = {{"新浪微博", Color::rgb255(230, 22, 45)},
-                           {"微信好友", Color::rgb255(9, 187, 7)},
-                           {"朋友圈", Color::rgb255(80, 170, 60)},
-                           {"QQ空间", Color::rgb255(250, 185, 20)}};
+const Target kTargets[] = {{"新浪微博", KLPalette::kShareWeibo},
+                           {"微信好友", KLPalette::kShareWeChat},
+                           {"朋友圈", KLPalette::kShareMoments},
+                           {"QQ空间", KLPalette::kShareQzone}};
 
 }  // namespace
 
@@ -75,18 +76,18 @@ void KLShareViewController::viewWillAppear(bool animated) {
 
 void KLShareViewController::unlockEmoji() {
   auto group = SettingsStore::appGroup();
-  const auto pending = group->stringForKey("shared_filename");
-  const char* flag = pending == "EmojiWord.plist"     ? "emojiword"
-                     : pending == "EmojiString.plist" ? "emojistring"
-                     : pending == "EmojiImage.plist"  ? "emojiimage"
+  const auto pending = group->stringForKey(KLSettings::kSharedFilename);
+  const char* flag = pending == "EmojiWord.plist"     ? KLSettings::kEmojiWordUnlocked
+                     : pending == "EmojiString.plist" ? KLSettings::kEmojiStringUnlocked
+                     : pending == "EmojiImage.plist"  ? KLSettings::kEmojiImageUnlocked
                                                       : nullptr;
   if (flag != nullptr) {
     group->setBool(true, flag);
-    group->setString("", "shared_filename");
+    group->setString("", KLSettings::kSharedFilename);
   } else {
-    group->setBool(true, "emojiword");
-    group->setBool(true, "emojistring");
-    group->setBool(true, "emojiimage");
+    group->setBool(true, KLSettings::kEmojiWordUnlocked);
+    group->setBool(true, KLSettings::kEmojiStringUnlocked);
+    group->setBool(true, KLSettings::kEmojiImageUnlocked);
   }
   // The keyboard is another process and reads the file: write it now.
   group->synchronize();
@@ -128,7 +129,7 @@ void KLShareViewController::share(const std::string& platform, bool logFailure) 
 
 void KLShareViewController::shareSucceeded() {
   auto store = SettingsStore::standard();
-  store->setBool(true, "showed_state");
+  store->setBool(true, KLSettings::kShowedState);
   store->synchronize();
   showMessage();
 }

@@ -13,6 +13,7 @@
 #include "keyboard/host/KLLongPressViewForNine.h"
 #include "keyboard/host/KLNineKeyBoardViewInternal.h"
 #include "keyboard/ui/KLDeviceUtil.h"
+#include "keyboard/ui/KLPalette.h"
 #include "keyboard/ui/KLSizeUtil.h"
 #include "platform/GestureRecognizer.h"
 
@@ -74,7 +75,7 @@ KLNineKeyBoardView::KLNineKeyBoardView(platform::Rect frame) : KLKeyboardBaseVie
       stringList(std::vector<std::string>(std::begin(kEmoticonTexts), std::end(kEmoticonTexts)));
   chineseSymbolList_ = std::make_shared<KLCandidateList>();
   englishSymbolList_ = std::make_shared<KLCandidateList>();
-  setBackgroundColor({227 / 255.0, 229 / 255.0, 232 / 255.0, 1});
+  setBackgroundColor(KLPalette::kPanelBackground);
   setIPadMode(KLDeviceUtil::tabletIdiom());
   buildKeys();
   buildCandidateViews();
@@ -329,12 +330,7 @@ void KLNineKeyBoardView::showNumericPad() {
   auto& pad = numericView();
   pad->setHidden(false);
   platform::Rect f = bounds();
-  if (isLandscape() && !KLDeviceUtil::tabletIdiom()) {
-    f.size.height = appOnIpad()                       ? 201
-                    : KLDeviceUtil::screenHeight(667) ? 280
-                    : KLDeviceUtil::screenHeight(736) ? 288
-                                                      : 201;
-  }
+  if (isLandscape() && !KLDeviceUtil::tabletIdiom()) f.size.height = keyboardHeight(true);
   pad->setFrame(f);
   bringSubviewToFront(pad.get());
 }

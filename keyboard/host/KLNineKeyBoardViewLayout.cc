@@ -29,11 +29,7 @@ double KLNineKeyBoardView::panelWidth() {
 }
 
 double KLNineKeyBoardView::barHeight() {
-  if (KLDeviceUtil::tabletIdiom()) return 50;
-  if (appOnIpad()) return 40;
-  if (KLDeviceUtil::screenHeight(667)) return 45;
-  if (KLDeviceUtil::screenHeight(736)) return 47;
-  return 40;
+  return KLDeviceUtil::tabletIdiom() ? 50 : KLSizeUtil::candidateHeight();
 }
 
 double KLNineKeyBoardView::rowHeight(bool landscape) {
@@ -46,20 +42,11 @@ double KLNineKeyBoardView::rowHeight(bool landscape) {
   return smallRule();
 }
 
-double KLNineKeyBoardView::frameHeight() {
-  if (KLDeviceUtil::tabletIdiom()) return KLDeviceUtil::isiPad() ? 264 : 297;
-  if (appOnIpad()) return 253;
-  if (KLDeviceUtil::screenHeight(667)) return 280;
-  if (KLDeviceUtil::screenHeight(736)) return 288;
-  return 253;
-}
+double KLNineKeyBoardView::frameHeight() { return keyboardHeight(false); }
 
 double KLNineKeyBoardView::keyboardHeight(bool landscape) {
   if (KLDeviceUtil::tabletIdiom()) return KLDeviceUtil::isiPad() ? 264 : 297;
-  if (appOnIpad()) return landscape ? 201 : 253;
-  if (KLDeviceUtil::screenHeight(667)) return 280;
-  if (KLDeviceUtil::screenHeight(736)) return 288;
-  return landscape ? 201 : 253;
+  return KLSizeUtil::keyboardNormalHeight(landscape);
 }
 
 // ---- Layout ------------------------------------------------------------------------------
@@ -124,12 +111,8 @@ void KLNineKeyBoardView::reloadFrame(bool landscape) {
   double padHeight = ownHeight();
   if (const auto& pad = numericViewIfCreated()) {
     Rect f = frame();
-    if (landscape && KLDeviceUtil::isLandScape() && !KLDeviceUtil::tabletIdiom()) {
-      f.size.height = appOnIpad()                       ? 201
-                      : KLDeviceUtil::screenHeight(667) ? 280
-                      : KLDeviceUtil::screenHeight(736) ? 288
-                                                        : 201;
-    }
+    if (landscape && KLDeviceUtil::isLandScape() && !KLDeviceUtil::tabletIdiom())
+      f.size.height = keyboardHeight(true);
     pad->setFrame(f);
     padHeight = f.height();
   }

@@ -107,7 +107,7 @@ void KeyboardViewController::viewDidLoad() {
 
   if (KLResourceManager::isOpenAccessGranted()) {
     auto group = SettingsStore::appGroup();
-    group->setBool(true, "shared_tag");
+    group->setBool(true, KLSettings::kSharedTag);
     group->synchronize();
   }
 
@@ -124,7 +124,7 @@ void KeyboardViewController::viewDidLoad() {
   }
   logTime("view did load finish time", date_);
 
-  if (SettingsStore::appGroup()->integerForKey("user_experience") == 1) upLoadUserDict();
+  if (KLSettings::userExperienceJoined()) upLoadUserDict();
 }
 
 void KeyboardViewController::viewDidAppear(bool animated) {
@@ -142,7 +142,7 @@ void KeyboardViewController::viewDidAppear(bool animated) {
   // The data are in place: load what the first keystroke needs while the user looks.
   if (!installing_) warmUpPanel();
 
-  if (SettingsStore::appGroup()->integerForKey("getuserphone") == 0 &&
+  if (KLSettings::contactsImport() == KLContactsImport::kNotAsked &&
       KLResourceManager::isOpenAccessGranted()) {
     showContactsOffer();
   }

@@ -11,6 +11,7 @@
 #include "keyboard/data/KLUserDictOperate.h"
 #include "keyboard/host/KLSettingsQueue.h"
 #include "keyboard/host/KeyboardViewController.h"
+#include "keyboard/ui/KLSettings.h"
 #include "platform/AddressBook.h"
 #include "platform/Alert.h"
 #include "platform/Clock.h"
@@ -62,9 +63,7 @@ void KeyboardViewController::showContactsOffer() {
       std::make_shared<Alert>("导入通讯录词库", message, std::vector<std::string>{"取消", "确认"},
                               [this, owner](int index) {
                                 if (index == 0) {
-                                  auto group = SettingsStore::appGroup();
-                                  group->setInteger(2, "getuserphone");
-                                  group->synchronize();
+                                  KLSettings::setContactsImport(KLContactsImport::kDeclined);
                                 } else if (index == 1 && owner.alive()) {
                                   getUserPhone();
                                 }
@@ -150,10 +149,9 @@ std::optional<bool> KeyboardViewController::importContacts() {
     return false;
   }
   auto group = SettingsStore::appGroup();
-  group->setDate(start, "getuserphonetime");
+  group->setDate(start, KLSettings::kGetUserPhoneTime);
   group->synchronize();
-  group->setInteger(1, "getuserphone");
-  group->synchronize();
+  KLSettings::setContactsImport(KLContactsImport::kImported);
   return true;
 }
 
@@ -168,7 +166,7 @@ std::optional<std::optional<double>> KeyboardViewController::uploadSince(
 
 void KeyboardViewController::upLoadUserDict() {
   platform::DispatchQueue::global()->async([] {
-    const auto last = SettingsStore::standard()->dateForKey("user_word_update");
+    const auto last = SettingsStore::standard()->dateForKey(KLUserDictOperate::kUpdateKey);
     if (auto since = uploadSince(last, platform::Clock::now())) {
       KLUserDictOperate::invertWordListToFileFromTime(*since);
     }
@@ -184,12 +182,13 @@ void KeyboardViewController::saveEmojiWord(const std::string& text) {
   KLSettingsQueue::shared()->async([text] {
     if (text.find_first_of(kLatinLetters) != std::string::npos) return;
     auto settings = SettingsStore::standard();
-    auto list = settings->arrayForKey("emojiWord").value_or(platform::PlistValue::Array{});
+    auto list = settings->arrayForKey(KLSettings::kRecentCharacters)
+                    .value_or(platform::PlistValue::Array{});
     for (std::string& ch : codePoints(text)) list.emplace_back(std::move(ch));
     if (list.size() > kRecentCharacters) {
       list.erase(list.begin(), list.end() - static_cast<std::ptrdiff_t>(kRecentCharacters));
     }
-    settings->setArray(std::move(list), "emojiWord");
+    settings->setArray(std::move(list), KLSettings::kRecentCharacters);
     settings->synchronize();
   });
 }

@@ -1,5 +1,6 @@
 // What the panels ask of the controller: committing text, the host-facing keys, switching
 // panels, the quick settings overlay and opening the containing application.
+#include "keyboard/host/KLNineKeyBoardView.h"
 #include "keyboard/host/KeyboardViewController.h"
 #include "keyboard/ui/KLConfig.h"
 #include "keyboard/ui/KLDeviceUtil.h"
@@ -18,15 +19,6 @@ using platform::SettingsStore;
 
 // The analytics client's own event for a keyboard that is really used.
 constexpr const char* kActivationEvent = "real_activation";
-
-// Height of the nine-key panel's candidate bar, where the overlay starts.
-double nineKeyBarHeight() {
-  if (KLDeviceUtil::tabletIdiom()) return 50;
-  if (KeyboardViewController::isIphoneAppOnIpad()) return 40;
-  if (KLDeviceUtil::screenHeight(667)) return 45;
-  if (KLDeviceUtil::screenHeight(736)) return 47;
-  return 40;
-}
 
 }  // namespace
 
@@ -186,7 +178,8 @@ void KeyboardViewController::settingClicked(platform::Button* button) {
   }
 
   std::shared_ptr<platform::View> host;
-  double barHeight = nineKeyBarHeight();
+  // The overlay starts below the candidate bar.
+  double barHeight = KLNineKeyBoardView::barHeight();
   switch (state_) {
     case KLPanelState::kNineKey:
       if (nineKeyboardView_) host = nineKeyboardView_->view();

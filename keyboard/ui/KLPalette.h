@@ -48,4 +48,10 @@ inline constexpr platform::Color kShareBackground = detail::rgb(242, 242, 242);
 /// The app's grouped tables.
 inline constexpr platform::Color kGroupedTableBackground = detail::rgb(239, 239, 244);
 
+/// The share targets' own colours, behind their titles on the share page.
+inline constexpr platform::Color kShareWeibo = detail::rgb(230, 22, 45);
+inline constexpr platform::Color kShareWeChat = detail::rgb(9, 187, 7);
+inline constexpr platform::Color kShareMoments = detail::rgb(80, 170, 60);
+inline constexpr platform::Color kShareQzone = detail::rgb(250, 185, 20);
+
 }  // namespace pavona::KLPalette

@@ -38,4 +38,26 @@ bool KLSettings::keyClicksOn() {
   return SettingsStore::appGroup()->integerForKey(kButtonSound) == 1;
 }
 
+void KLSettings::setKeyClicksOn(bool on) {
+  SettingsStore::appGroup()->setInteger(on ? 1 : 2, kButtonSound);
+}
+
+bool KLSettings::userExperienceJoined() {
+  return SettingsStore::appGroup()->integerForKey(kUserExperience) == 1;
+}
+
+void KLSettings::setUserExperienceJoined(bool joined) {
+  SettingsStore::appGroup()->setInteger(joined ? 1 : 0, kUserExperience);
+}
+
+KLContactsImport KLSettings::contactsImport() {
+  return static_cast<KLContactsImport>(SettingsStore::appGroup()->integerForKey(kGetUserPhone));
+}
+
+void KLSettings::setContactsImport(KLContactsImport state) {
+  auto group = SettingsStore::appGroup();
+  group->setInteger(static_cast<std::int64_t>(state), kGetUserPhone);
+  group->synchronize();
+}
+
 }  // namespace pavona

@@ -111,7 +111,7 @@ ScenePicture launchedPicture(Then then) {
   auto running = std::make_shared<Running>();
   running->delegate = std::make_shared<AppDelegate>();
   running->app = std::make_unique<Application>(running->delegate);
-  SettingsStore::appGroup()->setString("NO", "IsFirstLaunched");
+  SettingsStore::appGroup()->setString("NO", KLSettings::kIsFirstLaunched);
   running->app->launch();
   then(*running);
   running->window = running->delegate->window();
@@ -144,7 +144,7 @@ void addWelcomePages(SceneRegistry& registry) {
 void registerAppScenes(SceneRegistry& registry) {
   addWelcomePages(registry);
   registry.add({"app/settings", "The settings table with the key-sound switch on", [] {
-                  SettingsStore::appGroup()->setInteger(1, "button_sound");
+                  KLSettings::setKeyClicksOn(true);
                   return pushedPicture(nullptr);
                 }});
   registry.add({"app/guide", "Enable-keyboard guide at the top of its picture",
@@ -157,13 +157,13 @@ void registerAppScenes(SceneRegistry& registry) {
   registry.add({"app/contacts-import", "Contacts-import guide with its instructions",
                 [] { return pushedPicture(std::make_shared<KLPhoneImportViewController>()); }});
   registry.add({"app/contacts-import-done", "Contacts-import guide after the import", [] {
-                  SettingsStore::appGroup()->setInteger(1, "getuserphone");
+                  KLSettings::setContactsImport(KLContactsImport::kImported);
                   return pushedPicture(std::make_shared<KLPhoneImportViewController>());
                 }});
   registry.add({"app/share", "Share page pushed from the settings table",
                 [] { return pushedPicture(KLSettingTableViewController::makeSharePage()); }});
   registry.add({"app/plan", "User-experience plan page, in the plan", [] {
-                  SettingsStore::appGroup()->setInteger(1, "user_experience");
+                  KLSettings::setUserExperienceJoined(true);
                   return pushedPicture(std::make_shared<KLUserExperienceController>());
                 }});
   registry.add({"app/plan-consent", "User-experience plan page out of the plan: the consent alert",

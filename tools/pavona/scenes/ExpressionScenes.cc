@@ -6,6 +6,7 @@
 #include "keyboard/expressions/KLMessageView.h"
 #include "keyboard/expressions/KLPromotionView.h"
 #include "keyboard/expressions/KLShareViewController.h"
+#include "keyboard/ui/KLSettings.h"
 #include "platform/FileManager.h"
 #include "platform/PropertyList.h"
 #include "platform/Screen.h"
@@ -145,7 +146,7 @@ ScenePicture hostOnTab(int tab) {
   KLEmojiView::copyPlistToDocuments();
   PlistValue::Array recent;
   for (const char* c : {"爱", "中", "字", "好", "美"}) recent.emplace_back(c);
-  SettingsStore::standard()->setArray(recent, "emojiWord");
+  SettingsStore::standard()->setArray(recent, KLSettings::kRecentCharacters);
   const Rect screen = Screen::main().bounds();
   const bool landscape = screen.width() > screen.height();
   const bool pad = Device::current().isPad();
