@@ -7,7 +7,6 @@
 namespace pavona::skinart {
 namespace {
 
-constexpr Rgb kTint{253 / 255.0, 116 / 255.0, 106 / 255.0};
 constexpr Rgb kDeep{0.20, 0.27, 0.36};
 constexpr Rgb kMist{0.93, 0.95, 0.97};
 
@@ -54,13 +53,13 @@ void phone(cairo_t* cr, double cx, double top, double w, int kind) {
       cairo_arc(cr, bx + sw * 0.08, by + sh * 0.025, sh * 0.022, 0, 2 * M_PI);
       cairo_fill(cr);
     } else {
-      setColour(cr, i == 0 ? kTint : kLine);
+      setColour(cr, i == 0 ? kBrand : kLine);
       cairo_rectangle(cr, bx, by + sh * 0.012, sw * 0.16, sh * 0.03);
       cairo_fill(cr);
     }
   }
   // A message being written above the keyboard.
-  setColour(cr, kTint);
+  setColour(cr, kBrand);
   roundedRect(cr, sx + sw * 0.35, sy + sh * 0.12, sw * 0.55, sh * 0.1, sh * 0.03);
   cairo_fill(cr);
   setColour(cr, kLine);
@@ -70,7 +69,7 @@ void phone(cairo_t* cr, double cx, double top, double w, int kind) {
 
 void welcome(cairo_t* cr, const Art& art, int page) {
   const double W = art.width, H = art.height, cx = W / 2;
-  wash(cr, art, page == 4 ? kTint : Rgb{1.0, 0.88, 0.86});
+  wash(cr, art, page == 4 ? kBrand : Rgb{1.0, 0.88, 0.86});
   static const char* titles[] = {"拼音输入，又快又准", "九宫格、全键盘，随心切换",
                                  "表情、颜文字，一键发送", "青岚输入法"};
   static const char* lines[] = {"整句联想，越用越懂你", "单手也能轻松打字", "解锁更多趣味表情",
@@ -86,7 +85,7 @@ void welcome(cairo_t* cr, const Art& art, int page) {
   }
   // Page dots above the buttons' space.
   for (int i = 1; i <= 4; ++i) {
-    setColour(cr, i == page ? kTint : kLine);
+    setColour(cr, i == page ? kBrand : kLine);
     cairo_arc(cr, cx + (i - 2.5) * 14, H - (page == 4 ? 118 : 40), 3.5, 0, 2 * M_PI);
     cairo_fill(cr);
   }
@@ -101,7 +100,7 @@ void checkBox(cairo_t* cr, const Art& art, bool checked) {
   const double s = art.width;
   cairo_set_line_width(cr, 1.2);
   if (checked) {
-    setColour(cr, kTint);
+    setColour(cr, kBrand);
     roundedRect(cr, 1, 1, s - 2, s - 2, 3);
     cairo_fill(cr);
     setColour(cr, kWhite);
@@ -133,7 +132,7 @@ void teach(cairo_t* cr, const Art& art) {
     setColour(cr, i % 2 ? kWhite : kMist);
     cairo_rectangle(cr, 0, y, W, step);
     cairo_fill(cr);
-    setColour(cr, kTint);
+    setColour(cr, kBrand);
     cairo_arc(cr, 40, y + 50, 18, 0, 2 * M_PI);
     cairo_fill(cr);
     char n[2] = {static_cast<char>('1' + i), 0};
@@ -172,7 +171,7 @@ void teach(cairo_t* cr, const Art& art) {
     }
     // An arrow down to the next step.
     if (i < 4) {
-      setColour(cr, kTint);
+      setColour(cr, kBrand);
       cairo_set_line_width(cr, 3);
       cairo_move_to(cr, W / 2, y + 190);
       cairo_line_to(cr, W / 2, y + step - 30);
@@ -188,7 +187,7 @@ void teach(cairo_t* cr, const Art& art) {
 void aboutIcon(cairo_t* cr, const Art& art) { birdIcon(cr, art.width); }
 
 void promotion(cairo_t* cr, const Art& art) {
-  wash(cr, art, kTint);
+  wash(cr, art, kBrand);
   bird(cr, art.width / 2, art.height * 0.32, art.width * 0.12);
   text(cr, "表情文字，分享解锁", art.width / 2, art.height * 0.58, 24, kDeep, true);
   text(cr, "把青岚输入法分享给朋友，解锁全部表情包", art.width / 2, art.height * 0.58 + 32, 14,
@@ -196,7 +195,7 @@ void promotion(cairo_t* cr, const Art& art) {
 }
 
 void promoteTitle(cairo_t* cr, const Art& art) {
-  text(cr, "青岚推荐", art.width / 2, art.height * 0.72, 18, kTint, true);
+  text(cr, "青岚推荐", art.width / 2, art.height * 0.72, 18, kBrand, true);
 }
 
 void closeIcon(cairo_t* cr, const Art& art) {

@@ -12,6 +12,8 @@ struct Rgb {
   double r, g, b;
 };
 
+/// The product's colour (the keyboard's palette calls it kBrand too).
+constexpr Rgb kBrand{253 / 255.0, 116 / 255.0, 106 / 255.0};
 constexpr Rgb kWhite{1, 1, 1};
 constexpr Rgb kBar{0.96, 0.96, 0.97};
 constexpr Rgb kLine{0.80, 0.80, 0.82};

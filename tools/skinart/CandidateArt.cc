@@ -5,7 +5,6 @@
 namespace pavona::skinart {
 namespace {
 
-constexpr Rgb kTint{253 / 255.0, 116 / 255.0, 106 / 255.0};
 constexpr Rgb kTeal{0.12, 0.55, 0.58};
 constexpr Rgb kSoftGrey{0.72, 0.74, 0.76};
 constexpr Rgb kWordmark{0.45, 0.46, 0.49};
@@ -30,7 +29,7 @@ void smiley(cairo_t* cr, const Art& art) {
 void smileyWithBadge(cairo_t* cr, const Art& art) {
   smiley(cr, art);
   const double bx = art.width - 6, by = 6;
-  setColour(cr, kTint);
+  setColour(cr, kBrand);
   cairo_arc(cr, bx, by, 4.2, 0, 2 * M_PI);
   cairo_fill(cr);
   setColour(cr, kWhite);
@@ -91,7 +90,7 @@ void fan(cairo_t* cr, double cx, double cy, double size, Rgb outer) {
     feather(cr, 0, -size * 0.55, size * 0.8, outer, kWhite, outer);
     cairo_restore(cr);
   }
-  feather(cr, cx, cy, size, kTeal, kTint, kTeal);
+  feather(cr, cx, cy, size, kTeal, kBrand, kTeal);
 }
 
 // Small mark in the corner of the first-candidate button while it shows a candidate.
@@ -125,9 +124,9 @@ void shareLogo(cairo_t* cr, const Art& art) {
 // from its 141 x 106 (phone) and tablet card.
 constexpr Art kArt[] = {
     {"emoji_button_up", 24, 24, Style::Custom, kInk, Glyph::None, smiley},
-    {"emoji_button_down", 24, 24, Style::Custom, kTint, Glyph::None, smiley},
+    {"emoji_button_down", 24, 24, Style::Custom, kBrand, Glyph::None, smiley},
     {"emoji_nonet_up", 24, 24, Style::Custom, kInk, Glyph::None, smileyWithBadge},
-    {"emoji_nonet_down", 24, 24, Style::Custom, kTint, Glyph::None, smileyWithBadge},
+    {"emoji_nonet_down", 24, 24, Style::Custom, kBrand, Glyph::None, smileyWithBadge},
     {"adress_head", 13, 12, Style::Custom, kSoftGrey, Glyph::None, contactHead},
     {"Candidate_logo", 20, 20, Style::Custom, kSoftGrey, Glyph::None, smallLogo},
     {"Candidate_logos", 20, 20, Style::Custom, kSoftGrey, Glyph::None, smallLogo},

@@ -7,7 +7,6 @@ namespace {
 
 // ---- Expression host, system emoji page, promotion card, share page --------------------
 
-constexpr Rgb kTint{253 / 255.0, 116 / 255.0, 106 / 255.0};
 constexpr Rgb kIconGrey{0.45, 0.46, 0.50};
 constexpr Rgb kPaleBar{0.95, 0.95, 0.96};
 
@@ -38,7 +37,7 @@ void drawBackArrow(cairo_t* cr, const Art& art) {
 void drawTitleDown(cairo_t* cr, const Art& art) {
   setColour(cr, kWhite);
   cairo_paint(cr);
-  setColour(cr, kTint);
+  setColour(cr, kBrand);
   cairo_rectangle(cr, 0, art.height - 2.5, art.width, 2.5);
   cairo_fill(cr);
 }
@@ -92,14 +91,14 @@ void drawNaviButtonBg(cairo_t* cr, const Art& art) {
   setColour(cr, kWhite);
   cairo_rectangle(cr, 0, 0, art.width - 1, art.height);
   cairo_fill(cr);
-  setColour(cr, kTint);
+  setColour(cr, kBrand);
   cairo_rectangle(cr, 0, 3, 2.5, art.height - 6);
   cairo_fill(cr);
 }
 
 // The six group icons, in grey (up) and in the tint (down), 24 points square.
 void iconPen(cairo_t* cr, bool down) {
-  setColour(cr, down ? kTint : kIconGrey);
+  setColour(cr, down ? kBrand : kIconGrey);
   cairo_set_line_width(cr, 1.6);
   cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
   cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
@@ -186,7 +185,7 @@ PAVONA_GROUP_ICON(symbol)
 // Headline of the promotion card: a ribbon with a row of sparkles.
 void drawPromotionWord(cairo_t* cr, const Art& art) {
   const double w = art.width, h = art.height;
-  setColour(cr, kTint);
+  setColour(cr, kBrand);
   cairo_move_to(cr, 0, 3);
   cairo_line_to(cr, w, 3);
   cairo_line_to(cr, w - 8, h / 2);
@@ -215,7 +214,7 @@ void drawPromotionFrame(cairo_t* cr, const Art& art) {
   setColour(cr, kWhite);
   roundedRect(cr, 1, 1, art.width - 2, art.height - 2, 8);
   cairo_fill_preserve(cr);
-  setColour(cr, kTint);
+  setColour(cr, kBrand);
   cairo_set_line_width(cr, 1.5);
   cairo_stroke(cr);
 }
@@ -223,7 +222,7 @@ void drawPromotionFrame(cairo_t* cr, const Art& art) {
 // The product's logo for shares: a rounded square with a stylised peacock feather.
 void drawLogo(cairo_t* cr, const Art& art) {
   const double w = art.width, h = art.height;
-  setColour(cr, kTint);
+  setColour(cr, kBrand);
   roundedRect(cr, 0, 0, w, h, w * 0.22);
   cairo_fill(cr);
   setColour(cr, kWhite);
@@ -344,22 +343,22 @@ const Art kArt[] = {
     {"emoji_left_navi_bg", 37, 20, Style::Custom, kPaleBar, Glyph::None, drawNaviBg},
     {"emoji_left_button_bg", 37, 30, Style::Custom, kWhite, Glyph::None, drawNaviButtonBg},
     {"emoji_clock_up", 24, 24, Style::Custom, kIconGrey, Glyph::None, clockUp},
-    {"emoji_clock_down", 24, 24, Style::Custom, kTint, Glyph::None, clockDown},
+    {"emoji_clock_down", 24, 24, Style::Custom, kBrand, Glyph::None, clockDown},
     {"emoji_face_up", 24, 24, Style::Custom, kIconGrey, Glyph::None, faceUp},
-    {"emoji_face_down", 24, 24, Style::Custom, kTint, Glyph::None, faceDown},
+    {"emoji_face_down", 24, 24, Style::Custom, kBrand, Glyph::None, faceDown},
     {"emoji_flower_up", 24, 24, Style::Custom, kIconGrey, Glyph::None, flowerUp},
-    {"emoji_flower_down", 24, 24, Style::Custom, kTint, Glyph::None, flowerDown},
+    {"emoji_flower_down", 24, 24, Style::Custom, kBrand, Glyph::None, flowerDown},
     {"emoji_bell_up", 24, 24, Style::Custom, kIconGrey, Glyph::None, bellUp},
-    {"emoji_bell_down", 24, 24, Style::Custom, kTint, Glyph::None, bellDown},
+    {"emoji_bell_down", 24, 24, Style::Custom, kBrand, Glyph::None, bellDown},
     {"emoji_car_up", 24, 24, Style::Custom, kIconGrey, Glyph::None, carUp},
-    {"emoji_car_down", 24, 24, Style::Custom, kTint, Glyph::None, carDown},
+    {"emoji_car_down", 24, 24, Style::Custom, kBrand, Glyph::None, carDown},
     {"emoji_symbol_up", 24, 24, Style::Custom, kIconGrey, Glyph::None, symbolUp},
-    {"emoji_symbol_down", 24, 24, Style::Custom, kTint, Glyph::None, symbolDown},
+    {"emoji_symbol_down", 24, 24, Style::Custom, kBrand, Glyph::None, symbolDown},
     // Promotion card.
-    {"promotion_word", 180, 24, Style::Custom, kTint, Glyph::None, drawPromotionWord},
+    {"promotion_word", 180, 24, Style::Custom, kBrand, Glyph::None, drawPromotionWord},
     {"promotion_content_backImage", 40, 40, Style::Custom, kWhite, Glyph::None, drawPromotionFrame},
     // Share page.
-    {"default_logo", 60, 60, Style::Custom, kTint, Glyph::None, drawLogo},
+    {"default_logo", 60, 60, Style::Custom, kBrand, Glyph::None, drawLogo},
     // ---- (other expression pages below) ----
     // Text pictures, emoji strings, emoji words.
     {"emoji_unlock_text", 86, 21, Style::Custom, kOrange, Glyph::None, drawUnlockText},

@@ -7,6 +7,8 @@ namespace {
 
 constexpr Rgb kPadPressed{0.72, 0.74, 0.78};
 constexpr Rgb kPadLine{0.72, 0.74, 0.75};
+// The brand colour rounded to three places, as the delete hint and the choice cards were
+// first painted: kBrand itself shifts the hint's translucent strokes by a shade.
 constexpr Rgb kCoral{0.992, 0.455, 0.416};
 
 // Number-pad cells butt against each other: each cell draws its own right and bottom hairline

@@ -33,9 +33,8 @@ void text(cairo_t* cr, const char* s, double cx, double y, double size, Rgb colo
 }
 
 void bird(cairo_t* cr, double cx, double cy, double r) {
-  constexpr Rgb kTail{253 / 255.0, 116 / 255.0, 106 / 255.0};
   constexpr Rgb kBody{0.20, 0.27, 0.36};
-  setColour(cr, kTail);
+  setColour(cr, kBrand);
   for (int i = -2; i <= 2; ++i) {
     double a = M_PI / 2 + i * 0.32;
     cairo_move_to(cr, cx, cy);
