@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include "keyboard/data/KLResourceManager.h"
+#include "platform/FileManager.h"
 #include "platform/Label.h"
 #include "platform/LogCapture.h"
 #include "platform/Renderer.h"
@@ -76,6 +78,35 @@ TEST(ScenesTest, UnknownDeviceBuildsNothing) {
   EXPECT_FALSE(withScene(*scene, PaintOptions{"nokia", std::nullopt, 0},
                          [&](const ScenePicture&) { used = true; }));
   EXPECT_FALSE(used);
+}
+
+// What the keyboard keeps for the process (its resource manager with the images it loaded
+// and the paths of its files) follows the scene: painted after a scene on another device, a
+// scene shows the images of its own device's scale and reads its files from its own home.
+TEST(ScenesTest, ASceneAfterOneOnAnotherDeviceUsesItsOwnScaleAndHome) {
+  registerAllScenes();
+  const Scene* scene = SceneRegistry::shared().find("candidates/bar-words-5");
+  ASSERT_NE(scene, nullptr);
+  const struct {
+    const char* first;
+    const char* second;
+    double scale;
+  } cases[] = {{"iphone4s", "iphone6plus", 3}, {"iphone6plus", "iphone5", 2}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.first) + " then " + c.second);
+    std::string earlierHome;
+    ASSERT_TRUE(withScene(*scene, {c.first, false, 1}, [&](const ScenePicture&) {
+      earlierHome = FileManager::documentsDirectory().string();
+      ASSERT_NE(KLResourceManager::sharedManager()->candidateExpandImage(), nullptr);
+    }));
+    ASSERT_TRUE(withScene(*scene, {c.second, false, 1}, [&](const ScenePicture&) {
+      auto manager = KLResourceManager::sharedManager();
+      ASSERT_NE(manager->candidateExpandImage(), nullptr);
+      EXPECT_EQ(manager->candidateExpandImage()->scale(), c.scale);
+      EXPECT_EQ(manager->userDictPath().rfind(earlierHome, 0), std::string::npos)
+          << manager->userDictPath();
+    }));
+  }
 }
 
 // One test per device profile, so that the gallery's many pictures are painted side by side.

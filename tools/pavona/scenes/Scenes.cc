@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <fstream>
 
+#include "keyboard/data/KLResourceManager.h"
+#include "keyboard/ui/KLDeviceUtil.h"
+#include "keyboard/ui/KLSizeUtil.h"
 #include "platform/AddressBook.h"
 #include "platform/Alert.h"
 #include "platform/Analytics.h"
@@ -38,8 +41,11 @@ void registerAllScenes() {
 namespace {
 
 // What one scene may leave in the process for the next: its alerts, what the system
-// services recorded, the main loop, the device and the cached images. A scene starts from
-// none of it.
+// services recorded, the main loop, the device and the cached images, and what the keyboard
+// keeps of its device and its host: the device kind, the host's orientation and the size of
+// its input view (read through a controller an earlier scene made), and the resource manager,
+// whose images were loaded at an earlier device's scale and whose paths point into an earlier
+// scene's home. A scene starts from none of it.
 void forgetEarlierScenes() {
   RunLoop::setMain(nullptr);
   Alert::reset();
@@ -51,6 +57,10 @@ void forgetEarlierScenes() {
   Analytics::reset();
   Environment::reset();
   Image::clearCache();
+  KLDeviceUtil::resetForTesting();
+  KLSizeUtil::setHostState({});
+  KLSizeUtil::setInputViewSize({}, {});
+  KLResourceManager::setSharedManager(nullptr);
 }
 
 }  // namespace
