@@ -27,7 +27,8 @@ using platform::Rect;
 }  // namespace
 
 KL26KeyBoardView::KL26KeyBoardView(Rect frame) : KLKeyboardBaseView(frame) {
-  ceStatus_ = KLSettings::qwertyChinese() ? 1 : 0;
+  mode_.language =
+      KLSettings::qwertyChinese() ? QwertyLanguage::kChinese : QwertyLanguage::kEnglish;
   inputArray() = {"Q", "W", "E", "R", "T", "Y", "U", "I", "O", "P", "A", "S", "D",
                   "F", "G", "H", "J", "K", "L", "Z", "X", "C", "V", "B", "N", "M"};
   numberArray() = {"1", "2", "3", "4", "5", "6", "7", "8", "9", "0"};
@@ -35,15 +36,15 @@ KL26KeyBoardView::KL26KeyBoardView(Rect frame) : KLKeyboardBaseView(frame) {
   setBackgroundColor(KLPalette::kPanelBackground);
   setIPadMode(KLDeviceUtil::tabletIdiom());
 
-  candidateHeight_ = candidateAreaHeight(ceStatus_, iPadMode());
+  candidateHeight_ = candidateAreaHeight(ceStatus(), iPadMode());
   const double width = frame.width();
-  const KeyGeometry g = keyGeometry(layoutWidth(), width, ceStatus_, isLandScape(), false);
+  const KeyGeometry g = keyGeometry(layoutWidth(), width, ceStatus(), isLandScape(), false);
 
   keyView_ = std::make_shared<platform::View>(
       Rect{0, candidateHeight_, width, frame.height() - candidateHeight_});
   keyView_->setBackgroundColor(Color::clear());
-  addKeys(keyRows(inputArray(), ceStatus_ == 1), *keyView_);
-  commaBtn()->setHidden(ceStatus_ != 1);
+  addKeys(keyRows(inputArray(), mode_.chinese()), *keyView_);
+  commaBtn()->setHidden(!mode_.chinese());
   chineseEngButton_ = std::dynamic_pointer_cast<Button>(chineseEngBtn()->shared_from_this());
 
   layoutKeys(g);

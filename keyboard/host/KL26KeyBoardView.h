@@ -24,6 +24,7 @@
 #include "keyboard/data/KLDataOperate.h"
 #include "keyboard/data/QwertyComposition.h"
 #include "keyboard/host/KLKeyboardBaseView.h"
+#include "keyboard/host/QwertyMode.h"
 #include "platform/Button.h"
 #include "platform/GestureRecognizer.h"
 #include "platform/ImageView.h"
@@ -114,9 +115,11 @@ class KL26KeyBoardView : public KLKeyboardBaseView, public KLCandidateDelegate {
   static bool isLandScape();
   bool currentLandscape() const { return currentLandscape_; }
   void setCurrentLandscape(bool landscape) { currentLandscape_ = landscape; }
-  /// 1 Chinese, 0 English, 2 English entered from the nine-key panel.
-  int ceStatus() const { return ceStatus_; }
-  void setCeStatus(int status) { ceStatus_ = status; }
+  /// 1 Chinese, 0 English, 2 English entered from the nine-key panel (QwertyLanguage).
+  int ceStatus() const { return static_cast<int>(mode_.language); }
+  void setCeStatus(int status) { mode_.language = qwertyLanguage(status); }
+  /// The language, shift and open list; QwertyMode's tables say how keys change them.
+  const QwertyMode& mode() const { return mode_; }
   platform::Button* chineseEngButton() const { return chineseEngButton_.lock().get(); }
   void setChineseEngButton(const std::shared_ptr<platform::Button>& b) { chineseEngButton_ = b; }
   /// Sizes the panel, its bar and its key container for the orientation and mode, then
@@ -209,8 +212,8 @@ class KL26KeyBoardView : public KLKeyboardBaseView, public KLCandidateDelegate {
   void atBtnClicked();
   void atColse();
   void switchBtnClicked();
-  /// 0 lower case, 1 upper case for one letter, 2 caps lock.
-  int englishStatus() const { return englishStatus_; }
+  /// 0 lower case, 1 upper case for one letter, 2 caps lock (QwertyShift).
+  int englishStatus() const { return static_cast<int>(mode_.shift); }
   /// The mail domains the "@" key offers, in order.
   static const std::vector<std::string>& mailDomains();
 
@@ -289,8 +292,13 @@ class KL26KeyBoardView : public KLKeyboardBaseView, public KLCandidateDelegate {
 
   // Mode helpers.
   void typeEnglishLetter(const std::string& letter);
-  void setShiftState(int state);
-  void applyModeTitles();
+  /// Moves the mode as `key` does and shows what changed.
+  void pressMode(QwertyModeKey key);
+  /// The controller's relayouts: the new language and the panel choice it stores.
+  void turnLanguage(QwertyLanguageKey key);
+  /// Shows the mode on the keys: shift, the list keys, the point and space titles and the
+  /// 中/英 key's image; with `was`, only what looks different from it.
+  void showMode(const QwertyMode* was = nullptr);
 
   std::shared_ptr<platform::View> keyView_;
   std::shared_ptr<KLCandidateView> candidateView_;
@@ -304,10 +312,7 @@ class KL26KeyBoardView : public KLKeyboardBaseView, public KLCandidateDelegate {
   std::shared_ptr<KLMailView> mailView_;
 
   QwertyComposition composition_;
-  int ceStatus_ = 0;
-  int englishStatus_ = 0;
-  int numberStatus_ = 0;
-  int symbolStatus_ = 0;
+  QwertyMode mode_;
   double candidateHeight_ = 0;
   bool currentLandscape_ = false;
 };

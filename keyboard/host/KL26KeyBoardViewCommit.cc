@@ -75,7 +75,7 @@ void KL26KeyBoardView::selectWordClicked(const KLCandidateItem& chosen, int inde
       break;
     case KLCandidateListType::kSymbols:
       symbolBtnClicked();
-      if (ceStatus_ == 1) {
+      if (mode_.chinese()) {
         KLUserSymbolOperate::insertChineseSymbolWithFeq(text, 1);
         commit(trimBlanksAndTabs(text));
       } else {
@@ -189,7 +189,7 @@ void KL26KeyBoardView::selectCandidateAtIndex(int index) { candidateView_->selec
 
 void KL26KeyBoardView::okBtnClicked() {
   playSound();
-  if (ceStatus_ == 1 && !composition_.empty()) {
+  if (mode_.chinese() && !composition_.empty()) {
     apply(composition_.commitLetters());
     return;
   }
@@ -198,7 +198,7 @@ void KL26KeyBoardView::okBtnClicked() {
 
 void KL26KeyBoardView::blankBtnClicked() {
   playSound();
-  if (ceStatus_ == 1 && (!composition_.empty() || listShowsWords())) {
+  if (mode_.chinese() && (!composition_.empty() || listShowsWords())) {
     commitFirstCandidate();
     return;
   }
@@ -207,7 +207,7 @@ void KL26KeyBoardView::blankBtnClicked() {
 
 void KL26KeyBoardView::pointBtnClicked() {
   playSound();
-  if (ceStatus_ == 1) {
+  if (mode_.chinese()) {
     commitFirstCandidate();
     commit(std::string("。"));
     return;

@@ -1,6 +1,7 @@
 // Modes of the QWERTY panel: Chinese and English (and English reached from the nine-key panel),
 // the shift key with its one-shot, caps-lock and hold states, the comma key, and the symbol,
-// number and mail-domain lists.
+// number and mail-domain lists. QwertyMode's tables say where each key leads and what a mode
+// shows; here is what goes with it (commits, heights, animations, the lists on the bar).
 #include <cctype>
 
 #include "keyboard/candidates/KLCandidateView.h"
@@ -40,29 +41,48 @@ const std::vector<std::string>& KL26KeyBoardView::mailDomains() {
   return domains;
 }
 
-void KL26KeyBoardView::setShiftState(int state) {
-  englishStatus_ = state;
-  shiftEngBtn()->setSelected(state != 0);
-  shiftEngBtn()->setImage(
-      platform::Image::named(state == 2 ? "shift_uphighlighted" : "shift_highlighted"),
-      platform::ControlStateSelected);
+void KL26KeyBoardView::showMode(const QwertyMode* was) {
+  using platform::Image;
+  const QwertyModeLooks now = looksOf(mode_);
+  const QwertyModeLooks old = looksOf(was ? *was : mode_);
+  const bool all = was == nullptr;
+  if (all || now.shiftSelected != old.shiftSelected ||
+      now.shiftSelectedImage != old.shiftSelectedImage) {
+    shiftEngBtn()->setSelected(now.shiftSelected);
+    shiftEngBtn()->setImage(Image::named(now.shiftSelectedImage), platform::ControlStateSelected);
+  }
+  if (all || now.symbolsSelected != old.symbolsSelected)
+    symbolBtn()->setSelected(now.symbolsSelected);
+  if (all || now.numbersSelected != old.numbersSelected)
+    numberBtn()->setSelected(now.numbersSelected);
+  if (all || now.pointTitle != old.pointTitle) pointBtn()->setTitle(std::string(now.pointTitle));
+  if (all || now.spaceTitle != old.spaceTitle) blankBtn()->setTitle(std::string(now.spaceTitle));
+  if (all || now.languageImage != old.languageImage)
+    chineseEngBtn()->setImage(Image::named(now.languageImage));
 }
 
-void KL26KeyBoardView::applyModeTitles() {
-  const bool chinese = ceStatus_ == 1;
-  pointBtn()->setTitle(std::string(chinese ? " 。" : "."));
-  blankBtn()->setTitle(std::string(chinese ? "空格" : "space"));
+void KL26KeyBoardView::pressMode(QwertyModeKey key) {
+  const QwertyMode was = mode_;
+  mode_ = nextMode(mode_, key);
+  showMode(&was);
+}
+
+void KL26KeyBoardView::turnLanguage(QwertyLanguageKey key) {
+  const QwertyModeStep step = nextMode(mode_, key, KLSettings::keyboardSwitch());
+  mode_ = step.mode;
+  if (step.store) storeSwitch(*step.store);
+  showMode();
 }
 
 void KL26KeyBoardView::typeEnglishLetter(const std::string& letter) {
   playSound();
   std::string text = letter;
-  const bool upper = englishStatus_ != 0;
+  const bool upper = looksOf(mode_).upperCase;
   for (char& c : text) {
     const auto u = static_cast<unsigned char>(c);
     c = static_cast<char>(upper ? std::toupper(u) : std::tolower(u));
   }
-  if (englishStatus_ == 1) setShiftState(0);
+  pressMode(QwertyModeKey::kLetter);
   commit(text);
   removeBubbleView();
 }
@@ -72,83 +92,83 @@ void KL26KeyBoardView::typeEnglishLetter(const std::string& letter) {
 void KL26KeyBoardView::chineseEngBtnClicked(platform::Button& /*key*/) {
   playSound();
   auto* d = delegate();
-  switch (KLSettings::keyboardSwitch()) {
-    case KLKeyboardSwitch::kQwertyChinese: {
-      {
-        // The composition ends here, committed before the controller's relayout (which would
-        // drop it): no list of it may be chosen from in English.
-        const bool composing = !composition_.empty();
-        commitFirstCandidate(true);
-        clearPinyinString();
-        if (composing) search().resetLetterSearch();
-      }
-      ceStatus_ = 0;
-      chineseEngBtn()->setImage(platform::Image::named("english_btn"));
-      storeSwitch(KLKeyboardSwitch::kEnglishFromQwerty);
-      pointBtn()->setTitle(std::string("."));
-      candidateHeight_ = barRowHeight(iPadMode());
-      if (d) d->setKeyBoardLow();
-      shiftEngBtn()->setAlpha(0);
-      platform::View::animate(
-          0.25,
-          [this] {
-            blankBtn()->setTitle(std::string("space"));
-            shiftEngBtn()->setHidden(false);
-            shiftEngBtn()->setAlpha(1);
-            commaBtn()->setAlpha(0);
-          },
-          [this](bool) {
-            commaBtn()->setHidden(true);
-            commaBtn()->setAlpha(1);
-            keyView_->sendSubviewToBack(commaBtn());
-            keyView_->bringSubviewToFront(shiftEngBtn());
-          });
-      break;
+  const QwertyModeStep step =
+      nextMode(mode_, QwertyLanguageKey::kChineseEnglish, KLSettings::keyboardSwitch());
+  // The language turns first; the open list closes after (below).
+  const auto turn = [this, &step] {
+    mode_.language = step.mode.language;
+    mode_.shift = step.mode.shift;
+  };
+  // Where the key leads shows in the choice it stores.
+  if (step.store == KLKeyboardSwitch::kEnglishFromQwerty) {
+    // Chinese to English.
+    {
+      // The composition ends here, committed before the controller's relayout (which would
+      // drop it): no list of it may be chosen from in English.
+      const bool composing = !composition_.empty();
+      commitFirstCandidate(true);
+      clearPinyinString();
+      if (composing) search().resetLetterSearch();
     }
-    case KLKeyboardSwitch::kEnglishFromNineKey:
-      setShiftState(0);
-      if (d) d->twentySixSwitchEnglishToChineseAction();
-      storeSwitch(KLKeyboardSwitch::kNineKey);
-      candidateHeight_ = barRowHeight(iPadMode());
-      if (d) d->setKeyBoardLow();
-      break;
-    case KLKeyboardSwitch::kEnglishFromQwerty: {
-      ceStatus_ = 1;
-      chineseEngBtn()->setImage(platform::Image::named("chinese_btn"));
-      storeSwitch(KLKeyboardSwitch::kQwertyChinese);
-      candidateHeight_ = chineseCandidateAreaHeight(iPadMode());
-      englishStatus_ = 0;
-      if (d) d->setKeyBoardHigh();
-      commaBtn()->setAlpha(0);
-      commaBtn()->setHidden(false);
-      platform::View::animate(
-          0.25,
-          [this] {
-            setShiftState(0);
-            shiftEngBtn()->setHidden(true);
-            shiftEngBtn()->setAlpha(0);
-            commaBtn()->setAlpha(1);
-            applyModeTitles();
-          },
-          [this](bool) {
-            shiftEngBtn()->setHidden(true);
-            shiftEngBtn()->setAlpha(1);
-            commaBtn()->setHidden(false);
-            keyView_->sendSubviewToBack(shiftEngBtn());
-            keyView_->bringSubviewToFront(commaBtn());
-          });
-      break;
-    }
-    default:
-      break;
+    turn();
+    storeSwitch(*step.store);
+    showMode();
+    candidateHeight_ = barRowHeight(iPadMode());
+    if (d) d->setKeyBoardLow();
+    shiftEngBtn()->setAlpha(0);
+    platform::View::animate(
+        0.25,
+        [this] {
+          shiftEngBtn()->setHidden(false);
+          shiftEngBtn()->setAlpha(1);
+          commaBtn()->setAlpha(0);
+        },
+        [this](bool) {
+          commaBtn()->setHidden(true);
+          commaBtn()->setAlpha(1);
+          keyView_->sendSubviewToBack(commaBtn());
+          keyView_->bringSubviewToFront(shiftEngBtn());
+        });
+  } else if (step.store == KLKeyboardSwitch::kNineKey) {
+    // English entered from the nine-key panel, back to it: the controller puts it in this
+    // panel's place.
+    turn();
+    showMode();
+    if (d) d->twentySixSwitchEnglishToChineseAction();
+    storeSwitch(*step.store);
+    candidateHeight_ = barRowHeight(iPadMode());
+    if (d) d->setKeyBoardLow();
+  } else if (step.store == KLKeyboardSwitch::kQwertyChinese) {
+    // English to Chinese.
+    turn();
+    storeSwitch(*step.store);
+    candidateHeight_ = chineseCandidateAreaHeight(iPadMode());
+    if (d) d->setKeyBoardHigh();
+    commaBtn()->setAlpha(0);
+    commaBtn()->setHidden(false);
+    platform::View::animate(
+        0.25,
+        [this] {
+          showMode();
+          shiftEngBtn()->setHidden(true);
+          shiftEngBtn()->setAlpha(0);
+          commaBtn()->setAlpha(1);
+        },
+        [this](bool) {
+          shiftEngBtn()->setHidden(true);
+          shiftEngBtn()->setAlpha(1);
+          commaBtn()->setHidden(false);
+          keyView_->sendSubviewToBack(shiftEngBtn());
+          keyView_->bringSubviewToFront(commaBtn());
+        });
   }
-  if (symbolBtn()->isSelected()) {
-    symbolBtn()->setSelected(false);
-    updateCandidates(nullptr);
-  }
-  if (numberBtn()->isSelected()) {
-    numberBtn()->setSelected(false);
-    if (ceStatus_ == 1 && !KLDeviceUtil::tabletIdiom() && d) d->setNumberKeyBoardHigh();
+  const QwertyMode was = mode_;
+  const QwertyList open = mode_.list;
+  mode_.list = step.mode.list;
+  showMode(&was);
+  if (open == QwertyList::kSymbols) updateCandidates(nullptr);
+  if (open == QwertyList::kNumbers) {
+    if (mode_.chinese() && !KLDeviceUtil::tabletIdiom() && d) d->setNumberKeyBoardHigh();
     updateCandidates(nullptr);
     if (const auto& numeric = numericViewIfCreated()) numeric->setHidden(true);
   }
@@ -158,15 +178,9 @@ void KL26KeyBoardView::chineseEngBtnClicked(platform::Button& /*key*/) {
 
 void KL26KeyBoardView::initToEnglish() {
   if (!composition_.empty()) endComposition();
-  ceStatus_ = 0;
-  chineseEngBtn()->setImage(platform::Image::named("english_btn"));
-  const KLKeyboardSwitch stored = KLSettings::keyboardSwitch();
-  if (stored == KLKeyboardSwitch::kQwertyChinese) storeSwitch(KLKeyboardSwitch::kEnglishFromQwerty);
-  if (stored == KLKeyboardSwitch::kNineKey) storeSwitch(KLKeyboardSwitch::kEnglishFromNineKey);
-  applyModeTitles();
-  shiftEngBtn()->setHidden(false);
   // The shift key shows the state letters will be typed in (caps lock survives a relayout).
-  setShiftState(englishStatus_);
+  turnLanguage(QwertyLanguageKey::kToEnglish);
+  shiftEngBtn()->setHidden(false);
   commaBtn()->setHidden(true);
   keyView_->bringSubviewToFront(shiftEngBtn());
   keyView_->sendSubviewToBack(commaBtn());
@@ -174,11 +188,7 @@ void KL26KeyBoardView::initToEnglish() {
 }
 
 void KL26KeyBoardView::initToChinese() {
-  ceStatus_ = 1;
-  chineseEngBtn()->setImage(platform::Image::named("chinese_btn"));
-  setShiftState(0);
-  storeSwitch(KLKeyboardSwitch::kQwertyChinese);
-  applyModeTitles();
+  turnLanguage(QwertyLanguageKey::kToChinese);
   shiftEngBtn()->setHidden(true);
   commaBtn()->setHidden(false);
   keyView_->bringSubviewToFront(commaBtn());
@@ -197,17 +207,16 @@ void KL26KeyBoardView::switchToChinese() {
 }
 
 void KL26KeyBoardView::goToNineEnglishState() {
-  ceStatus_ = 2;
-  storeSwitch(KLKeyboardSwitch::kEnglishFromNineKey);
-  chineseEngBtn()->setImage(platform::Image::named("english_btn"));
+  turnLanguage(QwertyLanguageKey::kToNineKeyEnglish);
 }
 
 void KL26KeyBoardView::reloadChineseEnglishState() {
   const double width = keyView_->bounds().width();
-  const KeyGeometry g = keyGeometry(width, width, ceStatus_, isLandScape(), true);
+  const KeyGeometry g = keyGeometry(width, width, ceStatus(), isLandScape(), true);
   layoutRowThree(g, bounds().width());
-  atBtn()->setHidden(ceStatus_ != 0);
-  atBtn()->setEnabled(ceStatus_ == 0);
+  const bool at = looksOf(mode_).atKey;
+  atBtn()->setHidden(!at);
+  atBtn()->setEnabled(at);
 }
 
 // ---- Shift and comma -----------------------------------------------------------------------
@@ -216,29 +225,27 @@ void KL26KeyBoardView::shiftEngBtnClicked(platform::Button& /*key*/, const platf
   // The second tap of a double tap is the caps lock's (multipleTap), not a toggle.
   if (tapCount(event) == 2) return;
   playSound();
-  if (ceStatus_ == 1) {
+  if (mode_.chinese()) {
     commitFirstCandidate();
     commit(std::string("，"));
     return;
   }
-  setShiftState(englishStatus_ != 0 ? 0 : 1);
+  pressMode(QwertyModeKey::kShift);
 }
 
 void KL26KeyBoardView::multipleTap(platform::Button& /*key*/, const platform::Event* event) {
-  if (tapCount(event) != 2 || ceStatus_ == 1) return;
-  setShiftState(2);
+  if (tapCount(event) == 2) pressMode(QwertyModeKey::kShiftDoubleTap);
 }
 
 void KL26KeyBoardView::shiftEngPanGestureRecognize(platform::GestureRecognizer& recognizer) {
-  if (ceStatus_ == 1) return;
   switch (recognizer.state()) {
     case platform::GestureState::Began:
-      setShiftState(2);
+      pressMode(QwertyModeKey::kShiftHeld);
       break;
     case platform::GestureState::Ended:
     case platform::GestureState::Failed:
     case platform::GestureState::Cancelled:
-      setShiftState(0);
+      pressMode(QwertyModeKey::kShiftReleased);
       break;
     default:
       break;
@@ -253,14 +260,14 @@ void KL26KeyBoardView::symbolBtnClicked() {
     atCloseBtn_->removeFromSuperview();
     atCloseBtn_.reset();
   }
-  if (symbolBtn()->isSelected()) {
-    symbolBtn()->setSelected(false);
+  const bool closing = mode_.list == QwertyList::kSymbols;
+  pressMode(QwertyModeKey::kSymbols);
+  if (closing) {
     updateCandidates(nullptr);
     return;
   }
-  symbolBtn()->setSelected(true);
   KLCandidateListRef list;
-  if (ceStatus_ == 1) {
+  if (mode_.chinese()) {
     setChineseSymbolArray(
         KLUserSymbolOperate::getChineseSymbolArray().value_or(std::vector<std::string>{}));
     list = stringList(chineseSymbolArray());
@@ -271,7 +278,6 @@ void KL26KeyBoardView::symbolBtnClicked() {
   }
   updateCandidates(list, KLCandidateListType::kSymbols);
   clearPinyinString();
-  numberBtn()->setSelected(false);
 }
 
 void KL26KeyBoardView::numberBtnClicked() {
@@ -282,21 +288,20 @@ void KL26KeyBoardView::numberBtnClicked() {
   }
   auto* d = delegate();
   const bool tablet = KLDeviceUtil::tabletIdiom();
-  if (numberBtn()->isSelected()) {
-    numberBtn()->setSelected(false);
-    if (ceStatus_ == 1 && !tablet && d) d->setNumberKeyBoardHigh();
+  const bool closing = mode_.list == QwertyList::kNumbers;
+  pressMode(QwertyModeKey::kNumbers);
+  if (closing) {
+    if (mode_.chinese() && !tablet && d) d->setNumberKeyBoardHigh();
     updateCandidates(nullptr);
     if (const auto& numeric = numericViewIfCreated()) numeric->setHidden(true);
     return;
   }
-  numberBtn()->setSelected(true);
   updateCandidates(stringList(numberArray()), KLCandidateListType::kNumbers);
   clearPinyinString();
-  symbolBtn()->setSelected(false);
   const auto& numeric = numericView();
   numeric->setHidden(false);
   bringSubviewToFront(numeric.get());
-  if (ceStatus_ == 1 && !tablet && d) d->setNumberKeyBoardLow();
+  if (mode_.chinese() && !tablet && d) d->setNumberKeyBoardLow();
   platform::Rect f = numeric->frame();
   // Made hidden in another orientation, it missed the relayouts: it takes the panel's width.
   f.size.width = bounds().width();
@@ -306,7 +311,7 @@ void KL26KeyBoardView::numberBtnClicked() {
 
 void KL26KeyBoardView::atBtnClicked() {
   playSound();
-  if (ceStatus_ == 1 && listShowsWords()) commitFirstCandidate();
+  if (mode_.chinese() && listShowsWords()) commitFirstCandidate();
   if (!atCloseBtn_) {
     const double bar = barRowHeight(iPadMode());
     atCloseBtn_ = platform::Button::create(platform::ButtonType::Custom,

@@ -207,8 +207,9 @@ void KL26KeyBoardView::layoutKeys(const KeyGeometry& g) {
   okBtn()->setFrame(
       {chineseEngRight + g.gap, y, panelWidth - chineseEngRight - g.gap - g.gap / 2, h});
 
-  atBtn()->setHidden(ceStatus_ != 0);
-  atBtn()->setEnabled(ceStatus_ == 0);
+  const bool at = looksOf(mode_).atKey;
+  atBtn()->setHidden(!at);
+  atBtn()->setEnabled(at);
 }
 
 void KL26KeyBoardView::resetLayoutByLandscape(bool landscape) {
@@ -217,17 +218,16 @@ void KL26KeyBoardView::resetLayoutByLandscape(bool landscape) {
   char line[64];
   std::snprintf(line, sizeof line, "reset layout screen width :%f", width);
   platform::Log::debug("keyboard", line);
-  const int status = ceStatus_;
   const Rect old = frame();
-  double height = panelHeight(status, landscape);
-  if (status == 2) {
+  double height = panelHeight(ceStatus(), landscape);
+  if (mode_.language == QwertyLanguage::kEnglishFromNineKey) {
     // English from the nine-key panel keeps the size the nine-key keyboard had.
     width = old.width();
     height = old.height();
   }
   setFrame({old.origin, {width, height}});
 
-  candidateHeight_ = candidateAreaHeight(status, iPadMode());
+  candidateHeight_ = candidateAreaHeight(ceStatus(), iPadMode());
   candidateView_->setFrame({0, 0, layoutWidth(), candidateHeight_});
   keyView_->setFrame({0, candidateHeight_, width, height - candidateHeight_});
 
@@ -256,11 +256,11 @@ void KL26KeyBoardView::resetButtonFrame() {
   keys.size.width = bounds().width();
   keyView_->setFrame(keys);
   setIPadMode(tablet);
-  candidateHeight_ = candidateAreaHeight(ceStatus_, iPadMode());
+  candidateHeight_ = candidateAreaHeight(ceStatus(), iPadMode());
 
   const double width = keyView_->bounds().width();
-  layoutKeys(keyGeometry(width, width, ceStatus_, isLandScape(), true));
-  if (ceStatus_ != 1) symbolBtn()->setSelected(false);
+  layoutKeys(keyGeometry(width, width, ceStatus(), isLandScape(), true));
+  pressMode(QwertyModeKey::kRelayout);
   if (const auto& emoji = emojiView()) {
     emoji->setWidth(frame().width(), frame().height());
     emoji->setIsLandScape(isLandScape() && !tablet);

@@ -47,13 +47,14 @@ void KL26KeyBoardView::buttonClicked(platform::Button& key) {
   const KLKeyRow* row = keyRow(key);
   if (!row || row->action != KLKeyAction::kLetter || !row->title) return;
   const std::string letter = *row->title;
-  if (ceStatus_ != 1) {
+  if (!mode_.chinese()) {
     typeEnglishLetter(letter);
     return;
   }
   playSound();
-  if (symbolBtn()->isSelected()) symbolBtnClicked();
-  if (numberBtn()->isSelected()) numberBtnClicked();
+  // Composing closes an open list, as its key does.
+  if (mode_.list == QwertyList::kSymbols) symbolBtnClicked();
+  if (mode_.list == QwertyList::kNumbers) numberBtnClicked();
   composition_.type(letter);
   getWordByPingYin(composition_.letters());
   removeBubbleView();
@@ -118,7 +119,7 @@ void KL26KeyBoardView::showCandidates(KLCandidateListRef list, KLCandidateListTy
   candidateView_->reSetCandidateByArray(std::move(list), type);
   if (strip) {
     auto symbols = std::make_shared<KLCandidateList>();
-    for (const auto& s : ceStatus_ != 0 ? chineseSymbolArray() : englishSymbolArray())
+    for (const auto& s : looksOf(mode_).chineseArea ? chineseSymbolArray() : englishSymbolArray())
       symbols->push_back(s);
     strip->setLeftCandidates(symbols);
   }
@@ -147,7 +148,7 @@ void KL26KeyBoardView::getSplPyinYin() {
 
 void KL26KeyBoardView::placePinyinLabel() {
   const double bar = barRowHeight(iPadMode());
-  if (symbolBtn()->isSelected() || numberBtn()->isSelected()) {
+  if (mode_.list != QwertyList::kNone) {
     pinyinLabel_->setFrame({});
   } else if (pinyinLabel_->candidateStatus() == KLCandidateStatus::kExpanded) {
     pinyinLabel_->setFrame({0, 0, bounds().width() - 90, bar});
@@ -179,7 +180,7 @@ std::optional<std::string> KL26KeyBoardView::getPingYinFormData() {
 // ---- Deleting ------------------------------------------------------------------------------
 
 void KL26KeyBoardView::clearBtnClicked() {
-  if (ceStatus_ != 1) {
+  if (!mode_.chinese()) {
     if (auto* d = delegate()) d->twentySixclearTextAction();
     return;
   }
@@ -196,7 +197,7 @@ void KL26KeyBoardView::clearBtnClicked() {
 }
 
 void KL26KeyBoardView::delAllAction() {
-  if (ceStatus_ != 1 || composition_.empty()) return;
+  if (!mode_.chinese() || composition_.empty()) return;
   if (listShowsWords()) updateCandidates(nullptr);
   clearPinyinString();
 }
