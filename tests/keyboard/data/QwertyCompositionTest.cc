@@ -1,84 +1,25 @@
 // The QWERTY composition without a panel: what typing, deleting, choosing and committing do to
 // the letters and the list, against a scripted engine.
-#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
-#include "keyboard/data/KLNineKeyWord.h"
 #include "keyboard/data/QwertyComposition.h"
 #include "platform/TemporaryHome.h"
+#include "tests/keyboard/data/ScriptedEngine.h"
 
 namespace pavona {
 namespace {
 
-/// The engine's answers by letters; each choose hands out the next of `choices`.
-class ScriptedLetters : public KLSearching {
- public:
-  struct Search {
-    std::vector<std::string> words;
-    std::vector<int32_t> starts;  // the last one is where the first word stops
-  };
-  struct Choice {
-    std::vector<std::string> following;  // empty: the sentence is complete
-    std::string sentence;
-    std::vector<int32_t> starts;
-  };
-  std::map<std::string, Search> searches;
-  std::vector<Choice> choices;
-  std::vector<std::string> searched;
-  std::vector<int32_t> chosen;
-
-  KLDataOperate::SearchResult searchLetters(const std::string& letters) override {
-    searched.push_back(letters);
-    KLDataOperate::SearchResult r;
-    r.pinyin = letters;
-    r.list = std::make_shared<KLCandidateList>();
-    if (auto it = searches.find(letters); it != searches.end()) {
-      r.splArray = it->second.starts;
-      for (const auto& w : it->second.words) r.list->push_back(word(w, r.list->size()));
-    }
-    r.count = static_cast<int32_t>(r.list->size());
-    r.coveredLength = r.splArray.empty() ? static_cast<int32_t>(letters.size()) : r.splArray.back();
-    covered_ = r.coveredLength;
-    return r;
-  }
-  KLDataOperate::ChooseResult chooseCandidate(int32_t index,
-                                              const std::optional<std::string>&) override {
-    chosen.push_back(index);
-    KLDataOperate::ChooseResult r;
-    r.list = std::make_shared<KLCandidateList>();
-    if (chosen.size() > choices.size()) return r;
-    const Choice& c = choices[chosen.size() - 1];
-    r.coveredLength = covered_;
-    if (c.following.empty()) {
-      r.count = 1;
-      r.sentence = c.sentence;
-      return r;
-    }
-    for (const auto& w : c.following) r.list->push_back(word(w, r.list->size()));
-    r.count = static_cast<int32_t>(r.list->size());
-    r.splArray = c.starts;
-    return r;
-  }
-
- private:
-  static std::shared_ptr<KLNineKeyWord> word(const std::string& hanzi, std::size_t i) {
-    auto w = std::make_shared<KLNineKeyWord>();
-    w->setHanzi(hanzi);
-    w->setPosition(static_cast<int32_t>(i));
-    return w;
-  }
-  int32_t covered_ = 0;
-};
+using test::ScriptedEngine;
 
 /// Plays the panel: carries out each step, running the searches it asks for at once unless
 /// the test holds them back.
 class Player {
  public:
-  explicit Player(ScriptedLetters& engine) : engine_(engine) {}
+  explicit Player(ScriptedEngine& engine) : engine_(engine) {}
 
   /// One action: "type:<letters>" (each searched as typed), "late:<letters>" (typed, the
   /// searches not yet back), "delete", "choose:<index>:<text>", "first", "leave" (the
@@ -131,7 +72,7 @@ class Player {
     settle(step.search);
   }
 
-  ScriptedLetters& engine_;
+  ScriptedEngine& engine_;
   KLCandidateListRef shown_;
 };
 
@@ -145,7 +86,7 @@ class QwertyCompositionTest : public ::testing::Test {
  protected:
   QwertyCompositionTest() { script(engine); }
 
-  static void script(ScriptedLetters& e) {
+  static void script(ScriptedEngine& e) {
     e.searches["n"] = {{"你"}, {0, 1}};
     e.searches["ni"] = {{"你", "尼"}, {0, 2}};
     e.searches["nih"] = {{"你好", "你"}, {0, 2, 3}};
@@ -158,14 +99,14 @@ class QwertyCompositionTest : public ::testing::Test {
   }
 
   platform::TemporaryHome home_;  // the user word store the lists are merged with
-  ScriptedLetters engine;
+  ScriptedEngine engine;
 };
 
 TEST_F(QwertyCompositionTest, KeysAndChoicesEndTheCompositionAsTheyShould) {
   struct Case {
     const char* name;
     std::vector<std::string> actions;
-    std::vector<ScriptedLetters::Choice> choices;
+    std::vector<ScriptedEngine::Choice> choices;
     std::string commits;  // joined with "|"
     std::string learned;
     std::string letters;  // left composing
@@ -264,7 +205,7 @@ TEST_F(QwertyCompositionTest, KeysAndChoicesEndTheCompositionAsTheyShould) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    ScriptedLetters scripted;
+    ScriptedEngine scripted;
     script(scripted);
     scripted.choices = c.choices;
     Player player(scripted);

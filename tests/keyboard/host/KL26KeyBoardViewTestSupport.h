@@ -8,13 +8,13 @@
 #include <vector>
 
 #include "keyboard/candidates/KLCandidateView.h"
-#include "keyboard/data/KLSearching.h"
 #include "keyboard/host/KL26KeyBoardView.h"
 #include "keyboard/host/KLKeyboardDelegate.h"
 #include "platform/DispatchQueue.h"
 #include "platform/SettingsStore.h"
 #include "platform/TextDocumentProxy.h"
 #include "platform/TouchDriver.h"
+#include "tests/keyboard/data/ScriptedEngine.h"
 #include "tests/keyboard/host/HostFixture.h"
 
 namespace pavona::test {
@@ -36,78 +36,6 @@ class PanelHost : public KLKeyboardDelegate {
 
   platform::HostTextField field;
   std::map<std::string, int> calls;
-};
-
-/// Engine answers by script: the candidates and syllable starts of each searched pinyin, and
-/// what each choose leaves.
-class ScriptedEngine : public KLSearching {
- public:
-  struct Search {
-    std::vector<std::string> words;
-    std::vector<int32_t> starts;
-  };
-  struct Choice {
-    std::vector<std::string> following;  // empty: the sentence is complete
-    std::string sentence;
-    std::vector<int32_t> starts;
-  };
-
-  std::map<std::string, Search> searches;
-  std::vector<Choice> choices;  // handed out in order
-  std::vector<std::string> searched;
-  std::vector<int32_t> chosen;
-  int resets = 0;
-  int32_t lastCovered = 0;  // letters the last search's first candidate covers
-
-  KLDataOperate::SearchResult searchLetters(const std::string& letters) override {
-    searched.push_back(letters);
-    KLDataOperate::SearchResult r;
-    r.pinyin = letters;
-    r.list = std::make_shared<KLCandidateList>();
-    if (auto it = searches.find(letters); it != searches.end()) {
-      r.splArray = it->second.starts;
-      for (const auto& w : it->second.words) r.list->push_back(word(w, letters, r.list->size()));
-    }
-    r.count = static_cast<int32_t>(r.list->size());
-    r.coveredLength = r.splArray.empty() ? static_cast<int32_t>(letters.size()) : r.splArray.back();
-    lastCovered = r.coveredLength;
-    return r;
-  }
-  KLDataOperate::ChooseResult chooseCandidate(int32_t index,
-                                              const std::optional<std::string>&) override {
-    chosen.push_back(index);
-    KLDataOperate::ChooseResult r;
-    r.list = std::make_shared<KLCandidateList>();
-    if (chosen.size() > choices.size()) return r;
-    const Choice& c = choices[chosen.size() - 1];
-    r.coveredLength = lastCovered;
-    if (c.following.empty()) {
-      r.count = 1;
-      r.sentence = c.sentence;
-      ++resets;
-      return r;
-    }
-    for (const auto& w : c.following) r.list->push_back(word(w, std::nullopt, r.list->size()));
-    r.count = static_cast<int32_t>(r.list->size());
-    r.splArray = c.starts;
-    return r;
-  }
-  void resetLetterSearch() override { ++resets; }
-  std::function<void()> letterWarmUp() override {
-    if (!warms) return nullptr;
-    return [this] { searched.push_back("(warm-up)"); };
-  }
-  bool warms = true;  // false: an engine with nothing to warm up
-
-  static std::shared_ptr<KLNineKeyWord> word(const std::string& hanzi,
-                                             std::optional<std::string> pinyin, std::size_t i) {
-    auto w = std::make_shared<KLNineKeyWord>();
-    w->setHanzi(hanzi);
-    w->setPinyin(pinyin);
-    w->setNumberChar(pinyin);
-    w->setPosition(static_cast<int32_t>(i));
-    return w;
-  }
 };
 
 class QwertyFixture : public HostFixture {
