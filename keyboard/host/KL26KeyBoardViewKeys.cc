@@ -175,6 +175,8 @@ void KL26KeyBoardView::keyEvent(const KLKeyRow& row, KLKeyEvent event, Button& k
       okBtnClicked();
       break;
     case KLKeyAction::kNone:
+    case KLKeyAction::kDigit:
+    case KLKeyAction::kEmoticons:
     case KLKeyAction::kDelete:
       break;
   }

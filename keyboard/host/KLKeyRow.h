@@ -13,12 +13,14 @@ namespace pavona {
 enum class KLKeyAction {
   kNone,
   kLetter,  // types the row's title
+  kDigit,   // a keypad key: types the row's digit
   kAt,
   kShift,
   kComma,
   kDelete,  // the delete key, which reports to the panel as its delegate instead
   kSymbols,
   kNumbers,
+  kEmoticons,
   kGlobe,
   kPoint,
   kSpace,
@@ -71,6 +73,8 @@ struct KLKeyRow {
   std::optional<std::string> image, highlightedImage, selectedImage;
   KLKeyHold hold = KLKeyHold::kNone;
   KLKeyReach reach;
+  /// The keypad digit the key stands for (1 to 9 on the nine-key panel); 0 for other keys.
+  int digit = 0;
 };
 
 }  // namespace pavona

@@ -8,12 +8,17 @@
 namespace pavona {
 
 std::vector<std::string> KLLongPressViewForNine::lettersForTag(int tag) {
-  static const char* const kGroups[] = {"",    "",    "ABC",  "DEF", "GHI",
-                                        "JKL", "MNO", "PQRS", "TUV", "WXYZ"};
-  const int index = tag - 29292;
+  // The nine-key panel's letter keys by tag; key 1 ("@", 29293) offers none.
+  static const struct {
+    int tag;
+    const char* letters;
+  } kGroups[] = {{29294, "ABC"}, {29295, "DEF"},  {29296, "GHI"}, {29297, "JKL"},
+                 {29298, "MNO"}, {29299, "PQRS"}, {29300, "TUV"}, {29301, "WXYZ"}};
   std::vector<std::string> letters;
-  if (index < 0 || index > 9) return letters;
-  for (const char* c = kGroups[index]; *c; ++c) letters.emplace_back(1, *c);
+  for (const auto& group : kGroups) {
+    if (group.tag != tag) continue;
+    for (const char* c = group.letters; *c; ++c) letters.emplace_back(1, *c);
+  }
   return letters;
 }
 

@@ -20,7 +20,6 @@
 namespace pavona {
 
 using namespace ninekey;
-using platform::Button;
 using platform::Control;
 using platform::ControlEventTouchUpInside;
 using platform::Event;
@@ -89,86 +88,81 @@ void KLNineKeyBoardView::setSearch(std::shared_ptr<KLSearching> search) {
   composition_.setSearch(std::move(search));
 }
 
-KLBoardButton* KLNineKeyBoardView::keyWithTag(int tag) {
-  return dynamic_cast<KLBoardButton*>(viewWithTag(tag));
+KLBoardButton* KLNineKeyBoardView::keypadKey(int digit) const {
+  return digit >= 1 && digit <= 9 ? keypadKeys_[digit - 1].lock().get() : nullptr;
+}
+
+KLBoardButton* KLNineKeyBoardView::boardKey(KLKeyAction action) const {
+  return dynamic_cast<KLBoardButton*>(keyFor(action));
 }
 
 void KLNineKeyBoardView::buildKeys() {
+  addKeys(keyRows(inputArray()), *this);
+  // The keys the panel, the tablet panel and tests reach by name.
+  for (const auto& sub : subviews()) {
+    const KLKeyRow* row = keyRow(*sub);
+    if (row == nullptr) continue;
+    auto key = std::dynamic_pointer_cast<KLBoardButton>(sub);
+    if (row->digit > 0) keypadKeys_[row->digit - 1] = key;
+    switch (row->action) {
+      case KLKeyAction::kAt:
+        periodButton_ = key;
+        break;
+      case KLKeyAction::kEmoticons:
+        emotionButton_ = key;
+        break;
+      case KLKeyAction::kNumbers:
+        numberButton_ = key;
+        break;
+      case KLKeyAction::kReturn:
+        okButton_ = key;
+        break;
+      case KLKeyAction::kSymbols:
+        symbolButton_ = key;
+        break;
+      case KLKeyAction::kDelete:
+        backspaceButton_ = std::dynamic_pointer_cast<KLDeleteBtn>(sub);
+        break;
+      default:
+        break;
+    }
+  }
+
+  // Where the keys stand as built, in portrait; setLandscape lays them out again.
   const double left = KLSizeUtil::nineKeyLeftMargin();
   const double gap = KLSizeUtil::nineKeyWidthMargin();
   const double top = KLSizeUtil::nineKeyTopMargin(false);
   const double rowPitch = rowHeight(false) + KLSizeUtil::nineKeyHeightMargin();
   const double keyWidth = KLSizeUtil::nineKeyWidth();
-  auto tapped = [this](Control& key, const Event*) {
-    characterButtonTapped(static_cast<Button&>(key));
-  };
-  auto option = [this](Control& key, const Event*) {
-    optionButtonTapped(static_cast<Button&>(key));
-  };
-
-  std::shared_ptr<KLBoardButton> last;
   for (int i = 0; i < 9; ++i) {
-    auto key = KLBoardButton::buttunWithCharacter(inputArray()[i], 7, this, tapped);
-    key->setTag(kFirstLetterTag + i);
-    key->setOriginX(left + (i % 3) * (keyWidth + gap), top + (i / 3) * rowPitch);
-    addLongPress(*key);
-    addSubview(key);
-    if (i == 0) periodButton_ = key;
-    last = key;
+    keypadKey(i + 1)->setOriginX(left + (i % 3) * (keyWidth + gap), top + (i / 3) * rowPitch);
   }
-  const double keyW = last->frame().width();
-  const double keyH = last->frame().height();
+  const platform::Rect last = keypadKey(9)->frame();
+  const double keyW = last.width();
+  const double keyH = last.height();
   const double bottomY = top + 3 * (keyH + KLSizeUtil::nineKeyHeightMargin());
-
-  auto space = KLBoardButton::buttunWithCharacter("空格", 6, this, tapped);
-  space->setTag(kSpaceTag);
-  space->setOriginX(left + keyW + gap, bottomY);
-  addSubview(space);
+  boardKey(KLKeyAction::kSpace)->setOriginX(left + keyW + gap, bottomY);
 
   const double optionX = left + 3 * (keyW + gap);
-  auto del = std::make_shared<KLDeleteBtn>(
-      platform::Rect{optionX, top, KLSizeUtil::nineKeyOptionWidth(), rowHeight(false)});
-  del->setDelegate(this);
-  del->setTag(kDeleteTag);
-  addSubview(del);
-  backspaceButton_ = del;
+  backspaceButton_.lock()->setFrame(
+      {optionX, top, KLSizeUtil::nineKeyOptionWidth(), rowHeight(false)});
+  const KLKeyAction options[] = {KLKeyAction::kEmoticons, KLKeyAction::kNumbers,
+                                 KLKeyAction::kReturn};
+  for (int k = 0; k < 3; ++k) boardKey(options[k])->setOriginX(optionX, top + (k + 1) * (keyH + 4));
 
-  const char* optionTitles[] = {"^_^", "123", "发送"};
-  const int optionKinds[] = {9, 9, 11};
-  for (int k = 0; k < 3; ++k) {
-    auto key = KLBoardButton::buttunWithCharacter(optionTitles[k], optionKinds[k], this, option);
-    key->setTag(kEmotionTag + k);
-    key->setOriginX(optionX, top + (k + 1) * (keyH + 4));
-    addSubview(key);
-    if (k == 0) emotionButton_ = key;
-    if (k == 1) numberButton_ = key;
-    if (k == 2) okButton_ = key;
-  }
-
-  auto symbol = KLBoardButton::buttunWithCharacter("符", 10, this, option);
-  symbol->setTag(kSymbolTag);
+  auto* symbol = boardKey(KLKeyAction::kSymbols);
   if (KLDeviceUtil::screenHeight(736))
     symbol->titleLabel().setFont(platform::Font::named("HelveticaNeue-Light", 19));
   symbol->setOriginX(left, bottomY);
-  addSubview(symbol);
-  symbolButton_ = symbol;
 
-  auto globe = KLBoardButton::buttunWithCharacter(
-      std::nullopt, 10, this, [this](Control&, const Event*) { globalButtonTapped(); });
-  globe->setImage(std::string("earth_swicth"), std::string("earth_swicth_highlighted"));
-  globe->setTag(kGlobeTag);
+  auto* globe = boardKey(KLKeyAction::kGlobe);
   globe->setOriginX(keyW + left - globe->frame().width(), bottomY);
-  addSubview(globe);
 
-  auto ce = KLBoardButton::buttunWithCharacter(
-      std::nullopt, 8, this, [this](Control&, const Event*) { ceSwitchButtonTapped(); });
-  ce->setImage(std::string("chinese_btn"), std::nullopt);
-  ce->setTag(kChineseEnglishTag);
+  auto* ce = boardKey(KLKeyAction::kChineseEnglish);
   ce->setOriginX(left + 2 * (keyW + gap), bottomY);
   platform::Rect f = ce->frame();
   f.size.width = keyW;
   ce->setFrame(f);
-  addSubview(ce);
 }
 
 void KLNineKeyBoardView::buildCandidateViews() {
@@ -225,9 +219,10 @@ void KLNineKeyBoardView::buildCandidateViews() {
 // ---- Statuses ----------------------------------------------------------------------------
 
 void KLNineKeyBoardView::resetAllButtons() {
-  for (const auto& sub : subviews()) {
-    if (sub->tag() <= 30292) continue;
-    if (auto* key = dynamic_cast<KLBoardButton*>(sub.get())) key->setSelected(false);
+  for (KLKeyAction action :
+       {KLKeyAction::kEmoticons, KLKeyAction::kNumbers, KLKeyAction::kReturn, KLKeyAction::kSymbols,
+        KLKeyAction::kGlobe, KLKeyAction::kChineseEnglish}) {
+    if (auto* key = keyFor(action)) key->setSelected(false);
   }
 }
 

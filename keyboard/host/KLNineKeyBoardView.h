@@ -11,6 +11,7 @@
 // first-candidate button), ...Choice.cc (candidate taps, showing a composition step),
 // ...Keys.cc (lists and function keys). Main thread only.
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -38,7 +39,7 @@ class KLLongPressViewForNine;
 
 class KLNineKeyBoardView : public KLKeyboardBaseView {
  public:
-  // Key tags.
+  // Key tags (keys are told apart by their rows; the tags stay for those who look keys up).
   static constexpr int kFirstLetterTag = 29293;  // key 1, "@"; keys 2 to 9 follow
   static constexpr int kLastLetterTag = 29301;
   static constexpr int kSpaceTag = 29302;
@@ -111,6 +112,7 @@ class KLNineKeyBoardView : public KLKeyboardBaseView {
   void setOkButtonTitle(const std::string& title) override;
 
   // ---- Composing and search -----------------------------------------------------------
+  /// Key 1 enters "@", space chooses or enters a space, keys 2 to 9 type their digits.
   void characterButtonTapped(platform::Button& key);
   void researchByNewFixedPinyin(const std::optional<std::string>& newPinyin);
   std::optional<std::vector<std::string>> searchNumberPinyin(const std::string& digits);
@@ -147,6 +149,7 @@ class KLNineKeyBoardView : public KLKeyboardBaseView {
 
   // ---- Lists and function keys --------------------------------------------------------
   void initSymbolArray() override;
+  /// Emoticons, numbers and symbols switch the lists; send sends.
   void optionButtonTapped(platform::Button& key);
   void globalButtonTapped();
   void ceSwitchButtonTapped();
@@ -184,6 +187,8 @@ class KLNineKeyBoardView : public KLKeyboardBaseView {
   KLFirstCandidateButton& firstCandidateButton() { return *firstCandidateButton_; }
   KLExpandButton& expandButton() { return *expandButton_; }
   KLExpandedDeleteButton& expandedDeleteButton() { return *expandedDeleteButton_; }
+  /// The keypad key of a digit 1 to 9 (key 1 is "@"); null for any other number.
+  KLBoardButton* keypadKey(int digit) const;
   KLBoardButton* okButton() const { return okButton_.lock().get(); }
   KLBoardButton* periodButton() const { return periodButton_.lock().get(); }
   KLBoardButton* numberButton() const { return numberButton_.lock().get(); }
@@ -199,10 +204,14 @@ class KLNineKeyBoardView : public KLKeyboardBaseView {
   // Long press on a letter key: the row of its letters while no digits are typed.
   LongPressRole longPressRole(const platform::Button& key) const override;
   std::shared_ptr<KLLongPressView> newLongPressView() override;
-  // Building.
+  // Keys: built from rows, each key's touches dispatched by its row's action.
+  static std::vector<KLKeyRow> keyRows(const std::vector<std::string>& letters);
+  std::shared_ptr<platform::Button> makeKey(const KLKeyRow& row) override;
+  void keyEvent(const KLKeyRow& row, KLKeyEvent event, platform::Button& key,
+                const platform::Event* e) override;
   void buildKeys();
   void buildCandidateViews();
-  KLBoardButton* keyWithTag(int tag);
+  KLBoardButton* boardKey(KLKeyAction action) const;
   // Layout helpers.
   bool expandKeyShouldShow() const;
   double ownWidth() const { return bounds().width(); }
@@ -245,6 +254,7 @@ class KLNineKeyBoardView : public KLKeyboardBaseView {
   NineKeyStatus status_ = NineKeyStatus::kIdle;
   KLCandidateCollectionViewType candidateCollectionViewType_ = KLCandidateCollectionViewType::kNone;
   KLCandidateStatus candidateStatus_ = KLCandidateStatus::kUnset;
+  std::array<std::weak_ptr<KLBoardButton>, 9> keypadKeys_;
   std::weak_ptr<KLBoardButton> okButton_;
   std::weak_ptr<KLBoardButton> periodButton_;
   std::weak_ptr<KLBoardButton> numberButton_;

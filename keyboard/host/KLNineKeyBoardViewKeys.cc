@@ -1,9 +1,11 @@
-// The nine-key panel's lists outside composing (numbers, emoticons, symbols with their
-// pairs) and the keys that are not letters: options, send, globe, 中/英, the long press on
-// a letter key and the delete-gesture hint.
+// The nine-key panel's keys as data (the rows it is built from, how each kind looks here and
+// the one dispatch from a key's touches to what the panel does), its lists outside composing
+// (numbers, emoticons, symbols with their pairs), the keys that are not letters (options,
+// send, globe, 中/英), the long press on a letter key and the delete-gesture hint.
 #include <algorithm>
 
 #include "keyboard/data/KLUserSymbolOperate.h"
+#include "keyboard/host/KLBoardButton.h"
 #include "keyboard/host/KLLongPressViewForNine.h"
 #include "keyboard/host/KLNineKeyBoardView.h"
 #include "keyboard/host/KLNineKeyBoardViewInternal.h"
@@ -14,6 +16,91 @@
 namespace pavona {
 
 using namespace ninekey;
+
+namespace {
+
+// The board key kind of a row: its size and look on this panel.
+int boardKind(const KLKeyRow& row) {
+  switch (row.kind) {
+    case KLKeyKind::kLetter:
+      return 7;
+    case KLKeyKind::kSpace:
+      return 6;
+    case KLKeyKind::kList:
+      return 9;
+    case KLKeyKind::kReturn:
+      return 11;
+    case KLKeyKind::kFunction:
+      // 中/英 is as wide as a letter key; the symbol and globe keys are narrow.
+      return row.action == KLKeyAction::kChineseEnglish ? 8 : 10;
+    case KLKeyKind::kPunctuation:
+    case KLKeyKind::kDelete:
+      break;
+  }
+  return 0;
+}
+
+}  // namespace
+
+// ---- Keys ------------------------------------------------------------------------------------
+
+std::vector<KLKeyRow> KLNineKeyBoardView::keyRows(const std::vector<std::string>& letters) {
+  std::vector<KLKeyRow> rows;
+  // The keypad: key 1 enters "@", keys 2 to 9 type their digits; a hold offers the letters.
+  for (int digit = 1; digit <= 9; ++digit) {
+    rows.emplace_back(digit == 1 ? KLKeyAction::kAt : KLKeyAction::kDigit, letters.at(digit - 1),
+                      KLKeyKind::kLetter, kFirstLetterTag + digit - 1);
+    rows.back().digit = digit;
+    rows.back().hold = KLKeyHold::kPopUp;
+  }
+  rows.emplace_back(KLKeyAction::kSpace, "空格", KLKeyKind::kSpace, kSpaceTag);
+  rows.emplace_back(KLKeyAction::kDelete, std::nullopt, KLKeyKind::kDelete, kDeleteTag);
+  rows.emplace_back(KLKeyAction::kEmoticons, "^_^", KLKeyKind::kList, kEmotionTag);
+  rows.emplace_back(KLKeyAction::kNumbers, "123", KLKeyKind::kList, kNumberTag);
+  rows.emplace_back(KLKeyAction::kReturn, "发送", KLKeyKind::kReturn, kSendTag);
+  rows.emplace_back(KLKeyAction::kSymbols, "符", KLKeyKind::kFunction, kSymbolTag);
+  KLKeyRow& globe =
+      rows.emplace_back(KLKeyAction::kGlobe, std::nullopt, KLKeyKind::kFunction, kGlobeTag);
+  globe.image = "earth_swicth";
+  globe.highlightedImage = globe.selectedImage = "earth_swicth_highlighted";
+  rows.emplace_back(KLKeyAction::kChineseEnglish, std::nullopt, KLKeyKind::kFunction,
+                    kChineseEnglishTag)
+      .image = "chinese_btn";
+  return rows;
+}
+
+std::shared_ptr<platform::Button> KLNineKeyBoardView::makeKey(const KLKeyRow& row) {
+  if (row.kind == KLKeyKind::kDelete) return KLKeyboardBaseView::makeKey(row);
+  return KLBoardButton::buttunWithCharacter(row.title, boardKind(row));
+}
+
+void KLNineKeyBoardView::keyEvent(const KLKeyRow& row, KLKeyEvent event, platform::Button& key,
+                                  const platform::Event* /*e*/) {
+  if (event != KLKeyEvent::kTapped) return;
+  switch (row.action) {
+    case KLKeyAction::kAt:
+    case KLKeyAction::kDigit:
+    case KLKeyAction::kSpace:
+      characterButtonTapped(key);
+      break;
+    case KLKeyAction::kEmoticons:
+    case KLKeyAction::kNumbers:
+    case KLKeyAction::kSymbols:
+    case KLKeyAction::kReturn:
+      optionButtonTapped(key);
+      break;
+    case KLKeyAction::kGlobe:
+      globalButtonTapped();
+      break;
+    case KLKeyAction::kChineseEnglish:
+      ceSwitchButtonTapped();
+      break;
+    default:
+      break;
+  }
+}
+
+// ---- Lists -----------------------------------------------------------------------------------
 
 void KLNineKeyBoardView::rebuildSymbolLists() {
   chineseSymbolList_ = stringList(chineseSymbolArray());
@@ -68,17 +155,18 @@ void KLNineKeyBoardView::commitChineseSymbol(const std::string& tapped) {
 
 void KLNineKeyBoardView::optionButtonTapped(platform::Button& key) {
   playSound();
-  switch (key.tag()) {
-    case kEmotionTag:
+  const KLKeyRow* row = keyRow(key);
+  switch (row ? row->action : KLKeyAction::kNone) {
+    case KLKeyAction::kEmoticons:
       handle(NineKeyEvent::kEmoticonKey);
       break;
-    case kNumberTag:
+    case KLKeyAction::kNumbers:
       handle(NineKeyEvent::kNumberKey);
       break;
-    case kSymbolTag:
+    case KLKeyAction::kSymbols:
       handle(NineKeyEvent::kSymbolKey);
       break;
-    case kSendTag:
+    case KLKeyAction::kReturn:
       showStep(composition_.send());
       break;
     default:
@@ -101,7 +189,9 @@ void KLNineKeyBoardView::ceSwitchButtonTapped() {
 KLKeyboardBaseView::LongPressRole KLNineKeyBoardView::longPressRole(
     const platform::Button& key) const {
   // Key 1 has no letters to offer; while digits are typed a press is only a press.
-  if (!composition_.pinyin().empty() || key.tag() == kFirstLetterTag) return LongPressRole::kNone;
+  const KLKeyRow* row = keyRow(key);
+  if (!composition_.pinyin().empty() || !row || row->action != KLKeyAction::kDigit)
+    return LongPressRole::kNone;
   return LongPressRole::kPopUp;
 }
 

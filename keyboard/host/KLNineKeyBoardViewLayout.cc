@@ -67,7 +67,7 @@ void KLNineKeyBoardView::reloadFrame(bool landscape) {
 
   KLBoardButton* last = nullptr;
   for (int i = 0; i < 9; ++i) {
-    auto* key = keyWithTag(kFirstLetterTag + i);
+    auto* key = keypadKey(i + 1);
     if (!key) continue;
     key->setOriginX(left + (i % 3) * (keyWidth + gap), top + (i / 3) * rowPitch);
     last = key;
@@ -80,24 +80,26 @@ void KLNineKeyBoardView::reloadFrame(bool landscape) {
       {0, 0, KLSizeUtil::firstCandidateWidth(), KLSizeUtil::firstCandidateHeight(landscape)});
 
   const double bottomY = top + 3 * (keyH + KLSizeUtil::nineKeyHeightMargin());
-  if (auto* space = keyWithTag(kSpaceTag)) space->setOriginX(left + keyW + gap, bottomY);
+  if (auto* space = boardKey(KLKeyAction::kSpace)) space->setOriginX(left + keyW + gap, bottomY);
 
   const double optionX = left + 3 * (keyW + gap);
   if (auto del = backspaceButton_.lock()) {
     del->setFrame({optionX, top, KLSizeUtil::nineKeyOptionWidth(), rowHeight(landscape)});
   }
+  const KLKeyAction options[] = {KLKeyAction::kEmoticons, KLKeyAction::kNumbers,
+                                 KLKeyAction::kReturn};
   for (int k = 0; k < 3; ++k) {
-    if (auto* key = keyWithTag(kEmotionTag + k))
-      key->setOriginX(optionX, top + (k + 1) * (keyH + 4));
+    if (auto* key = boardKey(options[k])) key->setOriginX(optionX, top + (k + 1) * (keyH + 4));
   }
 
   double symbolWidth = 0;
-  if (auto* symbol = keyWithTag(kSymbolTag)) {
+  if (auto* symbol = boardKey(KLKeyAction::kSymbols)) {
     symbol->setOriginX(left, bottomY);
     symbolWidth = symbol->frame().width();
   }
-  if (auto* globe = keyWithTag(kGlobeTag)) globe->setOriginX(left + gap + symbolWidth, bottomY);
-  if (auto* ce = keyWithTag(kChineseEnglishTag)) {
+  if (auto* globe = boardKey(KLKeyAction::kGlobe))
+    globe->setOriginX(left + gap + symbolWidth, bottomY);
+  if (auto* ce = boardKey(KLKeyAction::kChineseEnglish)) {
     ce->setOriginX(left + 2 * (keyW + gap), bottomY);
     Rect f = ce->frame();
     f.size.width = keyW;
@@ -152,7 +154,7 @@ void KLNineKeyBoardView::resetCandidateViews(bool landscape) {
   const double y = above.maxY() + 4;
   const double width = KLSizeUtil::verticalCandidateWidth() - (landscape ? 5 : 0);
   double bottom = y;
-  if (auto* symbol = keyWithTag(kSymbolTag)) bottom = symbol->frame().maxY();
+  if (auto* symbol = boardKey(KLKeyAction::kSymbols)) bottom = symbol->frame().maxY();
   verticalCandidateView_->setFrame({3, y, width, bottom - y});
 
   reloadCandidateExpandButton(landscape);

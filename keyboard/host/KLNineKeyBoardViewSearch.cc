@@ -22,25 +22,30 @@ std::string dropLast(const std::string& text, size_t n) {
 }  // namespace
 
 void KLNineKeyBoardView::characterButtonTapped(platform::Button& key) {
-  const int tag = key.tag();
-  if (tag == kFirstLetterTag || tag == kSpaceTag) {
-    // Key 1 and the space key are function keys, not digits.
-    playSound();
-    if (tag == kFirstLetterTag) {
+  const KLKeyRow* row = keyRow(key);
+  switch (row ? row->action : KLKeyAction::kNone) {
+    case KLKeyAction::kAt:
+      playSound();
       commit("@");
-    } else if (hasItems(composition_.chineseCandidates())) {
-      // With nothing on the bar to choose, the typed digits stay rather than being dropped.
-      const auto& shown = candidateCollectioView_->candidates();
-      if (hasItems(shown)) candidateView(*candidateCollectioView_, 0);
-    } else {
-      commit(" ");
-    }
-    return;
+      break;
+    case KLKeyAction::kSpace:
+      playSound();
+      if (hasItems(composition_.chineseCandidates())) {
+        // With nothing on the bar to choose, the typed digits stay rather than being dropped.
+        const auto& shown = candidateCollectioView_->candidates();
+        if (hasItems(shown)) candidateView(*candidateCollectioView_, 0);
+      } else {
+        commit(" ");
+      }
+      break;
+    case KLKeyAction::kDigit:
+      firstCandidateButton_->pinyinLabel().setLineBreakMode(platform::LineBreakMode::TruncateHead);
+      playSound();
+      showStep(composition_.type(row->digit));
+      break;
+    default:
+      break;
   }
-  if (tag <= kFirstLetterTag || tag > kLastLetterTag) return;
-  firstCandidateButton_->pinyinLabel().setLineBreakMode(platform::LineBreakMode::TruncateHead);
-  playSound();
-  showStep(composition_.type(tag - 29292));
 }
 
 void KLNineKeyBoardView::researchByNewFixedPinyin(const std::optional<std::string>& newPinyin) {

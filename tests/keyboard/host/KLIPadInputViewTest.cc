@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "keyboard/host/KL26KeyBoardView.h"
+#include "keyboard/host/KLBoardButton.h"
 #include "keyboard/host/KLIPadInputView.h"
 #include "keyboard/host/KLNineKeyBoardView.h"
 #include "platform/SettingsStore.h"
@@ -331,8 +332,7 @@ TEST_F(KLIPadInputViewTest, RealPanelsCommitTheStripsTapsThroughTheController) {
   search->words["64426"] = {"你好:ni'hao", "你:ni"};
   search->syllables["64426"] = {"ni", "mi"};
   nine.setSearch(search);
-  for (char d : std::string("64426"))
-    nine.characterButtonTapped(*static_cast<platform::Button*>(nine.viewWithTag(29292 + d - '0')));
+  for (char d : std::string("64426")) nine.characterButtonTapped(*nine.keypadKey(d - '0'));
   // The composition is in the strip: the words, the syllables in the column, the card.
   auto& strip = *panel->selectView();
   EXPECT_EQ(strip.topCandidateView().candidateCount(), 2);
@@ -343,8 +343,7 @@ TEST_F(KLIPadInputViewTest, RealPanelsCommitTheStripsTapsThroughTheController) {
   EXPECT_EQ(controller_.calls, Log{"commit 你好"});
 
   // Typed again and left: the nine-key panel goes back to idle, so nothing stale stays.
-  for (char d : std::string("64426"))
-    nine.characterButtonTapped(*static_cast<platform::Button*>(nine.viewWithTag(29292 + d - '0')));
+  for (char d : std::string("64426")) nine.characterButtonTapped(*nine.keypadKey(d - '0'));
   ASSERT_EQ(nine.status(), KLNineKeyBoardView::kComposing);
   controller_.calls.clear();
   panel->setState(KLIPadState::kQwerty);

@@ -408,6 +408,45 @@ TEST_F(KLNineKeyBoardViewTest, LongPressOnALetterKey) {
   EXPECT_EQ(controller_.commits.size(), 2u);
 }
 
+// A finger's tap on each key reaches what the key does: its row's action, not its tag.
+TEST_F(KLNineKeyBoardViewTest, EveryKeyTapReachesItsAction) {
+  struct Case {
+    int tag;
+    Strings calls;  // what the controller heard
+    const char* pinyin;
+    NineKeyStatus status;
+  };
+  const Case cases[] = {
+      {29294, {}, "2", NineKeyStatus::kComposing},
+      {29301, {}, "9", NineKeyStatus::kComposing},
+      {KLNineKeyBoardView::kSpaceTag, {"commit  "}, "", NineKeyStatus::kIdle},
+      {KLNineKeyBoardView::kEmotionTag, {}, "", NineKeyStatus::kEmoticons},
+      {KLNineKeyBoardView::kNumberTag, {}, "", NineKeyStatus::kNumbers},
+      {KLNineKeyBoardView::kSymbolTag, {}, "", NineKeyStatus::kSymbols},
+      {KLNineKeyBoardView::kSendTag, {"commit \n"}, "", NineKeyStatus::kIdle},
+      {KLNineKeyBoardView::kGlobeTag, {"globe"}, "", NineKeyStatus::kIdle},
+      {KLNineKeyBoardView::kChineseEnglishTag, {"english"}, "", NineKeyStatus::kIdle},
+  };
+  search_->words["2"] = {"啊:a"};
+  search_->words["9"] = {"我:wo"};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.tag);
+    controller_.calls.clear();
+    auto panel = makePanel();
+    platform::TouchDriver driver(panel);
+    driver.tap(key(*panel, c.tag));
+    EXPECT_EQ(controller_.calls, c.calls);
+    EXPECT_EQ(panel->pinyin(), c.pinyin);
+    EXPECT_EQ(panel->status(), c.status);
+  }
+  // Key 1 shows only while the first-candidate button does not: over a list.
+  auto panel = makePanel();
+  panel->setStatus(NineKeyStatus::kSymbols);
+  controller_.calls.clear();
+  platform::TouchDriver(panel).tap(key(*panel, KLNineKeyBoardView::kFirstLetterTag));
+  EXPECT_EQ(controller_.calls, Strings{"commit @"});
+}
+
 TEST_F(KLNineKeyBoardViewTest, GlobeAndChineseEnglishKeys) {
   auto panel = makePanel();
   panel->globalButtonTapped();

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "keyboard/host/KLBoardButton.h"
 #include "keyboard/host/KLNineKeyBoardView.h"
 #include "platform/Button.h"
 #include "tests/keyboard/host/HostFixture.h"
@@ -45,7 +46,7 @@ class NineKeyFixture : public HostFixture {
   }
   /// Taps the letter keys of the digits ("64426").
   static void type(KLNineKeyBoardView& panel, const std::string& digits) {
-    for (char d : digits) panel.characterButtonTapped(key(panel, 29292 + (d - '0')));
+    for (char d : digits) panel.characterButtonTapped(*panel.keypadKey(d - '0'));
   }
   static std::vector<std::string> texts(const KLCandidateListRef& list) {
     std::vector<std::string> out;

@@ -7,6 +7,7 @@
 #include "keyboard/data/KLSearching.h"
 #include "keyboard/data/KLUserDictOperate.h"
 #include "keyboard/host/KL26KeyBoardView.h"
+#include "keyboard/host/KLBoardButton.h"
 #include "keyboard/host/KLIPadInputView.h"
 #include "keyboard/host/KLKeyboardBaseView.h"
 #include "keyboard/host/KLLongPressViewForNine.h"
@@ -260,14 +261,11 @@ ScenePicture nineKeyPanel(NineKeyState state) {
   panel->setLandscape(KLDeviceUtil::isLandScape());
   // The symbol column takes its list on the next turn of the loop.
   RunLoop::main()->advance(0);
-  auto tapKey = [&](int tag) {
-    panel->characterButtonTapped(*static_cast<Button*>(panel->viewWithTag(tag)));
-  };
   auto option = [&](int tag) {
     panel->optionButtonTapped(*static_cast<Button*>(panel->viewWithTag(tag)));
   };
   auto type64426 = [&] {
-    for (int digit : {6, 4, 4, 2, 6}) tapKey(29292 + digit);
+    for (int digit : {6, 4, 4, 2, 6}) panel->characterButtonTapped(*panel->keypadKey(digit));
   };
   switch (state) {
     case NineKeyState::Idle:
@@ -417,8 +415,7 @@ ScenePicture ipadPanel(bool nineKey, int side, bool composing) {
     nine->setSearch(std::make_shared<ScriptedSearch>());
     RunLoop::main()->advance(0);
     if (composing)
-      for (int digit : {6, 4, 4, 2, 6})
-        nine->characterButtonTapped(*static_cast<Button*>(nine->viewWithTag(29292 + digit)));
+      for (int digit : {6, 4, 4, 2, 6}) nine->characterButtonTapped(*nine->keypadKey(digit));
   } else {
     panel->qwertyPanel()->setSearch(std::make_shared<ScriptedSearch>());
     settleSearches();
