@@ -38,10 +38,10 @@ inline std::vector<DevLine> load_dev(const std::filesystem::path& file) {
   return out;
 }
 
-/// The development data folder: argv[1], else the shared folder beside the repository.
+/// The development data folder: argv[1], else the sets kept in the repository.
 inline std::filesystem::path dev_dir(int argc, char** argv) {
   if (argc > 1) return argv[1];
-  return std::filesystem::path(PAVONA_SOURCE_DIR).parent_path() / "shared" / "bench";
+  return std::filesystem::path(PAVONA_SOURCE_DIR) / "bench" / "data";
 }
 
 /// Opens the decoder on the bundle's system dictionary and a fresh user

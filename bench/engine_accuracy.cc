@@ -20,6 +20,7 @@
 #include "keyboard/data/KLResourceManager.h"
 #include "keyboard/data/KLSentenceCut.h"
 #include "platform/Bundle.h"
+#include "platform/Log.h"
 #include "platform/TemporaryHome.h"
 #include "platform/Utf.h"
 
@@ -270,6 +271,8 @@ int main(int argc, char** argv) {
     }
     argc -= 2;
   }
+  // Figures only: the data layer's info lines would mix with them.
+  pavona::platform::Log::setMinimumLevel(pavona::platform::LogLevel::Warning);
   pavona::platform::TemporaryHome home;  // the resource manager must not touch the real home
   const std::filesystem::path scratch = home.path() / "scratch";
   std::filesystem::path dir = dev_dir(argc, argv);
@@ -278,7 +281,8 @@ int main(int argc, char** argv) {
   std::vector<DevLine> digits = load_dev(dir / "dev-digits.tsv");
   if (sentences.empty() || words.empty() || digits.empty() || !measure_open(scratch) ||
       !open_bundle_decoder(scratch)) {
-    std::fprintf(stderr, "needs the bundle's dict_pinyin.dat and the dev-*.tsv files\n");
+    std::fprintf(stderr, "needs the bundle's dict_pinyin.dat and the dev-*.tsv files in %s\n",
+                 dir.c_str());
     return 1;
   }
   check_long_phrases();

@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """Why candidates are wrong: reads the misses written by
-`engine_accuracy DEV_DIR --dump FILE` and the lexicon, and sorts each miss
+`engine_accuracy [DEV_DIR] --dump FILE` and the lexicon, and sorts each miss
 into one of these kinds:
 
   absent         the expected text is no lexicon word (words and digits)

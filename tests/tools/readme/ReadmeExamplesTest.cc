@@ -1,7 +1,7 @@
-// A newcomer follows the README: each `./run ...` line of its examples is run as written, with
-// `./run` standing for the pavona program it builds, in a fresh home folder and a fresh working
-// folder, without a display, and must do what the README says, with nothing on the terminal
-// but its results.
+// A newcomer follows the README: each `./run ...` or `build/release/...` line of its examples is
+// run as written, with `./run` standing for the pavona program it builds and `build/release` for
+// the release tree, in a fresh home folder and a fresh working folder, without a display, and
+// must do what the README says, with nothing on the terminal but its results.
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
@@ -11,6 +11,7 @@
 #include <iterator>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -33,8 +34,11 @@ bool contains(const std::string& text, const std::string& part) {
   return text.find(part) != std::string::npos;
 }
 
-// The example lines: indented lines of the README that start with "./run", without the
-// comment after them.
+constexpr std::string_view kRun = "./run";
+constexpr std::string_view kReleaseTree = "build/release/";
+
+// The example lines: indented lines of the README that start with "./run" or run a program of
+// the release tree, without the comment after them.
 std::vector<std::string> readmeExamples() {
   std::vector<std::string> examples;
   std::ifstream in(PAVONA_README);
@@ -42,7 +46,7 @@ std::vector<std::string> readmeExamples() {
   while (std::getline(in, line)) {
     if (!line.starts_with("    ")) continue;
     std::string command = line.substr(line.find_first_not_of(' '));
-    if (!command.starts_with("./run")) continue;
+    if (!command.starts_with(kRun) && !command.starts_with(kReleaseTree)) continue;
     bool quoted = false;
     for (std::size_t i = 0; i < command.size(); ++i) {
       if (command[i] == '"') quoted = !quoted;
@@ -123,6 +127,16 @@ const std::map<std::string, Check>& expectations() {
          EXPECT_EQ(r.out, "bar.png\n");
          EXPECT_TRUE(fileText(r.folder / "bar.png").starts_with("\x89PNG"));
        }},
+      {"build/release/bench/engine_accuracy",
+       [](const ExampleRun& r) {
+         // The figures of every development set, each set read whole from the repository.
+         for (const char* set : {"phrases (26-key) ", "words (26-key) ", "words (nine-key) "}) {
+           const auto line = r.out.find(std::string("\n") + set);
+           ASSERT_NE(line, std::string::npos) << set << "\n" << r.out;
+           const std::string figures = r.out.substr(line + 1, r.out.find('\n', line + 1) - line);
+           EXPECT_TRUE(contains(figures, " n=2000 ") && contains(figures, "top-1")) << figures;
+         }
+       }},
       {"./run shot --all gallery",
        [](const ExampleRun& r) {
          EXPECT_TRUE(r.out.starts_with("gallery/index.html: ")) << r.out;
@@ -133,17 +147,22 @@ const std::map<std::string, Check>& expectations() {
   return table;
 }
 
-// Runs `command` with `./run` standing for the program, in `folder`, with `home` as the home
-// folder, no display and no input.
+// Runs `command` with `./run` standing for the program and `build/release/` for the release
+// tree, in `folder`, with `home` as the home folder, no display and no input.
 ExampleRun runExample(const std::string& command, const fs::path& folder, const fs::path& home) {
   ExampleRun run;
   run.folder = folder;
   const fs::path out = home.parent_path() / (home.filename().string() + ".out");
   const fs::path err = home.parent_path() / (home.filename().string() + ".err");
+  const std::string program =
+      command.starts_with(kRun)
+          ? "'" + std::string(PAVONA_PROGRAM) + "'" + command.substr(kRun.size())
+          : "'" + std::string(PAVONA_RELEASE_TREE) + "/" + command.substr(kReleaseTree.size()) +
+                "'";
   const std::string shell = "cd '" + folder.string() + "' && env -u DISPLAY -u WAYLAND_DISPLAY " +
                             "-u PAVONA_LOG LSAN_OPTIONS=print_suppressions=0 PAVONA_HOME='" +
-                            home.string() + "' '" + PAVONA_PROGRAM + "'" + command.substr(5) +
-                            " </dev/null >'" + out.string() + "' 2>'" + err.string() + "'";
+                            home.string() + "' " + program + " </dev/null >'" + out.string() +
+                            "' 2>'" + err.string() + "'";
   const int status = std::system(shell.c_str());
   run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   run.out = fileText(out);
@@ -161,6 +180,8 @@ TEST_P(ReadmeExampleTest, DoesWhatTheReadmeSaysAndPrintsNothingElse) {
   ASSERT_NE(it, expectations().end())
       << "the README shows `" << command << "`: add what it prints to this test's table";
   if (!it->second) GTEST_SKIP() << "not an example";
+  if (command.starts_with(kReleaseTree) && std::string_view(PAVONA_RELEASE_TREE).empty())
+    GTEST_SKIP() << "no release tree (PAVONA_RELEASE_PROGRAM) to run it from";
   platform::TemporaryHome home;  // the folder it works in
   const fs::path pavonaHome = home.path() / "home";
   // The whole gallery takes minutes in the test build, and the gallery test paints it device
@@ -177,7 +198,8 @@ TEST_P(ReadmeExampleTest, DoesWhatTheReadmeSaysAndPrintsNothingElse) {
 
 std::string testName(const testing::TestParamInfo<std::string>& info) {
   std::string name = std::to_string(info.index);
-  for (char c : info.param.substr(5)) {
+  const std::string& command = info.param;
+  for (char c : command.substr(command.starts_with(kRun) ? kRun.size() : 0)) {
     if (std::isalnum(static_cast<unsigned char>(c))) name += c;
     if (c == ' ' && name.back() != '_') name += '_';
   }
