@@ -36,6 +36,41 @@ const std::vector<std::string>& deviceProfileNames() {
   return names;
 }
 
+const std::vector<std::string>& phoneDevices() {
+  static const std::vector<std::string> names = {"iphone4s", "iphone5", "iphone6", "iphone6plus",
+                                                 "iphoneapponipad"};
+  return names;
+}
+
+const std::vector<std::string>& tabletDevices() {
+  static const std::vector<std::string> names = {"ipad", "ipadmini"};
+  return names;
+}
+
+bool Scene::isFor(std::string_view name, bool turned) const {
+  if (!devices.empty() && std::find(devices.begin(), devices.end(), name) == devices.end())
+    return false;
+  switch (orientations) {
+    case SceneOrientations::Portrait:
+      return !turned;
+    case SceneOrientations::Landscape:
+      return turned;
+    case SceneOrientations::Both:
+      break;
+  }
+  return true;
+}
+
+Scene Scene::onlyOn(std::vector<std::string> names) && {
+  devices = std::move(names);
+  return std::move(*this);
+}
+
+Scene Scene::onlyIn(SceneOrientations which) && {
+  orientations = which;
+  return std::move(*this);
+}
+
 SceneRegistry& SceneRegistry::shared() {
   static SceneRegistry registry;
   return registry;

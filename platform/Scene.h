@@ -18,6 +18,9 @@ struct ScenePicture {
   std::shared_ptr<void> owner;
 };
 
+/// The orientations a scene belongs in.
+enum class SceneOrientations { Both, Portrait, Landscape };
+
 /// A named picture of one part of the product, painted by `pavona shot --scene NAME` and by
 /// the scene test. Names are "layer/what" ("candidates/strip-mixed").
 struct Scene {
@@ -31,6 +34,17 @@ struct Scene {
   /// when none is asked for.
   std::string device = "iphone6";
   bool landscape = false;
+  /// Where the scene belongs: the devices (empty: every one) and the orientations that show
+  /// what it paints. The gallery paints it only there, and checks over every scene and device
+  /// look only there: a tablet panel is no picture of a phone, nor a landscape scene upright.
+  std::vector<std::string> devices = {};
+  SceneOrientations orientations = SceneOrientations::Both;
+
+  bool isFor(std::string_view device, bool landscape) const;
+  /// This scene, for `names` only (see `phoneDevices`, `tabletDevices`).
+  Scene onlyOn(std::vector<std::string> names) &&;
+  /// This scene, in `which` only.
+  Scene onlyIn(SceneOrientations which) &&;
 };
 
 /// The profile called `name` ("iphone4s", "iphone5", "iphone6", "iphone6plus", "ipad",
@@ -38,6 +52,11 @@ struct Scene {
 const DeviceProfile* deviceProfileNamed(std::string_view name);
 /// The names `deviceProfileNamed` knows, in that order.
 const std::vector<std::string>& deviceProfileNames();
+
+/// The devices whose keyboard shows the phone's panels (a phone application on a tablet among
+/// them), and those that show the tablet panel.
+const std::vector<std::string>& phoneDevices();
+const std::vector<std::string>& tabletDevices();
 
 /// Every scene the program knows. Each layer adds its own at start-up.
 class SceneRegistry {

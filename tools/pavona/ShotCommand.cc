@@ -76,6 +76,13 @@ int runShotCommand() {
   if (options.landscape) paint.landscape = true;
   if (options.portrait) paint.landscape = false;
   paint.scale = options.scale;
+  const std::string device = paint.device.empty() ? scene->device : paint.device;
+  const bool landscape = paint.landscape.value_or(scene->landscape);
+  if (!scene->isFor(device, landscape)) {
+    std::cerr << "pavona shot: " << scene->name << " is not a picture of " << device << " in "
+              << (landscape ? "landscape" : "portrait") << "\n";
+    return 2;
+  }
   if (!scenes::paintScene(*scene, paint, options.out)) return 1;
   std::cout << options.out << "\n";
   return 0;

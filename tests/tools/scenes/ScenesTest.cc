@@ -70,6 +70,37 @@ TEST(ScenesTest, EverySceneOnItsDevicePaintsSomethingWithItsLabelsOnScreen) {
   }
 }
 
+// A scene is for the device and orientation it is painted on by default; one named for the
+// landscape is never upright, and one of the tablet panel or strip never on a phone (a phone
+// application on a tablet shows the phone's panels).
+TEST(ScenesTest, EverySceneIsForItsOwnDeviceAndTheOrientationItsNameGives) {
+  registerAllScenes();
+  auto named = [](const std::string& name, const std::string& part) {
+    return name.find(part) != std::string::npos;
+  };
+  for (const auto* scene : SceneRegistry::shared().all()) {
+    SCOPED_TRACE(scene->name);
+    EXPECT_TRUE(scene->isFor(scene->device, scene->landscape));
+    for (const std::string& device : deviceProfileNames()) {
+      SCOPED_TRACE(device);
+      if (named(scene->name, "-landscape")) {
+        EXPECT_FALSE(scene->isFor(device, false));
+      }
+      const bool phone =
+          std::find(phoneDevices().begin(), phoneDevices().end(), device) != phoneDevices().end();
+      const bool tablet = (named(scene->name, "-tablet") && !named(scene->name, "on-tablet")) ||
+                          named(scene->name, "ipad-") || named(scene->name, "-ipad");
+      if (phone && tablet) {
+        EXPECT_FALSE(scene->isFor(device, false));
+        EXPECT_FALSE(scene->isFor(device, true));
+      }
+    }
+  }
+  const Scene* expanded = SceneRegistry::shared().find("host/ninekey-expanded");
+  ASSERT_NE(expanded, nullptr);
+  EXPECT_FALSE(expanded->isFor("ipad", false));
+}
+
 TEST(ScenesTest, UnknownDeviceBuildsNothing) {
   registerAllScenes();
   const Scene* scene = SceneRegistry::shared().find("demo/keyboard");
@@ -116,13 +147,20 @@ TEST_P(GalleryTest, PaintsEverySceneInBothOrientationsWithAnIndex) {
   TemporaryHome scratch;
   const auto dir = scratch.path() / "gallery";
   auto entries = paintGallery(dir, 1, {GetParam()});
-  ASSERT_EQ(entries.size(), SceneRegistry::shared().all().size() * 2);
+  std::size_t places = 0;
+  for (const auto* scene : SceneRegistry::shared().all())
+    places += (scene->isFor(GetParam(), false) ? 1 : 0) + (scene->isFor(GetParam(), true) ? 1 : 0);
+  ASSERT_GT(places, 0u);
+  ASSERT_EQ(entries.size(), places);
   std::ifstream index(dir / "index.html");
   std::stringstream html;
   html << index.rdbuf();
   for (const auto& entry : entries) {
     SCOPED_TRACE(entry.scene + " " + entry.device + (entry.landscape ? " landscape" : ""));
     EXPECT_EQ(entry.device, GetParam());
+    const Scene* scene = SceneRegistry::shared().find(entry.scene);
+    ASSERT_NE(scene, nullptr);
+    EXPECT_TRUE(scene->isFor(entry.device, entry.landscape));
     ASSERT_FALSE(entry.file.empty());
     EXPECT_GT(std::filesystem::file_size(dir / entry.file), 100u);
     EXPECT_NE(html.str().find(entry.file), std::string::npos);

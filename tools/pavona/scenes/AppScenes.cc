@@ -118,24 +118,23 @@ ScenePicture launchedPicture(Then then) {
   return picture(running);
 }
 
+// The welcome pages pick their pictures by the page's height, so one scene a page shows each
+// device's own set.
 void addWelcomePages(SceneRegistry& registry) {
-  for (const char* device : {"iphone4s", "iphone6", "iphone6plus"}) {
-    for (int page = 1; page <= 4; ++page) {
-      registry.add({"app/welcome-" + std::to_string(page) + "-" + device,
-                    "First-launch page " + std::to_string(page) +
-                        " (check box and start button on the last)",
-                    [page] {
-                      auto welcome = std::make_shared<FirstLaunchViewController>();
-                      auto shot = rootPicture(welcome);
-                      double w = welcome->view().bounds().width();
-                      welcome->scrollView()->setContentOffset({(page - 1) * w, 0});
-                      // The last page lies off this picture; its buttons would count as
-                      // labels off screen.
-                      if (page < 4) welcome->btnStart()->superview()->setHidden(true);
-                      return shot;
-                    },
-                    device});
-    }
+  for (int page = 1; page <= 4; ++page) {
+    registry.add(
+        {"app/welcome-" + std::to_string(page),
+         "First-launch page " + std::to_string(page) + " (check box and start button on the last)",
+         [page] {
+           auto welcome = std::make_shared<FirstLaunchViewController>();
+           auto shot = rootPicture(welcome);
+           double w = welcome->view().bounds().width();
+           welcome->scrollView()->setContentOffset({(page - 1) * w, 0});
+           // The last page lies off this picture; its buttons would count as
+           // labels off screen.
+           if (page < 4) welcome->btnStart()->superview()->setHidden(true);
+           return shot;
+         }});
   }
 }
 

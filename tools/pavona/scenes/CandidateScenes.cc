@@ -266,11 +266,13 @@ ScenePicture ipadStripExpanded() { return ipadStrip(0, true); }
 ScenePicture ipadStripCollapsedRight() { return ipadStrip(1, false); }
 ScenePicture ipadStripExpandedRight() { return ipadStrip(1, true); }
 
+// A part on the phones, again on the large phone alone and on the tablets.
 void addOnDevices(SceneRegistry& registry, const std::string& name, const std::string& what,
                   ScenePicture (*build)()) {
-  registry.add({name, what + " (375 x 667)", build, "iphone6"});
-  registry.add({name + "-6plus", what + " (414 x 736)", build, "iphone6plus"});
-  registry.add({name + "-ipad", what + " (tablet)", build, "ipad"});
+  registry.add(Scene{name, what + " (375 x 667)", build, "iphone6"}.onlyOn(phoneDevices()));
+  registry.add(
+      Scene{name + "-6plus", what + " (414 x 736)", build, "iphone6plus"}.onlyOn({"iphone6plus"}));
+  registry.add(Scene{name + "-ipad", what + " (tablet)", build, "ipad"}.onlyOn(tabletDevices()));
 }
 
 }  // namespace
@@ -287,7 +289,8 @@ void registerCandidateScenes(SceneRegistry& registry) {
   addOnDevices(registry, "candidates/function-row",
                "Function buttons of an empty strip, with and without full access", functionRow);
   registry.add(
-      {"candidates/bar-words-5", "26-key bar: a word list (320 x 568)", barWords, "iphone5"});
+      Scene{"candidates/bar-words-5", "26-key bar: a word list (320 x 568)", barWords, "iphone5"}
+          .onlyOn({"iphone5"}));
   addOnDevices(registry, "candidates/bar-words", "26-key bar: a word list, first candidate below",
                barWords);
   addOnDevices(registry, "candidates/bar-grid", "26-key bar with its grid open over the panel",
@@ -299,25 +302,30 @@ void registerCandidateScenes(SceneRegistry& registry) {
                barMail);
   addOnDevices(registry, "candidates/bar-function-row",
                "26-key bar with nothing to choose: the function row", barFunctionRow);
-  registry.add({"candidates/bar-function-row-no-access",
-                "26-key bar function row without full access (emoji key's other look)",
-                barFunctionRowNoAccess, "iphone6"});
-  registry.add({"candidates/tablet-strip", "Tablet selection strip parts", tabletStrip, "ipad"});
-  registry.add({"candidates/ipad-strip-collapsed",
-                "Tablet selection strip composing: strip, card and pinyin column on the left",
-                ipadStripCollapsed, "ipad"});
-  registry.add({"candidates/ipad-strip-expanded",
-                "Tablet selection strip with its grid open, pinyin column on the left",
-                ipadStripExpanded, "ipad"});
-  registry.add({"candidates/ipad-strip-collapsed-right",
-                "Tablet selection strip composing, pinyin column on the right",
-                ipadStripCollapsedRight, "ipad"});
-  registry.add({"candidates/ipad-strip-expanded-right",
-                "Tablet selection strip with its grid open, pinyin column on the right",
-                ipadStripExpandedRight, "ipad"});
-  registry.add({"candidates/ipad-strip-collapsed-mini",
-                "Tablet selection strip composing on an iPad mini in landscape", ipadStripCollapsed,
-                "ipadmini", true});
+  registry.add(Scene{"candidates/bar-function-row-no-access",
+                     "26-key bar function row without full access (emoji key's other look)",
+                     barFunctionRowNoAccess, "iphone6"}
+                   .onlyOn(phoneDevices()));
+  // The tablet selection strip.
+  auto tablet = [&](Scene scene) { registry.add(std::move(scene).onlyOn(tabletDevices())); };
+  tablet({"candidates/tablet-strip", "Tablet selection strip parts", tabletStrip, "ipad"});
+  tablet({"candidates/ipad-strip-collapsed",
+          "Tablet selection strip composing: strip, card and pinyin column on the left",
+          ipadStripCollapsed, "ipad"});
+  tablet({"candidates/ipad-strip-expanded",
+          "Tablet selection strip with its grid open, pinyin column on the left", ipadStripExpanded,
+          "ipad"});
+  tablet({"candidates/ipad-strip-collapsed-right",
+          "Tablet selection strip composing, pinyin column on the right", ipadStripCollapsedRight,
+          "ipad"});
+  tablet({"candidates/ipad-strip-expanded-right",
+          "Tablet selection strip with its grid open, pinyin column on the right",
+          ipadStripExpandedRight, "ipad"});
+  registry.add(Scene{"candidates/ipad-strip-collapsed-mini",
+                     "Tablet selection strip composing on an iPad mini in landscape",
+                     ipadStripCollapsed, "ipadmini", true}
+                   .onlyOn({"ipadmini"})
+                   .onlyIn(SceneOrientations::Landscape));
 }
 
 }  // namespace pavona::scenes

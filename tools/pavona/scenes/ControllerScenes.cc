@@ -95,45 +95,60 @@ ScenePicture morePage(int row) {
 }  // namespace
 
 void registerControllerScenes(SceneRegistry& registry) {
-  registry.add({"host/keyboard-ninekey", "The keyboard as first shown: the nine-key panel",
-                [] { return keyboard(KLKeyboardSwitch::kNineKey).picture; }});
-  registry.add({"host/keyboard-ninekey-small", "The nine-key keyboard on a 568-point phone",
-                [] { return keyboard(KLKeyboardSwitch::kNineKey).picture; }, "iphone5"});
-  registry.add({"host/keyboard-ninekey-landscape", "The nine-key keyboard turned",
-                [] { return keyboard(KLKeyboardSwitch::kNineKey).picture; }, "iphone6", true});
-  registry.add({"host/keyboard-26key", "The keyboard as first shown: the 26-key panel",
-                [] { return keyboard(KLKeyboardSwitch::kQwertyChinese).picture; }});
-  registry.add({"host/keyboard-26key-small", "The 26-key keyboard on a 568-point phone",
-                [] { return keyboard(KLKeyboardSwitch::kQwertyChinese).picture; }, "iphone5"});
-  registry.add({"host/keyboard-26key-plus", "The 26-key keyboard on a 736-point phone",
-                [] { return keyboard(KLKeyboardSwitch::kQwertyChinese).picture; }, "iphone6plus"});
-  registry.add({"host/keyboard-26key-landscape", "The 26-key keyboard turned",
-                [] { return keyboard(KLKeyboardSwitch::kQwertyChinese).picture; }, "iphone6",
-                true});
-  registry.add({"host/keyboard-26key-english", "The 26-key keyboard left in English",
-                [] { return keyboard(KLKeyboardSwitch::kEnglishFromQwerty).picture; }});
-  registry.add({"host/keyboard-app-on-tablet", "A phone application's keyboard on a tablet",
-                [] { return keyboard(KLKeyboardSwitch::kNineKey).picture; }, "iphoneapponipad"});
-  registry.add({"host/keyboard-tablet", "The keyboard on a full-size tablet",
-                [] { return keyboard(KLKeyboardSwitch::kNineKey).picture; }, "ipad"});
-  registry.add({"host/install-cover", "The cover while the data files are installed",
-                [] { return keyboard(KLKeyboardSwitch::kNineKey, false).picture; }});
-  registry.add(
-      {"host/contacts-alert", "The offer to import the contacts over the keyboard", contactsOffer});
-  registry.add({"host/quick-settings", "The quick settings overlay over the nine-key panel",
-                [] { return quickSettings(KLKeyboardSwitch::kNineKey); }});
-  registry.add({"host/quick-settings-26key", "The quick settings overlay over the 26-key panel",
-                [] { return quickSettings(KLKeyboardSwitch::kQwertyChinese); }, "iphone5"});
-  registry.add({"host/quick-settings-landscape", "The quick settings overlay, phone turned",
-                [] { return quickSettings(KLKeyboardSwitch::kNineKey); }, "iphone6", true});
-  registry.add({"host/quick-settings-tablet", "The quick settings overlay on a tablet",
-                [] { return quickSettings(KLKeyboardSwitch::kNineKey); }, "ipad"});
-  registry.add({"host/info-page", "The more-settings page with its three rows",
-                [] { return morePage(-1); }});
-  registry.add({"host/info-agreement", "The service agreement page", [] { return morePage(0); }});
-  registry.add({"host/info-feedback", "The feedback page", [] { return morePage(1); }});
-  registry.add(
-      {"host/info-about", "The about page with the version and build", [] { return morePage(2); }});
+  // The controller picks the panel for the device it runs on, so its scenes are for every
+  // device; "-landscape" ones turned, and those with such a sibling upright.
+  using Turned = SceneOrientations;
+  auto on = [&](Scene scene, Turned turned = Turned::Both) {
+    registry.add(std::move(scene).onlyIn(turned));
+  };
+  on({"host/keyboard-ninekey", "The keyboard as first shown: the nine-key panel",
+      [] { return keyboard(KLKeyboardSwitch::kNineKey).picture; }},
+     Turned::Portrait);
+  registry.add(Scene{"host/keyboard-ninekey-small", "The nine-key keyboard on a 568-point phone",
+                     [] { return keyboard(KLKeyboardSwitch::kNineKey).picture; }, "iphone5"}
+                   .onlyOn({"iphone5"}));
+  on({"host/keyboard-ninekey-landscape", "The nine-key keyboard turned",
+      [] { return keyboard(KLKeyboardSwitch::kNineKey).picture; }, "iphone6", true},
+     Turned::Landscape);
+  on({"host/keyboard-26key", "The keyboard as first shown: the 26-key panel",
+      [] { return keyboard(KLKeyboardSwitch::kQwertyChinese).picture; }},
+     Turned::Portrait);
+  registry.add(Scene{"host/keyboard-26key-small", "The 26-key keyboard on a 568-point phone",
+                     [] { return keyboard(KLKeyboardSwitch::kQwertyChinese).picture; }, "iphone5"}
+                   .onlyOn({"iphone5"}));
+  registry.add(Scene{"host/keyboard-26key-plus", "The 26-key keyboard on a 736-point phone",
+                     [] { return keyboard(KLKeyboardSwitch::kQwertyChinese).picture; },
+                     "iphone6plus"}
+                   .onlyOn({"iphone6plus"}));
+  on({"host/keyboard-26key-landscape", "The 26-key keyboard turned",
+      [] { return keyboard(KLKeyboardSwitch::kQwertyChinese).picture; }, "iphone6", true},
+     Turned::Landscape);
+  on({"host/keyboard-26key-english", "The 26-key keyboard left in English",
+      [] { return keyboard(KLKeyboardSwitch::kEnglishFromQwerty).picture; }});
+  registry.add(Scene{"host/keyboard-app-on-tablet", "A phone application's keyboard on a tablet",
+                     [] { return keyboard(KLKeyboardSwitch::kNineKey).picture; }, "iphoneapponipad"}
+                   .onlyOn({"iphoneapponipad"}));
+  registry.add(Scene{"host/keyboard-tablet", "The keyboard on a full-size tablet",
+                     [] { return keyboard(KLKeyboardSwitch::kNineKey).picture; }, "ipad"}
+                   .onlyOn({"ipad"}));
+  on({"host/install-cover", "The cover while the data files are installed",
+      [] { return keyboard(KLKeyboardSwitch::kNineKey, false).picture; }});
+  on({"host/contacts-alert", "The offer to import the contacts over the keyboard", contactsOffer});
+  on({"host/quick-settings", "The quick settings overlay over the nine-key panel",
+      [] { return quickSettings(KLKeyboardSwitch::kNineKey); }},
+     Turned::Portrait);
+  on({"host/quick-settings-26key", "The quick settings overlay over the 26-key panel",
+      [] { return quickSettings(KLKeyboardSwitch::kQwertyChinese); }, "iphone5"});
+  on({"host/quick-settings-landscape", "The quick settings overlay, phone turned",
+      [] { return quickSettings(KLKeyboardSwitch::kNineKey); }, "iphone6", true},
+     Turned::Landscape);
+  registry.add(Scene{"host/quick-settings-tablet", "The quick settings overlay on a tablet",
+                     [] { return quickSettings(KLKeyboardSwitch::kNineKey); }, "ipad"}
+                   .onlyOn(tabletDevices()));
+  on({"host/info-page", "The more-settings page with its three rows", [] { return morePage(-1); }});
+  on({"host/info-agreement", "The service agreement page", [] { return morePage(0); }});
+  on({"host/info-feedback", "The feedback page", [] { return morePage(1); }});
+  on({"host/info-about", "The about page with the version and build", [] { return morePage(2); }});
 }
 
 }  // namespace pavona::scenes

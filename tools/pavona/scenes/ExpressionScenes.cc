@@ -91,12 +91,18 @@ std::shared_ptr<View> cardScene(bool landscape) {
 }
 
 void registerOwnScenes(SceneRegistry& registry) {
-  registry.add({"expressions/emoji-tab", "Expression host on the system emoji tab (People)",
-                [] { return hostScene(true); }});
-  registry.add({"expressions/emoji-tab-landscape", "The emoji tab on a phone in landscape",
-                [] { return hostScene(true); }, "iphone6", true});
-  registry.add({"expressions/emoji-tab-tablet", "The emoji tab on a tablet",
-                [] { return hostScene(true); }, "ipad"});
+  using Turned = SceneOrientations;
+  registry.add(Scene{"expressions/emoji-tab", "Expression host on the system emoji tab (People)",
+                     [] { return hostScene(true); }}
+                   .onlyOn(phoneDevices())
+                   .onlyIn(Turned::Portrait));
+  registry.add(Scene{"expressions/emoji-tab-landscape", "The emoji tab on a phone in landscape",
+                     [] { return hostScene(true); }, "iphone6", true}
+                   .onlyOn(phoneDevices())
+                   .onlyIn(Turned::Landscape));
+  registry.add(Scene{"expressions/emoji-tab-tablet", "The emoji tab on a tablet",
+                     [] { return hostScene(true); }, "ipad"}
+                   .onlyOn(tabletDevices()));
   registry.add({"expressions/emoji-history", "The emoji tab with the History group chosen", [] {
                   return hostScene(true, [](KLEmojiView& host) {
                     auto* page = dynamic_cast<KLEmojiHomeView*>(host.emojiHomeView().get());
@@ -116,15 +122,18 @@ void registerOwnScenes(SceneRegistry& registry) {
                     toast->showMessage("保存图片成功", page->bounds());
                   });
                 }});
-  registry.add({"expressions/promotion-card", "The promotion card in portrait", [] {
-                  return ScenePicture{cardScene(false), nullptr};
-                }});
-  registry.add({"expressions/promotion-card-landscape",
-                "The promotion card on a phone in landscape",
-                [] {
-                  return ScenePicture{cardScene(true), nullptr};
-                },
-                "iphone6", true});
+  registry.add(Scene{
+      "expressions/promotion-card", "The promotion card in portrait", [] {
+        return ScenePicture{cardScene(false), nullptr};
+      }}.onlyIn(Turned::Portrait));
+  registry.add(Scene{"expressions/promotion-card-landscape",
+                     "The promotion card on a phone in landscape",
+                     [] {
+                       return ScenePicture{cardScene(true), nullptr};
+                     },
+                     "iphone6", true}
+                   .onlyOn(phoneDevices())
+                   .onlyIn(Turned::Landscape));
   registry.add({"expressions/share-page", "The containing application's share page", [] {
                   auto page = std::make_shared<KLShareViewController>();
                   auto navigation =
@@ -163,12 +172,17 @@ ScenePicture hostOnTab(int tab) {
 
 void addTabScenes(SceneRegistry& registry, const std::string& what, int tab,
                   const std::string& description) {
-  registry.add({"expressions/" + what, description + " (portrait)",
-                [tab] { return hostOnTab(tab); }, "iphone6", false});
-  registry.add({"expressions/" + what + "-landscape", description + " (landscape)",
-                [tab] { return hostOnTab(tab); }, "iphone6", true});
-  registry.add({"expressions/" + what + "-tablet", description + " (tablet)",
-                [tab] { return hostOnTab(tab); }, "ipad", false});
+  registry.add(Scene{"expressions/" + what, description + " (portrait)",
+                     [tab] { return hostOnTab(tab); }, "iphone6", false}
+                   .onlyOn(phoneDevices())
+                   .onlyIn(SceneOrientations::Portrait));
+  registry.add(Scene{"expressions/" + what + "-landscape", description + " (landscape)",
+                     [tab] { return hostOnTab(tab); }, "iphone6", true}
+                   .onlyOn(phoneDevices())
+                   .onlyIn(SceneOrientations::Landscape));
+  registry.add(Scene{"expressions/" + what + "-tablet", description + " (tablet)",
+                     [tab] { return hostOnTab(tab); }, "ipad", false}
+                   .onlyOn(tabletDevices()));
 }
 
 void registerPageScenes(SceneRegistry& registry) {

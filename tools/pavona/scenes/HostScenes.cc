@@ -299,7 +299,14 @@ ScenePicture nineKeyPanel(NineKeyState state) {
     }
   }
   panel->layoutIfNeeded();
-  return {panel, nullptr};
+  // The panel keeps its upright height; a turned phone's keyboard shows only its own height
+  // of it, and so does the picture.
+  const double shown = KLNineKeyBoardView::keyboardHeight(KLDeviceUtil::isLandScape());
+  if (shown >= panel->frame().height()) return {panel, nullptr};
+  auto keyboard = std::make_shared<View>(Rect{0, 0, panel->frame().width(), shown});
+  keyboard->setClipsToBounds(true);
+  keyboard->addSubview(panel);
+  return {keyboard, panel};
 }
 
 // ---- QWERTY panel -----------------------------------------------------------------------------
@@ -428,12 +435,18 @@ ScenePicture ipadPanel(bool nineKey, int side, bool composing) {
 }  // namespace
 
 void registerHostScenes(SceneRegistry& registry) {
-  registry.add(
-      {"host/numeric-panel", "The numeric panel over a key panel, phone portrait", numericPanel});
-  registry.add({"host/numeric-panel-landscape", "The numeric panel in phone landscape",
-                numericPanel, "iphone6", true});
-  registry.add({"host/numeric-panel-tablet", "The numeric panel inside the tablet panel",
-                numericPanel, "ipad"});
+  using Turned = SceneOrientations;
+  registry.add(Scene{"host/numeric-panel", "The numeric panel over a key panel, phone portrait",
+                     numericPanel}
+                   .onlyOn(phoneDevices())
+                   .onlyIn(Turned::Portrait));
+  registry.add(Scene{"host/numeric-panel-landscape", "The numeric panel in phone landscape",
+                     numericPanel, "iphone6", true}
+                   .onlyOn(phoneDevices())
+                   .onlyIn(Turned::Landscape));
+  registry.add(Scene{"host/numeric-panel-tablet", "The numeric panel inside the tablet panel",
+                     numericPanel, "ipad"}
+                   .onlyOn(tabletDevices()));
   registry.add({"host/time-popup", "The time pop-up: four renderings of 14:05",
                 [] { return timePopUp(0); }});
   registry.add({"host/date-popup", "The date pop-up: four renderings of 7 March 2015",
@@ -445,107 +458,134 @@ void registerHostScenes(SceneRegistry& registry) {
   registry.add({"host/longpress-p", "Long press on P, finger slid onto p: the card opens leftwards",
                 [] { return longPress(10009, -30); }});
   registry.add({"host/delete-hint", "The delete-gesture hint over a key panel", deleteHint});
+  // Where a scene belongs: every phone, every tablet, or the one device it is named for.
+  const std::vector<std::string> phones = phoneDevices(), tablets = tabletDevices();
+  auto one = [](const char* device) { return std::vector<std::string>{device}; };
   struct NineKeyScene {
     const char* name;
     const char* what;
     NineKeyState state;
     const char* device;
     bool landscape;
+    std::vector<std::string> devices;
+    SceneOrientations turned;
   };
-  static const NineKeyScene kNineKey[] = {
+  const NineKeyScene kNineKey[] = {
       {"host/ninekey", "Nine-key panel, idle: symbols in the column", NineKeyState::Idle, "iphone6",
-       false},
+       false, phones, Turned::Portrait},
       {"host/ninekey-iphone5", "Nine-key panel, idle, on a 320-point phone", NineKeyState::Idle,
-       "iphone5", false},
+       "iphone5", false, one("iphone5"), Turned::Portrait},
       {"host/ninekey-iphone6plus", "Nine-key panel, idle, on the large phone", NineKeyState::Idle,
-       "iphone6plus", false},
+       "iphone6plus", false, one("iphone6plus"), Turned::Portrait},
       {"host/ninekey-landscape", "Nine-key panel, idle, phone landscape", NineKeyState::Idle,
-       "iphone6", true},
+       "iphone6", true, phones, Turned::Landscape},
       {"host/ninekey-iphone5-landscape", "Nine-key panel, idle, small phone landscape",
-       NineKeyState::Idle, "iphone5", true},
-      {"host/ninekey-ipad", "Nine-key panel on a tablet", NineKeyState::Idle, "ipad", false},
+       NineKeyState::Idle, "iphone5", true, one("iphone5"), Turned::Landscape},
+      {"host/ninekey-ipad", "Nine-key panel on a tablet", NineKeyState::Idle, "ipad", false,
+       one("ipad"), Turned::Portrait},
       {"host/ninekey-ipad-landscape", "Nine-key panel on a tablet, landscape", NineKeyState::Idle,
-       "ipad", true},
+       "ipad", true, one("ipad"), Turned::Landscape},
       {"host/ninekey-iphone4s", "Nine-key panel, idle, on the 480-point phone", NineKeyState::Idle,
-       "iphone4s", false},
+       "iphone4s", false, one("iphone4s"), Turned::Both},
       {"host/ninekey-iphone6plus-landscape", "Nine-key panel on the large phone, landscape",
-       NineKeyState::Idle, "iphone6plus", true},
+       NineKeyState::Idle, "iphone6plus", true, one("iphone6plus"), Turned::Landscape},
       {"host/ninekey-ipadmini", "Nine-key panel on a tablet mini", NineKeyState::Idle, "ipadmini",
-       false},
+       false, one("ipadmini"), Turned::Both},
       {"host/ninekey-apponipad", "Nine-key panel of a phone application on a tablet",
-       NineKeyState::Idle, "iphoneapponipad", false},
+       NineKeyState::Idle, "iphoneapponipad", false, one("iphoneapponipad"), Turned::Both},
       {"host/ninekey-composing", "64426 typed: the pinyin column and the candidates",
-       NineKeyState::Composing, "iphone6", false},
+       NineKeyState::Composing, "iphone6", false, phones, Turned::Portrait},
       {"host/ninekey-composing-iphone6plus", "64426 typed, on the large phone",
-       NineKeyState::Composing, "iphone6plus", false},
+       NineKeyState::Composing, "iphone6plus", false, one("iphone6plus"), Turned::Both},
       {"host/ninekey-composing-landscape", "64426 typed, phone landscape", NineKeyState::Composing,
-       "iphone5", true},
+       "iphone5", true, phones, Turned::Landscape},
       {"host/ninekey-partial", "你 chosen for 64426: the rest of the digits searched",
-       NineKeyState::Partial, "iphone6", false},
+       NineKeyState::Partial, "iphone6", false, phones, Turned::Both},
       {"host/ninekey-expanded", "The candidates of 64426 in the expanded grid",
-       NineKeyState::Expanded, "iphone6", false},
+       NineKeyState::Expanded, "iphone6", false, phones, Turned::Portrait},
       {"host/ninekey-expanded-landscape", "The expanded grid in phone landscape",
-       NineKeyState::Expanded, "iphone5", true},
-      {"host/ninekey-emoticons", "The emoticon list", NineKeyState::Emoticons, "iphone6", false},
+       NineKeyState::Expanded, "iphone5", true, phones, Turned::Landscape},
+      {"host/ninekey-emoticons", "The emoticon list", NineKeyState::Emoticons, "iphone6", false,
+       phones, Turned::Both},
       {"host/ninekey-numbers", "The number list with the numeric panel over the keys",
-       NineKeyState::Numbers, "iphone6", false},
-      {"host/ninekey-symbols", "The Chinese symbol list", NineKeyState::Symbols, "iphone6", false},
+       NineKeyState::Numbers, "iphone6", false, phones, Turned::Both},
+      {"host/ninekey-symbols", "The Chinese symbol list", NineKeyState::Symbols, "iphone6", false,
+       phones, Turned::Both},
       {"host/ninekey-longpress", "Long press on MNO: M N O m n o, O selected",
-       NineKeyState::LongPress, "iphone6", false},
+       NineKeyState::LongPress, "iphone6", false, phones, Turned::Both},
       {"host/ninekey-longpress-iphone5", "Long press on MNO on a 320-point phone",
-       NineKeyState::LongPress, "iphone5", false},
+       NineKeyState::LongPress, "iphone5", false, one("iphone5"), Turned::Both},
   };
   for (const NineKeyScene& scene : kNineKey) {
     const NineKeyState state = scene.state;
-    registry.add({scene.name, scene.what, [state] { return nineKeyPanel(state); }, scene.device,
-                  scene.landscape});
+    registry.add(Scene{scene.name, scene.what, [state] { return nineKeyPanel(state); },
+                       scene.device, scene.landscape}
+                     .onlyOn(scene.devices)
+                     .onlyIn(scene.turned));
   }
-  // The QWERTY panel.
+  // The QWERTY panel: on every phone (the named ones on their own), upright or turned.
   for (const char* device : {"iphone5", "iphone6", "iphone6plus"}) {
     for (bool landscape : {false, true}) {
+      const bool named = std::string(device) != "iphone5";
       const std::string suffix =
-          std::string(landscape ? "-landscape" : "") +
-          (std::string(device) == "iphone5" ? "" : "-" + std::string(device));
-      registry.add({"host/26key-chinese" + suffix, "The QWERTY panel in Chinese, nothing composed",
-                    [] { return qwertyIdle(true); }, device, landscape});
-      registry.add({"host/26key-english" + suffix, "The QWERTY panel in English",
-                    [] { return qwertyIdle(false); }, device, landscape});
+          std::string(landscape ? "-landscape" : "") + (named ? "-" + std::string(device) : "");
+      const auto devices = named ? one(device) : phones;
+      const auto turned = landscape ? Turned::Landscape : Turned::Portrait;
+      registry.add(Scene{"host/26key-chinese" + suffix,
+                         "The QWERTY panel in Chinese, nothing composed",
+                         [] { return qwertyIdle(true); }, device, landscape}
+                       .onlyOn(devices)
+                       .onlyIn(turned));
+      registry.add(Scene{"host/26key-english" + suffix, "The QWERTY panel in English",
+                         [] { return qwertyIdle(false); }, device, landscape}
+                       .onlyOn(devices)
+                       .onlyIn(turned));
     }
   }
-  registry.add({"host/26key-chinese-tablet", "The QWERTY panel inside the tablet panel",
-                [] { return qwertyIdle(true); }, "ipad"});
-  registry.add({"host/26key-english-tablet-landscape", "The tablet's QWERTY panel in English",
-                [] { return qwertyIdle(false); }, "ipad", true});
-  registry.add({"host/26key-shift", "English with shift pressed once: the next letter is a capital",
-                [] { return qwertyShift(1); }, "iphone6"});
-  registry.add({"host/26key-capslock", "English with caps lock on (shift tapped twice)",
-                [] { return qwertyShift(2); }, "iphone6"});
-  registry.add({"host/26key-composing", "Composing nihao: candidates and the spelled ni'hao",
-                [] { return qwertyComposing(false, false); }, "iphone6"});
-  registry.add({"host/26key-composing-landscape", "Composing nihao in landscape",
-                [] { return qwertyComposing(false, false); }, "iphone6", true});
-  registry.add({"host/26key-partial", "laoshihao after choosing 老实: what follows for hao",
-                [] { return qwertyComposing(true, false); }, "iphone6"});
-  registry.add({"host/26key-grid", "Composing nihao with the candidate grid open",
-                [] { return qwertyComposing(false, true); }, "iphone6"});
-  registry.add({"host/26key-symbols", "The Chinese symbol list",
-                [] { return qwertyList(true, "symbols"); }, "iphone6"});
-  registry.add({"host/26key-numbers", "The number list with the numeric panel",
-                [] { return qwertyList(true, "numbers"); }, "iphone6"});
-  registry.add({"host/26key-at", "English after \"@\": the mail domains and their close key",
-                [] { return qwertyList(false, "at"); }, "iphone6"});
-  registry.add({"host/26key-bubble-q", "The bubble over Q",
-                [] { return qwertyBubble(KL26KeyBoardView::kFirstKeyTag); }, "iphone6"});
-  registry.add({"host/26key-bubble-g", "The bubble over G",
-                [] { return qwertyBubble(KL26KeyBoardView::kFirstKeyTag + 14); }, "iphone6plus"});
-  registry.add({"host/26key-bubble-p", "The bubble over P",
-                [] { return qwertyBubble(KL26KeyBoardView::kFirstKeyTag + 9); }});
-  registry.add({"host/26key-longpress", "A long press on H: h and H, H selected",
-                [] { return qwertyLongPress(15); }, "iphone6"});
-  registry.add({"host/26key-longpress-q", "A long press on Q: the top row's card inside the panel",
-                [] { return qwertyLongPress(0); }, "iphone6"});
-  registry.add({"host/26key-longpress-p", "A long press on P on the large phone",
-                [] { return qwertyLongPress(9); }, "iphone6plus"});
+  registry.add(Scene{"host/26key-chinese-tablet", "The QWERTY panel inside the tablet panel",
+                     [] { return qwertyIdle(true); }, "ipad"}
+                   .onlyOn(tablets));
+  registry.add(Scene{"host/26key-english-tablet-landscape", "The tablet's QWERTY panel in English",
+                     [] { return qwertyIdle(false); }, "ipad", true}
+                   .onlyOn(tablets)
+                   .onlyIn(Turned::Landscape));
+  // The states of a phone's QWERTY panel.
+  auto phoneQwerty = [&](Scene scene, Turned turned = Turned::Both) {
+    registry.add(std::move(scene).onlyOn(phones).onlyIn(turned));
+  };
+  phoneQwerty({"host/26key-shift", "English with shift pressed once: the next letter is a capital",
+               [] { return qwertyShift(1); }, "iphone6"});
+  phoneQwerty({"host/26key-capslock", "English with caps lock on (shift tapped twice)",
+               [] { return qwertyShift(2); }, "iphone6"});
+  phoneQwerty({"host/26key-composing", "Composing nihao: candidates and the spelled ni'hao",
+               [] { return qwertyComposing(false, false); }, "iphone6"},
+              Turned::Portrait);
+  phoneQwerty({"host/26key-composing-landscape", "Composing nihao in landscape",
+               [] { return qwertyComposing(false, false); }, "iphone6", true},
+              Turned::Landscape);
+  phoneQwerty({"host/26key-partial", "laoshihao after choosing 老实: what follows for hao",
+               [] { return qwertyComposing(true, false); }, "iphone6"});
+  phoneQwerty({"host/26key-grid", "Composing nihao with the candidate grid open",
+               [] { return qwertyComposing(false, true); }, "iphone6"});
+  phoneQwerty({"host/26key-symbols", "The Chinese symbol list",
+               [] { return qwertyList(true, "symbols"); }, "iphone6"});
+  phoneQwerty({"host/26key-numbers", "The number list with the numeric panel",
+               [] { return qwertyList(true, "numbers"); }, "iphone6"});
+  phoneQwerty({"host/26key-at", "English after \"@\": the mail domains and their close key",
+               [] { return qwertyList(false, "at"); }, "iphone6"});
+  phoneQwerty({"host/26key-bubble-q", "The bubble over Q",
+               [] { return qwertyBubble(KL26KeyBoardView::kFirstKeyTag); }, "iphone6"});
+  phoneQwerty({"host/26key-bubble-g", "The bubble over G",
+               [] { return qwertyBubble(KL26KeyBoardView::kFirstKeyTag + 14); }, "iphone6plus"});
+  phoneQwerty({"host/26key-bubble-p", "The bubble over P",
+               [] { return qwertyBubble(KL26KeyBoardView::kFirstKeyTag + 9); }});
+  phoneQwerty({"host/26key-longpress", "A long press on H: h and H, H selected",
+               [] { return qwertyLongPress(15); }, "iphone6"});
+  phoneQwerty({"host/26key-longpress-q", "A long press on Q: the top row's card inside the panel",
+               [] { return qwertyLongPress(0); }, "iphone6"});
+  phoneQwerty({"host/26key-longpress-p", "A long press on P on the large phone",
+               [] { return qwertyLongPress(9); }, "iphone6plus"});
+  // The tablet panel's scenes.
   struct IPadScene {
     const char* name;
     const char* what;
@@ -553,29 +593,31 @@ void registerHostScenes(SceneRegistry& registry) {
     int side;
     bool composing;
     const char* device;
-    bool landscape;
+    SceneOrientations turned;
   };
   static const IPadScene kIPad[] = {
       {"host/ipad-panel-ninekey", "Tablet panel: nine-key panel right, 64426 typed", true, 0, true,
-       "ipad", false},
+       "ipad", Turned::Portrait},
       {"host/ipad-panel-ninekey-right", "Tablet panel: nine-key panel left, strip right, composing",
-       true, 1, true, "ipad", false},
+       true, 1, true, "ipad", Turned::Both},
       {"host/ipad-panel-ninekey-landscape", "Tablet panel: nine-key panel, landscape, composing",
-       true, 0, true, "ipad", true},
+       true, 0, true, "ipad", Turned::Landscape},
       {"host/ipad-panel-ninekey-idle", "Tablet panel: nine-key panel, nothing typed", true, 0,
-       false, "ipadmini", false},
+       false, "ipadmini", Turned::Both},
       {"host/ipad-panel-26key", "Tablet panel: QWERTY panel right, nihao typed", false, 0, true,
-       "ipad", false},
+       "ipad", Turned::Portrait},
       {"host/ipad-panel-26key-right", "Tablet panel: QWERTY panel left, strip right, composing",
-       false, 1, true, "ipad", false},
+       false, 1, true, "ipad", Turned::Both},
       {"host/ipad-panel-26key-landscape", "Tablet panel: QWERTY panel on a mini, landscape", false,
-       1, true, "ipadmini", true},
+       1, true, "ipadmini", Turned::Landscape},
   };
   for (const IPadScene& scene : kIPad) {
     const bool nineKey = scene.nineKey, composing = scene.composing;
     const int side = scene.side;
-    registry.add({scene.name, scene.what, [=] { return ipadPanel(nineKey, side, composing); },
-                  scene.device, scene.landscape});
+    registry.add(Scene{scene.name, scene.what, [=] { return ipadPanel(nineKey, side, composing); },
+                       scene.device, scene.turned == Turned::Landscape}
+                     .onlyOn(tablets)
+                     .onlyIn(scene.turned));
   }
 }
 

@@ -151,6 +151,7 @@ std::vector<GalleryEntry> paintGallery(const std::filesystem::path& dir, double 
       continue;
     for (const std::string& device : devices.empty() ? deviceProfileNames() : devices) {
       for (bool landscape : {false, true}) {
+        if (!scene->isFor(device, landscape)) continue;
         GalleryEntry entry{scene->name, device, landscape,
                            fileName(scene->name, device, landscape)};
         if (!paintScene(*scene, {device, landscape, scale}, dir / entry.file)) entry.file.clear();
