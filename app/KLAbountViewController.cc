@@ -1,5 +1,7 @@
 #include "app/KLAbountViewController.h"
 
+#include <algorithm>
+
 #include "app/AppInfo.h"
 #include "keyboard/ui/UIView+Additions.h"
 #include "platform/Application.h"
@@ -32,19 +34,30 @@ void KLAbountViewController::viewDidLoad() {
   const Color grey = Color::white(0.2);
   const Font font = Font::named("HelveticaNeue-Light", 15);
 
+  // The icon at 129 and the version at 270 leave a turned phone's page too short for them
+  // above the web site, which keeps its place at the foot: there the two rise together to
+  // the middle of the room above it, so that no text lies over another or off the page.
+  constexpr double kIconTop = 129, kVersionTop = 270, kVersionHeight = 20, kClearance = 16;
+  const double webSiteTop = H - 22 - 16;
+  double rise = 0;
+  if (kVersionTop + kVersionHeight + kClearance > webSiteTop) {
+    const double stack = kVersionTop + kVersionHeight - kIconTop;
+    rise = kIconTop - std::max(0.0, (webSiteTop - stack) / 2);
+  }
+
   auto icon = std::make_shared<ImageView>(Image::named("about_icon"));
   icon->sizeToFit();
   view().addSubview(icon);
-  V::setTop(*icon, 129);
+  V::setTop(*icon, kIconTop - rise);
   icon->setCenter({W / 2, icon->center().y});
 
-  auto version = std::make_shared<Label>(Rect{0, 0, W, 20});
-  view().addSubview(version);
-  version->setText(versionText());
-  V::setTop(*version, 270);
-  version->setBackgroundColor(Color::clear());
-  version->setTextAlignment(TextAlignment::Center);
-  version->setFont(font);
+  version_ = std::make_shared<Label>(Rect{0, 0, W, kVersionHeight});
+  view().addSubview(version_);
+  version_->setText(versionText());
+  V::setTop(*version_, kVersionTop - rise);
+  version_->setBackgroundColor(Color::clear());
+  version_->setTextAlignment(TextAlignment::Center);
+  version_->setFont(font);
 
   webSite_ = std::make_shared<Label>(Rect{0, 0, W, 16});
   view().addSubview(webSite_);

@@ -17,10 +17,12 @@ class KLAbountViewController : public AppPage {
 
   /// "Version 2.0(5)" from the bundle's short version and build.
   static std::string versionText();
+  std::shared_ptr<platform::Label> versionLabel() const { return version_; }
   std::shared_ptr<platform::Label> webSiteLabel() const { return webSite_; }
   std::shared_ptr<platform::Layer> underline() const { return underline_; }
 
  private:
+  std::shared_ptr<platform::Label> version_;
   std::shared_ptr<platform::Label> webSite_;
   std::shared_ptr<platform::Layer> underline_;
 };

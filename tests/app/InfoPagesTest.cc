@@ -10,6 +10,7 @@
 #include "app/KLPromoteViewController.h"
 #include "platform/Bundle.h"
 #include "platform/HttpClient.h"
+#include "platform/ImageView.h"
 #include "platform/LogCapture.h"
 #include "platform/NotificationCenter.h"
 #include "platform/TouchDriver.h"
@@ -66,6 +67,39 @@ TEST_F(AboutPageTest, UnderlineIsOnePixelUnderTheDomain) {
     EXPECT_DOUBLE_EQ(line->frame.x(), profile.portraitSize.width / 2 - w / 2);
     EXPECT_DOUBLE_EQ(line->frame.y(), label->frame().maxY() + px);
     EXPECT_DOUBLE_EQ(label->frame().maxY(), profile.portraitSize.height - 22);
+  }
+}
+
+// Pushed on every device in both orientations, the icon, the version and the web site lie
+// one under the other on the page; where the page is tall enough, at the tops 129 and 270.
+TEST_F(AboutPageTest, IconVersionAndWebSiteNeverMeet) {
+  for (const auto& profile : DeviceProfile::all()) {
+    for (bool landscape : {false, true}) {
+      SCOPED_TRACE(profile.name + (landscape ? " landscape" : ""));
+      Environment::apply(profile);
+      Environment::setOrientation(landscape ? Orientation::LandscapeLeft : Orientation::Portrait);
+      auto page = std::make_shared<KLAbountViewController>();
+      auto nav = std::make_shared<NavigationController>(page);
+      auto window = std::make_shared<Window>(Screen::main().bounds());
+      window->setRootViewController(nav);
+      window->makeKeyAndVisible();
+      window->layoutIfNeeded();
+      const Rect version = page->versionLabel()->frame();
+      const Rect site = page->webSiteLabel()->frame();
+      Rect icon;
+      for (const auto& sub : page->view().subviews()) {
+        if (dynamic_cast<ImageView*>(sub.get()) != nullptr) icon = sub->frame();
+      }
+      ASSERT_GT(icon.height(), 0);
+      EXPECT_GE(icon.y(), 0);
+      EXPECT_LE(icon.maxY(), version.y());
+      EXPECT_LT(version.maxY(), site.y());
+      EXPECT_LE(site.maxY(), page->view().bounds().height());
+      if (page->view().bounds().height() >= 350) {
+        EXPECT_EQ(icon.y(), 129);
+        EXPECT_EQ(version.y(), 270);
+      }
+    }
   }
 }
 
