@@ -27,15 +27,19 @@ void FirstLaunchViewController::viewDidLoad() {
   scrollView_->setShowsHorizontalScrollIndicator(false);
   view().addSubview(scrollView_);
 
-  for (int i = 0; i < 3; ++i) {
-    auto page = std::make_shared<ImageView>(Image::named(pictureName(i + 1, H)));
-    page->setFrame({i * W, 0, W, H});
-    scrollView_->addSubview(page);
-  }
+  // The pictures are drawn for upright phones. On a page of other proportions (a turned
+  // phone, a tablet) a picture keeps its own and is drawn whole in the middle, over its wash
+  // stretched across the page as the view's backing, rather than stretched itself.
+  auto picture = [&](int page, Rect frame) {
+    auto view = std::make_shared<ImageView>(Image::named(pictureName(page, H)));
+    view->setFrame(frame);
+    view->setContentMode(ContentMode::ScaleAspectFit);
+    view->layer().contents = Image::named(page == 4 ? "welcome_wash_last" : "welcome_wash");
+    return view;
+  };
+  for (int i = 0; i < 3; ++i) scrollView_->addSubview(picture(i + 1, {i * W, 0, W, H}));
   auto last = std::make_shared<View>(Rect{3 * W, 0, W, H});
-  auto picture = std::make_shared<ImageView>(Image::named(pictureName(4, H)));
-  picture->setFrame({0, 0, W, H});
-  last->addSubview(picture);
+  last->addSubview(picture(4, {0, 0, W, H}));
   scrollView_->addSubview(last);
 
   btnJoin_ = Button::create(ButtonType::Custom, {(W - 140) / 2, H - 100, 140, 18});

@@ -1,3 +1,4 @@
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "app/KLPhoneImportViewController.h"
 #include "app/KLSettingTableViewController.h"
 #include "app/KLUserExperienceController.h"
+#include "platform/ImageView.h"
 #include "platform/Label.h"
 #include "platform/LogCapture.h"
 #include "platform/TextView.h"
@@ -75,6 +77,42 @@ TEST_F(FirstLaunchTest, FourScreensWideWithTheCheckBoxSelected) {
   ASSERT_EQ(pictures.size(), 3u);
   ASSERT_NE(pictures[0]->image(), nullptr);
   EXPECT_EQ(pictures[0]->image()->name(), "page1_4");
+}
+
+// On every device, upright or turned, each picture is drawn whole with its own proportions
+// (over its wash, which fills the rest of the page), and the buttons stay on the last page.
+TEST_F(FirstLaunchTest, PicturesKeepTheirProportionsOnEveryPage) {
+  auto inside = [](const Rect& outer, const Rect& inner) {
+    return inner.minX() >= outer.minX() - 1e-9 && inner.maxX() <= outer.maxX() + 1e-9 &&
+           inner.minY() >= outer.minY() - 1e-9 && inner.maxY() <= outer.maxY() + 1e-9;
+  };
+  for (const auto& profile : DeviceProfile::all()) {
+    for (bool landscape : {false, true}) {
+      SCOPED_TRACE(profile.name + (landscape ? " landscape" : ""));
+      Environment::apply(profile);
+      Environment::setOrientation(landscape ? Orientation::LandscapeLeft : Orientation::Portrait);
+      auto page = std::make_shared<FirstLaunchViewController>();
+      Shown shown(page);
+      const Rect bounds = page->view().bounds();
+      auto pictures = subviewsOf<ImageView>(*page->scrollView());
+      auto last = page->btnStart()->superview();
+      ASSERT_NE(last, nullptr);
+      for (auto* picture : subviewsOf<ImageView>(*last)) pictures.push_back(picture);
+      ASSERT_EQ(pictures.size(), 4u);
+      for (auto* picture : pictures) {
+        ASSERT_NE(picture->image(), nullptr);
+        const Size art = picture->image()->size();
+        const Rect drawn = picture->imageRect();
+        EXPECT_NEAR(drawn.width() / drawn.height(), art.width / art.height, 1e-9);
+        EXPECT_TRUE(inside(picture->bounds(), drawn));
+        EXPECT_TRUE(std::abs(drawn.width() - bounds.width()) < 1e-9 ||
+                    std::abs(drawn.height() - bounds.height()) < 1e-9);
+        EXPECT_NE(picture->layer().contents, nullptr) << "no wash behind the picture";
+      }
+      EXPECT_TRUE(inside(last->bounds(), page->btnJoin()->frame()));
+      EXPECT_TRUE(inside(last->bounds(), page->btnStart()->frame()));
+    }
+  }
 }
 
 TEST_F(FirstLaunchTest, StartRecordsThePlanChoiceAndPresentsTheSettings) {

@@ -67,9 +67,13 @@ void phone(cairo_t* cr, double cx, double top, double w, int kind) {
   cairo_fill(cr);
 }
 
+// The tints of the welcome pages' washes: the first three, and the last.
+constexpr Rgb kWelcomeTint{1.0, 0.88, 0.86};
+constexpr Rgb kWelcomeLastTint = kBrand;
+
 void welcome(cairo_t* cr, const Art& art, int page) {
   const double W = art.width, H = art.height, cx = W / 2;
-  wash(cr, art, page == 4 ? kBrand : Rgb{1.0, 0.88, 0.86});
+  wash(cr, art, page == 4 ? kWelcomeLastTint : kWelcomeTint);
   static const char* titles[] = {"拼音输入，又快又准", "九宫格、全键盘，随心切换",
                                  "表情、颜文字，一键发送", "青岚输入法"};
   static const char* lines[] = {"整句联想，越用越懂你", "单手也能轻松打字", "解锁更多趣味表情",
@@ -83,13 +87,20 @@ void welcome(cairo_t* cr, const Art& art, int page) {
     text(cr, titles[3], cx, H * 0.3 + W * 0.28, 28, kDeep, true);
     text(cr, lines[3], cx, H * 0.3 + W * 0.28 + 32, 15, kInk, false);
   }
-  // Page dots above the buttons' space.
+  // Page dots; on the last page above the check box and the start button, which stay 100 and
+  // 70 points above the page's foot while a turned phone draws the picture at two thirds of
+  // its size: 160 points up keeps the dots clear of them down to that size.
   for (int i = 1; i <= 4; ++i) {
     setColour(cr, i == page ? kBrand : kLine);
-    cairo_arc(cr, cx + (i - 2.5) * 14, H - (page == 4 ? 118 : 40), 3.5, 0, 2 * M_PI);
+    cairo_arc(cr, cx + (i - 2.5) * 14, H - (page == 4 ? 160 : 40), 3.5, 0, 2 * M_PI);
     cairo_fill(cr);
   }
 }
+
+// The welcome pages' washes alone: stretched across a page wider than its picture, they
+// carry the picture's background out to the page's sides.
+void welcomeWash(cairo_t* cr, const Art& a) { wash(cr, a, kWelcomeTint); }
+void welcomeWashLast(cairo_t* cr, const Art& a) { wash(cr, a, kWelcomeLastTint); }
 
 void page1(cairo_t* cr, const Art& a) { welcome(cr, a, 1); }
 void page2(cairo_t* cr, const Art& a) { welcome(cr, a, 2); }
@@ -222,6 +233,8 @@ constexpr Art kArt[] = {
     PAGE_SET(2, page2),
     PAGE_SET(3, page3),
     PAGE_SET(4, page4),
+    {"welcome_wash", 4, 480, Style::Custom, kWhite, Glyph::None, welcomeWash},
+    {"welcome_wash_last", 4, 480, Style::Custom, kWhite, Glyph::None, welcomeWashLast},
     {"join_checked", 18, 18, Style::Custom, kWhite, Glyph::None, joinChecked},
     {"join_unchecked", 18, 18, Style::Custom, kWhite, Glyph::None, joinUnchecked},
     {"teach_pic", 375, 1500, Style::Custom, kWhite, Glyph::None, teach},
