@@ -11,9 +11,11 @@ std::mutex& sinkMutex() {
   static std::mutex m;
   return m;
 }
+// Never destroyed: stores that save their values as the program exits still log through it
+// after the statics made after it are gone.
 Log::Sink& sink() {
-  static Log::Sink s;
-  return s;
+  static auto* s = new Log::Sink;
+  return *s;
 }
 std::atomic<LogLevel> threshold{LogLevel::Info};
 
