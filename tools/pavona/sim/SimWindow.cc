@@ -3,10 +3,13 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <iostream>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "platform/Label.h"
 #include "platform/Renderer.h"
@@ -37,21 +40,70 @@ double SimWindow::fittingScale(double wanted, double width, double height, doubl
 
 #if PAVONA_HAVE_SDL2
 
-bool SimWindow::available(std::string* why) {
-  const char* display = std::getenv("DISPLAY");
-  const char* wayland = std::getenv("WAYLAND_DISPLAY");
-  if ((display == nullptr || *display == '\0') && (wayland == nullptr || *wayland == '\0')) {
+namespace {
+
+struct NamedDisplay {
+  const char* driver;  // SDL's video driver for it
+  std::string name;    // as the environment names it
+};
+
+std::string environmentValue(const char* name) {
+  const char* value = std::getenv(name);
+  return value != nullptr ? value : "";
+}
+
+// A Wayland display is a socket; without it the client library only complains on stderr.
+bool waylandSocketExists(const std::string& name) {
+  std::filesystem::path socket(name);
+  if (socket.is_relative()) {
+    const std::string runtime = environmentValue("XDG_RUNTIME_DIR");
+    if (runtime.empty()) return false;
+    socket = std::filesystem::path(runtime) / socket;
+  }
+  std::error_code ec;
+  return std::filesystem::is_socket(socket, ec);
+}
+
+// Starts SDL's video on the first display the environment names that answers. SDL left to
+// itself falls back to a driver without a screen, and the window would open where nobody sees
+// it.
+bool openVideo(std::string* why) {
+  std::vector<NamedDisplay> displays;
+  if (const std::string x11 = environmentValue("DISPLAY"); !x11.empty())
+    displays.push_back({"x11", x11});
+  if (const std::string wayland = environmentValue("WAYLAND_DISPLAY"); !wayland.empty())
+    displays.push_back({"wayland", wayland});
+  if (displays.empty()) {
     if (why != nullptr) *why = "no display (DISPLAY is not set)";
     return false;
   }
+  std::string tried;
+  for (const NamedDisplay& display : displays) {
+    tried += (tried.empty() ? "" : " or ") + display.name;
+    if (display.driver == std::string_view("wayland") && !waylandSocketExists(display.name))
+      continue;
+    // A driver the user picks in SDL_VIDEODRIVER still wins over this hint.
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, display.driver);
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) return true;
+  }
+  if (why != nullptr) *why = "no display at " + tried;
+  return false;
+}
+
+}  // namespace
+
+bool SimWindow::available(std::string* why) {
+  if (!openVideo(why)) return false;
+  SDL_QuitSubSystem(SDL_INIT_VIDEO);
   return true;
 }
 
 SimWindow::SimWindow(SimKeyboard& keyboard, double scale) : keyboard_(keyboard), scale_(scale) {}
 
 int SimWindow::run() {
-  if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-    std::cerr << "pavona sim: cannot open a window: " << SDL_GetError() << "\n";
+  std::string why;
+  if (!openVideo(&why)) {
+    std::cerr << "pavona sim: cannot open a window: " << why << "\n";
     return 1;
   }
   struct Quit {
