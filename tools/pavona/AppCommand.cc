@@ -13,7 +13,6 @@
 #include "platform/Alert.h"
 #include "platform/Application.h"
 #include "platform/FileManager.h"
-#include "platform/Renderer.h"
 #include "platform/RunLoop.h"
 #include "platform/Scene.h"
 #include "platform/Screen.h"
@@ -21,7 +20,9 @@
 #include "platform/ViewController.h"
 #include "platform/Window.h"
 #include "tools/pavona/CommandLine.h"
+#include "tools/pavona/HomeFolder.h"
 #include "tools/pavona/sim/KeyboardFactory.h"
+#include "tools/pavona/sim/PngFile.h"
 #include "tools/pavona/sim/ScreenReader.h"
 #include "tools/pavona/sim/SimKeyboard.h"
 #include "tools/pavona/sim/ViewFinder.h"
@@ -166,6 +167,7 @@ CLI::App* addAppCommand(CLI::App& app) {
 
 int runAppCommand() {
   if (!options.home.empty()) platform::FileManager::setHomeDirectory(options.home);
+  if (!prepareHomeFolder("app")) return 1;
   platform::Environment::apply(*platform::deviceProfileNamed(options.device));
   int code = 0;
   {
@@ -212,10 +214,12 @@ int runAppCommand() {
     if (!options.shot.empty() && window) {
       window->showAlertPictures();
       window->layoutIfNeeded();
-      if (platform::Renderer::writePng(*window, options.shot))
-        std::cout << options.shot << "\n";
-      else
+      if (auto failed = sim::writePngFile(*window, options.shot)) {
+        std::cerr << "pavona app: " << *failed << "\n";
         code = 1;
+      } else {
+        std::cout << options.shot << "\n";
+      }
     }
     app.terminate();
   }

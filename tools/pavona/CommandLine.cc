@@ -26,6 +26,26 @@ std::optional<platform::LogLevel> levelNamed(std::string name) {
 
 }  // namespace
 
+const CLI::Validator kCount(
+    [](std::string& text) -> std::string {
+      const bool whole = !text.empty() && text.size() <= 9 &&
+                         text.find_first_not_of("0123456789") == std::string::npos;
+      return whole && std::stol(text) >= 1 ? std::string() : "a whole number from 1 is expected";
+    },
+    "N>=1");
+
+void reportErrorsInOneLine(CLI::App& app) {
+  app.failure_message([](const CLI::App* top, const CLI::Error& error) {
+    // The innermost command the line named so far.
+    std::string command = top->get_name();
+    for (const CLI::App* app = top; !app->get_subcommands().empty();) {
+      app = app->get_subcommands().front();
+      command += " " + app->get_name();
+    }
+    return command + ": " + error.what() + " (" + command + " --help)\n";
+  });
+}
+
 void addLogOptions(CLI::App& app) {
   app.add_flag("-v,--verbose", verbose, "Also print what the program does (info lines)");
   // A subcommand hands the options it does not know to the program, so --verbose works

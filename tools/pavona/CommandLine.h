@@ -12,6 +12,13 @@ inline constexpr const char* kHomeFolderHelp =
     "Home folder of everything written at run time (default: $PAVONA_HOME, else "
     "$XDG_DATA_HOME/pavona, else ~/.local/share/pavona)";
 
+/// Counts (--top): a whole number from 1.
+extern const CLI::Validator kCount;
+
+/// Argument errors of `app` and of the subcommands added after this call print one line,
+/// "pavona COMMAND: what is wrong (pavona COMMAND --help)".
+void reportErrorsInOneLine(CLI::App& app);
+
 /// Adds --verbose to `app` and lets its subcommands take it too.
 void addLogOptions(CLI::App& app);
 /// Sets how much the program logs: warnings and errors only, unless --verbose (info lines

@@ -12,7 +12,7 @@ namespace {
 
 struct ShotOptions {
   std::string out = "shot.png";
-  std::string scene = "demo/keyboard";
+  std::string scene;
   std::string device;
   bool landscape = false;
   bool portrait = false;
@@ -65,6 +65,10 @@ int runShotCommand() {
     if (failed > 0) std::cout << ", " << failed << " failed";
     std::cout << "\n";
     return failed > 0 ? 1 : 0;
+  }
+  if (!options.sceneGiven) {
+    std::cerr << "pavona shot: which scene? give --scene NAME (pavona shot --list names them)\n";
+    return 2;
   }
   const platform::Scene* scene = registry.find(options.scene);
   if (scene == nullptr) {

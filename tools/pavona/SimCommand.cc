@@ -1,6 +1,7 @@
 #include "tools/pavona/SimCommand.h"
 
 #include <iostream>
+#include <optional>
 #include <string>
 
 #include "keyboard/ui/KLSettings.h"
@@ -10,7 +11,9 @@
 #include "platform/Screen.h"
 #include "platform/SettingsStore.h"
 #include "tools/pavona/CommandLine.h"
+#include "tools/pavona/HomeFolder.h"
 #include "tools/pavona/sim/KeyboardFactory.h"
+#include "tools/pavona/sim/PngFile.h"
 #include "tools/pavona/sim/SimKeyboard.h"
 #include "tools/pavona/sim/SimWindow.h"
 
@@ -58,6 +61,11 @@ CLI::App* addSimCommand(CLI::App& app) {
 }
 
 int runSimCommand() {
+  if (options.haveScript && options.script.find_first_not_of(" \t\n") == std::string::npos) {
+    std::cerr << "pavona sim: the script is empty: give its steps, e.g. --script \"nihao pick:0\" "
+                 "(--help-script lists them)\n";
+    return 2;
+  }
   const platform::DeviceProfile* profile = platform::deviceProfileNamed(options.device);
   auto factory = sim::keyboardControllerFactory();
   if (!factory) {
@@ -65,9 +73,10 @@ int runSimCommand() {
     return 1;
   }
   if (!options.home.empty()) platform::FileManager::setHomeDirectory(options.home);
+  if (!prepareHomeFolder("sim")) return 1;
   std::string why;
   if (!options.haveScript && !sim::SimWindow::available(&why)) {
-    std::cerr << "pavona sim: cannot open a window here: " << why << "; type with a script:\n"
+    std::cerr << "pavona sim: cannot open a window: " << why << "; type with a script:\n"
               << "  pavona sim --script \"nihao pick:0\"   (pavona sim --help-script lists the "
                  "steps)\n";
     return 2;
@@ -88,12 +97,13 @@ int runSimCommand() {
       std::cout << "saved a picture of " << image->size().width << "x" << image->size().height
                 << "\n";
     }
-    if (!options.shot.empty() && !keyboard.harness().writePng(options.shot)) return 1;
-    if (error) {
-      std::cerr << "pavona sim: " << *error << "\n";
-      return 2;
-    }
-    return 0;
+    // The end state is painted after a failed step too: it shows where the script stopped.
+    std::optional<std::string> shotFailed;
+    if (!options.shot.empty())
+      shotFailed = sim::writePngFile(keyboard.harness().inputView(), options.shot);
+    if (error) std::cerr << "pavona sim: " << *error << "\n";
+    if (shotFailed) std::cerr << "pavona sim: " << *shotFailed << "\n";
+    return error ? 2 : shotFailed ? 1 : 0;
   }
   double scale = options.scale > 0 ? options.scale
                                    : (profile->idiom == platform::UserInterfaceIdiom::Pad ? 1 : 2);

@@ -23,6 +23,7 @@
 #include "platform/Log.h"
 #include "tools/pavona/AppCommand.h"
 #include "tools/pavona/CommandLine.h"
+#include "tools/pavona/HomeFolder.h"
 #include "tools/pavona/ShotCommand.h"
 #include "tools/pavona/SimCommand.h"
 
@@ -36,6 +37,7 @@ using pavona::KLResourceManager;
 using pavona::platform::Bundle;
 using pavona::platform::FileManager;
 using pavona::platform::Log;
+using pavona::tools::prepareHomeFolder;
 
 struct Candidate {
   size_t index;
@@ -53,7 +55,6 @@ struct Options {
 // Points the data layer at the shipped files and the home folder, installs the dictionaries
 // there as the keyboard does (seeds copied, archive unpacked), and opens the decoder.
 bool open_engine(const Options& opt) {
-  if (!opt.bundle.empty()) Bundle::setMain(std::make_shared<Bundle>(fs::path(opt.bundle)));
   if (!opt.home.empty()) FileManager::setHomeDirectory(opt.home);
   auto resources = KLResourceManager::sharedManager();
   if (!resources->isDateNew()) resources->transferResources();
@@ -129,7 +130,28 @@ void print_result(const std::string& input, const std::string& pinyin,
   }
 }
 
+// The first input that is not what the command decodes: pinyin letters (with ' between
+// syllables) or keypad digits.
+std::optional<std::string> not_decodable(const std::vector<std::string>& inputs, bool digits) {
+  for (const std::string& input : inputs) {
+    const bool fits = std::all_of(input.begin(), input.end(), [digits](char c) {
+      return digits ? (c >= '0' && c <= '9')
+                    : ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '\'');
+    });
+    if (input.empty() || !fits) return input;
+  }
+  return std::nullopt;
+}
+
 int run_decode(const Options& opt, const std::vector<std::string>& inputs, bool digits) {
+  if (auto input = not_decodable(inputs, digits)) {
+    std::cerr << (digits ? "pavona digits: \"" : "pavona decode: \"") << *input
+              << (digits ? "\" is not keypad digits: type the digits 2-9 of the letters (nihao "
+                           "is 64426)\n"
+                         : "\" is not pinyin: type its letters a-z, e.g. nihao for 你好\n");
+    return 2;
+  }
+  if (!prepareHomeFolder(digits ? "digits" : "decode")) return 1;
   if (!open_engine(opt)) return 1;
   auto data = KLDataOperate::getDataOperate();
   // The nine-key search loads the digit converter's syllable frequencies as it is made.
@@ -164,6 +186,7 @@ bool all_digits(const std::string& s) {
 }
 
 int run_interactive(const Options& opt) {
+  if (!prepareHomeFolder("")) return 1;
   if (!open_engine(opt)) return 1;
   auto data = KLDataOperate::getDataOperate();
   const bool tty = isatty(STDIN_FILENO) != 0;
@@ -233,7 +256,12 @@ int run_interactive(const Options& opt) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  CLI::App app{"Pavona, a Chinese pinyin input method"};
+  // Named, so that the help shows "pavona", not the path it was started from.
+  CLI::App app{"Pavona, a Chinese pinyin input method", "pavona"};
+  app.footer(
+      "Without a command, pavona is interactive: type pinyin, then a candidate's number\n"
+      "to choose it (:q quits).");
+  pavona::tools::reportErrorsInOneLine(app);
   app.set_version_flag("--version", std::string("pavona ") + PAVONA_VERSION);
   Options opt;
   app.add_option("--bundle", opt.bundle, "Folder of the shipped data files");
@@ -243,13 +271,13 @@ int main(int argc, char** argv) {
   std::vector<std::string> letters;
   auto* decode = app.add_subcommand("decode", "Decode pinyin letters into ranked candidates");
   decode->add_option("letters", letters, "Pinyin letters, one input per argument")->required();
-  decode->add_option("--top", opt.top, "Candidates to print")->check(CLI::PositiveNumber);
+  decode->add_option("--top", opt.top, "Candidates to print")->check(pavona::tools::kCount);
   decode->add_flag("--json", opt.json, "Print JSON");
 
   std::vector<std::string> digit_inputs;
   auto* digits = app.add_subcommand("digits", "Decode keypad digits (2-9) into ranked candidates");
   digits->add_option("digits", digit_inputs, "Digit strings, one input per argument")->required();
-  digits->add_option("--top", opt.top, "Candidates to print")->check(CLI::PositiveNumber);
+  digits->add_option("--top", opt.top, "Candidates to print")->check(pavona::tools::kCount);
   digits->add_flag("--json", opt.json, "Print JSON");
 
   auto* shot = pavona::tools::addShotCommand(app);
@@ -260,6 +288,19 @@ int main(int argc, char** argv) {
   if (auto error = pavona::tools::applyLogOptions()) Log::warning("pavona", *error);
   // Before any command starts: a command's own --home overrides it.
   if (!opt.home.empty()) FileManager::setHomeDirectory(opt.home);
+  if (!opt.bundle.empty()) {
+    // Every command reads the shipped files from it; a folder without them would fail later
+    // in many lines.
+    std::error_code ec;
+    if (!fs::is_regular_file(fs::path(opt.bundle) / "datfile.zip", ec)) {
+      const auto& named = app.get_subcommands();
+      std::cerr << "pavona" << (named.empty() ? "" : " " + named.front()->get_name())
+                << ": --bundle " << opt.bundle
+                << " is not a folder of pavona's shipped data (it has no datfile.zip)\n";
+      return 2;
+    }
+    Bundle::setMain(std::make_shared<Bundle>(fs::path(opt.bundle)));
+  }
   if (shot->parsed()) return pavona::tools::runShotCommand();
   if (sim->parsed()) return pavona::tools::runSimCommand();
   if (appCommand->parsed()) return pavona::tools::runAppCommand();

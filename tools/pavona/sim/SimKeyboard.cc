@@ -21,6 +21,7 @@
 #include "platform/Label.h"
 #include "platform/RunLoop.h"
 #include "tools/pavona/sim/KeyboardFactory.h"
+#include "tools/pavona/sim/PngFile.h"
 #include "tools/pavona/sim/ScreenReader.h"
 #include "tools/pavona/sim/ViewFinder.h"
 
@@ -385,8 +386,7 @@ std::optional<std::string> SimKeyboard::run(const SimStep& step) {
       settle();
       return std::nullopt;
     case SimStep::Kind::Shot:
-      if (!harness_.writePng(step.text)) return "cannot write " + step.text;
-      return std::nullopt;
+      return writePngFile(harness_.inputView(), step.text);
   }
   return std::nullopt;
 }

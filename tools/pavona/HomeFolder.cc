@@ -1,0 +1,83 @@
+#include "tools/pavona/HomeFolder.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <iostream>
+#include <string>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "keyboard/data/KLResourceManager.h"
+#include "platform/FileManager.h"
+#include "platform/Log.h"
+
+namespace pavona::tools {
+namespace {
+
+namespace fs = std::filesystem;
+using platform::Log;
+using platform::LogLevel;
+
+// Why no file can be made in `folder` (an errno), or 0 when one can: permissions alone do not
+// tell (root ignores them, a read-only mount does not show in them).
+int writeErrorIn(const fs::path& folder) {
+  const fs::path probe = folder / (".pavona-write-check-" + std::to_string(getpid()));
+  const int fd = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (fd < 0) return errno;
+  ::close(fd);
+  ::unlink(probe.c_str());
+  return 0;
+}
+
+// From here on, lines about files of the read-only home are dropped: each names a write the
+// home refused, which the warning already said.
+void quietWritesInto(const fs::path& home) {
+  if (Log::minimumLevel() <= LogLevel::Info) return;  // --verbose shows everything
+  const std::string path = home.string();
+  Log::setSink([path](LogLevel level, std::string_view area, std::string_view line) {
+    if (line.find(path) != std::string_view::npos) return;
+    const char* name = level == LogLevel::Error ? "error" : "warning";
+    std::fprintf(stderr, "[%s] %.*s: %.*s\n", name, static_cast<int>(area.size()), area.data(),
+                 static_cast<int>(line.size()), line.data());
+  });
+}
+
+}  // namespace
+
+bool prepareHomeFolder(std::string_view command) {
+  const fs::path home = platform::FileManager::homeDirectory();
+  const std::string prefix =
+      command.empty() ? std::string("pavona: ") : "pavona " + std::string(command) + ": ";
+  const std::string another = "; give another with --home DIR";
+  std::error_code ec;
+  if (fs::exists(home, ec) && !fs::is_directory(home, ec)) {
+    std::cerr << prefix << "the home folder " << home.string() << " is a file, not a folder"
+              << another << "\n";
+    return false;
+  }
+  if (!fs::is_directory(home, ec) && !fs::create_directories(home, ec)) {
+    std::cerr << prefix << "cannot create the home folder " << home.string() << ": " << ec.message()
+              << another << "\n";
+    return false;
+  }
+  const int writeError = writeErrorIn(home);
+  if (writeError == 0) return true;
+  const std::string why = std::strerror(writeError);
+  // Installed already: what is there can be read, only nothing new can be stored.
+  const bool installed =
+      fs::is_directory(home / "Documents", ec) && KLResourceManager::sharedManager()->isDateNew();
+  if (!installed) {
+    std::cerr << prefix << "cannot write into the home folder " << home.string() << " (" << why
+              << ")" << another << "\n";
+    return false;
+  }
+  std::cerr << prefix << "the home folder " << home.string()
+            << " is read-only: learning and settings are off\n";
+  quietWritesInto(home);
+  return true;
+}
+
+}  // namespace pavona::tools

@@ -1,0 +1,27 @@
+#include "tools/pavona/sim/PngFile.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+
+#include "platform/Renderer.h"
+
+namespace pavona::sim {
+
+std::optional<std::string> writePngFile(const platform::View& view,
+                                        const std::filesystem::path& path) {
+  const std::optional<std::string> png = platform::Renderer::pngData(view);
+  if (!png) return "nothing to paint into " + path.string();
+  errno = 0;
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  if (out) out.write(png->data(), static_cast<std::streamsize>(png->size()));
+  if (out) out.close();
+  if (!out) {
+    const int error = errno;
+    return "cannot write " + path.string() +
+           (error != 0 ? ": " + std::string(std::strerror(error)) : "");
+  }
+  return std::nullopt;
+}
+
+}  // namespace pavona::sim
