@@ -82,6 +82,12 @@ struct Received {
   bool tooLarge = false;
 };
 
+// libcurl asks this several times a second while data flows and about once a second while
+// the server is silent: an exchange no longer wanted stops there.
+int onProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+  return static_cast<const HttpRequest*>(user)->isWanted() ? 0 : 1;
+}
+
 size_t onData(char* data, size_t size, size_t count, void* user) {
   auto* received = static_cast<Received*>(user);
   size_t n = size * count;
@@ -168,9 +174,20 @@ HttpResponse curlExchange(const HttpRequest& request) {
     lib->easy_setopt(c, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(form.size()));
   }
 
+  if (request.wanted) {
+    lib->easy_setopt(c, CURLOPT_XFERINFOFUNCTION, onProgress);
+    lib->easy_setopt(c, CURLOPT_XFERINFODATA, &request);
+    lib->easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
+  }
+  if (!request.isWanted()) {
+    response.error = kHttpCancelled;
+    return response;
+  }
   CURLcode code = lib->easy_perform(c);
   if (code != CURLE_OK) {
-    response.error = received.tooLarge ? "reply too large" : lib->easy_strerror(code);
+    response.error = received.tooLarge                   ? "reply too large"
+                     : code == CURLE_ABORTED_BY_CALLBACK ? kHttpCancelled
+                                                         : lib->easy_strerror(code);
     return response;
   }
   long status = 0;

@@ -22,6 +22,7 @@ struct DispatchQueue::State {
   std::deque<Task> tasks;
   std::size_t running = 0;
   bool manual = false;
+  bool awaited = true;
   bool stopping = false;
   std::vector<std::thread> threads;
 
@@ -187,11 +188,17 @@ bool DispatchQueue::waitUntilAllIdle(double timeoutSeconds) {
   for (const auto& state : states) {
     if (currentQueue == state.get()) continue;  // asked from one of its own tasks
     std::unique_lock lock(state->mutex);
+    if (!state->awaited) continue;
     all = state->idle.wait_until(lock, deadline, [&] {
       return state->manual || state->stopping || (state->tasks.empty() && state->running == 0);
     }) && all;
   }
   return all;
+}
+
+void DispatchQueue::setAwaited(bool awaited) {
+  std::lock_guard lock(state_->mutex);
+  state_->awaited = awaited;
 }
 
 void DispatchQueue::setManual(bool manual) {

@@ -50,6 +50,11 @@ class DispatchQueue {
   /// tests use it to let a keystroke's background search finish before they look.
   static bool waitUntilAllIdle(double timeoutSeconds = 10);
 
+  /// Whether waitUntilAllIdle waits for this queue (yes by default). Work that waits on the
+  /// outside world, such as network exchanges, is not waited for: a slow server would hold
+  /// every caller.
+  void setAwaited(bool awaited);
+
   void setManual(bool manual);
   bool isManual() const;
   std::size_t pendingCount() const;

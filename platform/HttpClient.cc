@@ -1,5 +1,6 @@
 #include "platform/HttpClient.h"
 
+#include <atomic>
 #include <mutex>
 
 #include "platform/CurlExchange.h"
@@ -40,10 +41,25 @@ Shared<HttpClient>& instance() {
   return client;
 }
 
-// Requests run here: a few at once, never on the main thread.
-std::shared_ptr<DispatchQueue> requestQueue() {
-  static auto queue = std::make_shared<DispatchQueue>("http", 4);
-  return queue;
+// Requests run on threads of their own, a few at once, never on the main thread. Nobody
+// waits for them to be idle (a server may take its time), and when the process ends every
+// exchange still running is stopped rather than waited for.
+struct Exchanges {
+  std::atomic<bool> closing{false};
+  std::shared_ptr<DispatchQueue> queue = [] {
+    auto q = std::make_shared<DispatchQueue>("http", 4);
+    q->setAwaited(false);
+    return q;
+  }();
+  ~Exchanges() {
+    closing = true;
+    queue.reset();  // what is queued or running ends at once, as no longer wanted
+  }
+};
+
+Exchanges& exchanges() {
+  static Exchanges all;
+  return all;
 }
 
 }  // namespace
@@ -109,21 +125,38 @@ void HttpClient::upload(std::string_view path, const HttpParams& params, HttpFil
 }
 
 void HttpClient::sendAsync(HttpRequest request, Completion completion, Owner owner) {
+  sendInBackground(
+      std::move(request),
+      [completion = std::move(completion), owner](HttpResponse response) mutable {
+        if (!completion) return;
+        RunLoop::main()->post([completion = std::move(completion),
+                               response = std::move(response)] { completion(response); },
+                              std::move(owner));
+      },
+      owner);
+}
+
+void HttpClient::sendInBackground(HttpRequest request, std::function<void(HttpResponse)> handle,
+                                  Owner owner) {
+  Exchanges& all = exchanges();
+  // An exchange whose owner has gone, or that outlives the process's end, is not wanted.
+  request.wanted = [&all, owner, wanted = std::move(request.wanted)] {
+    return owner.alive() && !all.closing && (!wanted || wanted());
+  };
   // The task keeps the client alive until the exchange is over.
   std::shared_ptr<HttpClient> self = weak_from_this().lock();
-  requestQueue()->async([this, self, request = std::move(request),
-                         completion = std::move(completion), owner = std::move(owner)]() mutable {
-    HttpResponse response = send(request);
+  std::shared_ptr<DispatchQueue> queue = all.queue;
+  if (!queue) return;
+  queue->async([this, self, request = std::move(request), handle = std::move(handle)]() mutable {
+    HttpResponse response;
+    if (request.isWanted()) response = send(request);
+    if (!request.isWanted()) return;  // dropped: nobody is left to take it
     if (!response.error.empty()) {
       // The caller says what failed, once; the URL may carry an identifier, so name only the
       // failure here.
       Log::debug("http", "request failed: " + response.error);
     }
-    if (completion) {
-      RunLoop::main()->post([completion = std::move(completion),
-                             response = std::move(response)] { completion(response); },
-                            std::move(owner));
-    }
+    if (handle) handle(std::move(response));
   });
 }
 

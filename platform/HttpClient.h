@@ -56,9 +56,16 @@ class HttpClient : public std::enable_shared_from_this<HttpClient> {
   void upload(std::string_view path, const HttpParams& params, HttpFilePart file,
               Completion completion, Owner owner = nullptr);
   /// Runs send() in the background and hands the response to the main run loop, where the
-  /// completion is skipped if `owner` has gone (a view or controller passes itself). A client
-  /// made with make_shared stays alive until its exchanges are over.
+  /// completion is skipped if `owner` has gone (a view or controller passes itself); the
+  /// exchange itself stops once the owner has gone. A client made with make_shared stays
+  /// alive until its exchanges are over.
   void sendAsync(HttpRequest request, Completion completion, Owner owner = nullptr);
+  /// Runs send() in the background and hands the response to `handle` there, on the
+  /// exchange's thread (for work that must not hold the main thread, such as reading a large
+  /// reply). The exchange stops, and `handle` is skipped, once `owner` has gone or the
+  /// request's own `wanted` says no; when the process ends, exchanges still running stop.
+  void sendInBackground(HttpRequest request, std::function<void(HttpResponse)> handle,
+                        Owner owner = nullptr);
 
   /// Time-out for requests made by post and upload (default 30 s).
   void setTimeout(double seconds) { timeout_ = seconds; }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
@@ -23,7 +24,15 @@ struct HttpRequest {
   HttpParams params;                 // form fields (url-encoded, or parts of a multipart body)
   std::optional<HttpFilePart> file;  // present: multipart/form-data POST
   double timeoutSeconds = 30;        // whole exchange; connecting gets at most the same
+  /// Asked now and then while the exchange runs, on its thread: once it answers false the
+  /// exchange stops within a fraction of a second, failing with kHttpCancelled. Empty: wanted
+  /// to the end. It stays in this process (the transfer helper never sees it).
+  std::function<bool()> wanted;
+  bool isWanted() const { return !wanted || wanted(); }
 };
+
+/// The error of an exchange that stopped because it was no longer wanted.
+inline constexpr const char* kHttpCancelled = "cancelled";
 
 struct HttpResponse {
   int statusCode = 0;       // 0 when no reply came (refused, unreachable, timed out)

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cmath>
 #include <filesystem>
 #include <thread>
 
@@ -11,6 +12,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/socket.h>
+#include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -51,26 +53,39 @@ HttpResponse failure(std::string error) {
 
 // Starts the helper with both ends of `socket` as its standard input and output and nothing
 // else of ours open in it; its standard error stays ours, so that what it reports is seen.
+// It leads a process group of its own, so that it can be ended with whatever it started.
 bool spawnHelper(const std::vector<std::string>& command, int socket, pid_t* pid) {
   std::vector<char*> argv;
   for (const std::string& word : command) argv.push_back(const_cast<char*>(word.c_str()));
   argv.push_back(nullptr);
   posix_spawn_file_actions_t actions;
   if (posix_spawn_file_actions_init(&actions) != 0) return false;
+  posix_spawnattr_t attributes;
+  if (posix_spawnattr_init(&attributes) != 0) {
+    posix_spawn_file_actions_destroy(&actions);
+    return false;
+  }
   bool ready = posix_spawn_file_actions_adddup2(&actions, socket, STDIN_FILENO) == 0 &&
                posix_spawn_file_actions_adddup2(&actions, socket, STDOUT_FILENO) == 0 &&
-               posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1) == 0;
-  ready = ready && posix_spawn(pid, argv[0], &actions, nullptr, argv.data(), environ) == 0;
+               posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1) == 0 &&
+               posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP) == 0 &&
+               posix_spawnattr_setpgroup(&attributes, 0) == 0;
+  ready = ready && posix_spawn(pid, argv[0], &actions, &attributes, argv.data(), environ) == 0;
+  posix_spawnattr_destroy(&attributes);
   posix_spawn_file_actions_destroy(&actions);
   return ready;
 }
 
-enum class Outcome { kReplied, kTimedOut, kTooLarge };
+enum class Outcome { kReplied, kTimedOut, kTooLarge, kCancelled };
+
+// How often a silent helper is checked on: the exchange may stop being wanted meanwhile.
+constexpr int kCheckMilliseconds = 100;
 
 // Writes the request and reads the reply at the same time, so that a helper that answers
-// before reading, or never reads, cannot block us; gives up at `deadline`.
-Outcome talk(int socket, const std::string& request, std::string* reply,
-             SteadyClock::time_point deadline) {
+// before reading, or never reads, cannot block us; gives up at `deadline` or once the exchange
+// is no longer wanted.
+Outcome talk(int socket, const HttpRequest& exchange, const std::string& request,
+             std::string* reply, SteadyClock::time_point deadline) {
   ::fcntl(socket, F_SETFL, ::fcntl(socket, F_GETFL) | O_NONBLOCK);
   std::size_t written = 0;
   bool writing = true;
@@ -79,8 +94,10 @@ Outcome talk(int socket, const std::string& request, std::string* reply,
     const auto left =
         std::chrono::duration_cast<std::chrono::milliseconds>(deadline - SteadyClock::now());
     if (left.count() <= 0) return Outcome::kTimedOut;
+    if (!exchange.isWanted()) return Outcome::kCancelled;
     pollfd watch{socket, static_cast<short>(POLLIN | (writing ? POLLOUT : 0)), 0};
-    const int ready = ::poll(&watch, 1, static_cast<int>(std::min<long long>(left.count(), 1000)));
+    const int ready =
+        ::poll(&watch, 1, static_cast<int>(std::min<long long>(left.count(), kCheckMilliseconds)));
     if (ready < 0 && errno != EINTR) return Outcome::kReplied;  // read what came so far
     if (ready <= 0) continue;
     if (writing && (watch.revents & (POLLOUT | POLLERR | POLLHUP))) {
@@ -105,17 +122,21 @@ Outcome talk(int socket, const std::string& request, std::string* reply,
   }
 }
 
-// Waits for the helper to end, until `deadline`; then ends it. Our own child, not yet
-// reaped, so its id cannot have passed to another process.
-void reap(pid_t pid, SteadyClock::time_point deadline, bool endNow) {
+// Waits for the helper to end, until `deadline` (or at once when `endNow`, or once the
+// exchange is no longer wanted); then ends its whole process group, which takes whatever it
+// started along. The helper is our own child and stays unreaped until its group has been
+// ended, so the group's id cannot have passed to other processes.
+void reap(pid_t pid, const HttpRequest& exchange, SteadyClock::time_point deadline, bool endNow) {
   if (!endNow) {
-    while (SteadyClock::now() < deadline) {
-      const pid_t done = ::waitpid(pid, nullptr, WNOHANG);
-      if (done == pid || (done < 0 && errno != EINTR)) return;
+    while (SteadyClock::now() < deadline && exchange.isWanted()) {
+      siginfo_t info{};
+      const int done = ::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT);
+      if ((done == 0 && info.si_pid == pid) || (done < 0 && errno != EINTR)) break;
       std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
   }
-  ::kill(pid, SIGKILL);
+  ::kill(-pid, SIGKILL);
+  ::kill(pid, SIGKILL);  // in case it left its group
   while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
   }
 }
@@ -140,6 +161,7 @@ std::string transferHelperPath() {
 
 HttpResponse exchangeInHelper(const std::vector<std::string>& command, const HttpRequest& request) {
   if (command.empty() || command.front().empty()) return failure("no HTTP helper");
+  if (!request.isWanted()) return failure(kHttpCancelled);
   int ends[2];
   if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) {
     return failure("cannot start HTTP helper");
@@ -150,16 +172,16 @@ HttpResponse exchangeInHelper(const std::vector<std::string>& command, const Htt
   if (!spawnHelper(command, theirs.get(), &pid)) return failure("cannot start HTTP helper");
   theirs.reset();
 
-  // The helper's own time-out ends the exchange; this one only catches a helper that hangs,
-  // with room for it to start and load the HTTP library.
+  // The time-out bounds the whole exchange: starting the helper, its transfer and its reply.
   const double seconds = std::clamp(request.timeoutSeconds, 0.001, 86400.0);
-  const auto deadline = SteadyClock::now() +
-                        std::chrono::duration_cast<SteadyClock::duration>(
-                            std::chrono::duration<double>(seconds + std::clamp(seconds, 1.0, 5.0)));
+  const auto deadline =
+      SteadyClock::now() + std::chrono::duration_cast<SteadyClock::duration>(
+                               std::chrono::duration<double>(std::isnan(seconds) ? 30 : seconds));
   std::string reply;
-  const Outcome outcome = talk(ours.get(), encodeHttpRequest(request), &reply, deadline);
+  const Outcome outcome = talk(ours.get(), request, encodeHttpRequest(request), &reply, deadline);
   ours.reset();
-  reap(pid, deadline, outcome != Outcome::kReplied);
+  reap(pid, request, deadline, outcome != Outcome::kReplied);
+  if (outcome == Outcome::kCancelled || !request.isWanted()) return failure(kHttpCancelled);
   if (outcome == Outcome::kTimedOut) return failure("timed out");
   if (outcome == Outcome::kTooLarge) return failure("reply too large");
   auto response = decodeHttpResponse(reply);

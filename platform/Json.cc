@@ -1,5 +1,10 @@
 #include "platform/Json.h"
 
+#include <algorithm>
+#include <string>
+#include <utility>
+#include <vector>
+
 #include <nlohmann/json.hpp>
 
 #include "platform/Base64.h"
@@ -10,41 +15,83 @@ namespace {
 
 using nlohmann::json;
 
-// Deeper nesting than any real file is cut off rather than risking the stack.
-constexpr int kMaxDepth = 512;
+// Builds the value while the text is read, so that a text nested deeper than allowed is
+// refused at the first level too many: neither its time nor its memory grows with the rest.
+class PlistBuilder {
+ public:
+  explicit PlistBuilder(int maxDepth) : maxDepth_(maxDepth) {}
 
-PlistValue fromJson(const json& j, int depth = 0) {
-  if (depth > kMaxDepth) return {};
-  switch (j.type()) {
-    case json::value_t::boolean:
-      return PlistValue(j.get<bool>());
-    case json::value_t::number_integer:
-      return PlistValue(j.get<long long>());
-    case json::value_t::number_unsigned:
-      return PlistValue(static_cast<long long>(j.get<unsigned long long>()));
-    case json::value_t::number_float:
-      return PlistValue(j.get<double>());
-    case json::value_t::string:
-      return PlistValue(j.get<std::string>());
-    case json::value_t::array: {
-      PlistValue::Array items;
-      items.reserve(j.size());
-      for (const json& item : j) items.push_back(fromJson(item, depth + 1));
-      return PlistValue(std::move(items));
-    }
-    case json::value_t::object: {
-      PlistValue::Dictionary dict;
-      for (const auto& [key, item] : j.items())
-        dict.insert_or_assign(key, fromJson(item, depth + 1));
-      return PlistValue(std::move(dict));
-    }
-    default:
-      return {};
+  bool null() { return put(PlistValue()); }
+  bool boolean(bool value) { return put(PlistValue(value)); }
+  bool number_integer(json::number_integer_t value) {
+    return put(PlistValue(static_cast<long long>(value)));
   }
-}
+  bool number_unsigned(json::number_unsigned_t value) {
+    return put(PlistValue(static_cast<long long>(value)));
+  }
+  bool number_float(json::number_float_t value, const json::string_t&) {
+    return put(PlistValue(static_cast<double>(value)));
+  }
+  bool string(json::string_t& value) { return put(PlistValue(std::move(value))); }
+  bool binary(json::binary_t&) { return put(PlistValue()); }
+  bool start_object(std::size_t) { return open(PlistValue::Dictionary{}); }
+  bool key(json::string_t& name) {
+    open_.back().key = std::move(name);
+    return true;
+  }
+  bool end_object() { return close(); }
+  bool start_array(std::size_t) { return open(PlistValue::Array{}); }
+  bool end_array() { return close(); }
+  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) {
+    return false;
+  }
+
+  bool tooDeep() const { return tooDeep_; }
+  PlistValue take() { return std::move(result_); }
+
+ private:
+  struct Open {
+    PlistValue value;
+    std::string key;
+  };
+  bool open(PlistValue container) {
+    if (static_cast<int>(open_.size()) >= maxDepth_) {
+      tooDeep_ = true;
+      return false;
+    }
+    open_.push_back({std::move(container), {}});
+    return true;
+  }
+  bool close() {
+    PlistValue done = std::move(open_.back().value);
+    open_.pop_back();
+    return put(std::move(done));
+  }
+  bool put(PlistValue value) {
+    if (open_.empty()) {
+      result_ = std::move(value);
+      return true;
+    }
+    Open& top = open_.back();
+    if (PlistValue::Array* array = top.value.array()) {
+      array->push_back(std::move(value));
+    } else {
+      top.value.dictionary()->insert_or_assign(std::move(top.key), std::move(value));
+    }
+    return true;
+  }
+
+  int maxDepth_;
+  bool tooDeep_ = false;
+  std::vector<Open> open_;
+  PlistValue result_;
+};
+
+// Deeper nesting than any real file is cut off rather than risking the stack.
+constexpr int kMaxWriteDepth = 512;
 
 json toJson(const PlistValue& v, int depth = 0) {
-  if (depth > kMaxDepth) return nullptr;
+  if (depth > kMaxWriteDepth) return nullptr;
   using T = PlistValue::Type;
   switch (v.type()) {
     case T::Null:
@@ -79,13 +126,15 @@ json toJson(const PlistValue& v, int depth = 0) {
 
 }  // namespace
 
-std::optional<PlistValue> Json::parse(std::string_view text) {
-  json j = json::parse(text, nullptr, /*allow_exceptions=*/false);
-  if (j.is_discarded()) {
-    Log::warning("json", "malformed JSON text");
+std::optional<PlistValue> Json::parse(std::string_view text, int maxDepth) {
+  PlistBuilder builder(std::max(maxDepth, 1));
+  if (!json::sax_parse(text, &builder)) {
+    Log::warning("json", builder.tooDeep() ? "JSON text nested more than " +
+                                                 std::to_string(std::max(maxDepth, 1)) + " deep"
+                                           : std::string("malformed JSON text"));
     return std::nullopt;
   }
-  return fromJson(j);
+  return builder.take();
 }
 
 std::string Json::serialize(const PlistValue& value, int indent) {

@@ -12,8 +12,12 @@ namespace pavona::platform {
 /// Numbers without fraction become integers; null becomes a null value.
 class Json {
  public:
-  /// std::nullopt (and one log line) on malformed text.
-  static std::optional<PlistValue> parse(std::string_view text);
+  /// Nesting any file of ours stays well within.
+  static constexpr int kMaxDepth = 512;
+
+  /// std::nullopt (and one log line) on malformed text, and on text whose arrays and objects
+  /// nest more than `maxDepth` deep: that is refused as soon as it is seen.
+  static std::optional<PlistValue> parse(std::string_view text, int maxDepth = kMaxDepth);
   /// Dates become seconds since 1970 (real), data becomes Base64 text.
   /// `indent` < 0 gives the compact form. Invalid UTF-8 in strings is replaced, not thrown.
   static std::string serialize(const PlistValue& value, int indent = -1);

@@ -3,6 +3,9 @@
 #include <atomic>
 #include <cstdio>
 #include <mutex>
+#include <string>
+
+#include "platform/Utf.h"
 
 namespace pavona::platform {
 namespace {
@@ -44,6 +47,48 @@ void Log::write(LogLevel level, std::string_view area, std::string_view line) {
   }
   std::fprintf(stderr, "[%s] %.*s: %.*s\n", levelName(level), static_cast<int>(area.size()),
                area.data(), static_cast<int>(line.size()), line.data());
+}
+
+std::string Log::escape(std::string_view text, std::size_t most) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string out;
+  for (std::size_t i = 0; i < text.size();) {
+    if (out.size() >= most) {
+      out += "...";
+      break;
+    }
+    const auto byte = static_cast<unsigned char>(text[i]);
+    std::size_t length = byte < 0x80 ? 1 : byte >= 0xf0 ? 4 : byte >= 0xe0 ? 3 : 2;
+    const std::string_view sequence = text.substr(i, length);
+    if (byte >= 0x80 && sequence.size() == length && Utf::isValidUtf8(sequence)) {
+      if (byte == 0xc2 && static_cast<unsigned char>(sequence[1]) < 0xa0) {
+        out += "\\u00";  // a control character of the upper half
+        out += kHex[static_cast<unsigned char>(sequence[1]) >> 4];
+        out += kHex[static_cast<unsigned char>(sequence[1]) & 15];
+      } else {
+        out += sequence;
+      }
+      i += length;
+      continue;
+    }
+    if (byte == '\\') {
+      out += "\\\\";
+    } else if (byte == '\n') {
+      out += "\\n";
+    } else if (byte == '\r') {
+      out += "\\r";
+    } else if (byte == '\t') {
+      out += "\\t";
+    } else if (byte < 0x20 || byte >= 0x7f) {
+      out += "\\x";
+      out += kHex[byte >> 4];
+      out += kHex[byte & 15];
+    } else {
+      out += static_cast<char>(byte);
+    }
+    ++i;
+  }
+  return out;
 }
 
 Log::Sink Log::setSink(Sink s) {

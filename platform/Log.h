@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -27,6 +28,13 @@ class Log {
   static void error(std::string_view area, std::string_view line) {
     write(LogLevel::Error, area, line);
   }
+
+  /// Text from outside (a server's reply, a file) made fit for one log line, so that it can
+  /// neither end the line nor steer a terminal: backslashes, control characters and bytes
+  /// that are not UTF-8 become escapes (a newline reads \n, an escape character \x1b, a
+  /// control character of the upper half its code point); a text longer than `most` bytes is
+  /// cut and ends in "...".
+  static std::string escape(std::string_view text, std::size_t most = 120);
 
   /// Replaces the sink; an empty function restores stderr. Returns the previous sink.
   static Sink setSink(Sink sink);

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <limits>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 #include <plist/plist.h>
@@ -12,6 +13,7 @@
 #include "platform/BinaryPlistReader.h"
 #include "platform/FileManager.h"
 #include "platform/Log.h"
+#include "platform/Utf.h"
 
 namespace pavona::platform {
 namespace {
@@ -154,20 +156,38 @@ std::optional<PlistValue> PropertyList::parse(std::string_view bytes) {
   return fromNode(root, 0);
 }
 
+namespace {
+
+// Whether an XML file can hold the text: well-formed UTF-8 without the control characters
+// that XML 1.0 forbids (all below space but tab, newline and return) and without U+FFFE and
+// U+FFFF. NUL is among them: the writer would cut the text there.
+bool fitsXml(std::string_view text) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    if (byte < 0x20 && byte != '\t' && byte != '\n' && byte != '\r') return false;
+    if (byte == 0xef && i + 2 < text.size() && static_cast<unsigned char>(text[i + 1]) == 0xbf &&
+        (static_cast<unsigned char>(text[i + 2]) & 0xfe) == 0xbe) {
+      return false;
+    }
+  }
+  return Utf::isValidUtf8(text);
+}
+
+}  // namespace
+
 bool PropertyList::isStorable(const PlistValue& value) {
-  auto holdsNul = [](const std::string& s) { return s.find('\0') != std::string::npos; };
   // Iterative: a value made from JSON may be nested deeper than the stack would like.
   std::vector<const PlistValue*> todo{&value};
   while (!todo.empty()) {
     const PlistValue* v = todo.back();
     todo.pop_back();
-    if (const std::string* s = v->string(); s && holdsNul(*s)) return false;
+    if (const std::string* s = v->string(); s && !fitsXml(*s)) return false;
     if (const PlistValue::Array* a = v->array()) {
       for (const PlistValue& item : *a) todo.push_back(&item);
     }
     if (const PlistValue::Dictionary* d = v->dictionary()) {
       for (const auto& [key, item] : *d) {
-        if (holdsNul(key)) return false;
+        if (!fitsXml(key)) return false;
         todo.push_back(&item);
       }
     }
@@ -206,7 +226,7 @@ bool PropertyList::writeFile(const std::filesystem::path& path, const PlistValue
   std::string bytes = serialize(value, format);
   if (bytes.empty()) {
     Log::error("plist", "cannot serialise property list for " + path.string() +
-                            (isStorable(value) ? "" : " (a string holds a NUL byte)"));
+                            (isStorable(value) ? "" : " (a text holds a character it cannot)"));
     return false;
   }
   return FileManager::writeAtomically(path, bytes);

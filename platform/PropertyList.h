@@ -20,8 +20,10 @@ class PropertyList {
   /// Serialises; a null value serialises as an empty dictionary. A value that is not
   /// storable gives the empty string.
   static std::string serialize(const PlistValue& value, Format format = Format::Xml);
-  /// False when a string or dictionary key anywhere in the value holds a NUL byte: the
-  /// writer would cut it there, so such a value is refused rather than stored shortened.
+  /// False when a string or dictionary key anywhere in the value is not UTF-8 or holds a
+  /// character that an XML file cannot (NUL, where the writer would cut it, and the other
+  /// control characters but tab, newline and return; U+FFFE, U+FFFF): such a value is refused
+  /// rather than stored shortened or stored where strict readers would refuse the file.
   static bool isStorable(const PlistValue& value);
 
   /// Reads a file; std::nullopt when it is missing or unreadable.

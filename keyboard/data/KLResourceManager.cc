@@ -229,6 +229,7 @@ bool KLResourceManager::isDateNew() const {
 }
 
 void KLResourceManager::transferResources() {
+  const fs::path home = FileManager::homeDirectory();
   fs::path documents = FileManager::documentsDirectory();
   InstallLock lock(documents);
   removeLeftovers(documents);
@@ -254,6 +255,8 @@ void KLResourceManager::transferResources() {
         Log::warning(kArea, "datfile.zip: extraction failed");
         continue;
       }
+      // The version belongs to the home that holds the data: never to one put in its place.
+      if (FileManager::homeDirectory() != home) return;
       auto settings = SettingsStore::standard();
       settings->setString(bundleVersion, kDataVersionKey);
       settings->synchronize();

@@ -418,11 +418,16 @@ void KLUserDictOperate::invertWordListToFileFromTime(std::optional<double> since
   HttpFilePart part{name, name, file->text, "text/plain; charset=utf-8"};
   const std::string path = std::string(kUploadPath) + HttpClient::urlEncode(deviceIdentifier());
   HttpClient::shared()->upload(
-      path, {}, std::move(part), [file = *file, finish](const HttpResponse& reply) {
-        // Only a completed exchange with a 2xx status counts as delivered.
-        const bool ok = reply.ok();
-        if (ok) {
-          Log::info(kArea, reply.body);
+      path, {}, std::move(part),
+      [file = *file, finish, home = FileManager::homeDirectory()](const HttpResponse& reply) {
+        // Only a completed exchange with a 2xx status counts as delivered, and only in the
+        // home it was made from: another home's settings are not this upload's.
+        const bool sameHome = FileManager::homeDirectory() == home;
+        const bool ok = reply.ok() && sameHome;
+        if (!sameHome) {
+          Log::info(kArea, "learned-word upload dropped: its home has gone");
+        } else if (ok) {
+          Log::info(kArea, Log::escape(reply.body));
           FileManager::removeItem(file.path);
           auto settings = SettingsStore::standard();
           settings->setDate(file.date, kUpdateKey);

@@ -275,9 +275,9 @@ void KLEmojiImageView::handleLongPress(platform::GestureRecognizer& press) {
       });
 }
 
-void KLEmojiImageView::updatePlist() {
+void KLEmojiImageView::updatePlist(const KLEmojiUpdateJob& job) {
   KLEmojiSubview::updatePlist();
-  KLEmojiListUpdate::run(KLEmojiListPack::textPictures());
+  KLEmojiListUpdate::run(KLEmojiListPack::textPictures(), job);
 }
 
 }  // namespace pavona

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "keyboard/expressions/KLEmojiSubview.h"
+#include "keyboard/expressions/KLEmojiUpdateJob.h"
 #include "keyboard/expressions/KLWaterfallLayout.h"
 #include "platform/Button.h"
 #include "platform/CollectionView.h"
@@ -68,7 +69,7 @@ class KLEmojiImageView : public KLEmojiSubview,
   void didSelectItem(platform::CollectionView& view, platform::IndexPath path) override;
 
   /// The list update of "EmojiImage_New.plist" (background thread).
-  static void updatePlist();
+  static void updatePlist(const KLEmojiUpdateJob& job);
 
   void layoutSubviews() override;
 

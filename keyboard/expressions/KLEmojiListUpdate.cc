@@ -62,19 +62,20 @@ void mergeItem(PlistValue::Dictionary& list, const PlistValue& replyItem,
   if (model.content) {
     auto text = NSStringAdditions::decodingBase64String(*model.content);
     if (!text) {
-      Log::warning(kArea, "item " + *model.eid + " of " + pack.listFile +
+      Log::warning(kArea, "item " + Log::escape(*model.eid) + " of " + pack.listFile +
                               ": content is not Base64 of UTF-8 text; the stored item stays");
       return;
     }
     item["content"] = *text;
   }
   if (!remove && (!model.content || item["content"].asString().empty())) {
-    Log::warning(kArea, "item " + *model.eid + " of " + pack.listFile + " has no content");
+    Log::warning(kArea,
+                 "item " + Log::escape(*model.eid) + " of " + pack.listFile + " has no content");
     return;
   }
   if (!platform::PropertyList::isStorable(PlistValue(item))) {
-    Log::warning(kArea, "item " + *model.eid + " of " + pack.listFile +
-                            " holds a NUL byte; the stored item stays");
+    Log::warning(kArea, "item " + Log::escape(*model.eid) + " of " + pack.listFile +
+                            " holds a character a list cannot store; the stored item stays");
     return;
   }
 
@@ -178,8 +179,18 @@ bool KLEmojiListUpdate::mergeReply(Dictionary& list, std::string_view text,
     Log::warning(kArea, "the reply for " + pack.listFile + " is not a JSON object");
     return false;
   }
-  if (!reply->dataDic) return false;
-  const PlistValue& emoji = (*reply->dataDic)["emoji"];
+  return mergeReply(list, *reply, pack);
+}
+
+bool KLEmojiListUpdate::mergeReply(Dictionary& list, const KLEmojiModel& reply,
+                                   const KLEmojiListPack& pack) {
+  if (!reply.dataDic) return false;
+  static const PlistValue kNone;
+  auto member = [&](const char* name) -> const PlistValue& {
+    auto it = reply.dataDic->find(name);
+    return it == reply.dataDic->end() ? kNone : it->second;
+  };
+  const PlistValue& emoji = member("emoji");
   if (emoji.array() == nullptr || emoji.array()->empty()) return false;
 
   const std::size_t most = kMaxGroupItems * pack.groups.size();
@@ -196,8 +207,13 @@ bool KLEmojiListUpdate::mergeReply(Dictionary& list, std::string_view text,
       trim(*group, pack);
     }
   }
-  PlistValue since = withoutNulls((*reply->dataDic)["since"]);
-  if (!since.isNull()) list["since"] = since;
+  PlistValue since = withoutNulls(member("since"));
+  if (!since.isNull() && platform::PropertyList::isStorable(since)) {
+    list["since"] = since;
+  } else if (!since.isNull()) {
+    Log::warning(kArea, "the reply's since for " + pack.listFile +
+                            " holds a character a list cannot store; the stored one stays");
+  }
   return true;
 }
 
@@ -233,7 +249,13 @@ void KLEmojiListUpdate::trim(Dictionary& group, const KLEmojiListPack& pack) {
 }
 
 void KLEmojiListUpdate::run(const KLEmojiListPack& pack, std::function<void()> done) {
-  const auto path = listPath(pack);
+  run(pack, KLEmojiUpdateJob::inCurrentHome(), std::move(done));
+}
+
+void KLEmojiListUpdate::run(const KLEmojiListPack& pack, const KLEmojiUpdateJob& job,
+                            std::function<void()> done) {
+  if (!job.wanted()) return;
+  const auto path = job.documents() / pack.listFile;
   auto file = platform::PropertyList::readFile(path);
   if (!file || file->dictionary() == nullptr) {
     Log::warning(kArea, "no readable " + pack.listFile + "; not updating it");
@@ -241,28 +263,28 @@ void KLEmojiListUpdate::run(const KLEmojiListPack& pack, std::function<void()> d
     return;
   }
   Dictionary list = *file->dictionary();
-  if (unlock(list, pack) && !platform::PropertyList::writeFile(path, list)) {
+  if (unlock(list, pack) && job.wanted() && !platform::PropertyList::writeFile(path, list)) {
     Log::warning(kArea, "could not store " + pack.listFile);
   }
-  // The working copy travels with the request and is merged on the main loop.
-  KLHttpService::post(pack.path, requestParams(list),
-                      [list, pack, path, done](const std::optional<std::string>& error,
-                                               const std::optional<std::string>& text) mutable {
-                        if (error && KLHttpService::isNoReply(*error)) {
-                          // Offline is normal on a desk: one line for all the lists.
-                          static std::atomic<bool> told{false};
-                          if (!told.exchange(true)) {
-                            Log::info(kArea, "expression updates skipped: " + *error);
-                          }
-                        } else if (error) {
-                          if (pack.logFailures)
-                            Log::warning(kArea, "update emoji image error: " + *error);
-                        } else if (mergeReply(list, text.value_or(""), pack) &&
-                                   !platform::PropertyList::writeFile(path, list)) {
-                          Log::warning(kArea, "could not store " + pack.listFile);
-                        }
-                        if (done) done();
-                      });
+  // The working copy travels with the request and is merged on the main loop, in the job's
+  // home or nowhere.
+  KLHttpService::post(
+      pack.path, requestParams(list),
+      [list, pack, path, job, done](const std::optional<std::string>& error,
+                                    const std::optional<KLEmojiModel>& reply) mutable {
+        if (error && KLHttpService::isNoReply(*error)) {
+          // Offline is normal on a desk: one line for all the lists.
+          static std::atomic<bool> told{false};
+          if (!told.exchange(true)) Log::info(kArea, "expression updates skipped: " + *error);
+        } else if (error) {
+          if (pack.logFailures) Log::warning(kArea, "update emoji image error: " + *error);
+        } else if (mergeReply(list, *reply, pack) && job.wanted() &&
+                   !platform::PropertyList::writeFile(path, list)) {
+          Log::warning(kArea, "could not store " + pack.listFile);
+        }
+        if (done) done();
+      },
+      job.owner(), [job] { return job.wanted(); });
 }
 
 }  // namespace pavona

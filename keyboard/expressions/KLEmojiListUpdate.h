@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "keyboard/expressions/KLEmojiModel.h"
+#include "keyboard/expressions/KLEmojiUpdateJob.h"
 #include "platform/HttpClient.h"
 #include "platform/PlistValue.h"
 
@@ -35,8 +37,9 @@ struct KLEmojiListPack {
 /// with "keys" (identifiers, newest first) and the item map. Every write replaces the whole
 /// file atomically; nothing that the server sends can crash the update or lose a stored item:
 /// a reply that is not a JSON object, items with no or an empty "id", contents that are empty
-/// or not Base64 of UTF-8 text, texts holding a NUL byte and items of unknown groups are
-/// skipped, and JSON nulls are dropped. A list does not grow without bound: a group keeps its
+/// or not Base64 of UTF-8 text, texts holding a character a property list cannot (NUL and
+/// other control characters) and items of unknown groups are skipped, and JSON nulls are
+/// dropped. A list does not grow without bound: a group keeps its
 /// newest kMaxGroupItems items, and one reply merges at most that many per group.
 class KLEmojiListUpdate {
  public:
@@ -45,10 +48,15 @@ class KLEmojiListUpdate {
   /// Items a group keeps: some forty screens of the text-picture or emoji-string page.
   static constexpr std::size_t kMaxGroupItems = 200;
 
-  /// The whole update; call it on a background queue. Reads the list, applies the pack's
-  /// unlock flag (writing the list at once), sends the request and merges the reply on the
-  /// main run loop. A missing or unreadable list sends nothing. `done` runs once the update
-  /// is over (on the main loop after a reply; at once when nothing was sent).
+  /// The whole update, for the job's home; call it on a background queue. Reads the list,
+  /// applies the pack's unlock flag (writing the list at once), sends the request and merges
+  /// the reply on the main run loop. A missing or unreadable list sends nothing; once the
+  /// job is no longer wanted nothing more is read, sent or written. `done` runs once the
+  /// update is over (on the main loop after a reply; at once when nothing was sent), not when
+  /// the update was dropped.
+  static void run(const KLEmojiListPack& pack, const KLEmojiUpdateJob& job,
+                  std::function<void()> done = {});
+  /// The same for the current home, on behalf of nobody.
   static void run(const KLEmojiListPack& pack, std::function<void()> done = {});
 
   static std::filesystem::path listPath(const KLEmojiListPack& pack);
@@ -59,10 +67,13 @@ class KLEmojiListUpdate {
   static platform::PlistValue withoutNulls(const platform::PlistValue& value);
   /// The request's form fields: "since" as the list holds it, left out when it has none.
   static platform::HttpParams requestParams(const Dictionary& list);
-  /// Merges a reply's text into the list. True when the list must be written (the reply
-  /// held items); the "since" of the list is replaced only when the reply has one. Items past
+  /// Merges a reply into the list. True when the list must be written (the reply held
+  /// items); the "since" of the list is replaced only when the reply has one that a list
+  /// can store. Items past
   /// the first kMaxGroupItems x (number of groups) of the reply are not looked at; afterwards
   /// each group is cut to its newest kMaxGroupItems.
+  static bool mergeReply(Dictionary& list, const KLEmojiModel& reply, const KLEmojiListPack& pack);
+  /// The same from the reply's text.
   static bool mergeReply(Dictionary& list, std::string_view text, const KLEmojiListPack& pack);
   /// Orders a group's "keys" by the items' "ctime" as text, greatest first (stable; items
   /// without a time go last).

@@ -2,7 +2,7 @@
 
 #include <charconv>
 
-#include "keyboard/ui/NSString+Additions.h"
+#include "platform/Json.h"
 
 namespace pavona {
 
@@ -27,7 +27,7 @@ std::optional<KLEmojiModel> KLEmojiModel::fromReply(const PlistValue& reply) {
 }
 
 std::optional<KLEmojiModel> KLEmojiModel::fromText(std::string_view text) {
-  auto json = NSStringAdditions::toDictionary(text);
+  auto json = platform::Json::parse(text, kMaxDepth);
   if (!json) return std::nullopt;
   return fromReply(*json);
 }

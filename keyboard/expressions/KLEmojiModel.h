@@ -19,8 +19,13 @@ struct KLEmojiModel {
   /// members of one kind, the last by name is kept; payloads that are neither objects nor
   /// arrays are ignored.
   static std::optional<KLEmojiModel> fromReply(const platform::PlistValue& reply);
-  /// The same from the reply's text; none when it is not a JSON object.
+  /// The same from the reply's text; none when it is not a JSON object, or when it nests
+  /// deeper than kMaxDepth (refused as soon as that is seen).
   static std::optional<KLEmojiModel> fromText(std::string_view text);
+
+  /// Levels a reply nests: the reply, its payload, the item array, an item, and some room
+  /// for a "since" value that is itself a small structure.
+  static constexpr int kMaxDepth = 8;
 };
 
 /// One item of an expression list, as the server sends it and as a list file stores it.

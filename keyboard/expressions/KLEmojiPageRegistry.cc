@@ -50,10 +50,10 @@ std::shared_ptr<KLEmojiSubview> KLEmojiPageRegistry::makePage(std::string_view c
   return entry->factory(frame);
 }
 
-bool KLEmojiPageRegistry::updatePlist(std::string_view className) {
+bool KLEmojiPageRegistry::updatePlist(std::string_view className, const KLEmojiUpdateJob& job) {
   auto entry = find(className);
   if (!entry || !entry->update) return false;
-  entry->update();
+  entry->update(job);
   return true;
 }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "keyboard/expressions/KLEmojiSubview.h"
+#include "keyboard/expressions/KLEmojiUpdateJob.h"
 #include "platform/Geometry.h"
 
 namespace pavona {
@@ -25,15 +26,16 @@ class KLEmojiPageRegistry {
  public:
   /// Makes a page; `frame` is the host's bounds (a page loaded at its own size may ignore it).
   using Factory = std::function<std::shared_ptr<KLEmojiSubview>(platform::Rect frame)>;
-  /// The page's server update of its list file; runs on a background queue.
-  using Update = std::function<void()>;
+  /// The page's server update of its list file, for the job's home; runs on a background
+  /// queue.
+  using Update = std::function<void(const KLEmojiUpdateJob& job)>;
 
   /// Adds or replaces the page called `className`. Returns true (for static registration).
   static bool registerPage(std::string className, Factory factory, Update update = {});
   /// A new page of that class, or null (and a log line) when no such page is registered.
   static std::shared_ptr<KLEmojiSubview> makePage(std::string_view className, platform::Rect frame);
   /// Runs the page's update; false when the class is unknown or has none.
-  static bool updatePlist(std::string_view className);
+  static bool updatePlist(std::string_view className, const KLEmojiUpdateJob& job);
   static bool isRegistered(std::string_view className);
   /// The registered factory and update (empty when none); tests put them back after faking.
   static Factory factory(std::string_view className);

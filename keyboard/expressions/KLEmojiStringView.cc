@@ -138,9 +138,9 @@ void KLEmojiStringView::handleLongPress(platform::GestureRecognizer& press) {
       });
 }
 
-void KLEmojiStringView::updatePlist() {
+void KLEmojiStringView::updatePlist(const KLEmojiUpdateJob& job) {
   KLEmojiSubview::updatePlist();
-  KLEmojiListUpdate::run(KLEmojiListPack::emojiStrings());
+  KLEmojiListUpdate::run(KLEmojiListPack::emojiStrings(), job);
 }
 
 }  // namespace pavona

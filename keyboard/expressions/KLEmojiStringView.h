@@ -5,6 +5,7 @@
 
 #include "keyboard/expressions/KLEmojiStringLayout.h"
 #include "keyboard/expressions/KLEmojiSubview.h"
+#include "keyboard/expressions/KLEmojiUpdateJob.h"
 #include "platform/CollectionView.h"
 #include "platform/PlistValue.h"
 
@@ -39,7 +40,7 @@ class KLEmojiStringView : public KLEmojiSubview,
   void didSelectItem(platform::CollectionView& view, platform::IndexPath path) override;
 
   /// The list update of "EmojiString_New.plist" (background thread).
-  static void updatePlist();
+  static void updatePlist(const KLEmojiUpdateJob& job);
 
   /// Keeps every row of tiles left of the keys' strip.
   void setFloatingKeysWidth(double width) override;

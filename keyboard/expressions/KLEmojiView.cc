@@ -1,9 +1,12 @@
 #include "keyboard/expressions/KLEmojiView.h"
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "keyboard/data/KLResourceManager.h"
 #include "keyboard/expressions/KLEmojiPageRegistry.h"
+#include "keyboard/expressions/KLEmojiUpdateJob.h"
 #include "keyboard/ui/KLConfig.h"
 #include "keyboard/ui/KLSettings.h"
 #include "keyboard/ui/NSDate+Additions.h"
@@ -193,8 +196,7 @@ void KLEmojiView::goApptoShareWithDic(const PlistValue& /*item*/,
 
 // ---- List files ------------------------------------------------------------------------
 
-void KLEmojiView::copyPlistToDocuments() {
-  const auto documents = FileManager::documentsDirectory();
+void KLEmojiView::copyPlistToDocuments(const std::filesystem::path& documents) {
   for (std::string_view name : kListResources) {
     const auto target = documents / (std::string(name) + ".plist");
     if (FileManager::fileExists(target)) continue;
@@ -208,13 +210,22 @@ void KLEmojiView::copyPlistToDocuments() {
   }
 }
 
-void KLEmojiView::updateEmojiPlist() {
-  DispatchQueue::global()->async([] {
-    copyPlistToDocuments();
+void KLEmojiView::updateEmojiPlist(Owner owner) {
+  // Each list is taken now, for this home and owner; one whose update is on is skipped.
+  std::vector<std::pair<std::string, KLEmojiUpdateJob>> jobs;
+  for (std::string_view page : {kPageClassNames[1], kPageClassNames[2], kPageClassNames[3]}) {
+    if (auto job = KLEmojiUpdateJob::begin(std::string(page), owner)) {
+      jobs.emplace_back(std::string(page), std::move(*job));
+    }
+  }
+  const KLEmojiUpdateJob seeding = KLEmojiUpdateJob::inCurrentHome();
+  DispatchQueue::global()->async([jobs = std::move(jobs), seeding, owner] {
+    if (!owner.alive() || !seeding.wanted()) return;
+    copyPlistToDocuments(seeding.documents());
     if (!KLResourceManager::isOpenAccessGranted()) return;
-    for (std::string_view page : {kPageClassNames[1], kPageClassNames[2], kPageClassNames[3]}) {
+    for (const auto& [page, job] : jobs) {
       DispatchQueue::global()->async(
-          [name = std::string(page)] { KLEmojiPageRegistry::updatePlist(name); });
+          [name = page, job = job] { KLEmojiPageRegistry::updatePlist(name, job); });
     }
   });
 }

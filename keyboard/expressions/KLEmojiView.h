@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -83,11 +84,14 @@ class KLEmojiView : public platform::View,
   void btnGoSettingsClicked() {}
 
   // ---- List files ----------------------------------------------------------------------
-  /// Copies every list file that the documents directory lacks from the bundle.
-  static void copyPlistToDocuments();
-  /// On the global background queue: seeds the list files and, with full access, starts the
-  /// server updates of the text-picture, emoji-string and emoji-word pages.
-  static void updateEmojiPlist();
+  /// Copies every list file that `documents` lacks from the bundle.
+  static void copyPlistToDocuments(const std::filesystem::path& documents);
+  /// Call on the main thread. On the global background queue: seeds the list files and,
+  /// with full access, starts the server updates of the text-picture, emoji-string and
+  /// emoji-word pages, for the home in use now and on behalf of `owner` (the keyboard's
+  /// controller): the work stops, or is dropped, once the owner has gone or the home was
+  /// replaced. A list whose update is still on is not updated again (KLEmojiUpdateJob).
+  static void updateEmojiPlist(platform::Owner owner = nullptr);
 
   // ---- Parts ---------------------------------------------------------------------------
   platform::View& menuBar() { return *menuBar_; }

@@ -468,10 +468,15 @@ void KLEmojiWordView::layoutSubviews() {
 
 std::optional<PlistValue> KLEmojiWordView::mergeReply(const PlistValue& list,
                                                       std::string_view replyText) {
-  if (!list.dictionary()) return std::nullopt;
   auto reply = KLEmojiModel::fromText(replyText);
-  if (!reply || !reply->dataDic) return std::nullopt;
-  auto payload = KLEmojiListUpdate::withoutNulls(PlistValue(*reply->dataDic));
+  if (!reply) return std::nullopt;
+  return mergeReply(list, *reply);
+}
+
+std::optional<PlistValue> KLEmojiWordView::mergeReply(const PlistValue& list,
+                                                      const KLEmojiModel& reply) {
+  if (!list.dictionary() || !reply.dataDic) return std::nullopt;
+  auto payload = KLEmojiListUpdate::withoutNulls(PlistValue(*reply.dataDic));
 
   PlistValue merged = list;
   bool changed = false;
@@ -501,20 +506,23 @@ std::optional<PlistValue> KLEmojiWordView::mergeReply(const PlistValue& list,
   return merged;
 }
 
-void KLEmojiWordView::updatePlist() {
+void KLEmojiWordView::updatePlist(const KLEmojiUpdateJob& job) {
+  if (!job.wanted()) return;
   KLHttpService::post(
       kPath, {},
-      [](const std::optional<std::string>& error, const std::optional<std::string>& text) {
-        if (error || !text) return;
-        auto path = platform::FileManager::documentsDirectory() / kListFile;
+      [job](const std::optional<std::string>& error, const std::optional<KLEmojiModel>& reply) {
+        // The list of the home the update was started for, or none once that has gone.
+        if (error || !reply || !job.wanted()) return;
+        auto path = job.documents() / kListFile;
         auto list = platform::PropertyList::readFile(path);
         if (!list) return;
-        if (auto merged = mergeReply(*list, *text)) {
+        if (auto merged = mergeReply(*list, *reply)) {
           if (!platform::PropertyList::writeFile(path, *merged)) {
             platform::Log::warning("expressions", "cannot write " + std::string(kListFile));
           }
         }
-      });
+      },
+      job.owner(), [job] { return job.wanted(); });
 }
 
 }  // namespace pavona

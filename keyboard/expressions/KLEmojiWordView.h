@@ -8,7 +8,9 @@
 #include <string_view>
 #include <vector>
 
+#include "keyboard/expressions/KLEmojiModel.h"
 #include "keyboard/expressions/KLEmojiSubview.h"
+#include "keyboard/expressions/KLEmojiUpdateJob.h"
 #include "keyboard/expressions/KLEmojiWordModel.h"
 #include "platform/Button.h"
 #include "platform/ImageView.h"
@@ -76,12 +78,15 @@ class KLEmojiWordView : public KLEmojiSubview {
   void dismissAlertView(platform::View& view);
   KLEmojiWordView& changeview() { return *this; }
 
-  /// The server update of the list file: asks for the current choices and, on the main
-  /// thread, replaces the local items position by position.
-  static void updatePlist();
-  /// The list file after a reply (the reply's JSON text); none when the file must stay as it
-  /// is: no list, a reply that is not a JSON object, or nothing that changes it. Items that
-  /// do not decode keep the local item; nulls are dropped.
+  /// The server update of the list file in the job's home: asks for the current choices
+  /// and, on the main thread, replaces the local items position by position.
+  static void updatePlist(const KLEmojiUpdateJob& job);
+  /// The list file after a reply; none when the file must stay as it is: no list, no payload
+  /// object, or nothing that changes it. Items that do not decode, or hold a character a
+  /// property list cannot, keep the local item; nulls are dropped.
+  static std::optional<platform::PlistValue> mergeReply(const platform::PlistValue& list,
+                                                        const KLEmojiModel& reply);
+  /// The same from the reply's JSON text (none when it is not a JSON object).
   static std::optional<platform::PlistValue> mergeReply(const platform::PlistValue& list,
                                                         std::string_view replyText);
 

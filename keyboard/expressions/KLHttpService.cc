@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cctype>
 
+#include "platform/Log.h"
+#include "platform/RunLoop.h"
+
 namespace pavona {
 
 using namespace pavona::platform;
@@ -36,27 +39,37 @@ std::optional<std::string> KLHttpService::errorOf(const HttpResponse& response) 
     return "HTTP status " + std::to_string(response.statusCode);
   }
   if (mediaType(response.contentType) != "text/plain") {
-    return "unacceptable content type \"" + response.contentType + "\"";
+    return "unacceptable content type \"" + Log::escape(response.contentType) + "\"";
   }
   return std::nullopt;
 }
 
 bool KLHttpService::isNoReply(std::string_view error) { return error.starts_with(kNoReply); }
 
-void KLHttpService::post(std::string_view path, const HttpParams& params, Block block,
-                         Owner owner) {
+void KLHttpService::post(std::string_view path, const HttpParams& params, Block block, Owner owner,
+                         std::function<bool()> wanted) {
   auto client = HttpClient::shared();
-  client->post(
-      path, params,
-      [block = std::move(block)](const HttpResponse& response) {
-        if (!block) return;
-        if (auto error = errorOf(response)) {
-          block(error, std::nullopt);
-        } else {
-          block(std::nullopt, response.body);
+  HttpRequest request;
+  request.url = HttpClient::baseURL() + std::string(path);
+  request.params = params;
+  request.timeoutSeconds = client->timeout();
+  request.wanted = std::move(wanted);
+  client->sendInBackground(
+      std::move(request),
+      [block = std::move(block), owner](const HttpResponse& response) {
+        // Read here, off the main thread: the reply may be large.
+        std::optional<std::string> error = errorOf(response);
+        std::optional<KLEmojiModel> reply;
+        if (!error) {
+          reply = KLEmojiModel::fromText(response.body);
+          if (!reply) error = "the reply is not a JSON object";
         }
+        if (!block) return;
+        RunLoop::main()->post(
+            [block, error = std::move(error), reply = std::move(reply)] { block(error, reply); },
+            owner);
       },
-      std::move(owner));
+      owner);
 }
 
 }  // namespace pavona

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "keyboard/expressions/KLEmojiModel.h"
 #include "platform/HttpClient.h"
 #include "platform/Tracked.h"
 
@@ -12,20 +13,24 @@ namespace pavona {
 
 /// The expression updates' requests to the maker's server (the base address is the app-group
 /// setting "server_base_url", https by default). Replies count only when they come with a
-/// 2xx status and the content type "text/plain"; the body is handed on as text.
+/// 2xx status and the content type "text/plain"; the body is read as a JSON object in the
+/// background (KLEmojiModel::fromText, which refuses nesting deeper than replies have), so
+/// that neither a large nor a deep reply holds the main thread.
 class KLHttpService {
  public:
-  /// (error, body): exactly one of them is set.
+  /// (error, reply): exactly one of them is set.
   using Block = std::function<void(const std::optional<std::string>& error,
-                                   const std::optional<std::string>& text)>;
+                                   const std::optional<KLEmojiModel>& reply)>;
 
   /// POSTs `params` as form fields to the base address followed by `path`; `block` runs on
-  /// the main run loop (skipped once `owner` has gone). Callable from any thread.
+  /// the main run loop. The exchange stops, and `block` is skipped, once `owner` has gone or
+  /// `wanted` (asked on the exchange's thread) says no. Callable from any thread.
   static void post(std::string_view path, const platform::HttpParams& params, Block block,
-                   platform::Owner owner = nullptr);
+                   platform::Owner owner = nullptr, std::function<bool()> wanted = {});
 
   /// The error a response stands for, or none for an accepted text reply. When no reply came
-  /// at all (no network, no server) it begins with "no reply".
+  /// at all (no network, no server) it begins with "no reply". What the server sent is
+  /// quoted escaped.
   static std::optional<std::string> errorOf(const platform::HttpResponse& response);
   /// Whether `error` says that no reply came: the server was not reached.
   static bool isNoReply(std::string_view error);

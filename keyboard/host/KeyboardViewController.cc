@@ -13,6 +13,7 @@
 #include "platform/Analytics.h"
 #include "platform/Bundle.h"
 #include "platform/DispatchQueue.h"
+#include "platform/FileManager.h"
 #include "platform/Log.h"
 #include "platform/Screen.h"
 #include "platform/SettingsStore.h"
@@ -148,7 +149,7 @@ void KeyboardViewController::viewDidAppear(bool animated) {
   }
   logTime("viewDidAppear end time", date_);
 
-  KLEmojiView::updateEmojiPlist();
+  KLEmojiView::updateEmojiPlist(this);
 }
 
 // ---- Data install ------------------------------------------------------------------------
@@ -161,17 +162,20 @@ void KeyboardViewController::startInstall() {
   view().addSubview(loadView_);
 
   platform::Owner owner(this);
-  platform::DispatchQueue::global()->async([this, owner] {
-    try {
-      KLResourceManager::sharedManager()->transferResources();
-    } catch (const std::exception& e) {
-      Log::error(kLogArea, std::string("data install failed: ") + e.what());
-    } catch (...) {
-      Log::error(kLogArea, "data install failed");
-    }
-    // The cover goes whatever the outcome; the next appearance checks the data again.
-    platform::DispatchQueue::mainAsync([this] { cleanUp(); }, owner);
-  });
+  // The data go into the home in use now, or nowhere once it has been replaced.
+  platform::DispatchQueue::global()->async(
+      [this, owner, home = platform::FileManager::homeDirectory()] {
+        try {
+          if (platform::FileManager::homeDirectory() == home)
+            KLResourceManager::sharedManager()->transferResources();
+        } catch (const std::exception& e) {
+          Log::error(kLogArea, std::string("data install failed: ") + e.what());
+        } catch (...) {
+          Log::error(kLogArea, "data install failed");
+        }
+        // The cover goes whatever the outcome; the next appearance checks the data again.
+        platform::DispatchQueue::mainAsync([this] { cleanUp(); }, owner);
+      });
 }
 
 void KeyboardViewController::cleanUp() {

@@ -137,6 +137,16 @@ TEST(DispatchQueueTest, WaitUntilAllIdleWaitsForEveryLiveQueueAndTimesOutOnAStuc
     EXPECT_FALSE(DispatchQueue::waitUntilAllIdle(0.05));
     release = true;
     EXPECT_TRUE(DispatchQueue::waitUntilAllIdle());
+
+    // A queue that waits on the outside world is not waited for.
+    DispatchQueue network("network");
+    network.setAwaited(false);
+    release = false;
+    network.async([&] {
+      while (!release) std::this_thread::yield();
+    });
+    EXPECT_TRUE(DispatchQueue::waitUntilAllIdle(0.05));
+    release = true;
   }
   EXPECT_TRUE(DispatchQueue::waitUntilAllIdle());  // the gone queues are dropped
 }

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 #include <netinet/in.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -168,6 +169,30 @@ TEST_P(HttpTransferTest, SlowServerTimesOut) {
   EXPECT_FALSE(r.error.empty());
 }
 
+// The keyboard that asked goes away while the server holds the reply: the exchange stops
+// then, not at its time-out, and nobody is handed the reply.
+TEST_P(HttpTransferTest, AnExchangeWhoseOwnerHasGoneStops) {
+  LocalServer server;
+  HttpRequest request;
+  request.url = server.base() + "/slow";
+  request.timeoutSeconds = 60;
+  auto keyboard = std::make_shared<int>(0);
+  auto inFlight = std::make_shared<int>(0);
+  std::weak_ptr<int> watch = inFlight;
+  std::atomic<bool> handed{false};
+  client_->sendInBackground(
+      request, [&handed, inFlight = std::move(inFlight)](HttpResponse) { handed = true; },
+      keyboard);
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  EXPECT_FALSE(watch.expired());
+  keyboard.reset();
+  for (int i = 0; i < 500 && !watch.expired(); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_TRUE(watch.expired()) << "the exchange still runs";
+  EXPECT_FALSE(handed);
+}
+
 TEST_P(HttpTransferTest, ClosedPortAndBadURLsFailWithoutReply) {
   // A port that was free a moment ago and on which nothing listens.
   int port = 0;
@@ -249,6 +274,68 @@ TEST_F(HttpClientTest, AHelperThatFailsIsAFailedExchange) {
     EXPECT_EQ(r.statusCode, 0);
     EXPECT_EQ(r.error, c.error);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(25));
+  }
+}
+
+// Whether process `pid` has ended (a zombie nobody reaps has ended too).
+bool processEnded(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  if (!std::getline(stat, line)) return true;
+  const auto close = line.rfind(')');
+  return close == std::string::npos || line.substr(close + 2, 1) == "Z";
+}
+
+// A helper that hangs, having started a child that hangs too, is ended with all it started:
+// at the request's time-out, which bounds the whole exchange, and as soon as the exchange is
+// no longer wanted (the keyboard went away), whatever time was left.
+TEST_F(HttpClientTest, AHangingHelperIsEndedWithAllItStarted) {
+  struct Case {
+    const char* what;
+    double timeoutSeconds;
+    bool cancel;
+    const char* error;
+  };
+  const Case cases[] = {
+      {"time-out", 1, false, "timed out"},
+      {"no longer wanted", 120, true, kHttpCancelled},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto pidFile = home_.path() / (std::string(c.what) + ".pid");
+    const std::vector<std::string> command = {
+        "/bin/sh", "-c", "sleep 120 & echo $! > '" + pidFile.string() + "'; wait"};
+    HttpRequest request;
+    request.url = "http://127.0.0.1:9/v1/emoji/zi.do";
+    request.timeoutSeconds = c.timeoutSeconds;
+    std::atomic<bool> wanted{true};
+    request.wanted = [&wanted] { return wanted.load(); };
+    auto childStarted = [&pidFile] {
+      std::ifstream in(pidFile);
+      pid_t pid = 0;
+      return (in >> pid) ? pid : pid_t{0};
+    };
+    std::thread keyboard([&] {
+      if (!c.cancel) return;
+      for (int i = 0; i < 500 && childStarted() == 0; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      }
+      wanted = false;  // the keyboard goes away
+    });
+    const auto start = std::chrono::steady_clock::now();
+    HttpResponse r = HttpClient::createWithHelper(command)->send(request);
+    const auto took = std::chrono::steady_clock::now() - start;
+    keyboard.join();
+    EXPECT_EQ(r.error, c.error);
+    EXPECT_LT(took, std::chrono::seconds(10));
+    const pid_t child = childStarted();
+    ASSERT_NE(child, 0);
+    bool ended = false;
+    for (int i = 0; i < 200 && !(ended = processEnded(child)); ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_TRUE(ended) << "the helper's child " << child << " outlived it";
+    if (!ended) ::kill(child, SIGKILL);
   }
 }
 

@@ -37,5 +37,32 @@ TEST(LogTest, CaptureCollectsDebugLinesAndRestoresLevel) {
   Log::setMinimumLevel(LogLevel::Info);
 }
 
+// Text a server sent can neither forge a log line nor steer the terminal that shows it.
+TEST(LogTest, ForeignTextIsEscapedIntoOneLine) {
+  struct Case {
+    std::string text;
+    std::string logged;
+  };
+  const std::vector<Case> cases = {
+      {"17", "17"},
+      {"表情 😀", "表情 😀"},
+      {"1\n[warning] expressions: forged", "1\\n[warning] expressions: forged"},
+      {"a\rb\tc", "a\\rb\\tc"},
+      {"\x1b[2J\x07", "\\x1b[2J\\x07"},
+      {std::string("nul\0end", 7), "nul\\x00end"},
+      {"back\\slash", "back\\\\slash"},
+      {"\x7f", "\\x7f"},
+      {"\xc2\x85next", "\\u0085next"},     // a control character of the upper half
+      {"\xff\xc3(bad", "\\xff\\xc3(bad"},  // bytes that are not UTF-8
+      {"cut\xe4\xb8", "cut\\xe4\\xb8"},    // a character cut short
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.logged);
+    EXPECT_EQ(Log::escape(c.text), c.logged);
+  }
+  EXPECT_EQ(Log::escape(std::string(500, 'a'), 10), std::string(10, 'a') + "...");
+  EXPECT_EQ(Log::escape("\n\n\n", 4), "\\n\\n...");
+}
+
 }  // namespace
 }  // namespace pavona::platform

@@ -192,7 +192,9 @@ TEST(PropertyListTest, HandBuiltBinaryListsReadSafely) {
   EXPECT_EQ((*modest)[99][99].asString().size(), 1024u);
 }
 
-TEST(PropertyListTest, ValuesHoldingANulByteAreRefusedNotCut) {
+// NUL would be cut by the writer; the other characters XML cannot hold would make a file that
+// strict readers refuse.
+TEST(PropertyListTest, ValuesXmlCannotHoldAreRefusedNotCut) {
   QuietLog quiet;
   TemporaryHome home;
   auto path = home.path() / "list.plist";
@@ -202,6 +204,12 @@ TEST(PropertyListTest, ValuesHoldingANulByteAreRefusedNotCut) {
       PlistValue("a\0b"s),
       PlistValue(PlistValue::Dictionary{{"k", PlistValue::Array{"x", "a\0b"s}}}),
       PlistValue(PlistValue::Dictionary{{"a\0b"s, 1}}),
+      PlistValue("\x1b[2Jforged"),
+      PlistValue(PlistValue::Array{"ok", "bell\x07"}),
+      PlistValue(PlistValue::Dictionary{{"id\x0b", 1}}),
+      PlistValue("\xef\xbf\xbe"),  // U+FFFE
+      PlistValue("\xef\xbf\xbf"),  // U+FFFF
+      PlistValue("\xff not UTF-8"),
   };
   for (const PlistValue& value : cases) {
     EXPECT_FALSE(PropertyList::isStorable(value));
@@ -211,6 +219,8 @@ TEST(PropertyListTest, ValuesHoldingANulByteAreRefusedNotCut) {
     EXPECT_EQ((*PropertyList::readFile(path))["k"].asString(), "old");
   }
   EXPECT_TRUE(PropertyList::isStorable(sample()));
+  EXPECT_TRUE(
+      PropertyList::isStorable(PlistValue("tab\tline\nreturn\r del\x7f 表情😀 \xef\xbf\xbd")));
 }
 
 TEST(PropertyListTest, FilesAreWrittenAtomicallyAndMissingFilesReadAsNothing) {
@@ -240,6 +250,23 @@ TEST(JsonTest, ParsesAndSerialisesThroughPlistValues) {
   }
   // Invalid UTF-8 is replaced, never thrown.
   EXPECT_FALSE(Json::serialize(PlistValue("\xff\xfe")).empty());
+}
+
+// Nesting past the limit is refused where it starts: eight megabytes of "[" cost no more than
+// eight bytes of it, and a deep value is never half kept.
+TEST(JsonTest, NestingDeeperThanAllowedIsRefusedAsSoonAsItIsSeen) {
+  QuietLog quiet;
+  auto nested = [](int depth, const std::string& inner) {
+    return std::string(depth, '[') + inner + std::string(depth, ']');
+  };
+  EXPECT_TRUE(Json::parse(nested(4, "1"), 4));
+  EXPECT_FALSE(Json::parse(nested(5, "1"), 4));
+  EXPECT_FALSE(Json::parse(R"({"a":{"b":{"c":{"d":{}}}}})", 4));
+  EXPECT_TRUE(Json::parse(R"({"a":[{"b":1},{"c":[2]}]})", 4));
+  EXPECT_TRUE(Json::parse(nested(Json::kMaxDepth, "")));
+  EXPECT_FALSE(Json::parse(nested(Json::kMaxDepth + 1, "")));
+  EXPECT_FALSE(Json::parse(std::string(8u << 20, '['), 8));
+  EXPECT_FALSE(Json::parse(std::string(8u << 20, '[')));
 }
 
 TEST(PlistValueTest, LenientReadsFollowSettingsRules) {

@@ -120,6 +120,13 @@ TEST_F(KLEmojiListUpdateTest, RepliesThatChangeNothing) {
       {"no emoji member", {200, "text/plain", R"({"code":0,"data":{"since":9}})"}},
       {"emoji null", {200, "text/plain", R"({"data":{"emoji":null,"since":9}})"}},
       {"empty emoji, new since", {200, "text/plain", R"({"data":{"emoji":[],"since":9}})"}},
+      // Deeper than any reply: refused whole, whatever it would have merged.
+      {"nested too deep",
+       {200, "text/plain",
+        R"({"data":{"emoji":[{"id":3,"content":"eA==","ctime":"1"}],"since":[[[[[[[[9]]]]]]]]}})"}},
+      {"a megabyte of [", {200, "text/plain", std::string(1u << 20, '[')}},
+      {"a megabyte deep in a reply",
+       {200, "text/plain", R"({"data":{"emoji":)" + std::string(1u << 20, '[')}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -197,14 +204,20 @@ TEST_F(KLEmojiListUpdateTest, DeletesReplacesAndKeepsSinceWhenTheReplyHasNone) {
   EXPECT_EQ(keysOf(list), std::vector<std::string>{"2"});
 }
 
-TEST_F(KLEmojiListUpdateTest, ItemsWithAnEmptyIdOrContentOrANulByteAreNotStored) {
+// Nothing a list file cannot hold is stored (NUL, other control characters, in the text, the
+// id, another member or "since"), and the ids the server sent reach the log escaped.
+TEST_F(KLEmojiListUpdateTest, ItemsWithAnEmptyIdOrContentOrCharactersAListCannotHoldAreNotStored) {
   const auto& pack = KLEmojiListPack::emojiStrings();
   Dictionary list = stringList();
-  const std::string reply = R"({"data":{"since":6,"emoji":[{"id":"","content":")" + b64("x") +
-                            R"(","ctime":"9"},)" + R"({"id":"1","content":"","ctime":"9"},)" +
-                            R"({"id":"2","content":")" + b64(std::string("a\0b", 3)) +
-                            R"(","ctime":"9"},)" + R"({"id":"3","content":")" + b64("ok") +
-                            R"(","ctime":"9"}]}})";
+  const std::string reply =
+      R"({"data":{"since":"6\u001b","emoji":[{"id":"","content":")" + b64("x") +
+      R"(","ctime":"9"},)" + R"({"id":"1","content":"","ctime":"9"},)" +
+      R"({"id":"2","content":")" + b64(std::string("a\0b", 3)) + R"(","ctime":"9"},)" +
+      R"({"id":"1","content":")" + b64("bell\x07") + R"(","ctime":"9"},)" +
+      R"({"id":"2\n[warning] forged\u001b[2J","content":")" + b64("x") + R"(","ctime":"9"},)" +
+      R"({"id":"2","content":")" + b64("x") + R"(","ctime":"9","note":"\u0001"},)" +
+      R"({"id":"2","content":"@@@","ctime":"9"},)" + R"({"id":"3","content":")" + b64("ok") +
+      R"(","ctime":"9"}]}})";
   ASSERT_TRUE(KLEmojiListUpdate::mergeReply(list, reply, pack));
   const PlistValue after(list);
   const PlistValue& items = after["emoji"]["strings"];
@@ -212,8 +225,19 @@ TEST_F(KLEmojiListUpdateTest, ItemsWithAnEmptyIdOrContentOrANulByteAreNotStored)
   EXPECT_EQ(items["1"], stringList()["emoji"]["strings"]["1"]);
   EXPECT_EQ(items["2"], stringList()["emoji"]["strings"]["2"]);
   EXPECT_EQ(items["3"]["content"], PlistValue("ok"));
+  EXPECT_EQ(items.size(), 3u);
   EXPECT_EQ(keysOf(after), (std::vector<std::string>{"3", "2", "1"}));
+  EXPECT_EQ(after["since"], PlistValue(5));
   EXPECT_TRUE(PropertyList::isStorable(after));
+  ASSERT_TRUE(PropertyList::writeFile(KLEmojiListUpdate::listPath(pack), after));
+
+  std::lock_guard lock(logMutex_);
+  bool escaped = false;
+  for (const auto& line : logged_) {
+    EXPECT_EQ(line.find_first_of("\n\x1b"), std::string::npos) << line;
+    escaped = escaped || line.find("item 2\\n[warning] forged\\x1b[2J of") != std::string::npos;
+  }
+  EXPECT_TRUE(escaped);
 }
 
 // A server that sends 2,000 new items at every keyboard appearance.

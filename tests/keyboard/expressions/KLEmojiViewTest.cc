@@ -308,7 +308,8 @@ TEST_F(KLEmojiViewTest, SeedsMissingListFilesAndUpdatesOnlyWithFullAccess) {
   for (int i = 1; i < 4; ++i) {
     std::string name(KLEmojiView::kPageClassNames[i]);
     updates.push_back(std::make_unique<ScopedPage>(
-        name, [](Rect) { return nullptr; }, [&updated, name] { updated.push_back(name); }));
+        name, [](Rect) { return nullptr; },
+        [&updated, name](const KLEmojiUpdateJob&) { updated.push_back(name); }));
   }
   auto queue = std::make_shared<DispatchQueue>("test", 1);
   queue->setManual(true);

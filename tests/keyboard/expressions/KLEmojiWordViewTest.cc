@@ -294,12 +294,14 @@ TEST(KLEmojiWordMergeTest, RepliesReplaceLocalItemsByPosition) {
   EXPECT_EQ((*merged)["other"].asInteger(), 7);
 
   // A reply item that does not decode, has no id or an empty one, decodes to nothing or to
-  // text holding a NUL byte keeps the local item.
+  // text holding a NUL byte or another character a list file cannot hold keeps the local item.
   for (const std::string& item :
        {std::string(R"({"id": 1, "content": "not base64!"})"),
         R"({"id": "", "content": ")" + b64("Q") + R"("})", R"({"content": ")" + b64("Q") + R"("})",
         std::string(R"({"id": 1, "content": ""})"),
-        R"({"id": 1, "content": ")" + b64(std::string("Q\0", 2)) + R"("})"}) {
+        R"({"id": 1, "content": ")" + b64(std::string("Q\0", 2)) + R"("})",
+        R"({"id": 1, "content": ")" + b64("Q\x1b[2J") + R"("})",
+        R"({"id": "1\u0007", "content": ")" + b64("Q") + R"("})"}) {
     SCOPED_TRACE(item);
     EXPECT_FALSE(KLEmojiWordView::mergeReply(list, R"({"data": {"top": [)" + item + "]}}"));
   }
@@ -316,7 +318,7 @@ TEST_F(KLEmojiWordViewTest, UpdatePostsWithoutFieldsAndStoresTheReply) {
   server.reply(
       {200, "text/plain",
        R"({"data": {"top": [{"id": 9, "content": ")" + platform::Base64::encode("Q") + R"("}]}})"});
-  KLEmojiWordView::updatePlist();
+  KLEmojiWordView::updatePlist(KLEmojiUpdateJob::inCurrentHome());
   loop().runUntil([&] { return !server.requests().empty(); }, 10);
   loop().runUntil(
       [&] {

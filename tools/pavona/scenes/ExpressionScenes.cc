@@ -152,7 +152,7 @@ void registerOwnScenes(SceneRegistry& registry) {
 ScenePicture hostOnTab(int tab) {
   // With full access, so that the hint leaves the page in sight.
   Environment::setFullAccess(true);
-  KLEmojiView::copyPlistToDocuments();
+  KLEmojiView::copyPlistToDocuments(FileManager::documentsDirectory());
   PlistValue::Array recent;
   for (const char* c : {"爱", "中", "字", "好", "美"}) recent.emplace_back(c);
   SettingsStore::standard()->setArray(recent, KLSettings::kRecentCharacters);
