@@ -4,8 +4,9 @@
 // syllables), takes the first candidate, which the data layer's sentence cut
 // ends between words before the limit, and goes on with the letters after it
 // as a new composition; the nine-key panel searches through the data layer's
-// nine-key bridge after every digit. Also prints per-keystroke latency and the decoder
-// open time with the resident memory after it.
+// nine-key bridge after every digit, for the words and for the phrases of up
+// to nine syllables spelled as keypad digits. Also prints per-keystroke latency
+// and the decoder open time with the resident memory after it.
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "bench/BenchData.h"
+#include "engine/digitpinyinconv.h"
 #include "keyboard/data/KLEngineDecoder.h"
 #include "keyboard/data/KLNineKeyAtomicSearch.h"
 #include "keyboard/data/KLNineKeySearchPool.h"
@@ -175,10 +177,24 @@ void run_letters(const char* set, const std::vector<DevLine>& lines, Score& all,
   }
 }
 
+// The phrases of up to nine syllables with their letters spelled as keypad digits.
+std::vector<DevLine> short_phrases_as_digits(const std::vector<DevLine>& sentences) {
+  std::vector<DevLine> out;
+  for (const DevLine& d : sentences) {
+    if (syllable_count(d) > 9) continue;
+    DevLine digits = d;
+    digits.keys.clear();
+    for (char letter : d.keys) digits.keys += pavona::engine::digit_of_letter(letter);
+    out.push_back(std::move(digits));
+  }
+  return out;
+}
+
 // Digits typed one by one through the nine-key bridge, as the nine-key panel
 // searches; every candidate is read with its pinyin there. Digit strings that
 // several words share count the expected word wherever it ranks.
-void run_digits(const std::vector<DevLine>& lines, Score& score, std::vector<double>& latency) {
+void run_digits(const char* set, const std::vector<DevLine>& lines, Score& score,
+                std::vector<double>* latency) {
   auto search = pavona::KLNineKeySearchPool::defaultPool()->mainSearch();
   for (const DevLine& d : lines) {
     pavona::KLCandidateListRef list;
@@ -188,7 +204,7 @@ void run_digits(const std::vector<DevLine>& lines, Score& score, std::vector<dou
       auto t0 = Clock::now();
       search->getCurrentPinyin(digits);
       list = search->searchNineKey(digits, std::nullopt);
-      latency.push_back(micros_since(t0));
+      if (latency != nullptr) latency->push_back(micros_since(t0));
     }
     long rank = -1;
     std::string first;
@@ -202,7 +218,7 @@ void run_digits(const std::vector<DevLine>& lines, Score& score, std::vector<dou
     }
     score.add(rank, d.hanzi, first);
     if (rank != 0 && g_dump != nullptr) {
-      std::fprintf(g_dump, "digits\t%s\t%s\t%s\t%ld\t%zu\t", d.keys.c_str(), d.hanzi.c_str(),
+      std::fprintf(g_dump, "%s\t%s\t%s\t%s\t%ld\t%zu\t", set, d.keys.c_str(), d.hanzi.c_str(),
                    d.syllables.c_str(), rank, d.keys.size());
       for (size_t i = 0; list && i < 8 && i < list->size(); ++i) {
         auto word = pavona::candidateWord((*list)[i]);
@@ -286,7 +302,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   check_long_phrases();
-  Score s_sent, s_short, s_long, s_words, s_digits;
+  Score s_sent, s_short, s_long, s_words, s_digits, s_digit_phrases;
   std::vector<double> key_lat, digit_lat;
   run_letters("sentences", sentences, s_sent, &s_short, &s_long, key_lat);
   run_letters("words", words, s_words, nullptr, nullptr, key_lat);
@@ -300,7 +316,8 @@ int main(int argc, char** argv) {
   manager->setPinyinDictPath((bundle / "dict_pinyin.dat").string());
   manager->setUserDictPath((scratch / "usr_dict_ninekey.dat").string());
   pavona::KLResourceManager::setSharedManager(manager);
-  run_digits(digits, s_digits, digit_lat);
+  run_digits("digits", digits, s_digits, &digit_lat);
+  run_digits("digit-phrases", short_phrases_as_digits(sentences), s_digit_phrases, nullptr);
   pavona::KLNineKeySearchPool::setDefaultPool(nullptr);
   pavona::KLEngineDecoder::close();
   if (g_dump != nullptr) std::fclose(g_dump);
@@ -310,6 +327,7 @@ int main(int argc, char** argv) {
   s_long.print("  10 syllables or more");
   s_words.print("words (26-key)");
   s_digits.print("words (nine-key)");
+  s_digit_phrases.print("phrases (nine-key, <=9)");
   print_percentiles("per keystroke", key_lat);
   print_percentiles("per nine-key digit", digit_lat);
   return 0;
