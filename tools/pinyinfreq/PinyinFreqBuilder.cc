@@ -88,7 +88,7 @@ std::vector<uint8_t> buildPinyinFreq(const std::vector<LexiconEntry>& entries) {
   for (size_t i = 0; i < syllables.size(); ++i) index.emplace(syllables[i], i);
   const size_t n = syllables.size();
 
-  std::vector<double> mass(n, 0.0), word_initial(n, 0.0), word_final(n, 0.0), inside(n * n, 0.0);
+  std::vector<double> word_initial(n, 0.0), word_final(n, 0.0), inside(n * n, 0.0);
   double words = 0;
   for (const LexiconEntry& entry : entries) {
     std::vector<size_t> ids;
@@ -100,19 +100,20 @@ std::vector<uint8_t> buildPinyinFreq(const std::vector<LexiconEntry>& entries) {
     if (ids.size() != entry.syllables.size() || ids.empty() || entry.count <= 0) continue;
     const double c = entry.count;
     words += c;
-    for (size_t k = 0; k < ids.size(); ++k) {
-      mass[ids[k]] += c;
-      if (k + 1 < ids.size()) inside[ids[k] * n + ids[k + 1]] += c;
-    }
+    for (size_t k = 0; k + 1 < ids.size(); ++k) inside[ids[k] * n + ids[k + 1]] += c;
     word_initial[ids.front()] += c;
     word_final[ids.back()] += c;
   }
 
-  double total = 0;
-  for (size_t i = 0; i < n; ++i) total += mass[i] + kFloorCount;
+  // Unigrams: where a typed spelling starts, which is where a word starts.
+  double starts = 0;
+  for (size_t i = 0; i < n; ++i) starts += word_initial[i] + kFloorCount;
+  std::vector<double> unigram(n);
+  for (size_t i = 0; i < n; ++i) unigram[i] = (word_initial[i] + kFloorCount) / starts;
 
-  // Every syllable token is followed by one syllable, inside its word or
-  // across a boundary, so a head's pairs add up to (about) its unigram.
+  // A pair's value is P(a) * P(b | a). A token of a is followed inside its word
+  // (the pairs seen there) or, when it ends its word, by the next word's first
+  // syllable, guessed as if words followed one another independently.
   std::vector<std::vector<std::pair<size_t, double>>> pairs(n);
   size_t pair_count = 0;
   std::vector<double> row(n);
@@ -123,10 +124,8 @@ std::vector<uint8_t> buildPinyinFreq(const std::vector<LexiconEntry>& entries) {
       if (words > 0) row[b] += kCrossWordWeight * word_final[a] * word_initial[b] / words;
       weighted += row[b];
     }
-    // The followers of a's tokens: a's mass, all of it followed by something.
-    const double scale = weighted > 0 ? mass[a] / weighted : 0.0;
-    for (size_t b = 0; b < n; ++b) {
-      const double value = row[b] * scale / total;
+    for (size_t b = 0; b < n && weighted > 0; ++b) {
+      const double value = unigram[a] * row[b] / weighted;
       if (value > kPairFloor) {
         pairs[a].emplace_back(b, value);
         ++pair_count;
@@ -140,7 +139,7 @@ std::vector<uint8_t> buildPinyinFreq(const std::vector<LexiconEntry>& entries) {
   uint32_t first = 0;
   for (size_t a = 0; a < n; ++a) {
     putSyllable(out, syllables[a]);
-    putFloat(out, (mass[a] + kFloorCount) / total);
+    putFloat(out, unigram[a]);
     putU32(out, first);
     putU32(out, static_cast<uint32_t>(pairs[a].size()));
     first += static_cast<uint32_t>(pairs[a].size());

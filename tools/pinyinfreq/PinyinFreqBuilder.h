@@ -1,11 +1,16 @@
 #pragma once
 // Builds the syllable frequency file "pinyin_freq.dat" from the lexicon
-// (word, syllables joined by "'", count). Unigrams are syllable shares of the
-// lexicon's syllable mass; a pair's value is its share of all adjacent
-// syllable pairs: pairs inside words weighted by word count, plus pairs across
-// word boundaries estimated from word-final and word-initial mass as if words
-// followed one another independently. Every syllable of the converter's table
-// gets a head record with a floor of one count, so none is zero.
+// (word, syllables joined by "'", count), reading the lexicon as running text:
+// its words one after another at their counts. A unigram is the share of words
+// that start with the syllable (a typed spelling starts where a word does). A
+// pair's value is unigram(a) * P(b | a), where a token of a is followed by the
+// next syllable of its word (the pairs seen inside words) or, when it ends its
+// word, by the first syllable of the next one, which is guessed from the
+// word-initial shares as if words followed one another independently: so
+// pairs that meet across words (ku'le, zai'ma) get their share, and a pair
+// never seen inside a word backs off to how often words start with b. Every
+// syllable of the converter's table gets a head record with a floor count, so
+// none is zero.
 
 #include <cstdint>
 #include <istream>
@@ -40,13 +45,13 @@ inline constexpr double kPairFloor = 1e-8;
 /// strings through a bare initial outranked real readings.
 inline constexpr double kFloorCount = 100.0;
 
-/// Weight of the pairs guessed across word boundaries (a word's last
-/// syllable times the next word's first, as if independent) against the pairs
-/// seen inside words. The guess spreads a syllable's followers over every
-/// frequent initial and buries the within-word pairs a keypad user spells,
-/// so it counts little; each head's pairs are then scaled back to the
-/// syllable's share. Chosen on the nine-key development words.
-inline constexpr double kCrossWordWeight = 0.05;
+/// Weight of the pairs guessed across word boundaries against the pairs seen
+/// inside words. At full weight (1) the independence guess spreads a word-final
+/// syllable's followers over the initials of the commonest single characters and
+/// buries the pairs inside longer words; measured on the development sets, a
+/// fifth of it keeps the words typed on the keypad where they were and finds
+/// more phrases that run across words.
+inline constexpr double kCrossWordWeight = 0.2;
 
 /// The file image; empty when the lexicon yields no syllable pair.
 std::vector<uint8_t> buildPinyinFreq(const std::vector<LexiconEntry>& entries);

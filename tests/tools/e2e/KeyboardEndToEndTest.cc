@@ -351,8 +351,8 @@ TEST_F(KeyboardEndToEndTest, AWordChosenInOneRunComesFirstInTheNext) {
     const char* typed;
     const char* choice;  // not the first candidate
   };
-  for (const Case& c :
-       std::vector<Case>{{"ninekey", "64426", "pick:3"}, {"qwerty", "nihao", "pick:=尼 pick:0"}}) {
+  for (const Case& c : std::vector<Case>{{"ninekey", "64426", "pick:=拟稿"},
+                                         {"qwerty", "nihao", "pick:=尼 pick:0"}}) {
     SCOPED_TRACE(c.panel);
     // Once: the next run offers the chosen word first, so a second one would choose another.
     ProgramRun first = runPavona(home_.path(), "sim --home " + quoted(home_.path().string()) +

@@ -57,7 +57,7 @@ Parsed parse(const std::vector<uint8_t>& b) {
   return p;
 }
 
-// 你好 ni'hao 10, 你 ni 5, 好 hao 3: 28 syllables in 18 words.
+// 你好 ni'hao 10, 你 ni 5, 好 hao 3: 18 words, 28 syllables.
 const char* const kFixture =
     "你好\tni'hao\t10\n"
     "你\tni\t5\n"
@@ -104,21 +104,22 @@ TEST(PinyinFreqBuilderTest, PairsInsideAndAcrossWords) {
   const std::vector<uint8_t> image = buildPinyinFreq(lexicon(kFixture));
   engine::DigitPinyinConverter conv;
   ASSERT_TRUE(conv.load_buffer(image.data(), image.size()));
-  // The smoothing counts for each of the table's syllables.
+  // Unigrams are word-initial shares with the smoothing count for each of the
+  // table's syllables: ni starts 15 of the 18 words, hao 3.
   const double f = kFloorCount;
-  const double total = 28 + f * engine::kSyllableTableSize;
-  EXPECT_FLOAT_EQ(conv.get_pinyin_freq("ni"), (15 + f) / total);
-  EXPECT_FLOAT_EQ(conv.get_pinyin_freq("hao"), (13 + f) / total);
-  EXPECT_FLOAT_EQ(conv.get_pinyin_freq("a"), f / total);
+  const double starts = 18 + f * engine::kSyllableTableSize;
+  EXPECT_FLOAT_EQ(conv.get_pinyin_freq("ni"), (15 + f) / starts);
+  EXPECT_FLOAT_EQ(conv.get_pinyin_freq("hao"), (3 + f) / starts);
+  EXPECT_FLOAT_EQ(conv.get_pinyin_freq("a"), f / starts);
   // ni'hao: 10 inside 你好, plus 5 word-final ni times 3 word-initial hao over
-  // 18 words at the cross-word weight; ni's pairs scaled to its 15 tokens.
+  // 18 words at the cross-word weight, out of ni's 10 + 5 followers.
   const double w = kCrossWordWeight;
   EXPECT_FLOAT_EQ(conv.get_pinyin_freq("ni'hao"),
-                  (10 + w * 5.0 * 3 / 18) * 15 / (10 + w * 5.0) / total);
-  EXPECT_FLOAT_EQ(conv.get_pinyin_freq("ni'ni"), (w * 5.0 * 15 / 18) * 15 / (10 + w * 5.0) / total);
-  // hao'ni only across words: 13 word-final hao times 15 word-initial ni,
-  // which after scaling is the unweighted share.
-  EXPECT_FLOAT_EQ(conv.get_pinyin_freq("hao'ni"), (13.0 * 15 / 18) / total);
+                  (15 + f) / starts * (10 + w * 5.0 * 3 / 18) / (10 + w * 5.0));
+  EXPECT_FLOAT_EQ(conv.get_pinyin_freq("ni'ni"),
+                  (15 + f) / starts * (w * 5.0 * 15 / 18) / (10 + w * 5.0));
+  // hao always ends its word, so it is followed as words start: ni 15 of 18.
+  EXPECT_FLOAT_EQ(conv.get_pinyin_freq("hao'ni"), (3 + f) / starts * 15 / 18);
   // Pairs never seen get the converter's floor.
   EXPECT_FLOAT_EQ(conv.get_pinyin_freq("ni'a"), 1e-8f);
   ASSERT_GT(conv.convert("64426"), 0u);
