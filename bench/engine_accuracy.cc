@@ -5,8 +5,10 @@
 // ends between words before the limit, and goes on with the letters after it
 // as a new composition; the nine-key panel searches through the data layer's
 // nine-key bridge after every digit, for the words and for the phrases of up
-// to nine syllables spelled as keypad digits. Also prints per-keystroke latency
-// and the decoder open time with the resident memory after it.
+// to nine syllables spelled as keypad digits; and how often the nine-key
+// spelling table's first reading of a word's digits is the word's pinyin. Also
+// prints per-keystroke latency and the decoder open time with the resident
+// memory after it.
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -18,6 +20,7 @@
 #include "engine/digitpinyinconv.h"
 #include "keyboard/data/KLEngineDecoder.h"
 #include "keyboard/data/KLNineKeyAtomicSearch.h"
+#include "keyboard/data/KLNineKeyPinyinSearch.h"
 #include "keyboard/data/KLNineKeySearchPool.h"
 #include "keyboard/data/KLResourceManager.h"
 #include "keyboard/data/KLSentenceCut.h"
@@ -230,6 +233,23 @@ void run_digits(const char* set, const std::vector<DevLine>& lines, Score& score
   }
 }
 
+// Readings of the words' digits by the nine-key spelling search (its frequency
+// table, or its segmentation tree for digits the table lacks): the rank of the
+// word's own pinyin.
+void run_spellings(const std::filesystem::path& database, const std::vector<DevLine>& lines,
+                   Score& score) {
+  pavona::KLNineKeyPinyinSearch search(database.string());
+  for (const DevLine& d : lines) {
+    search.resetSearch();
+    const pavona::KLPinyinList readings = search.searchPinyin(d.keys);
+    long rank = -1;
+    for (size_t i = 0; i < readings.size() && rank < 0; ++i)
+      if (readings[i] && readings[i]->pinyin() == d.syllables) rank = static_cast<long>(i);
+    const std::string first = readings.empty() || !readings[0] ? "" : readings[0]->pinyin();
+    score.add(rank, d.syllables, first);
+  }
+}
+
 // Phrases typed whole: one whose typing passes letters the engine refuses
 // mid-way, and one of fourteen syllables that is committed a part at a time,
 // each cut between words.
@@ -302,7 +322,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   check_long_phrases();
-  Score s_sent, s_short, s_long, s_words, s_digits, s_digit_phrases;
+  Score s_sent, s_short, s_long, s_words, s_digits, s_digit_phrases, s_spellings;
   std::vector<double> key_lat, digit_lat;
   run_letters("sentences", sentences, s_sent, &s_short, &s_long, key_lat);
   run_letters("words", words, s_words, nullptr, nullptr, key_lat);
@@ -318,6 +338,7 @@ int main(int argc, char** argv) {
   pavona::KLResourceManager::setSharedManager(manager);
   run_digits("digits", digits, s_digits, &digit_lat);
   run_digits("digit-phrases", short_phrases_as_digits(sentences), s_digit_phrases, nullptr);
+  run_spellings(bundle / "number_frequency.db", digits, s_spellings);
   pavona::KLNineKeySearchPool::setDefaultPool(nullptr);
   pavona::KLEngineDecoder::close();
   if (g_dump != nullptr) std::fclose(g_dump);
@@ -328,6 +349,7 @@ int main(int argc, char** argv) {
   s_words.print("words (26-key)");
   s_digits.print("words (nine-key)");
   s_digit_phrases.print("phrases (nine-key, <=9)");
+  s_spellings.print("word spellings (nine-key)");
   print_percentiles("per keystroke", key_lat);
   print_percentiles("per nine-key digit", digit_lat);
   return 0;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <set>
 #include <sstream>
 #include <unordered_map>
@@ -137,10 +138,41 @@ PlistValue buildEnglishWords(std::istream& in) {
   return PlistValue(std::move(table));
 }
 
+namespace {
+
+// A reading of at most `maxSyllables` syllables that people write as one run of
+// words: one of its words, with its count, and the syllables it spans.
+struct RunUnit {
+  const std::string* reading;
+  double count;
+  size_t syllables;
+};
+
+// Adds to `runs` the estimated counts of every run that starts with `reading`
+// (`count` times, `syllables` long) and goes on with one unit or more, as long
+// as a run is estimated at kMinRunCount or more. Units are heaviest first, so
+// the loop ends at the first that makes the run too rare.
+void extendRuns(const std::vector<RunUnit>& units, const std::string& reading, double count,
+                size_t syllables, size_t maxSyllables, double words,
+                std::map<std::string, double>& runs) {
+  for (const RunUnit& unit : units) {
+    const double estimate = count * kRunWeight * unit.count / words;
+    if (estimate < kMinRunCount) break;
+    if (syllables + unit.syllables > maxSyllables) continue;
+    const std::string longer = reading + "'" + *unit.reading;
+    runs[longer] += estimate;
+    extendRuns(units, longer, estimate, syllables + unit.syllables, maxSyllables, words, runs);
+  }
+}
+
+}  // namespace
+
 NumberFrequencyRows buildNumberFrequencyRows(const std::vector<LexiconWord>& lexicon,
                                              size_t maxSyllables, size_t perKey, int64_t minCount) {
   std::map<std::string, int64_t> weights;  // reading -> weight
+  double words = 0;
   for (const LexiconWord& entry : lexicon) {
+    words += static_cast<double>(std::max<int64_t>(entry.count, 0));
     if (entry.count < minCount) continue;
     size_t syllables = splitOn(entry.pinyin, '\'').size();
     bool single = utf8Characters(entry.word) == 1;
@@ -149,6 +181,24 @@ NumberFrequencyRows buildNumberFrequencyRows(const std::vector<LexiconWord>& lex
     if ((syllables == 1) != single || syllables > maxSyllables) continue;
     weights[entry.pinyin] += entry.count;
   }
+
+  // Runs of words, single characters included (hao'de for 好 then 的), each
+  // word drawn at its share as if words followed one another independently.
+  std::vector<RunUnit> units;
+  for (const auto& [reading, weight] : weights) {
+    const size_t syllables = splitOn(reading, '\'').size();
+    if (weight > 0 && syllables < maxSyllables)
+      units.push_back({&reading, static_cast<double>(weight), syllables});
+  }
+  std::stable_sort(units.begin(), units.end(),
+                   [](const RunUnit& a, const RunUnit& b) { return a.count > b.count; });
+  std::map<std::string, double> runs;
+  if (words > 0) {
+    for (const RunUnit& unit : units)
+      extendRuns(units, *unit.reading, unit.count, unit.syllables, maxSyllables, words, runs);
+  }
+  for (const auto& [reading, count] : runs) weights[reading] += std::llround(count);
+
   NumberFrequencyRows rows;
   for (const auto& [reading, weight] : weights) {
     if (weight <= 0) continue;

@@ -39,12 +39,23 @@ platform::PlistValue buildPinyinNumbers();
 platform::PlistValue buildEnglishWords(std::istream& words);
 
 /// Digit string -> its readings with weights, heaviest first (at most `perKey`).
-/// Single syllables weigh the counts of their characters; longer readings the
-/// counts of the words of up to `maxSyllables` syllables that read so.
+/// A reading weighs the counts of the words of up to `maxSyllables` syllables
+/// that read so (single syllables only through single characters), plus the
+/// estimated count of the runs of words that spell it (好 then 的 for hao'de):
+/// each word at its share of the lexicon as if words followed one another
+/// independently, every boundary at kRunWeight, and only runs estimated at
+/// kMinRunCount or more, which keeps the table near the size of its words.
 using NumberFrequencyRows = std::map<std::string, std::vector<std::pair<std::string, int64_t>>>;
 NumberFrequencyRows buildNumberFrequencyRows(const std::vector<LexiconWord>& lexicon,
                                              size_t maxSyllables = 4, size_t perKey = 16,
                                              int64_t minCount = 1);
+
+/// Weight of a word boundary in a run, as the syllable frequencies weigh pairs
+/// across words: at full weight the independence guess buries the readings of
+/// longer words under runs of the commonest characters.
+inline constexpr double kRunWeight = 0.2;
+/// Runs estimated below this count are left out.
+inline constexpr double kMinRunCount = 20.0;
 
 /// Pairs per database row; a key with more readings takes several rows.
 inline constexpr size_t kPairsPerRow = 8;

@@ -1,3 +1,4 @@
+#include <cmath>
 #include <sstream>
 
 #include <SQLiteCpp/SQLiteCpp.h>
@@ -53,7 +54,19 @@ TEST(KeyboardDataBuilderTest, NumberFrequencyDatabase) {
   EXPECT_EQ(skipped, 1u);
   auto rows = buildNumberFrequencyRows(words, 4, 16);
   using Pairs = std::vector<std::pair<std::string, int64_t>>;
+  // 西 then 安 is estimated under the minimum run count: only the word counts.
   EXPECT_EQ(rows.at("9426"), (Pairs{{"xian", 300}, {"xiao", 200}, {"xi'an", 42}}));
+
+  // Runs of words: 好 then 的 (and 的 then 好, ...) at the product of their
+  // shares of 2040 words, beside the word 好得; three in a row are too rare.
+  std::istringstream runsLexicon(
+      "好\thao\t1000\n的\tde\t1000\n好得\thao'de\t10\n干得\tgan'de\t30\n");
+  const auto runs = buildNumberFrequencyRows(readLexiconWords(runsLexicon), 4, 16);
+  const int64_t pair = std::llround(kRunWeight * 1000 * 1000 / 2040);
+  ASSERT_GE(pair, kMinRunCount);
+  EXPECT_EQ(runs.at("42633"), (Pairs{{"hao'de", 10 + pair}, {"gan'de", 30}}));
+  EXPECT_EQ(runs.at("33426"), (Pairs{{"de'hao", pair}}));
+  EXPECT_EQ(runs.count("42633426"), 0u);
 
   // Ten readings for one key take two rows; the tail of the second is NULL.
   for (int i = 0; i < 10; ++i) rows["22"].emplace_back("r" + std::to_string(i), 10 - i);
