@@ -12,13 +12,14 @@ into one of these kinds:
 
 Path costs are lemma psb before class quantisation, best cut over lexicon
 words with the expected syllables. Usage:
-  engine_misses.py LEXICON MISSES [--set sentences|words|digits] [--show N]
+  engine_misses.py LEXICON MISSES [--set sentences|words|digits|digit-phrases] [--show N]
 """
 import argparse
 import collections
 import math
 
 SINGLE_CHAR_COST = 800.0  # as tools/dictbuild
+PHRASE_SETS = ('sentences', 'digit-phrases')  # phrases, not lexicon words
 
 
 def load_lexicon(path):
@@ -59,13 +60,14 @@ def best_path(psb, text, syllables):
 def classify(psb, words, line):
     kind_set, _keys, text, syllables, _rank, _decoded, *cands = line
     syllables = syllables.split("'")
+    cands = [c for c in cands if c]  # digit lines leave the committed text empty
     got = cands[0].split(':')[0] if cands else ''
-    if kind_set != 'sentences':
+    if kind_set not in PHRASE_SETS:
         if text not in words:
             return 'absent', ''
         if (text, "'".join(syllables)) not in psb:
             return 'wrong-reading', ' '.join(words[text])
-    if kind_set == 'sentences' and len(text) > 9:
+    if kind_set in PHRASE_SETS and len(text) > 9:
         return 'cut', ''
     want, want_cut = best_path(psb, text, syllables)
     have, have_cut = best_path(psb, got, syllables) if len(got) == len(text) else (None, None)
