@@ -60,6 +60,33 @@ void TouchDispatcher::cancelTouchesWithin(const View& view) {
   }
 }
 
+void TouchDispatcher::cancelTouchesCoveredBy(const View& view) {
+  // Views come and go all the time; most of them while no finger is down.
+  const bool anyFinger =
+      std::any_of(liveDispatchers().begin(), liveDispatchers().end(), [](const auto& weak) {
+        auto dispatcher = weak.lock();
+        return dispatcher && !dispatcher->touches_.empty();
+      });
+  if (!anyFinger) return;
+  const auto live = liveDispatchers();
+  for (const auto& weak : live) {
+    auto dispatcher = weak.lock();
+    if (!dispatcher || dispatcher->touches_.empty() || !dispatcher->root_ ||
+        !view.isDescendantOf(dispatcher->root_.get()))
+      continue;
+    std::vector<int> ids;
+    for (const auto& [id, touch] : dispatcher->touches_) {
+      const View* on = touch->view();
+      // A touch a recogniser took is the recogniser's: its view hears no more of it.
+      if (!on || !isLive(touch->phase_) || touch->cancelledForView_ || on->isDescendantOf(&view))
+        continue;
+      const View* front = dispatcher->root_->hitTest(touch->location_, nullptr);
+      if (front && front->isDescendantOf(&view)) ids.push_back(id);
+    }
+    for (int id : ids) dispatcher->touchCancel(id);
+  }
+}
+
 TouchDispatcher::~TouchDispatcher() {
   std::erase_if(liveDispatchers(), [](const auto& weak) { return weak.expired(); });
   for (auto& [id, touch] : touches_) {

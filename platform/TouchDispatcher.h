@@ -49,6 +49,11 @@ class TouchDispatcher : public std::enable_shared_from_this<TouchDispatcher> {
   /// began in it or in one of its subviews is cancelled, in every dispatcher. A touch that is
   /// ending already is left to end.
   static void cancelTouchesWithin(const View& view);
+  /// `view` came to the front (added, shown or raised): every live touch whose finger it now
+  /// covers, begun in a view outside it, is cancelled as for a hidden view, so that nothing
+  /// goes on under it. A touch a recogniser has taken (the long press that opened the cover)
+  /// stays with it.
+  static void cancelTouchesCoveredBy(const View& view);
 
  private:
   explicit TouchDispatcher(std::shared_ptr<View> root);

@@ -89,6 +89,7 @@ void View::attach(std::shared_ptr<View> view, size_t index) {
   view->superview_ = this;
   subviews_.insert(subviews_.begin() + static_cast<std::ptrdiff_t>(index), view);
   view->didMoveToSuperview();
+  TouchDispatcher::cancelTouchesCoveredBy(*view);
 }
 
 void View::addSubview(std::shared_ptr<View> view) { attach(std::move(view), subviews_.size()); }
@@ -141,9 +142,12 @@ void View::detachFromSuperview() {
 void View::setHidden(bool hidden) {
   expectMainThread("View::setHidden");
   const bool hiding = hidden && !hidden_;
+  const bool showing = !hidden && hidden_;
   hidden_ = hidden;
   // A hidden view takes no touches, and those it had end: nothing it started goes on.
   if (hiding) TouchDispatcher::cancelTouchesWithin(*this);
+  // Shown over a finger, it ends that finger's touch on what it covers.
+  if (showing) TouchDispatcher::cancelTouchesCoveredBy(*this);
 }
 
 void View::bringSubviewToFront(const View* view) {
@@ -154,6 +158,7 @@ void View::bringSubviewToFront(const View* view) {
   auto v = *it;
   subviews_.erase(it);
   subviews_.push_back(v);
+  TouchDispatcher::cancelTouchesCoveredBy(*v);
 }
 
 void View::sendSubviewToBack(const View* view) {

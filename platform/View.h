@@ -94,6 +94,7 @@ class View : public std::enable_shared_from_this<View>, public virtual Trackable
   void insertSubviewBelow(std::shared_ptr<View> view, const View* sibling);
   void insertSubviewAbove(std::shared_ptr<View> view, const View* sibling);
   /// Leaves the superview; the touches on the view and its subviews are cancelled first.
+  /// A view added, raised or shown cancels the touches of the fingers it now covers.
   void removeFromSuperview();
   void bringSubviewToFront(const View* view);
   void sendSubviewToBack(const View* view);

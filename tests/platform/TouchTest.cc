@@ -256,6 +256,89 @@ TEST_F(TouchTest, LeavingTheScreenCancelsTheTouchesOnAView) {
   }
 }
 
+// A finger held on a key that another view comes over (a panel opened by a second finger)
+// must not act on what is now covered: the view added, shown or raised at the finger cancels
+// the touch there. A view beside the finger, one that takes no touches, or the key's own
+// tree moving changes nothing; a long press keeps the finger its pop-up opens under.
+TEST_F(TouchTest, AViewThatComesOverAFingerCancelsItsTouch) {
+  struct Case {
+    const char* what;
+    std::function<void(View& cover)> change;  // the cover starts hidden, below the key
+    const char* heard;
+  };
+  const std::vector<Case> cases = {
+      {"added over it",
+       [this](View& cover) {
+         cover.removeFromSuperview();
+         cover.setHidden(false);
+         root_->addSubview(cover.shared_from_this());
+       },
+       "k:cancel"},
+      {"shown and raised",
+       [this](View& cover) {
+         cover.setHidden(false);
+         root_->bringSubviewToFront(&cover);
+       },
+       "k:cancel"},
+      {"shown above it",
+       [this](View& cover) {
+         root_->bringSubviewToFront(&cover);
+         cover.setHidden(false);
+       },
+       "k:cancel"},
+      {"shown below it", [](View& cover) { cover.setHidden(false); }, "k:up"},
+      {"raised beside it",
+       [this](View& cover) {
+         cover.setFrame({100, 100, 50, 50});
+         cover.setHidden(false);
+         root_->bringSubviewToFront(&cover);
+       },
+       "k:up"},
+      {"raised without taking touches",
+       [this](View& cover) {
+         cover.setUserInteractionEnabled(false);
+         cover.setHidden(false);
+         root_->bringSubviewToFront(&cover);
+       },
+       "k:up"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    log_.clear();
+    auto cover = std::make_shared<View>(Rect{0, 0, 320, 200});
+    cover->setHidden(true);
+    root_->addSubview(cover);
+    auto panel = std::make_shared<View>(Rect{0, 0, 320, 200});
+    root_->addSubview(panel);
+    auto key = button("k", {10, 10, 60, 60}, *panel);
+    const int finger = driver_.touchDown(*key);
+    c.change(*cover);
+    driver_.touchUp(finger);
+    EXPECT_EQ(log_, (std::vector<std::string>{"k:down", c.heard}));
+    EXPECT_TRUE(driver_.dispatcher().activeTouchIds().empty());
+    cover->removeFromSuperview();
+    panel->removeFromSuperview();
+  }
+
+  // The pop-up a long press opens over its own finger leaves the press going.
+  log_.clear();
+  auto key = button("q", {10, 10, 40, 40}, *root_);
+  std::vector<GestureState> states;
+  std::shared_ptr<View> popUp;
+  key->addGestureRecognizer(
+      std::make_shared<LongPressGestureRecognizer>(this, [&](GestureRecognizer& g) {
+        states.push_back(g.state());
+        if (g.state() != GestureState::Began) return;
+        popUp = std::make_shared<View>(Rect{0, 0, 320, 480});
+        root_->addSubview(popUp);
+      }));
+  const int finger = driver_.touchDown(*key);
+  driver_.wait(0.6);
+  driver_.touchUp(finger);
+  EXPECT_EQ(states, (std::vector<GestureState>{GestureState::Began, GestureState::Ended}));
+  EXPECT_EQ(log_, (std::vector<std::string>{"q:down", "q:cancel"}));
+}
+
 TEST_F(TouchTest, AViewThatGoesAwayAsItsTouchEndsStillHearsTheEnd) {
   auto key = button("k", {10, 10, 60, 60}, *root_);
   key->addTarget(this, ControlEventTouchUpInside,

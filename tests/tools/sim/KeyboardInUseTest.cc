@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "keyboard/host/KL26KeyBoardView.h"
+#include "keyboard/host/KLNineKeyBoardView.h"
 #include "platform/AddressBook.h"
 #include "platform/Alert.h"
 #include "platform/View.h"
@@ -116,6 +117,22 @@ TEST_F(KeyboardInUseTest, HeldDeleteStopsWhenItsKeyboardGoesAway) {
     run(keyboard, "wait:1 lift:all");
     EXPECT_EQ(keyboard.sim().hostText().size(), gone);
   }
+}
+
+// A finger held on a keypad key while another finger opens the number pad over it types
+// nothing under the pad when it lifts: the covered key's touch was cancelled.
+TEST_F(KeyboardInUseTest, AKeyThatAPanelCoversTypesNothingUnderIt) {
+  ShippedKeyboard keyboard({"iphone6", false, "ninekey"});
+  run(keyboard, "press:JKL tap:123 lift:all");
+  auto* nine = static_cast<KLNineKeyBoardView*>(findFirst(
+      keyboard.harness().inputView(),
+      [](platform::View& v) { return dynamic_cast<KLNineKeyBoardView*>(&v) != nullptr; }));
+  ASSERT_NE(nine, nullptr);
+  EXPECT_EQ(nine->pinyin(), "");
+  // The pad types its own digit; back on the keypad nothing was composed meanwhile.
+  run(keyboard, "tap:5 tap:返回");
+  EXPECT_EQ(keyboard.sim().hostText(), "5");
+  EXPECT_EQ(nine->pinyin(), "");
 }
 
 }  // namespace

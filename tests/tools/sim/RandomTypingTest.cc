@@ -1,8 +1,10 @@
 // Typing at random on the real keyboard (see RandomTyping.h). The runs are split into shards
 // that ctest runs side by side. PAVONA_RANDOM_TYPING_RUNS sets the runs per shard (for a
 // longer run by hand); PAVONA_RANDOM_TYPING_SEED repeats one seed alone.
+#include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
@@ -19,6 +21,10 @@ namespace {
 constexpr int kShards = 6;
 constexpr int kRunsPerShard = 40;
 constexpr int kStepsPerRun = 40;
+// Seeds that longer runs found faults with, each run again in one shard.
+constexpr std::uint64_t kFoundSeeds[] = {
+    1000480, 1002509,  // a key held while the number pad opened over it composed under it
+};
 
 std::optional<std::uint64_t> number(const char* variable) {
   const char* value = std::getenv(variable);
@@ -45,6 +51,9 @@ TEST_P(RandomTypingTest, NothingTypedIsLost) {
   } else {
     const std::uint64_t runs = number("PAVONA_RANDOM_TYPING_RUNS").value_or(kRunsPerShard);
     for (std::uint64_t run = 0; run < runs; ++run) seeds.push_back(run * kShards + shard + 1);
+    for (std::size_t i = 0; i < std::size(kFoundSeeds); ++i) {
+      if (static_cast<int>(i % kShards) == shard) seeds.push_back(kFoundSeeds[i]);
+    }
   }
   for (std::uint64_t seed : seeds) {
     platform::Alert::reset();
