@@ -39,7 +39,12 @@ void KLPhoneImportViewController::viewDidLoad() {
   label({10, 210, AW - 20, 100},
         "2、在该界面调起“青岚输入法”面板。请点击允许访问通讯录，并请耐心等待导入完成。在导入过程"
         "中，请勿退出应用。");
+  // The field the instructions send the user to: white on white it would not be seen, so it
+  // has a hairline border.
   auto text = std::make_shared<TextView>(Rect{0, 310, AW, 20});
+  text->layer().borderWidth = Screen::main().onePixel();
+  text->layer().borderColor = Color::white(0.78);
+  text->layer().cornerRadius = 4;
   view().addSubview(text);
   // With 0 and full access the keyboard offers the import again when it shows. The keyboard
   // may have imported (1) since the read above: the reset looks at the file's value then.

@@ -318,6 +318,7 @@ TEST_F(GuideTest, ContactsImportPage) {
       ASSERT_EQ(labels.size(), 3u);
       EXPECT_EQ(labels[1]->text(), "设置→通用→键盘→青岚输入法→允许完全访问");
       EXPECT_EQ(texts[0]->frame(), (Rect{0, 310, 375, 20}));
+      EXPECT_GT(texts[0]->layer().borderWidth, 0) << "the field to type in is not drawn";
       EXPECT_FALSE(reader.objectForKey("getuserphone").isNull());
       EXPECT_EQ(reader.integerForKey("getuserphone"), 0);
     }
