@@ -236,9 +236,10 @@ void AppDelegate::didReceiveRemoteNotification(Application&,
 
 void AppDelegate::promptPraise() {
   std::weak_ptr<int> alive = alive_;
+  // The version is the application's own, as the about page shows it.
   auto alert = std::make_shared<Alert>(
-      "青岚输入法2.0如此给力，给个好评呗!", "",
-      std::vector<std::string>{"很不给力", "五星好评:)", "稍后提醒"}, [this, alive](int index) {
+      "青岚输入法" + Bundle::main()->shortVersionString() + "如此给力，给个好评呗!", "",
+      std::vector<std::string>{"很不给力", "五星好评😊", "稍后提醒"}, [this, alive](int index) {
         if (alive.lock()) alertViewClickedButtonAtIndex(index);
       });
   alert->show();

@@ -10,7 +10,7 @@ namespace {
 
 using platform::Color;
 
-constexpr std::array<const char*, 3> kRows = {"服务协议", "反馈意见", "关于"};
+constexpr std::array<const char*, 3> kRows = {"服务协议", "意见反馈", "关于"};
 
 }  // namespace
 

@@ -32,7 +32,7 @@ std::string RNFeedbackViewController::feedbackURL() {
 }
 
 RNFeedbackViewController::RNFeedbackViewController(platform::Rect frame)
-    : KLInfoPage(frame, "用户反馈") {
+    : KLInfoPage(frame, "意见反馈") {
   // Below the status bar until the page is first placed.
   placeTitleBar(20);
   web_ = std::make_shared<platform::WebView>(

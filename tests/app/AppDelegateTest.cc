@@ -7,6 +7,7 @@
 #include "app/KLGuideViewController.h"
 #include "app/KLSettingTableViewController.h"
 #include "platform/AlertController.h"
+#include "platform/Bundle.h"
 #include "platform/NotificationCenter.h"
 #include "platform/ViewController.h"
 #include "platform/Window.h"
@@ -16,6 +17,11 @@ namespace pavona {
 namespace {
 
 using namespace platform;
+
+// The rating alert names the application's own version.
+std::string ratingTitle() {
+  return "青岚输入法" + Bundle::main()->shortVersionString() + "如此给力，给个好评呗!";
+}
 
 class AppDelegateTest : public AppFixture {
  protected:
@@ -144,8 +150,8 @@ TEST_F(AppDelegateTest, TheKeyboardsURLAsksForARatingTenSecondsLater) {
     if (c.prompts) {
       ASSERT_EQ(Alert::visibleAlerts().size(), 1u);
       auto alert = Alert::visibleAlerts()[0];
-      EXPECT_EQ(alert->title(), "青岚输入法2.0如此给力，给个好评呗!");
-      EXPECT_EQ(alert->buttons(), (std::vector<std::string>{"很不给力", "五星好评:)", "稍后提醒"}));
+      EXPECT_EQ(alert->title(), ratingTitle());
+      EXPECT_EQ(alert->buttons(), (std::vector<std::string>{"很不给力", "五星好评😊", "稍后提醒"}));
     } else {
       EXPECT_TRUE(Alert::visibleAlerts().empty());
     }
@@ -187,7 +193,7 @@ TEST_F(AppDelegateTest, RatingAnswers) {
 TEST_F(AppDelegateTest, ThePriceNotificationShowsTheRatingAlert) {
   launch();
   NotificationCenter::defaultCenter().post("priceAlart");
-  EXPECT_EQ(alertTitles(), std::vector<std::string>{"青岚输入法2.0如此给力，给个好评呗!"});
+  EXPECT_EQ(alertTitles(), std::vector<std::string>{ratingTitle()});
 }
 
 TEST_F(AppDelegateTest, GoingToTheBackgroundDropsThePendingUnlock) {

@@ -146,7 +146,7 @@ TEST_F(KLSettingViewTest, MoreSettingRowsOpenTheirPagesAndAboutCarriesBothVersio
   auto more = std::make_shared<KLMoreSettingView>(Rect{0, 0, 375, 667});
   more->layoutIfNeeded();
   EXPECT_EQ(more->settingTableView().rowTexts(),
-            (std::vector<std::string>{"服务协议", "反馈意见", "关于"}));
+            (std::vector<std::string>{"服务协议", "意见反馈", "关于"}));
   platform::TouchDriver touch(more);
   // Each row opens its page over the table; its back button closes it again.
   auto open = [&](int row) {
@@ -165,7 +165,7 @@ TEST_F(KLSettingViewTest, MoreSettingRowsOpenTheirPagesAndAboutCarriesBothVersio
 
   open(1);
   ASSERT_NE(more->feedback(), nullptr);
-  EXPECT_EQ(more->feedback()->titleLabel().text(), "用户反馈");
+  EXPECT_EQ(more->feedback()->titleLabel().text(), "意见反馈");
   EXPECT_EQ(more->feedback()->webView().loadedURLs(),
             std::vector<std::string>{platform::HttpClient::baseURL() + "/v1/feedback/input.do"});
   touch.tap(more->feedback()->backButton());
