@@ -1,14 +1,22 @@
 #include "app/KLPhoneImportViewController.h"
 
+#include <algorithm>
+
 #include "app/AppInfo.h"
 #include "platform/Label.h"
 #include "platform/Screen.h"
+#include "platform/ScrollView.h"
 #include "platform/SettingsStore.h"
 #include "platform/TextView.h"
 
 namespace pavona {
 
 using namespace platform;
+
+void KLPhoneImportViewController::loadView() {
+  AppPage::loadView();
+  setView(std::make_shared<ScrollView>(view().bounds()));
+}
 
 void KLPhoneImportViewController::viewDidLoad() {
   AppPage::viewDidLoad();
@@ -31,6 +39,7 @@ void KLPhoneImportViewController::viewDidLoad() {
     auto text = std::make_shared<TextView>(Rect{0, 200, AW, 20});
     text->setHidden(true);
     view().addSubview(text);
+    fitContent();
     return;
   }
   first->setText(
@@ -50,6 +59,18 @@ void KLPhoneImportViewController::viewDidLoad() {
   // may have imported (1) since the read above: the reset looks at the file's value then.
   group->update(AppInfo::kGetUserPhone,
                 [](const PlistValue& now) { return now.asInteger() == 1 ? now : PlistValue(0); });
+  fitContent();
+}
+
+void KLPhoneImportViewController::fitContent() {
+  auto* scroll = dynamic_cast<ScrollView*>(&view());
+  if (scroll == nullptr) return;
+  double bottom = 0;
+  for (const auto& sub : scroll->subviews()) {
+    if (!sub->isHidden()) bottom = std::max(bottom, sub->frame().maxY());
+  }
+  constexpr double kBottomMargin = 10;
+  scroll->setContentSize({scroll->bounds().width(), bottom + kBottomMargin});
 }
 
 }  // namespace pavona

@@ -9,7 +9,14 @@ namespace pavona {
 /// says that the import is done.
 class KLPhoneImportViewController : public AppPage {
  public:
+  /// The page scrolls, so that on a turned phone the last instructions and the text view
+  /// below the fixed places of the labels can still be reached.
+  void loadView() override;
   void viewDidLoad() override;
+
+ private:
+  /// Content as tall as what the page shows.
+  void fitContent();
 };
 
 }  // namespace pavona

@@ -325,6 +325,29 @@ TEST_F(GuideTest, ContactsImportPage) {
   }
 }
 
+// Pushed on a turned phone, the page is shorter than its instructions and text view: it
+// scrolls far enough to show all of them.
+TEST_F(GuideTest, ContactsImportReachesItsLastInstructionsAndTextViewOnEveryDevice) {
+  for (const auto& profile : DeviceProfile::all()) {
+    for (bool landscape : {false, true}) {
+      SCOPED_TRACE(profile.name + (landscape ? " landscape" : ""));
+      TemporaryHome home;
+      Environment::apply(profile);
+      Environment::setOrientation(landscape ? Orientation::LandscapeLeft : Orientation::Portrait);
+      auto page = std::make_shared<KLPhoneImportViewController>();
+      auto nav = std::make_shared<NavigationController>(page);
+      Shown shown(nav);
+      auto* scroll = dynamic_cast<ScrollView*>(&page->view());
+      ASSERT_NE(scroll, nullptr);
+      auto texts = subviewsOf<TextView>(page->view());
+      ASSERT_EQ(texts.size(), 1u);
+      EXPECT_GE(scroll->contentSize().height, texts[0]->frame().maxY());
+      for (auto* label : subviewsOf<Label>(page->view()))
+        EXPECT_GE(scroll->contentSize().height, label->frame().maxY());
+    }
+  }
+}
+
 TEST_F(GuideTest, ContactsImportSeesWhatTheKeyboardImportedSinceTheLastVisit) {
   SettingsStore keyboard(group()->filePath());  // the keyboard's process
   auto visit = [] {
