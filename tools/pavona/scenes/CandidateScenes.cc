@@ -207,13 +207,12 @@ ScenePicture tabletStrip() {
 // The 26-key bar on a panel-sized background, showing `items` of list type `type`. English
 // mode gives the bar one row; `grid` opens the expand key's grid over the panel.
 ScenePicture bar(KLCandidateListRef items, KLCandidateListType type, bool english, bool grid) {
-  const double width = prepare();
+  // On a tablet the bar sits in the tablet panel at its own width, and so does the picture.
+  const double width = std::min(prepare(), KLCandidateView::barWidth());
   const double panelHeight = KLDeviceUtil::tabletIdiom() ? 264 : 216;
   auto root = panelBackground(width, panelHeight);
   const double height = english ? KLCandidateView::rowHeight() : KLCandidateView::twoRowHeight();
-  // On a tablet the bar sits in the tablet panel at its own width.
-  auto candidateBar = KLCandidateView::create(
-      nullptr, {0, 0, std::min(width, KLCandidateView::barWidth()), height});
+  auto candidateBar = KLCandidateView::create(nullptr, {0, 0, width, height});
   root->addSubview(candidateBar);
   candidateBar->reSetCandidateByArray(std::move(items), type);
   if (grid) candidateBar->pushClicked();
