@@ -64,7 +64,12 @@ Size KLCandidateCollectionView::itemSize(int index) const {
       units = platform::Utf::utf16Length(candidateText((*candidates_)[index]).value_or(""));
     return {12.0 * static_cast<double>(units) + 12, h};
   }
-  if (type_ == kColumn || type_ == kTabletColumn) return {viewWidth, 35};
+  if (type_ == kColumn || type_ == kTabletColumn) {
+    // Rows of about 35 points that fill the column's height: none is cut at its foot.
+    const double height = bounds().height();
+    if (height < 35) return {viewWidth, 35};
+    return {viewWidth, height / std::round(height / 35)};
+  }
   if (type_ != kStrip && type_ != kGrid) return {h, h};
 
   const ElementFacts facts = factsOf(elementForItem(index));

@@ -102,7 +102,9 @@ const FirstCandidateLook* lookFor(KLFirstCandidateState state) {
        },
        light(25), TextAlignment::Center, KLPalette::kSecondaryText, std::nullopt,
        [](double w, double h) {
-         return Rect{10, h / 2 - 20, w - 20, h / 3 - 12};
+         // The lower half above the logo: a third of the card less 12 would cut the tops of
+         // the 60-point characters and lay them over the pinyin.
+         return Rect{10, h / 2 - 6, w - 20, h / 2 - 14};
        },
        Font::systemFont(60), false, false},
   };

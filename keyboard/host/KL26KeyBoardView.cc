@@ -96,7 +96,17 @@ void KL26KeyBoardView::popBubbleView(const std::string& letter, Rect keyFrame) {
   const platform::Size fallback{keyFrame.width() + 18, keyFrame.height() + 46};
   const platform::Size size = image ? image->size() : fallback;
   const double middleHeight = middle ? middle->size().height : fallback.height;
-  const double w = size.width, h = size.height;
+  double w = size.width;
+  const double h = size.height;
+  // The art's stem is as wide as a portrait key; over a wider key (landscape, a phone
+  // application on a tablet) the bubble widens by the difference, stretched inside its stem,
+  // so that the key never shows beside it.
+  const double artKey = cls == 736 ? 35.2 : cls == 667 ? 31.7 : 28;
+  if (image && keyFrame.width() > artKey + 0.5) {
+    const double stemX = right ? w - artKey - 1 : left ? 1 : (w - artKey) / 2;
+    image = image->resizableWithCapInsets({0, stemX + 5, 0, w - stemX - artKey + 5});
+    w += keyFrame.width() - artKey;
+  }
 
   const double y = candidateHeight_ + keyFrame.y() + keyFrame.height() - middleHeight;
   double x = keyFrame.x() - (w - keyFrame.width()) / 2;

@@ -286,6 +286,10 @@ class KL26KeyBoardView : public KLKeyboardBaseView, public KLCandidateDelegate {
   void showCandidates(KLCandidateListRef list, KLCandidateListType type);
   void clearPinyinLabel();
   void placePinyinLabel();
+  /// The pinyin header over the open grid: the bar row up to the grid's close key.
+  platform::Rect expandedPinyinFrame() const;
+  /// The spelled pinyin over the first candidate: from the left edge to that candidate's text.
+  platform::Rect collapsedPinyinFrame() const;
   void showPinyinLabel();
   void restoreBarHeight();
   void closePopUps();

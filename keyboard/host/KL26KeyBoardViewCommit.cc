@@ -154,15 +154,14 @@ void KL26KeyBoardView::showMail(const std::optional<std::string>& text) {
 }
 
 void KL26KeyBoardView::pushCandidateView(bool expanded) {
-  const double bar = barRowHeight(iPadMode());
   if (expanded) {
-    pinyinLabel_->setFrame({0, 0, bounds().width(), bar});
+    pinyinLabel_->setFrame(expandedPinyinFrame());
     pinyinLabel_->setCandidateStatus(KLCandidateStatus::kExpanded);
     pinyinLabel_->setFont(platform::Font::named("HelveticaNeue-Light", 15));
     bringSubviewToFront(pinyinLabel_.get());
   } else {
-    pinyinLabel_->setFrame({6, bar, 80, 20});
     pinyinLabel_->setFont(platform::Font::named("HelveticaNeue-Light", 13));
+    pinyinLabel_->setFrame(collapsedPinyinFrame());
     pinyinLabel_->setCandidateStatus(KLCandidateStatus::kCollapsed);
   }
   pinyinLabel_->setHidden(composition_.empty());

@@ -17,6 +17,14 @@ namespace {
 
 using platform::Rect;
 
+// A phone application on a tablet is given the tablet's width: its keys are laid out as on
+// the phone it was made for, stretched by this much to fill that width.
+double appOnTabletStretch() {
+  if (!KLSizeUtil::isIphoneAppOnIpad() || KLDeviceUtil::tabletIdiom()) return 1;
+  const Rect app = platform::Screen::main().applicationFrame();
+  return KL26KeyBoardView::layoutWidth() / (app.width() > app.height() ? 568 : 320);
+}
+
 }  // namespace
 
 int KL26KeyBoardView::screenClass() {
@@ -43,13 +51,19 @@ KL26KeyBoardView::Sizes KL26KeyBoardView::sizes() {
   // screen's height all the same.
   s.margin = KLDeviceUtil::screenHeight(736) ? 4 : 2;
   s.gap = KLDeviceUtil::screenHeight(736) || KLDeviceUtil::screenHeight(667) ? 6 : 4;
-  if (KLDeviceUtil::isiPadMini()) s.keyHeight = 49;
+  if (KLDeviceUtil::tabletIdiom() && KLDeviceUtil::isiPadMini()) s.keyHeight = 49;
   return s;
 }
 
 double KL26KeyBoardView::layoutWidth() {
-  if (KLDeviceUtil::isiPadMini()) return 360;
-  if (KLDeviceUtil::isiPad()) return 320;
+  // A phone application on a tablet (phone idiom on a tablet's hardware) is given the
+  // tablet's width: the keys fill it. The tablet widths belong to the tablet's own keyboard.
+  const bool tablet = KLDeviceUtil::tabletIdiom();
+  if (!tablet && KLSizeUtil::isIphoneAppOnIpad()) {
+    if (const double width = KLSizeUtil::currentInputViewWidth(); width > 0) return width;
+  }
+  if (tablet && KLDeviceUtil::isiPadMini()) return 360;
+  if (tablet && KLDeviceUtil::isiPad()) return 320;
   const Rect app = platform::Screen::main().applicationFrame();
   if (KLSizeUtil::isIphoneAppOnIpad()) return app.width() > app.height() ? 568 : 320;
   return app.width();
@@ -133,6 +147,13 @@ KL26KeyBoardView::KeyGeometry KL26KeyBoardView::keyGeometry(double layoutWidth, 
   g.chineseEngWidth = s.chineseEngWidth;
   double top = s.topMargin, rowGap = s.rowGap, keyHeight = s.keyHeight;
   double inset = s.rowThreeInset;
+  if (const double stretch = appOnTabletStretch(); stretch != 1) {
+    g.shiftWidth *= stretch;
+    g.rowTwoIndent *= stretch;
+    g.spaceWidth *= stretch;
+    g.chineseEngWidth *= stretch;
+    inset *= stretch;
+  }
   // Construction scales on every device; a relayout leaves the tablet's keys alone.
   if (landscape && (!relayout || !tablet)) {
     const double hr = horizontalFactor(), vr = verticalFactor();

@@ -1,15 +1,19 @@
 // Composing on the QWERTY panel: letters build the pinyin, each keystroke queues a search on
 // one serial background queue, and the main thread shows only the result made for the pinyin
 // that is still being composed.
+#include <algorithm>
+
 #include "keyboard/candidates/KLCandidateView.h"
 #include "keyboard/candidates/KLFirstWordLabel.h"
 #include "keyboard/candidates/KLIPadSelectionView.h"
+#include "keyboard/data/KLResourceManager.h"
 #include "keyboard/host/KL26KeyBoardView.h"
 #include "keyboard/ui/KLDeviceUtil.h"
 #include "platform/DispatchQueue.h"
 #include "platform/RunLoop.h"
 #include "platform/Screen.h"
 #include "platform/Shared.h"
+#include "platform/TextMeasurer.h"
 
 namespace pavona {
 namespace {
@@ -26,6 +30,35 @@ std::string trim(const std::string& text) {
   if (first == std::string::npos) return "";
   const auto last = text.find_last_not_of(blanks);
   return text.substr(first, last - first + 1);
+}
+
+// The letters past the syllables the engine decodes come back as one last segment: for the
+// eye only, that tail is split into syllables of the syllable table, longest first.
+std::string spelledWithSplitTail(const std::string& spelled) {
+  constexpr std::size_t kLongestSyllable = 6;
+  const auto cut = spelled.rfind('\'');
+  const std::size_t start = cut == std::string::npos ? 0 : cut + 1;
+  if (spelled.size() - start <= kLongestSyllable) return spelled;
+  const auto table = KLResourceManager::sharedManager()->pinyinNumbers();
+  if (!table) return spelled;
+  auto isSyllable = [&](std::string_view text) {
+    const auto row = table->find(text.substr(0, 1));
+    if (row == table->end()) return false;
+    for (const KLSyllableDigits& entry : row->second) {
+      if (entry.syllable == text) return true;
+    }
+    return false;
+  };
+  std::string out = spelled.substr(0, start);
+  std::size_t at = start;
+  while (at < spelled.size()) {
+    std::size_t length = std::min(kLongestSyllable, spelled.size() - at);
+    while (length > 1 && !isSyllable(std::string_view(spelled).substr(at, length))) --length;
+    if (at > start) out += '\'';
+    out += spelled.substr(at, length);
+    at += length;
+  }
+  return out;
 }
 
 }  // namespace
@@ -117,6 +150,8 @@ void KL26KeyBoardView::showCandidates(KLCandidateListRef list, KLCandidateListTy
     }
   }
   candidateView_->reSetCandidateByArray(std::move(list), type);
+  // The spelled pinyin takes the room the first candidate now leaves it.
+  if (!composition_.empty()) placePinyinLabel();
   if (strip) {
     auto symbols = std::make_shared<KLCandidateList>();
     for (const auto& s : looksOf(mode_).chineseArea ? chineseSymbolArray() : englishSymbolArray())
@@ -140,21 +175,45 @@ void KL26KeyBoardView::getSplPyinYin() {
     clearPinyinString();
     return;
   }
-  const std::string spelled = composition_.spelled();
+  const std::string spelled = spelledWithSplitTail(composition_.spelled());
   setPinyinLabelString(spelled);
   placePinyinLabel();
   if (auto* strip = selectView()) strip->setPinyinLabelText(spelled, std::nullopt, std::nullopt);
 }
 
 void KL26KeyBoardView::placePinyinLabel() {
-  const double bar = barRowHeight(iPadMode());
   if (mode_.list != QwertyList::kNone) {
     pinyinLabel_->setFrame({});
   } else if (pinyinLabel_->candidateStatus() == KLCandidateStatus::kExpanded) {
-    pinyinLabel_->setFrame({0, 0, bounds().width() - 90, bar});
+    pinyinLabel_->setFrame(expandedPinyinFrame());
   } else {
-    pinyinLabel_->setFrame({6, bar, 80, 20});
+    pinyinLabel_->setFrame(collapsedPinyinFrame());
   }
+}
+
+platform::Rect KL26KeyBoardView::collapsedPinyinFrame() const {
+  const double bar = barRowHeight(iPadMode());
+  // At least the 80 points left of the first candidate's label; as far as its centred text
+  // leaves room, so that a pinyin that fits is not cut at its head.
+  double width = 80;
+  if (const auto* first = candidateView_ ? candidateView_->firstTextLabel() : nullptr;
+      first != nullptr && !first->isHidden() && !first->text().empty()) {
+    const platform::Rect f = first->convertRectToView(first->bounds(), this);
+    const double text = std::min(
+        f.width(),
+        platform::TextMeasurer::shared()->measure(first->text(), first->displayedFont()).width);
+    width = std::max(width, f.midX() - text / 2 - 6 - 6);
+  }
+  return {6, bar, std::min(width, bounds().width() - 12), 20};
+}
+
+platform::Rect KL26KeyBoardView::expandedPinyinFrame() const {
+  // The close key is a quarter of the bar wide: wider than 90 points on all but the 320-point
+  // phones, where the header would run under it.
+  double width = bounds().width() - 90;
+  if (const auto* close = candidateView_ ? candidateView_->pushBtn() : nullptr)
+    width = std::min(width, close->convertRectToView(close->bounds(), this).x() - 4);
+  return {0, 0, width, barRowHeight(iPadMode())};
 }
 
 void KL26KeyBoardView::setPinyinLabelString(const std::string& text) {

@@ -18,7 +18,7 @@ KLMailView::KLMailView(platform::Rect frame, const std::shared_ptr<KLNineKeyWord
     std::optional<std::string> title;
     if (key && name)
       title = KLUserDictOperate::getContactEntry(*key, *name, dataTypes[i], boardType);
-    KLPopUpOptions::addOption(*this, i, KLPopUpOptions::optionImage(i, 2), title,
+    KLPopUpOptions::addOption(*this, i, 2, KLPopUpOptions::optionImage(i, 2), title,
                               [this](platform::Button& b) { timeStyleAction(b); });
   }
   KLPopUpOptions::addCloseButton(*this, [this] { closeAction(); });

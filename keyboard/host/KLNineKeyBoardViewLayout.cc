@@ -21,8 +21,14 @@ using platform::Rect;
 // ---- Rules -------------------------------------------------------------------------------
 
 double KLNineKeyBoardView::panelWidth() {
-  if (KLDeviceUtil::isiPadMini()) return 360;
-  if (KLDeviceUtil::isiPad()) return 320;
+  // A phone application on a tablet (phone idiom on a tablet's hardware) is given the
+  // tablet's width: the panel fills it. The tablet widths belong to the tablet's own keyboard.
+  const bool tablet = KLDeviceUtil::tabletIdiom();
+  if (!tablet && appOnIpad()) {
+    if (const double width = KLSizeUtil::currentInputViewWidth(); width > 0) return width;
+  }
+  if (tablet && KLDeviceUtil::isiPadMini()) return 360;
+  if (tablet && KLDeviceUtil::isiPad()) return 320;
   const Rect app = platform::Screen::main().applicationFrame();
   if (appOnIpad()) return app.width() > app.height() ? 568 : 320;
   return app.width();
@@ -35,7 +41,7 @@ double KLNineKeyBoardView::barHeight() {
 double KLNineKeyBoardView::rowHeight(bool landscape) {
   // The small phones and the phone application on a tablet share one rule.
   auto smallRule = [landscape] { return !landscape || KLDeviceUtil::tabletIdiom() ? 51.0 : 36.0; };
-  if (KLDeviceUtil::isiPadMini()) return 60;
+  if (KLDeviceUtil::tabletIdiom() && KLDeviceUtil::isiPadMini()) return 60;
   if (appOnIpad()) return smallRule();
   if (KLDeviceUtil::screenHeight(667)) return 57;
   if (KLDeviceUtil::screenHeight(736)) return 58;

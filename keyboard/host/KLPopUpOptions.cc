@@ -1,5 +1,7 @@
 #include "keyboard/host/KLPopUpOptions.h"
 
+#include <algorithm>
+
 #include "keyboard/ui/KLPalette.h"
 #include "keyboard/ui/UIButton+EnlargeTouchArea.h"
 #include "keyboard/ui/UIImage+Additions.h"
@@ -19,11 +21,14 @@ void addCover(platform::View& popUp) {
   popUp.insertSubview(cover, 0);
 }
 
-std::shared_ptr<Button> addOption(platform::View& popUp, int index, const std::string& image,
-                                  const std::optional<std::string>& title,
+std::shared_ptr<Button> addOption(platform::View& popUp, int index, int count,
+                                  const std::string& image, const std::optional<std::string>& title,
                                   std::function<void(Button&)> action) {
   const double W = popUp.frame().width();
-  auto option = Button::create(platform::ButtonType::Custom, {25, 55.0 + 40 * index, W - 50, 40});
+  constexpr double kTop = 55, kFoot = 4;
+  const double room = (popUp.frame().height() - kTop - kFoot) / std::max(count, 1);
+  const double h = std::clamp(room, 30.0, 40.0);
+  auto option = Button::create(platform::ButtonType::Custom, {25, kTop + h * index, W - 50, h});
   option->setBackgroundImage(UIImageAdditions::resizableImage(image), platform::ControlStateNormal);
   option->setTitle(title, platform::ControlStateNormal);
   option->setTitleColor(Color::black(), platform::ControlStateNormal);

@@ -14,9 +14,10 @@ namespace pavona::KLPopUpOptions {
 
 /// The cover beneath everything, the size of `popUp`'s bounds; `popUp` itself turns clear.
 void addCover(platform::View& popUp);
-/// Option `index` (y = 55 + 40 x index, x = 25, width W - 50, height 40) with the named
-/// background and the title; `action` runs on touch-up inside.
-std::shared_ptr<platform::Button> addOption(platform::View& popUp, int index,
+/// Option `index` of `count` (y = 55 + 40 x index, x = 25, width W - 50, height 40) with the
+/// named background and the title; `action` runs on touch-up inside. In a pop-up too low for
+/// `count` such rows (a phone turned) the rows are lower, so that the last is whole.
+std::shared_ptr<platform::Button> addOption(platform::View& popUp, int index, int count,
                                             const std::string& image,
                                             const std::optional<std::string>& title,
                                             std::function<void(platform::Button&)> action);

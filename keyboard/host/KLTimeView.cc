@@ -31,7 +31,7 @@ KLTimeView::KLTimeView(platform::Rect frame, int style) : platform::View(frame) 
   KLPopUpOptions::addCover(*this);
   const auto texts = optionTexts(platform::Clock::now(), style);
   for (int i = 0; i < 4; ++i) {
-    KLPopUpOptions::addOption(*this, i, KLPopUpOptions::optionImage(i, 4), texts[i],
+    KLPopUpOptions::addOption(*this, i, 4, KLPopUpOptions::optionImage(i, 4), texts[i],
                               [this](platform::Button& b) { timeStyleAction(b); });
   }
   KLPopUpOptions::addCloseButton(*this, [this] { closeAction(); });

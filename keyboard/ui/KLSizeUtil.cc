@@ -63,9 +63,16 @@ bool KLSizeUtil::isIphoneAppOnIpad() {
 }
 
 double KLSizeUtil::referenceWidth() {
+  // A phone application on a tablet (phone idiom on a tablet's hardware) is given the
+  // tablet's width, its input view's: the sizes fill it. The tablet widths belong to the
+  // tablet's own keyboard.
+  const bool tablet = KLDeviceUtil::tabletIdiom();
+  if (!tablet && isIphoneAppOnIpad()) {
+    if (const double width = currentInputViewWidth(); width > 0) return width;
+  }
   int kind = KLDeviceUtil::currentDeviceType();
-  if (kind == 102) return 360;
-  if (kind == 101) return 320;
+  if (tablet && kind == 102) return 360;
+  if (tablet && kind == 101) return 320;
   platform::Rect app = Screen::main().applicationFrame();
   if (isIphoneAppOnIpad()) return app.width() > app.height() ? 568 : 320;
   return app.width();

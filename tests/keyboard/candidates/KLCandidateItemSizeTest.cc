@@ -97,7 +97,26 @@ TEST_F(KLCandidateItemSizeTest, EveryRuleOnA375PointPhone) {
     SCOPED_TRACE(sc.what);
     platform::Size size = sizeOf(sc);
     EXPECT_DOUBLE_EQ(size.width, sc.width);
-    EXPECT_DOUBLE_EQ(size.height, sc.type == kColumn ? 35 : 45);
+    // The column is 200 high: six rows of a little less than 35.
+    EXPECT_DOUBLE_EQ(size.height, sc.type == kColumn ? 200.0 / 6 : 45);
+  }
+}
+
+// The column's rows fill its height with whole rows of about 35 points, so that the last one
+// shown is never cut.
+TEST_F(KLCandidateItemSizeTest, ColumnRowsFillTheColumn) {
+  const struct {
+    double height;
+    double row;
+  } cases[] = {{170, 34}, {207, 207.0 / 6}, {35, 35}, {20, 35}, {0, 35}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.height);
+    for (auto type : {kColumn, KLCandidateLayoutType::kTabletColumn}) {
+      auto view = KLCandidateCollectionView::create({0, 0, 55, c.height}, type);
+      view->setFrame({0, 0, 55, c.height});
+      view->setCandidates(list({std::string("ni"), std::string("mi")}));
+      EXPECT_DOUBLE_EQ(view->itemSize(0).height, c.row);
+    }
   }
 }
 

@@ -26,8 +26,9 @@ constexpr double kWait = 120;
 class KL26KeyBoardViewSearchTest : public HostFixture {
  protected:
   KL26KeyBoardViewSearchTest() {
-    // The stores' seeds and the English list from the build's bundle.
-    for (const char* name : {"user_word.sqlite", "user_symbol.sqlite", "en_word.plist"}) {
+    // The stores' seeds, the English list and the syllable table from the build's bundle.
+    for (const char* name :
+         {"user_word.sqlite", "user_symbol.sqlite", "en_word.plist", "pinyin_number.plist"}) {
       const auto from = std::filesystem::path(PAVONA_BUNDLE_DIR) / name;
       if (std::filesystem::exists(from)) std::filesystem::copy_file(from, search_.bundle() / name);
     }
@@ -119,6 +120,14 @@ TEST_F(KL26KeyBoardViewSearchTest, LettersPastTheSyllableLimitStayComposed) {
   ASSERT_TRUE(
       loop().runUntil([&] { return panel_->pinyinLabel()->text() == "ni'hao'ni'hao"; }, kWait));
   EXPECT_EQ(first(), "你好你好");
+}
+
+// Past the engine's nine syllables the letters come back as one segment; the pinyin shown
+// splits them into syllables all the same.
+TEST_F(KL26KeyBoardViewSearchTest, LettersPastTheSyllableLimitAreShownSplit) {
+  type("nihaonihaonihaonihaonihaonihao");
+  EXPECT_EQ(panel_->pinyinLabel()->text(), "ni'hao'ni'hao'ni'hao'ni'hao'ni'hao'ni'hao");
+  EXPECT_EQ(panel_->pinyin(), "nihaonihaonihaonihaonihaonihao");
 }
 
 // Every key that commits the first candidate keeps the letters past its last whole word: space,

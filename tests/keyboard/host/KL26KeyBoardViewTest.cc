@@ -11,6 +11,7 @@
 #include "keyboard/host/KLNumericInputView.h"
 #include "keyboard/host/KLTimeView.h"
 #include "platform/Image.h"
+#include "platform/TextMeasurer.h"
 #include "tests/keyboard/host/KL26KeyBoardViewTestSupport.h"
 
 namespace pavona {
@@ -299,13 +300,22 @@ TEST_F(KL26KeyBoardViewTest, TimeCandidateOpensItsPopUpWhoseOptionEndsTheComposi
 TEST_F(KL26KeyBoardViewTest, GridLooksOfThePinyinLabel) {
   makePanel(1);
   type("nihao");
-  panel->pushCandidateView(true);
+  panel->candidateView()->pushClicked();
   EXPECT_EQ(panel->pinyinLabel()->candidateStatus(), KLCandidateStatus::kExpanded);
   EXPECT_EQ(panel->pinyinLabel()->text(), "  ni'hao");
-  EXPECT_EQ(panel->pinyinLabel()->frame(), (platform::Rect{0, 0, 375, 45}));
-  panel->pushCandidateView(false);
+  // Over the grid the pinyin runs up to 4 points before the close key (a quarter of the bar,
+  // 93.75 points, from the right edge).
+  EXPECT_EQ(panel->pinyinLabel()->frame(), (platform::Rect{0, 0, 375 - 93.75 - 4, 45}));
+  panel->candidateView()->pushClicked();
   EXPECT_EQ(panel->pinyinLabel()->text(), "ni'hao");
-  EXPECT_EQ(panel->pinyinLabel()->frame(), (platform::Rect{6, 45, 80, 20}));
+  // Over the first candidate it runs up to 12 points before that candidate's centred text, and
+  // is never narrower than 80 points.
+  const auto* first = panel->candidateView()->firstTextLabel();
+  const platform::Rect f = first->convertRectToView(first->bounds(), panel.get());
+  const double text =
+      platform::TextMeasurer::shared()->measure(first->text(), first->displayedFont()).width;
+  EXPECT_EQ(panel->pinyinLabel()->frame(), (platform::Rect{6, 45, f.midX() - text / 2 - 12, 20}));
+  EXPECT_GT(panel->pinyinLabel()->frame().width(), 80);
 }
 
 // ---- Symbols, numbers and mail domains ------------------------------------------------------
@@ -499,6 +509,33 @@ TEST_F(KL26KeyBoardViewTest, BubbleFollowsTheFingerAndCancelledTouchesTakeItDown
   driver->cancelAll();
   EXPECT_EQ(panel->bubbleView(), nullptr);
   EXPECT_TRUE(typed().empty());
+}
+
+// Turned, a key is wider than the art's stem (the turned screen is of the small class: a
+// 28-point stem): the bubble widens by the difference, so that its stem covers the whole key
+// and no letter peeks out.
+TEST_F(KL26KeyBoardViewTest, TurnedBubbleCoversItsKey) {
+  makePanel(1);
+  platform::Environment::setOrientation(platform::Orientation::LandscapeLeft);
+  panel->setCurrentLandscape(true);
+  panel->initToChinese();
+  const struct {
+    int tag;
+    const char* image;
+  } cases[] = {{Q, "bubble_left"}, {Q + 9, "bubble_right"}, {Q + 14, "bubble_middle"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.image);
+    platform::Button& key = *panel->key(c.tag);
+    ASSERT_GT(key.frame().width(), 28 + 10);
+    const int finger = driver->touchDown(key);
+    ASSERT_NE(panel->bubbleView(), nullptr);
+    const platform::Rect bubble = panel->bubbleView()->frame();
+    EXPECT_NEAR(bubble.width(),
+                platform::Image::named(c.image)->size().width + key.frame().width() - 28, 1e-9);
+    EXPECT_LE(bubble.x(), key.frame().x());
+    EXPECT_GE(bubble.maxX(), key.frame().maxX());
+    driver->touchUp(finger);
+  }
 }
 
 TEST_F(KL26KeyBoardViewTest, LongPressTypesTheSelectedCase) {

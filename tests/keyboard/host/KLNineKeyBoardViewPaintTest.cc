@@ -100,7 +100,8 @@ TEST_F(KLNineKeyBoardViewPaintTest, CandidatesCutByTheBarsEndAndTheColumnsFootLe
                 b.pixel(static_cast<int>(strip.x() * kScale) + 2, edgeRow));
 
       const Rect column = panel->verticalCandidateView().frame();
-      ASSERT_GT(panel->verticalCandidateView().contentSize().height, column.height());
+      // Its rows fill it whole: the list ends at its foot or runs on below it.
+      ASSERT_GE(panel->verticalCandidateView().contentSize().height, column.height());
       // The last points above the column's shadowed foot.
       EXPECT_GT(lightest(b, pixels({column.x() + 4, column.maxY() - 5, column.width() - 8, 3})),
                 160);

@@ -86,6 +86,16 @@ TEST_F(KLPopUpTest, TimePopUpLooksAndReportsTheTappedOption) {
   EXPECT_EQ(popUp->superview(), nullptr);
 }
 
+// On a turned phone the keyboard is 201 points high: the four options take lower rows, so
+// that the fourth ends inside the pop-up instead of 14 points below it.
+TEST_F(KLPopUpTest, TimePopUpOnATurnedPhoneKeepsEveryOptionWhole) {
+  auto popUp = std::make_shared<KLTimeView>(Rect{0, 0, 568, 201}, 0);
+  auto keys = buttons(*popUp);
+  ASSERT_EQ(keys.size(), 5u);
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(keys[i]->frame(), (Rect{25, 55 + 35.5 * i, 518, 35.5}));
+  EXPECT_LE(keys[3]->frame().maxY(), 201);
+}
+
 TEST_F(KLPopUpTest, CloseButtonTakesTapsJustOutsideItAndReportsNothing) {
   struct Case {
     double dx, dy;

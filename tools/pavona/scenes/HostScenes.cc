@@ -37,10 +37,16 @@ using namespace pavona::platform;
 constexpr double kSceneMoment = 1425737100;
 
 // Every host scene starts from the device the scene runs on, with no controller.
-void freshHost() {
+void freshHost(bool phoneHost = true) {
   KLDeviceUtil::resetForTesting();
   KLSizeUtil::setHostState({});
   KLResourceManager::setSharedManager(nullptr);
+  // A phone application on a tablet: the host gives the keyboard the tablet's width, as the
+  // controller would find at its appearance. The tablet panel is a tablet keyboard's only.
+  if (phoneHost && Environment::profile().hostKeyboardWidth) {
+    KLSizeUtil::setHostState({nullptr, [] { return true; }});
+    KLSizeUtil::setInputViewSize(nullptr, [] { return Environment::hostKeyboardWidth(); });
+  }
 }
 
 double phoneKeyboardHeight() {
@@ -409,7 +415,7 @@ ScenePicture qwertyLongPress(int index) {
 // beside the selection strip (on the side `side` names), composing "nihao" when asked.
 ScenePicture ipadPanel(bool nineKey, int side, bool composing) {
   auto owner = nineKey ? std::shared_ptr<void>() : scriptedQueue();
-  freshHost();
+  freshHost(false);
   KLSettings::setKeyboardSwitch(nineKey ? KLKeyboardSwitch::kNineKey
                                         : KLKeyboardSwitch::kQwertyChinese);
   KLSettings::setLeftOrRight(side);
