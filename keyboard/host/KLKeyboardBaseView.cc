@@ -161,6 +161,11 @@ std::shared_ptr<platform::Button> KLKeyboardBaseView::makeKey(const KLKeyRow& ro
   return key;
 }
 
+void KLKeyboardBaseView::forEachKey(
+    const std::function<void(const KLKeyRow&, platform::Button*)>& visit) const {
+  for (const BuiltKey& built : keys_) visit(built.row, built.button.lock().get());
+}
+
 void KLKeyboardBaseView::addKeys(const std::vector<KLKeyRow>& rows, platform::View& parent) {
   using platform::Image;
   for (const KLKeyRow& row : rows) {

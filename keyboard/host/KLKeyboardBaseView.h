@@ -28,6 +28,7 @@
 //     for a press that stands for a tap, `keyHeld` for a key held down). The base runs the
 //     pop-up and enters the selection.
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -180,6 +181,8 @@ class KLKeyboardBaseView : public platform::View,
   const KLKeyRow* keyRow(const platform::View& key) const;
   /// The first key built for `action`, or null.
   platform::Button* keyFor(KLKeyAction action) const;
+  /// Every key built, in order, with its row; the key is null once it is gone.
+  void forEachKey(const std::function<void(const KLKeyRow&, platform::Button*)>& visit) const;
 
  protected:
   /// Builds a key per row, stacked in order on `parent`: made by `makeKey`, then tagged,

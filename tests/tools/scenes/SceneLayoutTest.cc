@@ -1,0 +1,241 @@
+// Every scene laid out (not painted) on every device in both orientations, read for what a
+// person would see as broken: text cut by its own frame or by the picture's edge, text under a
+// view drawn after it, keys on top of each other, keys of a panel's table missing or off the
+// panel, and a keyboard that does not fill the frame its host gives it.
+#include <cctype>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "keyboard/host/KLKeyboardBaseView.h"
+#include "platform/Button.h"
+#include "platform/ImageView.h"
+#include "platform/Label.h"
+#include "platform/Scene.h"
+#include "platform/ScrollView.h"
+#include "platform/TextMeasurer.h"
+#include "tools/pavona/scenes/Scenes.h"
+
+namespace pavona::scenes {
+namespace {
+
+using namespace pavona::platform;
+
+// Half a point: rounding in the size tables is not a fault.
+constexpr double kSlack = 0.5;
+// A line's height holds room above and below its glyphs: its middle four fifths are the ink
+// of the characters.
+constexpr double kInkShare = 0.8;
+
+bool shows(const View& view) { return !view.isHidden() && view.alpha() > 0.01; }
+
+// Whether `view` and all its ancestors up to `root` are shown.
+bool showsUpTo(const View& view, const View& root) {
+  for (const View* v = &view; v != nullptr; v = v->superview()) {
+    if (!shows(*v)) return false;
+    if (v == &root) return true;
+  }
+  return true;
+}
+
+// Whether `view` paints anything of its own that would hide what lies under it.
+bool paints(const View& view) {
+  if (view.backgroundColor().alpha > 0.01) return true;
+  if (const auto* image = dynamic_cast<const ImageView*>(&view)) return image->image() != nullptr;
+  if (const auto* label = dynamic_cast<const Label*>(&view)) return !label->text().empty();
+  return false;
+}
+
+Rect overlap(const Rect& a, const Rect& b) {
+  const double x = std::max(a.x(), b.x()), y = std::max(a.y(), b.y());
+  const double w = std::min(a.maxX(), b.maxX()) - x, h = std::min(a.maxY(), b.maxY()) - y;
+  if (w <= 0 || h <= 0) return {};
+  return {x, y, w, h};
+}
+
+bool covers(const Rect& a, const Rect& b) {
+  const Rect o = overlap(a, b);
+  return o.width() > kSlack && o.height() > kSlack;
+}
+
+bool inside(const Rect& inner, const Rect& outer) {
+  return inner.x() >= outer.x() - kSlack && inner.y() >= outer.y() - kSlack &&
+         inner.maxX() <= outer.maxX() + kSlack && inner.maxY() <= outer.maxY() + kSlack;
+}
+
+std::string describe(const Rect& r) {
+  char text[96];
+  std::snprintf(text, sizeof text, "(%.1f, %.1f, %.1f x %.1f)", r.x(), r.y(), r.width(),
+                r.height());
+  return text;
+}
+
+class Inspector {
+ public:
+  explicit Inspector(const View& root) : root_(root) {}
+
+  std::vector<std::string> faults;
+
+  void inspect(const View& view) {
+    if (!shows(view)) return;
+    if (const auto* label = dynamic_cast<const Label*>(&view)) inspectLabel(*label);
+    if (const auto* panel = dynamic_cast<const KLKeyboardBaseView*>(&view)) inspectPanel(*panel);
+    for (const auto& sub : view.subviews()) inspect(*sub);
+  }
+
+ private:
+  const View& root_;
+
+  // Where the label's one line of text is drawn, in its own coordinates (before its clip).
+  static Rect textRect(const Label& label, Size size) {
+    const Rect b = label.bounds();
+    double x = b.x();
+    if (label.textAlignment() == TextAlignment::Center) x = b.midX() - size.width / 2;
+    if (label.textAlignment() == TextAlignment::Right) x = b.maxX() - size.width;
+    return {x, b.midY() - size.height / 2, size.width, size.height};
+  }
+
+  // What `view` hides of what lies under it: a label without a background only its text.
+  Rect coverOf(const View& view) const {
+    const auto* label = dynamic_cast<const Label*>(&view);
+    if (label == nullptr || label->backgroundColor().alpha > 0.01)
+      return view.convertRectToView(view.bounds(), &root_);
+    const Size size =
+        TextMeasurer::shared()->measure(label->displayedText(), label->displayedFont());
+    Rect text = overlap(textRect(*label, size), label->bounds());
+    text.size.height = std::min(text.height(), size.height * kInkShare);
+    text.origin.y = label->bounds().midY() - text.height() / 2;
+    return label->convertRectToView(text, &root_);
+  }
+
+  void fault(const View& view, const std::string& what) {
+    const auto* label = dynamic_cast<const Label*>(&view);
+    faults.push_back((label ? "\"" + label->text() + "\" " : std::string()) + what + " at " +
+                     describe(view.convertRectToView(view.bounds(), &root_)));
+  }
+
+  void inspectLabel(const Label& label) {
+    if (label.text().empty() || label.numberOfLines() != 1) return;
+    const Rect b = label.bounds();
+    if (b.width() <= 0 || b.height() <= 0) return;
+    const Size size = TextMeasurer::shared()->measure(label.displayedText(), label.displayedFont());
+    if (size.height * kInkShare > b.height() + kSlack)
+      fault(label, "has its text cut at top and bottom");
+    const bool truncates = label.lineBreakMode() == LineBreakMode::TruncateHead ||
+                           label.lineBreakMode() == LineBreakMode::TruncateMiddle ||
+                           label.lineBreakMode() == LineBreakMode::TruncateTail;
+    Rect text = textRect(label, size);
+    if (truncates || label.adjustsFontSizeToFitWidth()) {
+      text = overlap(text, b);
+    } else if (size.width > b.width() + kSlack) {
+      fault(label, "has its text cut at the sides");
+    }
+    text = overlap(text, b);
+    text.size.height = std::min(text.height(), size.height * kInkShare);
+    text.origin.y = b.midY() - text.height() / 2;
+    Rect inRoot = label.convertRectToView(text, &root_);
+    // Cut by the picture's edge or by a container that clips. Text wholly outside is not
+    // shown at all; a list that scrolls shows part of a word at its ends, and what it shows is
+    // what the containers around it may cut.
+    for (const View* v = label.superview(); v != nullptr; v = v->superview()) {
+      const bool scrolls = dynamic_cast<const ScrollView*>(v) != nullptr;
+      if (v != &root_ && !v->clipsToBounds() && !scrolls) continue;
+      const Rect box = v->convertRectToView(v->bounds(), &root_);
+      if (!covers(box, inRoot)) return;
+      if (scrolls) {
+        inRoot = overlap(inRoot, box);
+      } else if (!inside(inRoot, box)) {
+        fault(label, v == &root_ ? "runs off the picture" : "is cut by its container");
+        return;
+      }
+      if (v == &root_) break;
+    }
+    // Under a view drawn after it: a later sibling of the label or of its container.
+    const View* level = &label;
+    for (int depth = 0; depth < 2 && level->superview() != nullptr; ++depth) {
+      const View& parent = *level->superview();
+      bool after = false;
+      for (const auto& sibling : parent.subviews()) {
+        if (sibling.get() == level) {
+          after = true;
+          continue;
+        }
+        if (!after || !shows(*sibling) || !paints(*sibling)) continue;
+        // A view over all of the text hides it (an open grid, a pop-up); over part of it, it
+        // cuts it.
+        const Rect over = coverOf(*sibling);
+        if (covers(over, inRoot) && !inside(inRoot, over)) {
+          fault(label, "lies under a " + std::string(typeid(*sibling).name()));
+          return;
+        }
+      }
+      if (&parent == &root_) break;
+      level = &parent;
+    }
+  }
+
+  void inspectPanel(const KLKeyboardBaseView& panel) {
+    struct Shown {
+      std::string name;
+      Rect frame;
+    };
+    std::vector<Shown> keys;
+    const Rect bounds = panel.bounds();
+    // A panel the keyboard's own view holds (a plain view: the controller's) spans it: the
+    // host's width is the keyboard's.
+    if (panel.superview() == &root_ && typeid(root_) == typeid(View) &&
+        !inside(root_.bounds(), panel.frame()))
+      faults.push_back("the panel " + describe(panel.frame()) + " does not fill the keyboard " +
+                       describe(root_.bounds()));
+    panel.forEachKey([&](const KLKeyRow& row, Button* key) {
+      const std::string name = row.title   ? *row.title
+                               : row.image ? *row.image
+                                           : "tag " + std::to_string(row.tag);
+      if (key == nullptr || key->superview() == nullptr) {
+        faults.push_back("key " + name + " is missing");
+        return;
+      }
+      if (!showsUpTo(*key, panel)) return;
+      const Rect frame = key->convertRectToView(key->bounds(), &panel);
+      if (!inside(frame, bounds))
+        faults.push_back("key " + name + " is off the panel at " + describe(frame));
+      for (const Shown& other : keys) {
+        if (covers(frame, other.frame))
+          faults.push_back("keys " + other.name + " and " + name + " overlap");
+      }
+      keys.push_back({name, frame});
+    });
+  }
+};
+
+class SceneLayoutTest : public testing::TestWithParam<std::string> {};
+
+TEST_P(SceneLayoutTest, NothingCutOverlappingOrMissing) {
+  registerAllScenes();
+  for (const Scene* scene : SceneRegistry::shared().all()) {
+    for (bool landscape : {false, true}) {
+      // Where the gallery paints it: a scene made for some devices only is laid out there.
+      if (!scene->isFor(GetParam(), landscape)) continue;
+      const std::string where = scene->name + " on " + GetParam() + (landscape ? " landscape" : "");
+      bool ran = withScene(*scene, {GetParam(), landscape, 1}, [&](const ScenePicture& picture) {
+        Inspector inspector(*picture.root);
+        inspector.inspect(*picture.root);
+        for (const std::string& fault : inspector.faults) ADD_FAILURE() << where << ": " << fault;
+      });
+      EXPECT_TRUE(ran) << where;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryDevice, SceneLayoutTest, testing::ValuesIn(deviceProfileNames()),
+                         [](const testing::TestParamInfo<std::string>& info) {
+                           std::string name;
+                           for (char c : info.param)
+                             name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+                           return name;
+                         });
+
+}  // namespace
+}  // namespace pavona::scenes
