@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 #include "platform/Image.h"
 #include "platform/View.h"
 
@@ -24,6 +26,10 @@ class ImageView : public View {
   }
   /// Where the current image is drawn, in the view's coordinates.
   Rect imageRect() const;
+  /// The words of a picture that shows some (a headline drawn into it), for those who read
+  /// the screen instead of looking at it.
+  const std::string& accessibilityLabel() const { return accessibilityLabel_; }
+  void setAccessibilityLabel(std::string words) { accessibilityLabel_ = std::move(words); }
 
   Size sizeThatFits(Size size) const override;
   void draw(Painter& painter) const override;
@@ -32,6 +38,7 @@ class ImageView : public View {
   ImagePtr image_;
   ImagePtr highlightedImage_;
   bool highlighted_ = false;
+  std::string accessibilityLabel_;
 };
 
 /// The spinning wheel: animating or not; hidden while stopped unless told otherwise.

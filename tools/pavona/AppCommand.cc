@@ -16,6 +16,8 @@
 #include "platform/RunLoop.h"
 #include "platform/Scene.h"
 #include "platform/Screen.h"
+#include "platform/Switch.h"
+#include "platform/TableView.h"
 #include "platform/TouchDriver.h"
 #include "platform/ViewController.h"
 #include "platform/Window.h"
@@ -144,6 +146,39 @@ bool openTestPage(platform::Window& window) {
   return true;
 }
 
+// Taps the alert's button titled `text`; says which buttons there are when none is.
+bool tapAlertButton(platform::Alert& alert, const std::string& text) {
+  const auto& buttons = alert.buttons();
+  for (std::size_t i = 0; i < buttons.size(); ++i) {
+    if (buttons[i] == text) {
+      alert.tapButton(static_cast<int>(i));
+      return true;
+    }
+  }
+  std::string titles;
+  for (const auto& button : buttons) titles += " [" + button + "]";
+  std::cerr << "pavona app: the alert \"" << alert.title() << "\" takes every touch; tap one of"
+            << titles << "\n";
+  return false;
+}
+
+// What a finger taps to reach what shows `text`, scrolled into view: the control or row
+// itself, or a row's switch (a finger on a row with a switch toggles the switch). Null when
+// nothing a finger can reach shows it.
+platform::View* tapTarget(platform::Window& window, const std::string& text) {
+  platform::View* target = sim::findShowing(window, text);
+  if (target == nullptr) return nullptr;
+  if (dynamic_cast<platform::TableViewCell*>(target) != nullptr) {
+    platform::View* toggle = sim::findFirst(*target, [](platform::View& v) {
+      return dynamic_cast<platform::Switch*>(&v) != nullptr && sim::isShown(v);
+    });
+    if (toggle != nullptr) target = toggle;
+  }
+  sim::scrollIntoView(*target);
+  window.layoutIfNeeded();
+  return sim::isReachable(window, *target) ? target : nullptr;
+}
+
 }  // namespace
 
 CLI::App* addAppCommand(CLI::App& app) {
@@ -193,17 +228,19 @@ int runAppCommand() {
       platform::TouchDriver fingers(window);
       for (const auto& text : options.taps) {
         window->layoutIfNeeded();
-        platform::View* target = sim::findShowing(*window, text);
-        if (target != nullptr) {
-          sim::scrollIntoView(*target);
-          window->layoutIfNeeded();
-        }
-        if (target == nullptr || !sim::isReachable(*window, *target)) {
+        if (auto alerts = platform::Alert::visibleAlerts(); !alerts.empty()) {
+          // An alert takes every touch while it is shown: only its buttons can be tapped.
+          if (!tapAlertButton(*alerts.back(), text)) {
+            code = 2;
+            break;
+          }
+        } else if (platform::View* target = tapTarget(*window, text)) {
+          fingers.tap(*target);
+        } else {
           std::cerr << "pavona app: nothing a finger can tap shows \"" << text << "\"\n";
           code = 2;
           break;
         }
-        fingers.tap(*target);
         sim::settleBackgroundWork();
         std::cout << "> tap " << text << "\n";
         Reading next = readWindow(*window);

@@ -404,6 +404,40 @@ TEST_F(KeyboardEndToEndTest, TheAppWelcomesOnceThenOpensOnTheSettingsTable) {
   }
 }
 
+TEST_F(KeyboardEndToEndTest, AnAlertTakesEveryTapAndARowsSwitchTogglesByItsText) {
+  const std::string app = "app --home " + quoted(home_.path().string());
+  ASSERT_EQ(runPavona(home_.path(), app + " --tap " + quoted("开启青岚输入法")).status, 0);
+  const std::string share =
+      app + " --tap " + quoted("分享青岚输入法") + " --tap " + quoted("微信好友");
+  const std::string shared = "> tap 微信好友\n  + alert: 分享成功  [确认]\n";
+
+  // The page beneath the alert cannot be tapped: no second alert over the first.
+  ProgramRun through = runPavona(home_.path(), share + " --tap " + quoted("朋友圈"));
+  EXPECT_NE(through.status, 0) << through.output;
+  EXPECT_TRUE(contains(through.output, shared)) << through.output;
+  EXPECT_FALSE(contains(through.output, "> tap 朋友圈")) << through.output;
+  EXPECT_TRUE(contains(through.output,
+                       "pavona app: the alert \"分享成功\" takes every touch; tap "
+                       "one of [确认]\n"))
+      << through.output;
+
+  // Its button is tapped by its title; then the page takes taps again.
+  ProgramRun answered =
+      runPavona(home_.path(), share + " --tap " + quoted("确认") + " --tap " + quoted("朋友圈"));
+  EXPECT_EQ(answered.status, 0) << answered.output;
+  EXPECT_TRUE(contains(answered.output, shared + "> tap 确认\n  - alert: 分享成功  [确认]\n"
+                                                 "> tap 朋友圈\n  + alert: 分享成功  [确认]\n"))
+      << answered.output;
+
+  // The row's text reaches its switch, as a finger on the switch; the next start shows it on.
+  ProgramRun sound = runPavona(home_.path(), app + " --tap " + quoted("按键声音"));
+  EXPECT_EQ(sound.status, 0) << sound.output;
+  EXPECT_TRUE(
+      contains(sound.output, "> tap 按键声音\n  - · 按键声音  (off)\n  + · 按键声音  (on)\n"))
+      << sound.output;
+  EXPECT_TRUE(contains(runPavona(home_.path(), app).output, "  · 按键声音  (on)\n"));
+}
+
 TEST_F(KeyboardEndToEndTest, TheKeyboardsUnlockRequestOpensTheSharePageThroughItsURL) {
   const std::string app = "app --app-home " + quoted(home_.path().string());
   ASSERT_EQ(runPavona(home_.path(), app + " --tap " + quoted("开启青岚输入法")).status, 0);
@@ -427,9 +461,11 @@ TEST_F(KeyboardEndToEndTest, TheAppsTestPageEchoesWhatItsKeyboardCommits) {
   ProgramRun welcome = runPavona(home_.path(), app + " --tap " + quoted("开启青岚输入法"));
   ASSERT_EQ(welcome.status, 0) << welcome.output;
 
-  // The keypad, as the application's own settings choose it: 64426, then the first candidate.
+  // The keyboard first offers to import the contacts, in an alert that takes every tap until
+  // it is answered. Then the keypad, as the application's own settings choose it: 64426, then
+  // the first candidate.
   std::string taps;
-  for (const char* key : {"MNO", "GHI", "GHI", "ABC", "MNO", "你好"}) {
+  for (const char* key : {"取消", "MNO", "GHI", "GHI", "ABC", "MNO", "你好"}) {
     taps += std::string(" --tap ") + quoted(key);
   }
   ProgramRun typed = runPavona(home_.path(), app + " --test-page" + taps);

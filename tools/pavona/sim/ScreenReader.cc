@@ -5,6 +5,7 @@
 
 #include "platform/Button.h"
 #include "platform/CollectionView.h"
+#include "platform/ImageView.h"
 #include "platform/Label.h"
 #include "platform/ScrollView.h"
 #include "platform/Switch.h"
@@ -91,6 +92,12 @@ class Reader {
     if (auto* label = dynamic_cast<Label*>(&v)) {
       if (!seen.isEmpty() && !label->text().empty()) {
         add(ShownItem::Kind::Text, label->text(), v, frame, seen);
+      }
+    }
+    // A picture that shows words is read by them.
+    if (auto* picture = dynamic_cast<ImageView*>(&v)) {
+      if (!seen.isEmpty() && !picture->accessibilityLabel().empty()) {
+        add(ShownItem::Kind::Text, picture->accessibilityLabel(), v, frame, seen);
       }
     }
     const Rect inner = clips ? seen : clip;

@@ -11,7 +11,7 @@ namespace pavona::sim {
 /// One thing a person reads on screen.
 struct ShownItem {
   enum class Kind {
-    Text,    // a label
+    Text,    // a label, or the words of a picture (its accessibility label)
     Button,  // a control showing a title
     Switch,  // an on/off switch, its text "on" or "off"
     Row,     // a table row: its labels, and its switch when it has one
