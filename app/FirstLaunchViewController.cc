@@ -27,12 +27,17 @@ void FirstLaunchViewController::viewDidLoad() {
   scrollView_->setShowsHorizontalScrollIndicator(false);
   view().addSubview(scrollView_);
 
+  // Each picture's words, its headline and the line under it, are its accessibility label.
+  static const char* const kPictureWords[] = {
+      "拼音输入，又快又准。整句联想，越用越懂你", "九宫格、全键盘，随心切换。单手也能轻松打字",
+      "表情、颜文字，一键发送。解锁更多趣味表情", "青岚输入法。开启之后，在任意应用里使用"};
   // The pictures are drawn for upright phones. On a page of other proportions (a turned
   // phone, a tablet) a picture keeps its own and is drawn whole in the middle, over its wash
   // stretched across the page as the view's backing, rather than stretched itself.
   auto picture = [&](int page, Rect frame) {
     auto view = std::make_shared<ImageView>(Image::named(pictureName(page, H)));
     view->setFrame(frame);
+    view->setAccessibilityLabel(kPictureWords[page - 1]);
     view->setContentMode(ContentMode::ScaleAspectFit);
     view->layer().contents = Image::named(page == 4 ? "welcome_wash_last" : "welcome_wash");
     return view;

@@ -384,7 +384,10 @@ TEST_F(KeyboardEndToEndTest, WithoutADisplayTheSimulatorPointsToTheScriptForm) {
 
 TEST_F(KeyboardEndToEndTest, TheAppWelcomesOnceThenOpensOnTheSettingsTable) {
   const std::string app = "app --home " + quoted(home_.path().string());
-  const std::string welcome = "== (a page without a title)\n  … more to the right\n";
+  // The welcome's first picture is read by its words.
+  const std::string welcome =
+      "== (a page without a title)\n  拼音输入，又快又准。整句联想，越用越懂你\n"
+      "  … more to the right\n";
   const std::string settings = "== 青岚输入法\n";
   ProgramRun first = runPavona(home_.path(), app);
   EXPECT_EQ(first.status, 0) << first.output;

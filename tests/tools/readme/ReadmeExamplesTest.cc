@@ -111,8 +111,11 @@ const std::map<std::string, Check>& expectations() {
        }},
       {"./run app --tap 开启青岚输入法",
        [](const ExampleRun& r) {
-         // The welcome's pictures, the tap, then the settings table with its rows.
-         EXPECT_TRUE(r.out.starts_with("== (a page without a title)\n  … more to the right\n"))
+         // The welcome's first picture, read by its words, the tap, then the settings table
+         // with its rows.
+         EXPECT_TRUE(
+             r.out.starts_with("== (a page without a title)\n  拼音输入，又快又准。"
+                               "整句联想，越用越懂你\n  … more to the right\n"))
              << r.out;
          const auto tap = r.out.find("> tap 开启青岚输入法\n== 青岚输入法\n");
          ASSERT_NE(tap, std::string::npos) << r.out;
