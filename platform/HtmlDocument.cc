@@ -9,6 +9,9 @@
 #include <litehtml/litehtml.h>
 
 #include "platform/AttributedString.h"
+#include "platform/HtmlBoundedElements.h"
+#include "platform/HtmlPageLimits.h"
+#include "platform/Log.h"
 #include "platform/Painter.h"
 #include "platform/TextLayout.h"
 
@@ -98,7 +101,7 @@ bool closesLine(char32_t c) {
 
 }  // namespace
 
-class HtmlDocument::Container : public litehtml::document_container {
+class HtmlDocument::Container final : public litehtml::document_container {
  public:
   litehtml::document::ptr page;
   std::string title;
@@ -106,6 +109,8 @@ class HtmlDocument::Container : public litehtml::document_container {
   std::optional<std::string> clicked;
   int width = 0;
   int viewport = 0;
+  HtmlWorkBudget budget;
+  std::optional<std::string> failure;
 
   litehtml::uint_ptr create_font(const char*, int size, int weight, litehtml::font_style,
                                  unsigned int decoration, litehtml::font_metrics* fm) override {
@@ -124,6 +129,7 @@ class HtmlDocument::Container : public litehtml::document_container {
   void delete_font(litehtml::uint_ptr) override {}  // kept for the page's life
 
   int text_width(const char* text, litehtml::uint_ptr font) override {
+    budget.spend();
     return static_cast<int>(
         std::ceil(TextLayout::measure(AttributedString(text), fontOf(font).font).width));
   }
@@ -226,9 +232,11 @@ class HtmlDocument::Container : public litehtml::document_container {
     client = litehtml::position(0, 0, width, viewport);
   }
   std::shared_ptr<litehtml::element> create_element(
-      const char*, const litehtml::string_map&,
-      const std::shared_ptr<litehtml::document>&) override {
-    return nullptr;
+      const char* tag, const litehtml::string_map&,
+      const std::shared_ptr<litehtml::document>& doc) override {
+    // Too many elements fail the page once it is built (throwing here would leak the
+    // parser's tree); until then each costs no more than an element does.
+    return makeBoundedHtmlElement(tag, doc, budget);
   }
   void get_media_features(litehtml::media_features& media) const override {
     media.type = litehtml::media_type_screen;
@@ -291,21 +299,59 @@ class HtmlDocument::Container : public litehtml::document_container {
 };
 
 HtmlDocument::HtmlDocument(const std::string& html) : container_(std::make_unique<Container>()) {
-  container_->page =
-      litehtml::document::createFromUTF8(html.c_str(), container_.get(), &engineContext());
+  if (html.size() > HtmlPageLimits::kMaxBytes) {
+    fail("the page is too large");
+    return;
+  }
+  if (HtmlPageLimits::estimatedNesting(html) > HtmlPageLimits::kMaxNesting) {
+    fail("the page nests too deep");
+    return;
+  }
+  try {
+    container_->budget.refill();
+    container_->page =
+        litehtml::document::createFromUTF8(html.c_str(), container_.get(), &engineContext());
+  } catch (const std::exception& e) {
+    fail(e.what());
+  } catch (...) {
+    fail("the HTML engine failed");
+  }
 }
 
 HtmlDocument::~HtmlDocument() {
   // The page calls back into the container while it goes.
-  if (container_) container_->page.reset();
+  if (container_) dropPage();
 }
+
+void HtmlDocument::dropPage() {
+  try {
+    container_->page.reset();
+  } catch (...) {  // a page that failed may fail again as it goes: it is gone all the same
+  }
+}
+
+void HtmlDocument::fail(const std::string& reason) {
+  if (container_->failure) return;
+  container_->failure = reason;
+  Log::warning("web", "page not shown: " + reason);
+  dropPage();
+}
+
+bool HtmlDocument::failed() const { return container_->failure.has_value(); }
 
 double HtmlDocument::layout(double width, double viewport) {
   container_->width = std::max(0, static_cast<int>(width));
   container_->viewport = std::max(0, static_cast<int>(viewport));
   if (!container_->page) return 0;
-  container_->page->media_changed();
-  container_->page->render(container_->width);
+  try {
+    container_->budget.refill();
+    container_->page->media_changed();
+    container_->page->render(container_->width);
+  } catch (const std::exception& e) {
+    fail(e.what());
+  } catch (...) {
+    fail("the HTML engine failed");
+  }
   return height();
 }
 
@@ -318,7 +364,10 @@ void HtmlDocument::draw(Painter& painter, const Rect& visible) const {
                           static_cast<int>(std::ceil(visible.width())) + 1,
                           static_cast<int>(std::ceil(visible.height())) + 1);
   container_->painter = &painter;
-  container_->page->draw(0, 0, 0, &clip);
+  try {
+    container_->page->draw(0, 0, 0, &clip);
+  } catch (...) {  // a page that cannot be painted shows what it got to
+  }
   container_->painter = nullptr;
 }
 
@@ -327,9 +376,18 @@ std::optional<std::string> HtmlDocument::linkAt(Point point) {
   const int x = static_cast<int>(std::floor(point.x)), y = static_cast<int>(std::floor(point.y));
   litehtml::position::vector redraw;
   container_->clicked.reset();
-  container_->page->on_lbutton_down(x, y, x, y, redraw);
-  container_->page->on_lbutton_up(x, y, x, y, redraw);
-  container_->page->on_mouse_leave(redraw);
+  try {
+    container_->budget.refill();
+    container_->page->on_lbutton_down(x, y, x, y, redraw);
+    container_->page->on_lbutton_up(x, y, x, y, redraw);
+    container_->page->on_mouse_leave(redraw);
+  } catch (const std::exception& e) {
+    fail(e.what());
+    return std::nullopt;
+  } catch (...) {
+    fail("the HTML engine failed");
+    return std::nullopt;
+  }
   auto link = std::move(container_->clicked);
   container_->clicked.reset();
   return link;

@@ -13,10 +13,11 @@ class Painter;
 /// An HTML page laid out and painted by an HTML engine (headings, paragraphs, lists, links,
 /// tables and the page's own style sheet) in the kit's font, measured as labels are. Images
 /// and outside style sheets are not fetched. Coordinates are the page's own, in points.
-/// Main thread.
+/// A page the engine cannot read, or one over the page limits (size, nesting, tables, layout
+/// work), fails: it shows nothing and says so. Main thread.
 class HtmlDocument {
  public:
-  /// Parses `html` (UTF-8); bad markup gives whatever the parser makes of it, never an error.
+  /// Parses `html` (UTF-8); bad markup gives whatever the parser makes of it.
   explicit HtmlDocument(const std::string& html);
   ~HtmlDocument();
   HtmlDocument(const HtmlDocument&) = delete;
@@ -34,9 +35,14 @@ class HtmlDocument {
   std::optional<std::string> linkAt(Point point);
   /// The page's title; empty when it has none.
   const std::string& title() const;
+  /// The page could not be read or laid out within the limits (when parsed, laid out or
+  /// tapped); from then on it is empty.
+  bool failed() const;
 
  private:
   class Container;
+  void fail(const std::string& reason);
+  void dropPage();
   std::unique_ptr<Container> container_;
 };
 

@@ -28,6 +28,16 @@ std::string schemeOf(const std::string& url) {
 
 std::string withoutFragment(const std::string& url) { return url.substr(0, url.find('#')); }
 
+// What a page that read or laid out badly reports as its load's error.
+constexpr const char* kUnshownPage = "the page cannot be shown";
+
+// The message the view shows for a load that failed with `error`.
+std::string failureText(const std::string& error) {
+  if (error.rfind("offline", 0) == 0) return "无法打开网页\n网络未连接";
+  if (error == kUnshownPage) return "无法打开网页\n网页无法显示";
+  return "无法打开网页\n找不到该网页";
+}
+
 // `href` as written in a page at `base`, made absolute.
 std::string resolve(const std::string& base, const std::string& href) {
   if (!schemeOf(href).empty()) return href;
@@ -74,7 +84,9 @@ WebView::WebView(Rect frame) : View(frame) {
   page_->addGestureRecognizer(
       std::make_shared<TapGestureRecognizer>(this, [this](GestureRecognizer& tap) {
         if (!document_) return;
-        if (auto href = document_->linkAt(tap.locationInView(page_.get()))) followLink(*href);
+        auto href = document_->linkAt(tap.locationInView(page_.get()));
+        if (document_->failed()) return showPage();
+        if (href) followLink(*href);
       }));
   failure_ = std::make_shared<Label>();
   failure_->setNumberOfLines(0);
@@ -172,24 +184,28 @@ void WebView::finish(bool ok, const std::string& error, std::optional<std::strin
   loading_ = false;
   document_.reset();
   if (ok && html) document_ = std::make_unique<HtmlDocument>(*html);
-  failure_->setText(ok ? ""
-                       : "无法打开网页\n" + std::string(error.rfind("offline", 0) == 0
-                                                            ? "网络未连接"
-                                                            : "找不到该网页"));
+  failure_->setText(ok ? "" : failureText(error));
   scroll_->setContentOffset({0, 0});
   showPage();
+  // A page the engine could not read or lay out within its limits is a failed load.
+  const bool shown = !ok || !html || document_;
   if (!delegate_) return;
-  if (ok)
+  if (ok && shown)
     delegate_->didFinishLoad(*this);
   else
-    delegate_->didFailLoad(*this, error);
+    delegate_->didFailLoad(*this, ok ? kUnshownPage : error);
 }
 
 void WebView::showPage() {
   if (!scroll_) return;  // still being built
   const Rect b = bounds();
   scroll_->setFrame({0, 0, b.width(), b.height()});
-  const double height = document_ ? document_->layout(b.width(), b.height()) : 0;
+  double height = document_ ? document_->layout(b.width(), b.height()) : 0;
+  if (document_ && document_->failed()) {
+    document_.reset();
+    failure_->setText(failureText(kUnshownPage));
+    height = 0;
+  }
   page_->setFrame({0, 0, b.width(), std::max(height, b.height())});
   scroll_->setContentSize({b.width(), height});
   scroll_->setContentOffset(scroll_->clampedOffset(scroll_->contentOffset()));

@@ -41,7 +41,8 @@ class WebViewDelegate : public virtual Trackable {
 /// delegate (a link click) and follows it. Loads are recorded; an HTML string and a file: page
 /// that exists finish on the next run of the main loop (a newer load stops an older one),
 /// while an http(s) page and a missing file fail there and the view shows that the page cannot
-/// be opened. about: pages are blank; any other scheme is handed to the system (UrlOpener),
+/// be opened; so does a page the HTML engine cannot read or lay out within its limits (see
+/// HtmlPageLimits). about: pages are blank; any other scheme is handed to the system (UrlOpener),
 /// which opens the application that answers it. The delegate is not owned (null once it has
 /// gone).
 class WebView : public View {

@@ -155,5 +155,25 @@ TEST_F(WebViewTest, BrokenMarkupAndBytesShowWhatCanBeShown) {
   }
 }
 
+// A page the engine cannot read or lay out within its limits is a failed load: the view shows
+// the message and no page, and the next page shows again.
+TEST_F(WebViewTest, APageThatCannotBeShownFailsToLoad) {
+  std::string nestedRows = "<svg>";
+  for (int row = 0; row < 18; ++row) nestedRows += "<tr>";
+  for (const std::string& html : {std::string("<style>@media({"), nestedRows}) {
+    SCOPED_TRACE(html);
+    watcher_.log.clear();
+    web_->loadHTMLString(html);
+    loop().runPending();
+    EXPECT_EQ(web_->document(), nullptr);
+    EXPECT_EQ(web_->failureMessage(), "无法打开网页\n网页无法显示");
+    EXPECT_EQ(watcher_.log, (std::vector<std::string>{"ask about:blank", "fail"}));
+    web_->loadHTMLString(kPage);
+    loop().runPending();
+    EXPECT_NE(web_->document(), nullptr);
+    EXPECT_EQ(web_->failureMessage(), std::nullopt);
+  }
+}
+
 }  // namespace
 }  // namespace pavona::platform
