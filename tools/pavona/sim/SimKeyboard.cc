@@ -213,19 +213,28 @@ std::optional<std::string> SimKeyboard::tapKey(const std::string& key) {
 
 namespace {
 
-// The candidate list a person reads: the strip above the keys, or the grid it opens into;
-// never the keypad's column of spellings.
-KLCandidateCollectionView* shownList(View& root) {
-  return static_cast<KLCandidateCollectionView*>(findFirst(root, [](View& v) {
-    auto* list = dynamic_cast<KLCandidateCollectionView*>(&v);
-    if (list == nullptr || !isShown(v) || list->numberOfItems(0) == 0) return false;
-    return list->type() != KLCandidateLayoutType::kColumn &&
-           list->type() != KLCandidateLayoutType::kTabletColumn;
-  }));
-}
-
 // Where the strip's owner shows the first candidate large: the keypad's first-candidate
 // button or the 26-key bar's lower row, the nearest one around the strip.
+View* firstCandidateTarget(KLCandidateCollectionView& list);
+
+// The candidate list a person reads: the strip above the keys, or the grid it opens into;
+// never the keypad's column of spellings. A strip whose only candidate is the first, shown
+// large by its owner, counts although its own row is empty.
+KLCandidateCollectionView* shownList(View& root) {
+  auto find = [&root](bool loneFirst) {
+    return static_cast<KLCandidateCollectionView*>(findFirst(root, [loneFirst](View& v) {
+      auto* list = dynamic_cast<KLCandidateCollectionView*>(&v);
+      if (list == nullptr || !isShown(v) || list->type() == KLCandidateLayoutType::kColumn ||
+          list->type() == KLCandidateLayoutType::kTabletColumn)
+        return false;
+      if (list->numberOfItems(0) > 0) return true;
+      return loneFirst && list->ignoreFirstCandidate() && firstCandidateTarget(*list) != nullptr;
+    }));
+  };
+  KLCandidateCollectionView* list = find(false);
+  return list != nullptr ? list : find(true);
+}
+
 View* firstCandidateTarget(KLCandidateCollectionView& list) {
   for (View* around = list.superview(); around != nullptr; around = around->superview()) {
     if (auto* bar = dynamic_cast<KLCandidateView*>(around)) {
