@@ -1,5 +1,6 @@
 #include "keyboard/data/KLDataOperate.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <mutex>
@@ -16,6 +17,10 @@ namespace {
 constexpr const char* kLogArea = "search";
 // The engine's longest candidate (40 characters) fits with room to spare.
 constexpr std::size_t kCandidateUnits = 250;
+// Words of a sentence at most (no more than the engine's pinyin has letters).
+constexpr std::size_t kMaxSentenceWords = 40;
+// The dictionary's longest word.
+constexpr std::size_t kMaxWordUnits = 8;
 
 platform::Shared<KLDataOperate>& instance() {
   static platform::Shared<KLDataOperate> dataOperate;
@@ -151,6 +156,7 @@ KLDataOperate::SearchResult KLDataOperate::searchUnit(const std::string& letters
     result.list->push_back(std::move(word));
   }
   result.coveredLength = applyCut(result.list);
+  offerEveryWord(result.list);
   result.splArray = getSplArray();
   return result;
 }
@@ -165,6 +171,40 @@ int32_t KLDataOperate::applyCut(const KLCandidateListRef& list) {
   offeredCut_ =
       OfferedCut{composition_.substr(0, static_cast<std::size_t>(cut->length)), cut->hanzi};
   return cut->length;
+}
+
+void KLDataOperate::offerEveryWord(const KLCandidateListRef& list) {
+  if (!list || list->empty()) return;
+  auto first = candidateWord(list->front());
+  // The engine drops from its list the word equal to the unfixed rest of its sentence, as
+  // candidate 0 holds it. Once something is fixed candidate 0 shows more than that word (and
+  // a cut may show less), so the word is offered after it. Only a rest that is one word of
+  // the sentence is a word the engine dropped.
+  const std::size_t fixed = im_get_fixed_len();
+  lemma_start starts[kMaxSentenceWords + 1] = {};
+  const std::size_t words = im_get_lemma_starts(starts, kMaxSentenceWords + 1);
+  if (first && first->position() == 0 && fixed > 0 && words >= 2 && words <= kMaxSentenceWords &&
+      starts[words - 1].spelling == fixed) {
+    char16_t sentence[kCandidateUnits] = {};
+    const std::u16string_view whole(im_get_candidate_iOS(0, sentence, kCandidateUnits) ? sentence
+                                                                                       : u"");
+    // One unit per syllable, and no longer than a word of the dictionary.
+    if (whole.size() == starts[words].spelling && whole.size() - fixed <= kMaxWordUnits) {
+      if (auto rest = KLEngineText::toUtf8(std::u16string(whole.substr(fixed)).c_str())) {
+        auto word = std::make_shared<KLNineKeyWord>(*first);
+        word->setHanzi(std::move(rest));
+        list->insert(list->begin() + 1, std::move(word));
+      }
+    }
+  }
+  // Nothing twice: a cut candidate 0 may be one word of the list, the rest may be listed.
+  std::vector<std::string> seen;
+  std::erase_if(*list, [&seen](const KLCandidateItem& item) {
+    const std::string text = pavona::candidateText(item).value_or("");
+    if (std::find(seen.begin(), seen.end(), text) != seen.end()) return true;
+    seen.push_back(text);
+    return false;
+  });
 }
 
 KLDataOperate::ChooseResult KLDataOperate::chooseCut(const OfferedCut& cut) {
@@ -186,7 +226,7 @@ KLDataOperate::ChooseResult KLDataOperate::chooseCut(const OfferedCut& cut) {
 KLDataOperate::ChooseResult KLDataOperate::chooseUnit(
     int32_t index, const std::optional<std::string>& chosenText) {
   engine::ImLock lock;
-  if (index == 0 && offeredCut_) {
+  if (index == 0 && offeredCut_ && (!chosenText || *chosenText == offeredCut_->hanzi)) {
     // The cut stands only while the engine still holds the search it was made for.
     std::size_t decoded = 0;
     const char* pinyin = im_get_sps_str(&decoded);
@@ -215,6 +255,7 @@ KLDataOperate::ChooseResult KLDataOperate::chooseUnit(
     result.list->push_back(std::move(word));
   }
   result.coveredLength = applyCut(result.list);
+  offerEveryWord(result.list);
   result.splArray = getSplArray();
   return result;
 }

@@ -86,13 +86,18 @@ class KLDataOperate {
   /// letters, position its engine index), then the syllable starts. A candidate without
   /// well-formed text is left out; the others keep their engine index. When the letters go
   /// on past what the engine decodes, candidate 0 is cut after its last whole word
-  /// (KLSentenceCut) and `coveredLength` says where.
+  /// (KLSentenceCut) and `coveredLength` says where. The engine keeps out of its list the
+  /// word that is the whole unfixed rest of its sentence (candidate 0 holds it); when
+  /// candidate 0 shows more than that word, the word follows it in the list, with index 0.
+  /// No text is listed twice.
   SearchResult searchUnit(const std::string& letters);
   /// Choose `index`; below 2 remaining, read the whole sentence and reset the search;
   /// otherwise read the remaining candidates as words (hanzi the text, numberChar
   /// `chosenText`, position the engine index, no pinyin) and the syllable starts, candidate
-  /// 0 cut as in searchUnit. Choosing a cut candidate 0 completes the words before the cut:
-  /// the engine learns them as a sentence of their own and the search is reset.
+  /// 0 cut as in searchUnit. Choosing a cut candidate 0 (by its text) completes the words
+  /// before the cut: the engine learns them as a sentence of their own and the search is
+  /// reset. Index 0 with another text is the rest of the sentence offered as a word: the
+  /// whole sentence is chosen.
   ChooseResult chooseUnit(int32_t index, const std::optional<std::string>& chosenText);
 
   /// Tests: called inside each unit between its first engine call and the reads that
@@ -112,6 +117,10 @@ class KLDataOperate {
   int32_t applyCut(const KLCandidateListRef& list);
   /// Completes the words before an offered cut. Engine lock held.
   ChooseResult chooseCut(const OfferedCut& cut);
+  /// Every word the engine has for the first unfixed syllables reachable once: the word that
+  /// is the whole unfixed rest of the sentence joins the list after candidate 0, and a word
+  /// that repeats an earlier one's text goes. Engine lock held.
+  void offerEveryWord(const KLCandidateListRef& list);
 
   // Both guarded by the engine lock: the letters of the last searchUnit, and the cut its
   // candidate 0 (or that of the list after a partial choice) offers.
