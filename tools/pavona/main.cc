@@ -18,6 +18,8 @@
 #include "keyboard/data/KLNineKeyAtomicSearch.h"
 #include "keyboard/data/KLNineKeyWord.h"
 #include "keyboard/data/KLResourceManager.h"
+#include "keyboard/data/KLSearching.h"
+#include "keyboard/data/QwertyComposition.h"
 #include "platform/Bundle.h"
 #include "platform/FileManager.h"
 #include "platform/Log.h"
@@ -103,13 +105,52 @@ std::vector<Candidate> read_words(const pavona::KLCandidateList& list, size_t to
   return out;
 }
 
+// One commit of the keyboard: its text and the spelled pinyin of the letters it takes.
+struct Piece {
+  std::string text;
+  std::string pinyin;
+};
+
+// The letters as the keyboard commits them with the space key: the first candidate of the
+// composition, then of the letters it left over, until none are left. A composition longer
+// than the engine decodes takes more than one.
+std::vector<Piece> sentence_pieces(const std::string& letters) {
+  using pavona::QwertyComposition;
+  auto engine = pavona::KLSearching::engine();
+  QwertyComposition composition;
+  composition.type(letters);
+  std::vector<Piece> pieces;
+  // Every commit takes at least one letter.
+  while (!composition.empty() && pieces.size() < letters.size()) {
+    const std::string typed = composition.letters();
+    const QwertyComposition::SearchOutcome outcome = QwertyComposition::search(*engine, typed);
+    composition.show(outcome);
+    const QwertyComposition::Step step = composition.commitFirst(*engine);
+    if (step.commits.empty()) break;
+    const bool whole =
+        outcome.decodedLength <= 0 || static_cast<size_t>(outcome.decodedLength) >= typed.size();
+    pieces.push_back({step.commits.front(), whole ? outcome.spelledPinyin : outcome.learnKey});
+  }
+  KLDataOperate::getDataOperate()->resetSearch();
+  return pieces;
+}
+
 void print_result(const std::string& input, const std::string& pinyin,
                   const std::vector<Candidate>& cands, bool nine_key, bool json,
-                  nlohmann::json* all) {
+                  nlohmann::json* all, const std::vector<Piece>& pieces = {}) {
+  // A composition the keyboard commits in several pieces: each piece, then the whole.
+  std::string whole;
+  for (const Piece& piece : pieces) whole += piece.text;
   if (json) {
     nlohmann::json j;
     j["input"] = input;
     if (!nine_key) j["pinyin"] = pinyin;
+    if (!nine_key) {
+      j["sentence"] = whole;
+      j["pieces"] = nlohmann::json::array();
+      for (const Piece& piece : pieces)
+        j["pieces"].push_back({{"text", piece.text}, {"pinyin", piece.pinyin}});
+    }
     j["candidates"] = nlohmann::json::array();
     for (const Candidate& c : cands) {
       nlohmann::json cj{{"index", c.index}, {"text", c.text}};
@@ -122,6 +163,11 @@ void print_result(const std::string& input, const std::string& pinyin,
   std::cout << input;
   if (!nine_key) std::cout << "  " << pinyin;
   std::cout << "\n";
+  if (pieces.size() > 1) {
+    for (const Piece& piece : pieces)
+      std::cout << "  piece  " << piece.text << "  " << piece.pinyin << "\n";
+    std::cout << "  sentence  " << whole << "\n";
+  }
   if (cands.empty()) std::cout << "  (no candidates)\n";
   for (const Candidate& c : cands) {
     std::cout << "  " << c.index << "  " << c.text;
@@ -166,9 +212,17 @@ int run_decode(const Options& opt, const std::vector<std::string>& inputs, bool 
       continue;
     }
     data->resetSearch();
-    auto count = static_cast<size_t>(std::max(0, data->search(input)));
-    print_result(input, spelled_pinyin(*data), read_candidates(*data, count, opt.top), false,
-                 opt.json, &all);
+    // The list as the keyboard shows it: a first candidate longer than the engine decodes
+    // stops after its last whole word, and the pieces say how the rest follows.
+    const KLDataOperate::SearchResult result = data->searchUnit(input);
+    std::string pinyin = spelled_pinyin(*data);
+    const std::vector<Candidate> cands = read_words(*result.list, opt.top);
+    const std::vector<Piece> pieces = sentence_pieces(input);
+    if (pieces.size() > 1) {
+      pinyin.clear();
+      for (const Piece& piece : pieces) pinyin += (pinyin.empty() ? "" : "'") + piece.pinyin;
+    }
+    print_result(input, pinyin, cands, false, opt.json, &all, pieces);
   }
   if (opt.json) std::cout << all.dump(2) << "\n";
   nineKey.reset();
