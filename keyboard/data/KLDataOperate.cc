@@ -173,6 +173,32 @@ int32_t KLDataOperate::applyCut(const KLCandidateListRef& list) {
   return cut->length;
 }
 
+std::optional<KLDataOperate::OfferedCut> KLDataOperate::fixedWordsOfALongComposition() {
+  std::size_t decoded = 0;
+  const char* buffer = im_get_sps_str(&decoded);
+  if (buffer == nullptr) return std::nullopt;
+  const std::string_view pinyin(buffer, decoded);
+  const auto decodedLetters = static_cast<std::size_t>(
+      std::count_if(pinyin.begin(), pinyin.end(), [](char c) { return c != '\''; }));
+  const std::size_t fixed = im_get_fixed_len();
+  if (composition_.size() <= decodedLetters || fixed == 0) return std::nullopt;
+  lemma_start starts[kMaxSentenceWords + 1] = {};
+  const std::size_t words = im_get_lemma_starts(starts, kMaxSentenceWords + 1);
+  if (words < 2 || words > kMaxSentenceWords) return std::nullopt;
+  char16_t sentence[kCandidateUnits] = {};
+  if (im_get_candidate_iOS(0, sentence, kCandidateUnits) == nullptr) return std::nullopt;
+  const std::u16string_view whole(sentence);
+  for (std::size_t k = 1; k < words; ++k) {
+    // One unit per syllable, and the fixed words end where a word starts.
+    if (starts[k].spelling != fixed || whole.size() != starts[words].spelling) continue;
+    const std::size_t letters = starts[k].letter;
+    auto hanzi = KLEngineText::toUtf8(std::u16string(whole.substr(0, fixed)).c_str());
+    if (!hanzi || letters == 0 || letters > composition_.size()) return std::nullopt;
+    return OfferedCut{composition_.substr(0, letters), std::move(*hanzi)};
+  }
+  return std::nullopt;
+}
+
 void KLDataOperate::offerEveryWord(const KLCandidateListRef& list) {
   if (!list || list->empty()) return;
   auto first = candidateWord(list->front());
@@ -244,6 +270,16 @@ KLDataOperate::ChooseResult KLDataOperate::chooseUnit(
     result.sentence = getWordById(0);
     resetSearch();
     return result;
+  }
+  if (auto fixedWords = fixedWordsOfALongComposition()) {
+    // The syllable starts of the fixed words give the key they are learned under.
+    std::vector<int32_t> starts = getSplArray();
+    std::erase_if(starts, [&](int32_t start) {
+      return start > static_cast<int32_t>(fixedWords->letters.size());
+    });
+    ChooseResult fixed = chooseCut(*fixedWords);
+    fixed.splArray = std::move(starts);
+    return fixed;
   }
   for (int32_t i = 0; i < result.count; ++i) {
     auto text = candidateText(i);

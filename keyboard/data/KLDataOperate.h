@@ -96,8 +96,12 @@ class KLDataOperate {
   /// `chosenText`, position the engine index, no pinyin) and the syllable starts, candidate
   /// 0 cut as in searchUnit. Choosing a cut candidate 0 (by its text) completes the words
   /// before the cut: the engine learns them as a sentence of their own and the search is
-  /// reset. Index 0 with another text is the rest of the sentence offered as a word: the
-  /// whole sentence is chosen.
+  /// reset. So does any choice in a composition that goes on past what the engine decoded:
+  /// the words after the fixed ones end at the engine's limit, cut short, and are searched
+  /// again with the letters after them as the next composition; `sentence` holds the fixed
+  /// words, `coveredLength` their letters and `splArray` their syllable starts. Index 0
+  /// with another text is the rest of the sentence offered as a word: the whole sentence is
+  /// chosen.
   ChooseResult chooseUnit(int32_t index, const std::optional<std::string>& chosenText);
 
   /// Tests: called inside each unit between its first engine call and the reads that
@@ -117,6 +121,10 @@ class KLDataOperate {
   int32_t applyCut(const KLCandidateListRef& list);
   /// Completes the words before an offered cut. Engine lock held.
   ChooseResult chooseCut(const OfferedCut& cut);
+  /// When the composition goes on past what the engine decoded, the words fixed so far and
+  /// the letters they take: the words after them stop at the engine's limit, so the
+  /// composition goes on from there afresh. Engine lock held.
+  std::optional<OfferedCut> fixedWordsOfALongComposition();
   /// Every word the engine has for the first unfixed syllables reachable once: the word that
   /// is the whole unfixed rest of the sentence joins the list after candidate 0, and a word
   /// that repeats an earlier one's text goes. Engine lock held.

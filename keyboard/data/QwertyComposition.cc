@@ -140,9 +140,15 @@ QwertyComposition::Step QwertyComposition::choose(KLSearching& engine, const std
   decoded_ = std::clamp<int32_t>(result.coveredLength, 0, composed);
   if (result.count < 2) {
     const std::string phrase = result.sentence.value_or("");
+    // Words completed before the rest of a long composition come with their own syllables.
+    const std::string phraseKey =
+        result.splArray.empty()
+            ? key
+            : spelledPinyin(letters_.substr(0, static_cast<std::size_t>(decoded_)),
+                            result.splArray);
     Step step = commit(phrase);
     if (!phrase.empty()) {
-      step.learnKey = key;
+      step.learnKey = phraseKey;
       step.learnPhrase = phrase;
     }
     return step;
