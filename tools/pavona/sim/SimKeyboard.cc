@@ -282,8 +282,21 @@ std::optional<std::string> SimKeyboard::tapCandidate(const Shown& candidate) {
   std::shared_ptr<CollectionViewCell> cell;
   if (target == nullptr) {
     const IndexPath at{0, candidate.item};
-    candidate.list->scrollToItem(at);
-    cell = candidate.list->cellForItem(at);
+    CollectionView& list = *candidate.list;
+    list.scrollToItem(at);
+    cell = list.cellForItem(at);
+    // Scrolled just into view, an item may still lie under the keys at the strip's end (the
+    // expand key): a finger scrolls on until it is at the strip's start, as far as it goes.
+    if (cell && !isReachable(root, *cell)) {
+      if (auto item = list.layoutAttributesForItem(at)) {
+        const Size room = list.bounds().size;
+        const Size content = list.contentSize();
+        list.setContentOffset(
+            {std::clamp(item->frame.origin.x, 0.0, std::max(0.0, content.width - room.width)),
+             std::clamp(item->frame.origin.y, 0.0, std::max(0.0, content.height - room.height))});
+        cell = list.cellForItem(at);
+      }
+    }
     target = cell.get();
   }
   if (target == nullptr) return "cannot tap \"" + candidate.text + "\"";
