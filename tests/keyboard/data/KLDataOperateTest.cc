@@ -75,16 +75,18 @@ TEST(KLDataOperateTest, ChooseFlowShowsTheRestThenGivesTheWholeSentence) {
   ASSERT_GE(partial.count, 2);
   EXPECT_FALSE(partial.sentence.has_value());
   auto rest = words(partial.list);
-  ASSERT_EQ(rest.size(), static_cast<size_t>(partial.count));
+  // The engine keeps 好, the whole rest of its sentence, out of its list: it follows
+  // candidate 0, which now shows more than that word, and stands for the whole sentence.
+  ASSERT_EQ(rest.size(), static_cast<size_t>(partial.count) + 1);
   EXPECT_EQ(rest[0]->hanzi(), "你好");  // candidate 0 includes the fixed part
+  EXPECT_EQ(rest[1]->hanzi(), "好");
   for (size_t i = 0; i < rest.size(); ++i) {
-    EXPECT_EQ(rest[i]->position(), static_cast<int32_t>(i));
+    EXPECT_EQ(rest[i]->position(), static_cast<int32_t>(i < 2 ? 0 : i - 1));
     EXPECT_EQ(rest[i]->numberChar(), "你");
     EXPECT_EQ(rest[i]->pinyin(), std::nullopt);
   }
   EXPECT_EQ(partial.splArray, (std::vector<int32_t>{0, 2, 5}));
 
-  // 好 itself is the rest of candidate 0; pick the other reading.
   const int32_t hao = positionOf(partial.list, "号");
   ASSERT_GT(hao, 0);
   auto done = op.chooseUnit(hao, std::string("号"));
@@ -93,6 +95,11 @@ TEST(KLDataOperateTest, ChooseFlowShowsTheRestThenGivesTheWholeSentence) {
   EXPECT_TRUE(done.list->empty());
   // The search was reset: nothing is left to read.
   EXPECT_EQ(op.getWordById(1), "");
+
+  // The rest of the sentence offered as a word completes the sentence.
+  op.searchUnit("nihao");
+  op.chooseUnit(positionOf(op.searchUnit("nihao").list, "你"), std::string("你"));
+  EXPECT_EQ(op.chooseUnit(0, std::string("好")).sentence, "你好");
 }
 
 TEST(KLDataOperateTest, ChoosingTheWholeSentenceCompletesAtOnce) {
@@ -154,44 +161,36 @@ TEST(KLDataOperateTest, ShortOrUncuttableCompositionsAreNotCut) {
   }
 }
 
-TEST(KLDataOperateTest, AfterAPartialChoiceTheCutFollowsTheNewSentence) {
+// A word chosen in a composition longer than the engine decodes is completed with the letters
+// it takes: the words after it end at the engine's limit, perhaps cut short, so the letters
+// after it are searched afresh as the next composition.
+TEST(KLDataOperateTest, AWordChosenInALongCompositionIsCompletedAndTheRestSearchedAfresh) {
   SearchHome home;
   auto& op = *KLDataOperate::getDataOperate();
-  auto searched = op.searchUnit(kTwelve);
-  const int32_t ni = positionOf(searched.list, "尼");
-  ASSERT_GT(ni, 0);
-  auto partial = op.chooseUnit(ni, std::string("尼"));
-  ASSERT_GE(partial.count, 2);
-  EXPECT_EQ(texts(partial.list)[0], "尼好中国我们");
-  EXPECT_EQ(partial.coveredLength, 18);
-
-  auto done = op.chooseUnit(0, std::string("尼好中国我们"));
-  EXPECT_LT(done.count, 2);
-  EXPECT_EQ(done.sentence, "尼好中国我们");
-  // The engine learned the corrected words before the cut as one word, as it learns any
-  // corrected sentence.
-  auto again = op.searchUnit("nihaozhongguowomen");
-  EXPECT_GT(positionOf(again.list, "尼好中国我们"), 0);
-}
-
-// Words the user chose are never handed back to the next composition: with 你好中国我们先
-// chosen, only the last word (你好) is left out.
-TEST(KLDataOperateTest, TheCutKeepsTheChosenWords) {
-  SearchHome home;
-  auto& op = *KLDataOperate::getDataOperate();
-  auto list = op.searchUnit(kTwelve).list;
-  for (const char* word : {"你好", "中国", "我们", "先"}) {
+  std::string letters = kTwelve;
+  std::string committed;
+  for (const char* word : {"尼", "好"}) {
     SCOPED_TRACE(word);
-    const int32_t at = positionOf(list, word);
+    auto searched = op.searchUnit(letters);
+    const int32_t at = positionOf(searched.list, word);
     ASSERT_GT(at, 0);
-    auto partial = op.chooseUnit(at, std::string(word));
-    ASSERT_GE(partial.count, 2);
-    list = partial.list;
+    auto chosen = op.chooseUnit(at, std::string(word));
+    EXPECT_LT(chosen.count, 2);
+    EXPECT_EQ(chosen.sentence, word);
+    ASSERT_GT(chosen.coveredLength, 0);
+    // The syllable starts of the word alone, for the key it is learned under.
+    EXPECT_EQ(chosen.splArray.front(), 0);
+    EXPECT_EQ(chosen.splArray.back(), chosen.coveredLength);
+    EXPECT_EQ(op.getWordById(0), "");  // reset
+    committed += word;
+    letters = letters.substr(static_cast<size_t>(chosen.coveredLength));
   }
-  EXPECT_EQ(texts(list)[0], "你好中国我们先");
-  auto done = op.chooseUnit(0, std::string("你好中国我们先"));
-  EXPECT_EQ(done.sentence, "你好中国我们先");
-  EXPECT_EQ(done.coveredLength, 22);
+  EXPECT_EQ(committed, "尼好");
+  // The nine syllables left lie within what the engine decodes: a choice there keeps the
+  // composition.
+  EXPECT_EQ(letters, "zhongguowomenxiannihaowomen");
+  auto searched = op.searchUnit(letters);
+  EXPECT_GE(op.chooseUnit(positionOf(searched.list, "中国"), std::string("中国")).count, 2);
 }
 
 TEST(KLDataOperateTest, ACutIsChosenOnlyFromTheSearchItWasMadeFor) {

@@ -28,7 +28,8 @@ class ScriptedEngine : public KLSearching {
   struct Choice {
     std::vector<std::string> following;  // empty: the sentence is complete
     std::string sentence;
-    std::vector<int32_t> starts;
+    std::vector<int32_t> starts;  // of the complete sentence too, when it has its own
+    int32_t covered = 0;          // a complete sentence's letters; 0: the last search's
   };
 
   std::map<std::string, Search> searches;
@@ -64,6 +65,8 @@ class ScriptedEngine : public KLSearching {
     if (c.following.empty()) {
       r.count = 1;
       r.sentence = c.sentence;
+      r.splArray = c.starts;
+      if (c.covered > 0) r.coveredLength = c.covered;
       ++resets;
       return r;
     }

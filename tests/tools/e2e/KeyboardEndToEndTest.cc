@@ -16,6 +16,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "platform/TemporaryHome.h"
 #include "platform/Utf.h"
@@ -233,6 +234,46 @@ TEST_F(KeyboardEndToEndTest, ALongSentenceIsCommittedAWholeWordAtATime) {
   EXPECT_EQ(run.status, 0) << run.output;
   EXPECT_EQ(platform::Utf::utf16Length(run.text), 12u) << run.text;
   EXPECT_TRUE(run.text.ends_with("北京天安门")) << run.text;
+}
+
+// Longer than the engine decodes, `decode` shows the sentence whole, as the keyboard commits it
+// with the space key: each piece with its pinyin, then the sentence; its JSON says the same.
+TEST_F(KeyboardEndToEndTest, DecodeShowsALongSentenceWholeAsTheKeyboardCommitsIt) {
+  for (const std::string& typed : {std::string("qingwenzuijindeditiezhanzainali"),
+                                   std::string("zhoumowomenyiqiquchihuoguoba"), kSixteen}) {
+    SCOPED_TRACE(typed);
+    platform::TemporaryHome fresh;
+    const std::string home = " --home " + quoted(fresh.path().string());
+    ProgramRun text = runPavona(fresh.path(), "decode" + home + " " + typed);
+    ProgramRun json = runPavona(fresh.path(), "decode --json" + home + " " + typed);
+    ASSERT_EQ(text.status, 0) << text.output;
+    ASSERT_EQ(json.status, 0) << json.output;
+    const auto parsed =
+        nlohmann::json::parse(json.output.substr(0, json.output.rfind(']') + 1), nullptr, false);
+    ASSERT_FALSE(parsed.is_discarded()) << json.output;
+    const nlohmann::json& pieces = parsed[0]["pieces"];
+    ASSERT_GE(pieces.size(), 2u) << json.output;
+    std::string whole;
+    std::string letters;
+    std::string spaces;
+    for (const auto& piece : pieces) {
+      const std::string pieceText = piece["text"];
+      std::string pinyin = piece["pinyin"];
+      EXPECT_TRUE(allHanzi(pieceText)) << pieceText;
+      EXPECT_TRUE(contains(text.output, "  piece  " + pieceText + "  " + pinyin + "\n"))
+          << text.output;
+      whole += pieceText;
+      std::erase(pinyin, '\'');
+      letters += pinyin;
+      spaces += " tap:space";
+    }
+    EXPECT_EQ(letters, typed) << "every letter is in one piece";
+    EXPECT_EQ(parsed[0]["sentence"], whole);
+    EXPECT_TRUE(contains(text.output, "  sentence  " + whole + "\n")) << text.output;
+    // The keyboard commits the same, a piece at a time.
+    platform::TemporaryHome typing;
+    EXPECT_EQ(runSim(typing.path(), "qwerty", typed + spaces).text, whole);
+  }
 }
 
 TEST_F(KeyboardEndToEndTest, EnglishLettersFollowShiftCapsLockAndAHold) {
