@@ -126,13 +126,13 @@ void registerOwnScenes(SceneRegistry& registry) {
       "expressions/promotion-card", "The promotion card in portrait", [] {
         return ScenePicture{cardScene(false), nullptr};
       }}.onlyIn(Turned::Portrait));
+  // Turned, a phone's card takes its landscape spacing; a tablet's keeps its own.
   registry.add(Scene{"expressions/promotion-card-landscape",
-                     "The promotion card on a phone in landscape",
+                     "The promotion card in landscape (a phone's own spacing)",
                      [] {
-                       return ScenePicture{cardScene(true), nullptr};
+                       return ScenePicture{cardScene(!Device::current().isPad()), nullptr};
                      },
                      "iphone6", true}
-                   .onlyOn(phoneDevices())
                    .onlyIn(Turned::Landscape));
   registry.add({"expressions/share-page", "The containing application's share page", [] {
                   auto page = std::make_shared<KLShareViewController>();
