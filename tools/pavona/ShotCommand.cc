@@ -1,11 +1,13 @@
 #include "tools/pavona/ShotCommand.h"
 
 #include <iostream>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/Scene.h"
 #include "tools/pavona/scenes/Scenes.h"
+#include "tools/pavona/sim/PngFile.h"
 
 namespace pavona::tools {
 namespace {
@@ -87,7 +89,15 @@ int runShotCommand() {
               << (landscape ? "landscape" : "portrait") << "\n";
     return 2;
   }
-  if (!scenes::paintScene(*scene, paint, options.out)) return 1;
+  std::optional<std::string> failed;
+  const bool built = scenes::withScene(*scene, paint, [&](const platform::ScenePicture& picture) {
+    failed = sim::writePngFile(*picture.root, options.out, paint.scale);
+  });
+  if (!built) return 1;  // said by the scene
+  if (failed) {
+    std::cerr << "pavona shot: " << *failed << "\n";
+    return 1;
+  }
   std::cout << options.out << "\n";
   return 0;
 }

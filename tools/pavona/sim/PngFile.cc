@@ -9,8 +9,8 @@
 namespace pavona::sim {
 
 std::optional<std::string> writePngFile(const platform::View& view,
-                                        const std::filesystem::path& path) {
-  const std::optional<std::string> png = platform::Renderer::pngData(view);
+                                        const std::filesystem::path& path, double scale) {
+  const std::optional<std::string> png = platform::Renderer::pngData(view, scale);
   if (!png) return "nothing to paint into " + path.string();
   errno = 0;
   std::ofstream out(path, std::ios::binary | std::ios::trunc);

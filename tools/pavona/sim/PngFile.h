@@ -8,9 +8,9 @@
 
 namespace pavona::sim {
 
-/// Paints `view` into a PNG file at the screen's scale. Returns why it could not, for the
-/// command to say once (nothing is logged).
+/// Paints `view` into a PNG file at `scale` pixels per point (0: the screen's). Returns why it
+/// could not, for the command to say once (nothing is logged).
 std::optional<std::string> writePngFile(const platform::View& view,
-                                        const std::filesystem::path& path);
+                                        const std::filesystem::path& path, double scale = 0);
 
 }  // namespace pavona::sim
