@@ -74,14 +74,17 @@ void KLEmojiView::resetAlertview() {
   alertViewBg_->setImage(UIImageAdditions::resizableImage("emoji_nonet_bg"));
   if (KLResourceManager::isOpenAccessGranted()) {
     alertView_->setHidden(true);
+    setNeedsLayout();
     return;
   }
   auto closed = SettingsStore::standard()->dateForKey(kAccessViewAlertDate);
   alertView_->setHidden(closed && NSDateAdditions::daysToNow(*closed) < kAlertQuietDays);
+  setNeedsLayout();
 }
 
 void KLEmojiView::btnCloseClicked() {
   alertView_->setHidden(true);
+  setNeedsLayout();
   auto store = SettingsStore::standard();
   store->setDate(Clock::now(), kAccessViewAlertDate);
   store->synchronize();
@@ -130,7 +133,7 @@ void KLEmojiView::showEmojiSubview(int tag) {
     if (page == nullptr) return;
     page->setDelegate(static_cast<KLEmojiViewDelegate*>(this));
     addSubview(page);
-    setConstraint(page);
+    setConstraint(page, tag - 1);
     if (tag == kTabEmojiWord) {
       page->setLandscape(isIphoneLandScape_);
     } else {
@@ -140,18 +143,20 @@ void KLEmojiView::showEmojiSubview(int tag) {
   bringSubviewToFront(page.get());
 }
 
-void KLEmojiView::setConstraint(const std::shared_ptr<KLEmojiSubview>& page) {
+void KLEmojiView::setConstraint(const std::shared_ptr<KLEmojiSubview>& page, int index) {
   page->setTranslatesAutoresizingMaskIntoConstraints(false);
   auto self = shared_from_this();
   using A = LayoutAttribute;
   addConstraint(LayoutConstraint::make(page, A::Left, LayoutRelation::Equal, self, A::Left, 1, 0));
-  addConstraint(
-      LayoutConstraint::make(page, A::Top, LayoutRelation::Equal, menuBar_, A::Bottom, 1, 0));
+  pageTops_[index] =
+      LayoutConstraint::make(page, A::Top, LayoutRelation::Equal, menuBar_, A::Bottom, 1, 0);
+  addConstraint(pageTops_[index]);
   addConstraint(
       LayoutConstraint::make(page, A::Right, LayoutRelation::Equal, self, A::Right, 1, 0));
   addConstraint(
       LayoutConstraint::make(page, A::Bottom, LayoutRelation::Equal, self, A::Bottom, 1, 0));
   page->setFrame({0, kMenuBarHeight, bounds().width(), bounds().height() - kMenuBarHeight});
+  setNeedsLayout();
 }
 
 // ---- Keys ------------------------------------------------------------------------------

@@ -13,6 +13,7 @@
 #include "platform/Button.h"
 #include "platform/ImageView.h"
 #include "platform/Label.h"
+#include "platform/LayoutConstraint.h"
 #include "platform/View.h"
 
 namespace pavona {
@@ -126,7 +127,7 @@ class KLEmojiView : public platform::View,
   void resetMenuButtons();
   void resetAlertview();
   void showEmojiSubview(int tag);
-  void setConstraint(const std::shared_ptr<KLEmojiSubview>& page);
+  void setConstraint(const std::shared_ptr<KLEmojiSubview>& page, int index);
 
   std::shared_ptr<platform::View> menuBar_;
   std::shared_ptr<platform::ImageView> menuBarBg_;
@@ -141,6 +142,8 @@ class KLEmojiView : public platform::View,
   std::shared_ptr<platform::View> deleteView_;
   std::shared_ptr<KLDeleteButton> deleteButton_;
   std::array<std::shared_ptr<KLEmojiSubview>, 4> pages_;
+  // Each page's top below the menu bar; lower by the full-access hint while it shows.
+  std::array<std::shared_ptr<platform::LayoutConstraint>, 4> pageTops_;
   platform::TrackedRef<KLEmojiViewDelegate> delegate_;
   bool isIphoneLandScape_ = false;
 };

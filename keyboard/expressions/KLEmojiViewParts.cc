@@ -103,9 +103,14 @@ void KLEmojiView::layoutSubviews() {
     tabs_[i]->setFrame({kBackWidth + i * tabWidth, 0, tabWidth, kMenuBarHeight});
   }
 
-  // The pages fill the host below the menu bar (their constraints say the same).
-  for (const auto& page : pages_) {
-    if (page) page->setFrame({0, kMenuBarHeight, width, height - kMenuBarHeight});
+  // The pages fill the host below the menu bar (their constraints say the same), and below
+  // the full-access hint while it shows, which would otherwise hide their first row.
+  const bool hint = alertView_ && !alertView_->isHidden();
+  const double top = kMenuBarHeight + (hint ? kAlertHeight + 8 : 0);
+  for (std::size_t i = 0; i < pages_.size(); ++i) {
+    if (pages_[i]) pages_[i]->setFrame({0, top, width, height - top});
+    if (pageTops_[i] && pageTops_[i]->constant() != top - kMenuBarHeight)
+      pageTops_[i]->setConstant(top - kMenuBarHeight);
   }
 
   const double keyX = width - kKeyWidth - kKeyMargin;

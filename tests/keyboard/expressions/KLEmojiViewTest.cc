@@ -85,7 +85,8 @@ TEST_F(KLEmojiViewTest, OpensOnTheEmojiTabAndMakesEachPageOnce) {
   EXPECT_TRUE(host->btnEmoji().isSelected());
   ASSERT_NE(host->emojiHomeView(), nullptr);
   EXPECT_EQ(host->emojiImageView(), nullptr);
-  EXPECT_EQ(host->emojiHomeView()->frame(), (Rect{0, 40, 375, 218}));
+  // Without full access the pages start below its hint (40 high, 4 from the menu bar).
+  EXPECT_EQ(host->emojiHomeView()->frame(), (Rect{0, 88, 375, 170}));
 
   driver.tap(host->btnEmojiImage());
   auto image = host->emojiImageView();
@@ -155,7 +156,7 @@ TEST_F(KLEmojiViewTest, SetWidthChangesOnlyTheHeightAndTellsTheTextPicturePage) 
   EXPECT_EQ(host->frame(), (Rect{0, 0, 375, 250}));
   EXPECT_EQ(page("KLEmojiImageView").realWidths, std::vector<double>{375});
   host->layoutIfNeeded();
-  EXPECT_EQ(host->emojiImageView()->frame(), (Rect{0, 40, 375, 210}));
+  EXPECT_EQ(host->emojiImageView()->frame(), (Rect{0, 88, 375, 162}));  // below the hint
 }
 
 TEST_F(KLEmojiViewTest, SendAndDeleteKeysAndTheBackKey) {
@@ -253,9 +254,15 @@ TEST_F(KLEmojiViewTest, FullAccessHintByAccessAndDaysSinceClosed) {
   SettingsStore::standard()->removeObjectForKey("AccessViewAlertDate");
   auto host = openHost();
   ASSERT_FALSE(host->alertView().isHidden());
+  // The page starts below the hint while it shows, so the hint hides none of its first row.
+  ASSERT_NE(host->emojiHomeView(), nullptr);
+  EXPECT_EQ(host->emojiHomeView()->frame(), (Rect{0, host->alertView().frame().maxY() + 4, 375,
+                                                  258 - host->alertView().frame().maxY() - 4}));
   TouchDriver driver(root_);
   driver.tap(host->alertCloseButton());
   EXPECT_TRUE(host->alertView().isHidden());
+  root_->layoutIfNeeded();
+  EXPECT_EQ(host->emojiHomeView()->frame(), (Rect{0, 40, 375, 218}));
   auto closed = SettingsStore::standard()->dateForKey("AccessViewAlertDate");
   ASSERT_TRUE(closed.has_value());
   EXPECT_NEAR(*closed, clock->wallTime(), 1);
