@@ -51,7 +51,11 @@ void KLEmojiStringCell::setFrame(const platform::Rect& frame) {
 void KLEmojiStringCell::layoutSubviews() {
   // The kit records constraints without solving them: place what they say.
   const Rect b = contentView().bounds();
-  emojiLabel_->setFrame({0, 7, b.width(), 20});
+  // A locked string keeps clear of the padlock in its corner (shrinking to fit), still
+  // centred: a wide one would run under the badge.
+  const double side =
+      coverView_->isHidden() ? 0 : KLEmojiLockCover::kBadgeSize + 2 * KLEmojiLockCover::kBadgeInset;
+  emojiLabel_->setFrame({side, 7, b.width() - 2 * side, 20});
   stringLabel_->setFrame({0, 32, b.width(), 10});
   coverView_->setFrame(b);
 }
@@ -63,6 +67,7 @@ void KLEmojiStringCell::setModel(std::shared_ptr<KLEmojiItemModel> model) {
   emojiLabel_->setText(lines.empty() ? "" : lines[0]);
   stringLabel_->setText(lines.size() < 2 ? "" : lines[1]);
   coverView_->setHidden(model_ && model_->isUnlocked());
+  layoutSubviews();
 }
 
 }  // namespace pavona

@@ -69,6 +69,12 @@ TEST_F(KLEmojiStringViewTest, TilesShowFirstLineAndCaptionAndTapsInsertTheFirstL
   auto bare = std::dynamic_pointer_cast<KLEmojiStringCell>(p->collectionView().cellForItem({0, 3}));
   EXPECT_EQ(bare->emojiLabel().text(), "");
   EXPECT_FALSE(bare->coverView().isHidden());  // no "lock": locked
+  // A locked tile's string keeps clear of the padlock badge on both sides, still centred; an
+  // unlocked one spans its tile.
+  const Rect badge = bare->coverView().badge().frame();
+  EXPECT_LE(bare->emojiLabel().frame().maxX(), badge.x());
+  EXPECT_DOUBLE_EQ(bare->emojiLabel().frame().midX(), bare->contentView().bounds().midX());
+  EXPECT_EQ(cell->emojiLabel().frame().width(), cell->contentView().bounds().width());
 
   platform::TouchDriver driver(p);
   driver.tapItem(p->collectionView(), {0, 1});
