@@ -27,23 +27,47 @@ Color Label::currentTextColor() const {
   return textColor_;
 }
 
-AttributedString Label::displayedText() const {
+AttributedString Label::givenText() const {
   if (attributed_) return *attributed_;
   return AttributedString(text_);
 }
 
-Font Label::displayedFont() const {
-  if (!adjusts_ || lines_ != 1) return font_;
-  auto measurer = TextMeasurer::shared();
-  AttributedString shown = displayedText();
-  double width = bounds().width();
-  if (measurer->measure(shown, font_).width <= width) return font_;
-  double floor = minimumScaleFactor_ > 0 ? minimumScaleFactor_ : 0.1;
-  for (double f = 1.0; f >= floor - 1e-9; f -= 0.05) {
-    Font candidate = font_.withSize(font_.pointSize * f);
-    if (measurer->measure(shown.string(), candidate).width <= width) return candidate;
+namespace {
+
+// `text` with every run's own font `scale` times its size.
+AttributedString scaledRuns(const AttributedString& text, double scale) {
+  if (scale == 1) return text;
+  AttributedString out;
+  out.setParagraphStyle(text.paragraphStyle());
+  for (TextRun run : text.runs()) {
+    if (run.font) run.font = run.font->withSize(run.font->pointSize * scale);
+    out.append(std::move(run));
   }
-  return font_.withSize(font_.pointSize * floor);
+  return out;
+}
+
+}  // namespace
+
+double Label::fitScale() const {
+  if (!adjusts_ || lines_ != 1) return 1;
+  auto measurer = TextMeasurer::shared();
+  const AttributedString shown = givenText();
+  const double width = bounds().width();
+  if (measurer->measure(shown, font_).width <= width) return 1;
+  // Every run shrinks together, the ones with a font of their own included.
+  const double floor = minimumScaleFactor_ > 0 ? minimumScaleFactor_ : 0.1;
+  for (double f = 1.0; f >= floor - 1e-9; f -= 0.05) {
+    if (measurer->measure(scaledRuns(shown, f), font_.withSize(font_.pointSize * f)).width <= width)
+      return f;
+  }
+  return floor;
+}
+
+AttributedString Label::displayedText() const { return scaledRuns(givenText(), fitScale()); }
+
+Font Label::displayedFont() const {
+  const double scale = fitScale();
+  return scale == 1 ? font_ : font_.withSize(font_.pointSize * scale);
 }
 
 Size Label::sizeThatFits(Size) const {

@@ -42,16 +42,22 @@ class Label : public View {
 
   /// The colour the text is drawn in now (highlighted colour while highlighted).
   Color currentTextColor() const;
-  /// What is shown: the attributed text, or the plain text in the label's font and colour.
+  /// What is shown: the attributed text, or the plain text in the label's font and colour;
+  /// when the label shrinks to fit, runs with a font of their own shrink with it.
   AttributedString displayedText() const;
   /// The font the text is drawn in: when the label shrinks to fit, the largest size down to
-  /// the minimum scale factor at which one line fits the width (measured by TextMeasurer).
+  /// the minimum scale factor at which one line (all its runs) fits the width (measured by
+  /// TextMeasurer).
   Font displayedFont() const;
 
   Size sizeThatFits(Size size) const override;
   void draw(Painter& painter) const override;
 
  private:
+  // The text as set, and the factor that shrinks it to fit (1 when it fits or may not shrink).
+  AttributedString givenText() const;
+  double fitScale() const;
+
   std::string text_;
   std::optional<AttributedString> attributed_;
   Font font_ = Font::systemFont(17);

@@ -7,6 +7,7 @@
 #include "platform/Bundle.h"
 #include "platform/Button.h"
 #include "platform/Label.h"
+#include "platform/TextMeasurer.h"
 
 namespace pavona::platform {
 namespace {
@@ -118,6 +119,28 @@ TEST_F(ViewTreeTest, AViewThatShowsSomethingAtZeroSizeIsFound) {
         tree->addSubview(label);
       },
       "label \"零\" has size 0");
+}
+
+// A label that shrinks its text to fit shrinks the runs with a font of their own by the same
+// factor (a large bold head before the rest), so that the whole line fits instead of being cut.
+TEST_F(ViewTreeTest, ALabelThatShrinksToFitShrinksEveryRun) {
+  auto label = std::make_shared<Label>(Rect{0, 0, 120, 40});
+  label->setFont(Font::systemFont(20));
+  label->setAdjustsFontSizeToFitWidth(true);
+  AttributedString text;
+  text.append({"死", Font::boldSystemFont(30), std::nullopt, false});
+  text.append({"你也哦最建立高密", std::nullopt, std::nullopt, false});
+  label->setAttributedText(text);
+  const AttributedString shown = label->displayedText();
+  const double scale = label->displayedFont().pointSize / 20;
+  EXPECT_LT(scale, 1);
+  ASSERT_TRUE(shown.runs()[0].font.has_value());
+  EXPECT_NEAR(shown.runs()[0].font->pointSize, 30 * scale, 1e-9);
+  EXPECT_LE(TextMeasurer::shared()->measure(shown, label->displayedFont()).width, 120);
+
+  label->setFrame({0, 0, 400, 40});  // room enough: nothing shrinks
+  EXPECT_EQ(label->displayedFont().pointSize, 20);
+  EXPECT_EQ(label->displayedText(), text);
 }
 
 TEST_F(ViewTreeTest, AnimationsApplyAtOnceAndRecordTheirDuration) {
