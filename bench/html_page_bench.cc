@@ -42,6 +42,7 @@ int main() {
       {"250 nested divs", repeatedPart("<div>", 250)},
       {"40 nested floats", repeatedPart("<div style='float:left'>x", 40)},
       {"40 nested inline blocks", repeatedPart("<span style='display:inline-block'>x", 40)},
+      {"a selector of 20000 parts", "<style>" + repeatedPart("a ", 20000) + "{color:red}</style>"},
       {"many style rules on many elements", "<style>" + repeatedPart("p b i{color:red}", 5000) +
                                                 "</style>" +
                                                 repeatedPart("<p><b><i>x</i></b></p>", 4000)},

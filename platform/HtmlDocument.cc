@@ -307,6 +307,10 @@ HtmlDocument::HtmlDocument(const std::string& html) : container_(std::make_uniqu
     fail("the page nests too deep");
     return;
   }
+  if (HtmlPageLimits::longestSelector(html) > HtmlPageLimits::kMaxSelectorBytes) {
+    fail("the page's style sheet has too long a selector");
+    return;
+  }
   try {
     container_->budget.refill();
     container_->page =

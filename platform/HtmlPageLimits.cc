@@ -29,6 +29,23 @@ bool htmlRawTextTag(std::string_view name) {
                           "noframes", "noscript"});
 }
 
+// Inside a picture or a formula (svg, math) these close it and are HTML again.
+bool htmlBreaksOutOfForeign(std::string_view name) {
+  return htmlTagIn(
+      name,
+      {"b",      "big",    "blockquote", "body",  "br",    "center", "code", "dd",      "div",
+       "dl",     "dt",     "em",         "embed", "font",  "h1",     "h2",   "h3",      "h4",
+       "h5",     "h6",     "head",       "hr",    "i",     "img",    "li",   "listing", "menu",
+       "meta",   "nobr",   "ol",         "p",     "pre",   "ruby",   "s",    "small",   "span",
+       "strong", "strike", "sub",        "sup",   "table", "tt",     "u",    "ul",      "var"});
+}
+
+// Elements of a picture or formula whose content is HTML again.
+bool htmlIntegrationPoint(std::string_view name) {
+  return htmlTagIn(
+      name, {"foreignobject", "desc", "title", "mi", "mo", "mn", "ms", "mtext", "annotation-xml"});
+}
+
 // An end tag does not close what lies beyond one of these.
 bool htmlScopeTag(std::string_view name) {
   return htmlTagIn(
@@ -104,6 +121,7 @@ int HtmlPageLimits::estimatedNesting(std::string_view html) {
   std::string text(html);
   for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   std::vector<std::string> open;
+  std::vector<bool> foreign;  // beside each open element: it is part of a picture or formula
   int deepest = 0;
   std::size_t i = 0;
   while ((i = text.find('<', i)) != std::string::npos) {
@@ -140,21 +158,65 @@ int HtmlPageLimits::estimatedNesting(std::string_view html) {
       for (int j = static_cast<int>(open.size()) - 1; k >= 0 && j > k; --j)
         shut = shut || htmlScopeTag(open[j]);
       if (k >= 0 && !shut) open.resize(static_cast<std::size_t>(k));
+      foreign.resize(open.size());
       continue;
     }
-    if (htmlVoidTag(name)) continue;
-    if (name == "plaintext") return std::max(deepest, static_cast<int>(open.size()) + 1);
-    htmlEndImplied(open, name);
-    open.push_back(name);
+    foreign.resize(open.size());
+    auto inForeign = [&] {
+      return !open.empty() && foreign.back() && !htmlIntegrationPoint(open.back());
+    };
+    if (inForeign() && htmlBreaksOutOfForeign(name)) {
+      while (!open.empty() && foreign.back()) {
+        open.pop_back();
+        foreign.pop_back();
+      }
+    }
+    const bool selfClosing = n > 0 && n <= text.size() && text[n - 1] == '/';
+    if (inForeign()) {
+      // Tags in a picture nest as written; none has an implied end or text content.
+      if (selfClosing) continue;
+      open.push_back(name);
+      foreign.push_back(true);
+    } else {
+      if (htmlVoidTag(name)) continue;
+      if (name == "plaintext") return std::max(deepest, static_cast<int>(open.size()) + 1);
+      htmlEndImplied(open, name);
+      foreign.resize(open.size());
+      const bool picture = name == "svg" || name == "math";
+      if (picture && selfClosing) continue;
+      open.push_back(name);
+      foreign.push_back(picture);
+    }
     deepest = std::max(deepest, static_cast<int>(open.size()));
     // Too deep already: how much deeper does not matter, and the search stays short.
     if (deepest > kMaxNesting) return deepest;
-    if (htmlRawTextTag(name)) {
+    if (!foreign.back() && htmlRawTextTag(name)) {
       i = text.find("</" + name, i);
       if (i == std::string::npos) break;
     }
   }
   return deepest;
+}
+
+std::size_t HtmlPageLimits::longestSelector(std::string_view html) {
+  std::string text(html);
+  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  std::size_t longest = 0;
+  for (std::size_t at = text.find("<style"); at != std::string::npos;
+       at = text.find("<style", at)) {
+    const std::size_t open = text.find('>', at);
+    if (open == std::string::npos) break;
+    const std::size_t close = std::min(text.find("</style", open), text.size());
+    // Runs of the sheet that end in a block's `{`: selectors, or an at-rule's condition.
+    std::size_t run = open + 1;
+    for (std::size_t i = open + 1; i < close; ++i) {
+      const char c = text[i];
+      if (c == '{') longest = std::max(longest, i - run);
+      if (c == '{' || c == '}' || c == ';') run = i + 1;
+    }
+    at = close;
+  }
+  return longest;
 }
 
 void HtmlPageLimits::checkTree(const litehtml::element& root) {

@@ -15,7 +15,10 @@ namespace pavona::platform {
 /// exponentially often) goes over a limit and fails to load instead of hanging the program or
 /// exhausting its memory. Every limit is far above what an ordinary page needs.
 struct HtmlPageLimits {
-  static constexpr std::size_t kMaxBytes = 512 * 1024;
+  static constexpr std::size_t kMaxBytes = 256 * 1024;
+  /// What stands before a block in a style sheet (selectors): the engine's cost grows with
+  /// the square of one selector's length.
+  static constexpr std::size_t kMaxSelectorBytes = 2048;
   /// Elements inside each other; the parser's cost grows with the square of it.
   static constexpr int kMaxNesting = 256;
   /// Elements, each word of text included (a Chinese character is a word).
@@ -33,6 +36,8 @@ struct HtmlPageLimits {
   /// that keeps a page the parser would choke on away from it (an end tag closes only what a
   /// table cell or the like does not shut off).
   static int estimatedNesting(std::string_view html);
+  /// The longest selector list (what stands before a `{`) in the page's style elements.
+  static std::size_t longestSelector(std::string_view html);
   /// Throws HtmlPageOverLimit when the parsed tree under `root` (the boxes the engine added
   /// around table parts included) nests too deep, has too many elements, tables in tables or
   /// table cells.

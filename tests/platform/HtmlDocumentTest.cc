@@ -44,6 +44,9 @@ TEST(HtmlDocumentTest, HostilePagesFailAndOrdinaryOnesShow) {
       {"media query cut short", "<style>@media({", false},
       // Each nested row lays the one inside out twice and more: 2.5 times longer per row.
       {"rows nested in a picture", "<svg>" + repeated("<tr>", 18), false},
+      // Found by fuzzing: a picture's rows nest however the table rules would end them, and each
+      // looks its style up through all those around it.
+      {"a thousand rows nested in a picture", "<svg>" + repeated("<tr>", 1000), false},
       {"nested tables", repeated("<table><tr><td>x", 40), false},
       // Rows times spanned columns: gigabytes of grid.
       {"wide spanned cells", "<table><tr>" + repeated("<td colspan=99999>", 753), false},
@@ -51,6 +54,15 @@ TEST(HtmlDocumentTest, HostilePagesFailAndOrdinaryOnesShow) {
        "<table><tr>" + repeated("<td>", 2000) + repeated("<tr><td>", 2000) + "</table>", false},
       {"deep nesting", repeated("<div>", 100000), false},
       {"too large", "<p>" + std::string(HtmlPageLimits::kMaxBytes, 'a'), false},
+      // Selectors of thousands of parts: quadratic in time and memory as the sheet is read.
+      {"a long selector", "<style>" + repeated("a ", 20000) + "{color:red}</style><a>x</a>", false},
+      {"nested negations",
+       "<style>" + repeated(":not(", 5000) + "a" + repeated(")", 5000) + "{color:red}</style>",
+       false},
+      {"style rules on many elements",
+       "<style>" + repeated("p b i{color:red}", 1000) + "</style>" +
+           repeated("<p><b><i>x</i></b></p>", 1000),
+       false},
       {"too many elements", repeated("<b></b>", 70000), false},
       {"spanned cells within reason",
        "<table><tr><td colspan=3>一</td></tr><tr><td>a<td rowspan=2>b<td>c</table>", true},
@@ -97,8 +109,31 @@ TEST(HtmlDocumentTest, NestingIsEstimatedFromTheTagsAtMost) {
            // An end tag inside a table cell does not close what lies outside it.
            Case{"<div><table><tr><td></div><div><table><tr><td></div>", 8},
            Case{"</b></i><p></x>", 1},
+           // A picture's tags nest as written, whatever their names, unless closed by "/>";
+           // an HTML tag in it closes it.
+           Case{"<svg><tr><tr><tr><path/><path/>", 4},
+           Case{"<svg><style><g><g></style>", 4},
+           Case{"<svg><g><p>a<p>b", 2},
+           Case{"<svg/><p>", 1},
+           Case{"<math><mtext><p>a<p>b", 3},
        }) {
     EXPECT_EQ(HtmlPageLimits::estimatedNesting(c.html), c.nesting) << c.html;
+  }
+}
+
+TEST(HtmlDocumentTest, TheLongestSelectorIsMeasuredInStyleElementsOnly) {
+  struct Case {
+    const char* html;
+    std::size_t longest;
+  };
+  for (const Case& c : {
+           Case{"<p>a b c {</p>", 0},
+           Case{"<style>p{margin:0} h1 b{x:y}</style>", 5},
+           Case{"<STYLE media=screen>@media (max-width:9px){ab{c:d}}</STYLE>", 22},
+           Case{"<style>a{b:c;d:e} x y z {f:g}</style><style>q{}", 7},
+           Case{"<style>a{background:url(data:;base64,AAAAAAAAAAAAAAAAA)}", 1},
+       }) {
+    EXPECT_EQ(HtmlPageLimits::longestSelector(c.html), c.longest) << c.html;
   }
 }
 
