@@ -234,8 +234,8 @@ class HtmlDocument::Container final : public litehtml::document_container {
   std::shared_ptr<litehtml::element> create_element(
       const char* tag, const litehtml::string_map&,
       const std::shared_ptr<litehtml::document>& doc) override {
-    // Too many elements fail the page once it is built (throwing here would leak the
-    // parser's tree); until then each costs no more than an element does.
+    // Too many elements fail the page in the check before its tables are built: throwing
+    // here would leak the parser's tree.
     return makeBoundedHtmlElement(tag, doc, budget);
   }
   void get_media_features(litehtml::media_features& media) const override {
