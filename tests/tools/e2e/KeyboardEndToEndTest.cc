@@ -20,6 +20,7 @@
 
 #include "platform/TemporaryHome.h"
 #include "platform/Utf.h"
+#include "tests/tools/ShellRun.h"
 
 namespace pavona {
 namespace {
@@ -33,10 +34,7 @@ struct ProgramRun {
 // Single quotes for the shell; the arguments here hold none.
 std::string quoted(const std::string& s) { return "'" + s + "'"; }
 
-std::string fileText(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using testing_support::fileText;
 
 std::optional<std::string> otherProgram() {
   const char* other = std::getenv("PAVONA_E2E_PROGRAM");

@@ -5,25 +5,19 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include "platform/TemporaryHome.h"
+#include "tests/tools/ShellRun.h"
 
 namespace pavona {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string fileText(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 void replaceAll(std::string& text, const std::string& from, const std::string& to) {
   for (auto at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
@@ -156,31 +150,17 @@ class PavonaErrorsTest : public testing::Test {
     return home;
   }
 
-  struct Run {
-    int status = -1;
-    std::string out;
-    std::string err;
-  };
+  using Run = testing_support::ShellRun;
 
   // Runs the program in `folder` with `home` as $PAVONA_HOME, without a display or input; a
   // program that hangs is stopped and fails its case.
   Run run(const std::string& environment, const std::string& arguments, const fs::path& folder,
           const fs::path& home, const std::string& as = "") {
-    const fs::path out = folder / "out.txt";
-    const fs::path err = folder / "err.txt";
     const std::string command =
         "cd '" + folder.string() + "' && env -u DISPLAY -u WAYLAND_DISPLAY -u PAVONA_LOG " +
         "-u PAVONA_BUNDLE_DIR PAVONA_HOME='" + home.string() + "' " + environment + " " + as +
-        "timeout 60 '" + PAVONA_ERRORS_PROGRAM + "' " + arguments + " </dev/null >'" +
-        out.string() + "' 2>'" + err.string() + "'";
-    const int status = std::system(command.c_str());
-    Run result;
-    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    result.out = fileText(out);
-    result.err = fileText(err);
-    fs::remove(out);
-    fs::remove(err);
-    return result;
+        "timeout 60 '" + PAVONA_ERRORS_PROGRAM + "' " + arguments;
+    return testing_support::runShell(command, folder / "run");
   }
 };
 

@@ -8,7 +8,6 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <iterator>
 #include <map>
 #include <string>
 #include <string_view>
@@ -16,19 +15,16 @@
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
-#include <sys/wait.h>
 
 #include "platform/TemporaryHome.h"
+#include "tests/tools/ShellRun.h"
 
 namespace pavona {
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string fileText(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using testing_support::fileText;
 
 bool contains(const std::string& text, const std::string& part) {
   return text.find(part) != std::string::npos;
@@ -153,10 +149,6 @@ const std::map<std::string, Check>& expectations() {
 // Runs `command` with `./run` standing for the program and `build/release/` for the release
 // tree, in `folder`, with `home` as the home folder, no display and no input.
 ExampleRun runExample(const std::string& command, const fs::path& folder, const fs::path& home) {
-  ExampleRun run;
-  run.folder = folder;
-  const fs::path out = home.parent_path() / (home.filename().string() + ".out");
-  const fs::path err = home.parent_path() / (home.filename().string() + ".err");
   const std::string program =
       command.starts_with(kRun)
           ? "'" + std::string(PAVONA_PROGRAM) + "'" + command.substr(kRun.size())
@@ -164,14 +156,13 @@ ExampleRun runExample(const std::string& command, const fs::path& folder, const 
                 "'";
   const std::string shell = "cd '" + folder.string() + "' && env -u DISPLAY -u WAYLAND_DISPLAY " +
                             "-u PAVONA_LOG LSAN_OPTIONS=print_suppressions=0 PAVONA_HOME='" +
-                            home.string() + "' " + program + " </dev/null >'" + out.string() +
-                            "' 2>'" + err.string() + "'";
-  const int status = std::system(shell.c_str());
-  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  run.out = fileText(out);
-  run.err = fileText(err);
-  fs::remove(out);
-  fs::remove(err);
+                            home.string() + "' " + program;
+  const testing_support::ShellRun shellRun = testing_support::runShell(shell, home);
+  ExampleRun run;
+  run.status = shellRun.status;
+  run.out = shellRun.out;
+  run.err = shellRun.err;
+  run.folder = folder;
   return run;
 }
 

@@ -17,6 +17,7 @@
 #include "platform/Renderer.h"
 #include "platform/Scene.h"
 #include "platform/TemporaryHome.h"
+#include "tests/tools/ShellRun.h"
 #include "tools/pavona/scenes/Scenes.h"
 
 namespace pavona::scenes {
@@ -24,10 +25,7 @@ namespace {
 
 using namespace pavona::platform;
 
-std::string fileText(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using testing_support::fileText;
 
 // Every visible label with text below `view`.
 void visibleLabels(const View& view, const std::function<void(const Label&)>& visit) {
