@@ -3,6 +3,8 @@
 // view drawn after it, keys on top of each other, keys of a panel's table missing or off the
 // panel, and a keyboard that does not fill the frame its host gives it.
 #include <cctype>
+#include <cmath>
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
@@ -13,9 +15,11 @@
 #include "platform/Button.h"
 #include "platform/ImageView.h"
 #include "platform/Label.h"
+#include "platform/Renderer.h"
 #include "platform/Scene.h"
 #include "platform/ScrollView.h"
 #include "platform/TextMeasurer.h"
+#include "platform/TextView.h"
 #include "tools/pavona/scenes/Scenes.h"
 
 namespace pavona::scenes {
@@ -210,6 +214,129 @@ class Inspector {
   }
 };
 
+// ---- A page around a keyboard, and where scroll views open ------------------------------
+
+// The nearer of `a` and `b` to `root` in paint order: true when `a` is painted first.
+bool paintedBefore(const View& a, const View& b) {
+  std::vector<const View*> pathA, pathB;
+  for (const View* v = &a; v != nullptr; v = v->superview()) pathA.insert(pathA.begin(), v);
+  for (const View* v = &b; v != nullptr; v = v->superview()) pathB.insert(pathB.begin(), v);
+  size_t i = 0;
+  while (i < pathA.size() && i < pathB.size() && pathA[i] == pathB[i]) ++i;
+  // One holds the other: the holder paints first.
+  if (i == pathA.size() || i == pathB.size()) return i == pathA.size();
+  for (const auto& sibling : pathA[i - 1]->subviews()) {
+    if (sibling.get() == pathA[i]) return true;
+    if (sibling.get() == pathB[i]) return false;
+  }
+  return false;
+}
+
+bool within(const View& view, const View& ancestor) {
+  for (const View* v = &view; v != nullptr; v = v->superview())
+    if (v == &ancestor) return true;
+  return false;
+}
+
+struct PageParts {
+  std::vector<const KLKeyboardBaseView*> panels;
+  std::vector<const View*> texts;  // text views and labels outside the panels
+  std::vector<const ScrollView*> scrolls;
+};
+
+void collectPageParts(const View& view, const View& root, PageParts& parts, bool inPanel) {
+  if (!shows(view)) return;
+  if (const auto* panel = dynamic_cast<const KLKeyboardBaseView*>(&view)) {
+    parts.panels.push_back(panel);
+    inPanel = true;
+  }
+  if (!inPanel && (dynamic_cast<const TextView*>(&view) != nullptr ||
+                   dynamic_cast<const Label*>(&view) != nullptr))
+    parts.texts.push_back(&view);
+  if (const auto* scroll = dynamic_cast<const ScrollView*>(&view)) parts.scrolls.push_back(scroll);
+  for (const auto& sub : view.subviews()) collectPageParts(*sub, root, parts, inPanel);
+}
+
+// Where a page's text is drawn, in root coordinates: a text view's lines from its top inset
+// down, a label's line in its middle. Empty when it shows no text.
+Rect pageTextRect(const View& view, const View& root) {
+  if (const auto* text = dynamic_cast<const TextView*>(&view)) {
+    if (text->text().empty()) return {};
+    const Rect box = text->bounds().insetBy(5, 8);
+    const Size line = TextMeasurer::shared()->measure(text->text(), text->font());
+    const double lines = box.width() > 0 ? std::max(1.0, std::ceil(line.width / box.width())) : 1;
+    return text->convertRectToView({box.x(), box.y(), box.width(), line.height * lines}, &root);
+  }
+  const auto& label = static_cast<const Label&>(view);
+  if (label.text().empty()) return {};
+  const Size size = TextMeasurer::shared()->measure(label.displayedText(), label.displayedFont());
+  const Rect b = label.bounds();
+  const double h = std::min(b.height(), size.height * kInkShare);
+  return label.convertRectToView({b.x(), b.midY() - h / 2, b.width(), h}, &root);
+}
+
+// What a person types stays visible above the keyboard: no text of the page the keyboard
+// works in lies under a panel painted after it, and the keys rest on the page's bottom edge
+// instead of leaving an empty band below them.
+void inspectPageAroundKeyboard(const View& root, const PageParts& parts,
+                               std::vector<std::string>& faults) {
+  // More than this between the lowest key and the bottom of the picture is an empty band.
+  constexpr double kBand = 12;
+  for (const KLKeyboardBaseView* panel : parts.panels) {
+    const Rect area = overlap(panel->convertRectToView(panel->bounds(), &root), root.bounds());
+    for (const View* text : parts.texts) {
+      if (within(*panel, *text) || !paintedBefore(*text, *panel)) continue;
+      const Rect drawn = pageTextRect(*text, root);
+      if (drawn.width() > 0 && covers(area, drawn))
+        faults.push_back("text of the page " + describe(drawn) + " lies under the keyboard " +
+                         describe(area));
+    }
+    if (area.maxY() < root.bounds().maxY() - kSlack) continue;
+    double lowest = 0;
+    panel->forEachKey([&](const KLKeyRow&, Button* key) {
+      if (key != nullptr && key->superview() != nullptr && showsUpTo(*key, *panel))
+        lowest = std::max(lowest, key->convertRectToView(key->bounds(), &root).maxY());
+    });
+    if (lowest > 0 && lowest < root.bounds().maxY() - kBand)
+      faults.push_back("the keys end " + std::to_string(int(root.bounds().maxY() - lowest)) +
+                       " points above the bottom of the keyboard " + describe(area));
+  }
+}
+
+// A scroll view opened away from its top opens on a whole part of its content: the row of
+// pixels along its top edge is one colour, so the edge cuts through nothing drawn.
+void inspectScrollOpening(const PageParts& parts, std::vector<std::string>& faults) {
+  for (const ScrollView* scroll : parts.scrolls) {
+    if (scroll->contentOffset().y <= kSlack || scroll->bounds().width() < 1) continue;
+    const Bitmap pixels = Renderer::render(*scroll, 1, Color::whiteColor());
+    if (pixels.width == 0 || pixels.height == 0) continue;
+    // Colours a channel apart by this much look the same.
+    constexpr int kSame = 24;
+    auto channel = [](std::uint32_t p, int shift) { return int((p >> shift) & 0xff); };
+    const std::uint32_t first = pixels.pixel(0, 0);
+    for (int x = 1; x < pixels.width; ++x) {
+      const std::uint32_t p = pixels.pixel(x, 0);
+      if (std::abs(channel(p, 16) - channel(first, 16)) > kSame ||
+          std::abs(channel(p, 8) - channel(first, 8)) > kSame ||
+          std::abs(channel(p, 0) - channel(first, 0)) > kSame) {
+        faults.push_back("a scroll view " + describe(scroll->frame()) + " opens at " +
+                         std::to_string(int(scroll->contentOffset().y)) +
+                         " through the middle of what it shows");
+        break;
+      }
+    }
+  }
+}
+
+std::vector<std::string> pageFaults(const View& root) {
+  PageParts parts;
+  collectPageParts(root, root, parts, false);
+  std::vector<std::string> faults;
+  inspectPageAroundKeyboard(root, parts, faults);
+  inspectScrollOpening(parts, faults);
+  return faults;
+}
+
 class SceneLayoutTest : public testing::TestWithParam<std::string> {};
 
 TEST_P(SceneLayoutTest, NothingCutOverlappingOrMissing) {
@@ -223,6 +350,8 @@ TEST_P(SceneLayoutTest, NothingCutOverlappingOrMissing) {
         Inspector inspector(*picture.root);
         inspector.inspect(*picture.root);
         for (const std::string& fault : inspector.faults) ADD_FAILURE() << where << ": " << fault;
+        for (const std::string& fault : pageFaults(*picture.root))
+          ADD_FAILURE() << where << ": " << fault;
       });
       EXPECT_TRUE(ran) << where;
     }
