@@ -12,7 +12,7 @@ Rect AppPage::pageFrame() const {
   auto* nav = navigationController();
   if (nav == nullptr) return screen;
   Rect b = nav->view().bounds();
-  double top = nav->isNavigationBarHidden() ? 0 : NavigationController::kBarHeight;
+  double top = nav->isNavigationBarHidden() ? 0 : NavigationController::barHeight();
   return {0, 0, b.width(), b.height() - top};
 }
 

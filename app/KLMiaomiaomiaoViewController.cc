@@ -1,7 +1,6 @@
 #include "app/KLMiaomiaomiaoViewController.h"
 
 #include <algorithm>
-#include <initializer_list>
 
 #include "keyboard/ui/UIView+Additions.h"
 
@@ -10,18 +9,29 @@ namespace pavona {
 using namespace platform;
 namespace V = UIViewAdditions;
 
-namespace {
-
-// The echo starts below the status and navigation bars, which together are 64 points high.
-constexpr double kTop = 64;
-
-}  // namespace
-
 double KLMiaomiaomiaoViewController::echoTop() {
-  // A page that already starts below the bars (as pushed pages do here) needs less of the
-  // offset, or a band of empty page would sit between the bar and the echo.
+  // The echo starts below the status and navigation bars. A page that already starts below
+  // them (as pushed pages do here) needs less of the offset, or a band of empty page would
+  // sit between the bar and the echo.
   const double pageTop = view().convertPointToView({0, 0}, nullptr).y;
-  return std::max(0.0, kTop - pageTop);
+  return std::max(0.0, NavigationController::barHeight() - pageTop);
+}
+
+double KLMiaomiaomiaoViewController::keyboardHeight() {
+  // The height the controller gives the keyboard, as the system would give its input view; a
+  // panel may be taller than that (the nine-key panel keeps its upright height when turned),
+  // and only that part shows.
+  if (heightConstraint()) return heightConstraint()->constant();
+  double height = 0;
+  for (KLPanel* panel : panels()) {
+    if (panel && panel->view()->superview() == &view()) height = V::height(*panel->view());
+  }
+  return height;
+}
+
+std::array<KLPanel*, 3> KLMiaomiaomiaoViewController::panels() const {
+  // Only the panels the controller has made; asking for the others would make them.
+  return {nineKeyboardViewIfCreated(), qwertyKeyboardViewIfCreated(), iPadKeyboardViewIfCreated()};
 }
 
 std::string KLMiaomiaomiaoViewController::dropLastCharacter(const std::string& text) {
@@ -58,17 +68,16 @@ void KLMiaomiaomiaoViewController::addDebugTextView() {
 }
 
 void KLMiaomiaomiaoViewController::reloadTop() {
-  const double H = V::height(view());
+  // The keyboard rests on the bottom of the page and the echo ends where it begins: what the
+  // panels commit shows above them, never under them.
+  const double keyboardTop = V::height(view()) - keyboardHeight();
   if (debugTextView_) {
     const double top = echoTop();
     V::setTop(*debugTextView_, top);
-    V::setHeight(*debugTextView_, H - top);
+    V::setHeight(*debugTextView_, std::max(0.0, keyboardTop - top));
   }
-  // Only the panels the controller has made; asking for the others would make them.
-  for (KLPanel* panel :
-       std::initializer_list<KLPanel*>{nineKeyboardViewIfCreated(), qwertyKeyboardViewIfCreated(),
-                                       iPadKeyboardViewIfCreated()}) {
-    if (panel) V::setTop(*panel->view(), H - V::height(*panel->view()));
+  for (KLPanel* panel : panels()) {
+    if (panel) V::setTop(*panel->view(), keyboardTop);
   }
   if (debugTextView_) view().sendSubviewToBack(debugTextView_.get());
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <memory>
 #include <optional>
 #include <string>
@@ -31,7 +32,8 @@ class KLMiaomiaomiaoViewController : public KeyboardViewController,
   /// A new echo view under the navigation bar, replacing one made at an earlier appearance.
   void addDebugTextView();
   bool textViewShouldBeginEditing(platform::TextView&) { return true; }
-  /// Echo view down to the panels; panels on the bottom edge; echo view behind them.
+  /// Keyboard on the bottom edge; echo view from under the bars down to the keyboard, behind
+  /// the panels.
   void reloadTop();
 
   std::shared_ptr<platform::TextView> debugTextView() const { return debugTextView_; }
@@ -42,6 +44,9 @@ class KLMiaomiaomiaoViewController : public KeyboardViewController,
  private:
   /// Where the echo view starts: just below the bars, wherever the page itself starts.
   double echoTop();
+  /// How much of the page the keyboard takes.
+  double keyboardHeight();
+  std::array<KLPanel*, 3> panels() const;
 
   std::shared_ptr<platform::TextView> debugTextView_;
 };

@@ -79,18 +79,32 @@ NavigationController::~NavigationController() {
   for (auto& p : stack_) p->navigationController_ = nullptr;
 }
 
+namespace {
+
+// Height of the status bar above the navigation bar's own row.
+double statusBarHeight() { return NavigationController::barHeight() > 32 ? 20 : 0; }
+double barRowHeight() { return NavigationController::barHeight() - statusBarHeight(); }
+
+}  // namespace
+
+double NavigationController::barHeight() {
+  const bool sideways = isLandscape(Screen::main().orientation());
+  return sideways && !Device::current().isPad() ? 32 : 64;
+}
+
 void NavigationController::loadView() {
   ViewController::loadView();
   Rect b = view().bounds();
-  container_ = std::make_shared<View>(Rect{0, kBarHeight, b.width(), b.height() - kBarHeight});
+  const double barH = barHeight(), top = statusBarHeight(), row = barRowHeight();
+  container_ = std::make_shared<View>(Rect{0, barH, b.width(), b.height() - barH});
   container_->setAutoresizingMask(AutoresizingFlexibleWidth | AutoresizingFlexibleHeight);
-  bar_ = std::make_shared<View>(Rect{0, 0, b.width(), kBarHeight});
+  bar_ = std::make_shared<View>(Rect{0, 0, b.width(), barH});
   bar_->setBackgroundColor(Color::rgb255(247, 247, 247));
   bar_->setAutoresizingMask(AutoresizingFlexibleWidth);
-  barTitle_ = std::make_shared<Label>(Rect{70, 20, b.width() - 140, 44});
+  barTitle_ = std::make_shared<Label>(Rect{70, top, b.width() - 140, row});
   barTitle_->setTextAlignment(TextAlignment::Center);
   barTitle_->setFont(Font::boldSystemFont(17));
-  back_ = Button::create(ButtonType::System, {0, 20, 70, 44});
+  back_ = Button::create(ButtonType::System, {0, top, 70, row});
   back_->addTarget(this, ControlEventTouchUpInside,
                    [this](Control&, const Event*) { popViewController(true); });
   bar_->addSubview(barTitle_);
@@ -104,7 +118,7 @@ void NavigationController::setNavigationBarHidden(bool hidden) {
   viewPtr();
   bar_->setHidden(hidden);
   Rect b = view().bounds();
-  double top = hidden ? 0 : kBarHeight;
+  double top = hidden ? 0 : barHeight();
   container_->setFrame({0, top, b.width(), b.height() - top});
   if (auto t = topViewController()) t->view().setFrame(container_->bounds());
 }
@@ -121,6 +135,8 @@ void NavigationController::show(ViewController& page) {
 void NavigationController::refreshBar() {
   if (!bar_) return;
   auto top = topViewController();
+  // Bar items sit centred in the bar's row, under the status bar where there is one.
+  const double rowTop = statusBarHeight(), row = barRowHeight();
   barTitle_->setText(top ? top->title() : std::string());
   for (auto& v : std::vector<std::shared_ptr<View>>(bar_->subviews())) {
     if (v != barTitle_ && v != back_) v->removeFromSuperview();
@@ -129,8 +145,8 @@ void NavigationController::refreshBar() {
   if (top && top->navigationItem().titleView) {
     auto t = top->navigationItem().titleView;
     Size size = t->frame().size;
-    t->setFrame({(bar_->bounds().width() - size.width) / 2, 20 + (44 - size.height) / 2, size.width,
-                 size.height});
+    t->setFrame({(bar_->bounds().width() - size.width) / 2, rowTop + (row - size.height) / 2,
+                 size.width, size.height});
     bar_->addSubview(t);
   }
   if (stack_.size() > 1) {
@@ -146,13 +162,15 @@ void NavigationController::refreshBar() {
   if (top && top->navigationItem().leftButton) {
     back_->setHidden(true);
     auto b = top->navigationItem().leftButton;
-    b->setFrame({8, 20 + (44 - b->frame().height()) / 2, b->frame().width(), b->frame().height()});
+    b->setFrame(
+        {8, rowTop + (row - b->frame().height()) / 2, b->frame().width(), b->frame().height()});
     bar_->addSubview(b);
   }
   if (top && top->navigationItem().rightButton) {
     auto b = top->navigationItem().rightButton;
     b->setFrame({bar_->bounds().width() - 8 - b->frame().width(),
-                 20 + (44 - b->frame().height()) / 2, b->frame().width(), b->frame().height()});
+                 rowTop + (row - b->frame().height()) / 2, b->frame().width(),
+                 b->frame().height()});
     bar_->addSubview(b);
   }
 }

@@ -85,7 +85,9 @@ class NavigationController : public ViewController {
   explicit NavigationController(std::shared_ptr<ViewController> root);
   ~NavigationController() override;
 
-  static constexpr double kBarHeight = 64;  // status bar and navigation bar
+  /// Status bar and navigation bar together: 64 points; a phone held sideways hides its
+  /// status bar and draws the compact bar, 32 points.
+  static double barHeight();
 
   void pushViewController(std::shared_ptr<ViewController> page, bool animated);
   /// The page taken off; null when only the root is left.

@@ -119,8 +119,9 @@ TEST_F(TestPageTest, DropLastCharacter) {
   }
 }
 
-// The panels rest on the bottom of the page, also after the controller changed the keyboard's
-// height for a panel that grew; the controller's height constraint never shrinks the page.
+// The panels rest on the bottom of the page and the echo ends where the keyboard begins, also
+// after the controller changed the keyboard's height for a panel that grew; the controller's
+// height constraint never shrinks the page.
 TEST_F(TestPageTest, PanelsRestOnTheBottomAfterAHeightChange) {
   auto page = pageWithStandIn();
   page->view().setFrame({0, 0, 375, 603});
@@ -129,7 +130,7 @@ TEST_F(TestPageTest, PanelsRestOnTheBottomAfterAHeightChange) {
   View& panel = *panel_->view();
   EXPECT_EQ(panel.superview(), &page->view());
   EXPECT_EQ(panel.frame(), (Rect{0, 323, 375, 280}));
-  EXPECT_EQ(page->debugTextView()->frame(), (Rect{0, 64, 375, 539}));
+  EXPECT_EQ(page->debugTextView()->frame(), (Rect{0, 64, 375, 259}));
   EXPECT_EQ(page->view().subviews().front(), page->debugTextView());
 
   // The numeric pad asks for the high keyboard through the controller.
@@ -138,6 +139,7 @@ TEST_F(TestPageTest, PanelsRestOnTheBottomAfterAHeightChange) {
   ASSERT_NE(page->heightConstraint(), nullptr);
   EXPECT_EQ(page->heightConstraint()->constant(), 325);
   EXPECT_EQ(panel.frame(), (Rect{0, 278, 375, 325}));
+  EXPECT_EQ(page->debugTextView()->frame().maxY(), 278);
   page->view().layoutIfNeeded();
   EXPECT_EQ(page->view().frame(), (Rect{0, 0, 375, 603}));
 
@@ -169,7 +171,7 @@ TEST_F(TestPageTest, TheKeyboardsOwnPanelTypesIntoTheEcho) {
   EXPECT_EQ(page->view().subviews().front(), page->debugTextView());
   // The echo starts right under the bars, with no band of empty page above it.
   EXPECT_EQ(page->debugTextView()->convertPointToView({0, 0}, nullptr).y, 64);
-  EXPECT_EQ(page->debugTextView()->frame().maxY(), pageFrame.height());
+  EXPECT_EQ(page->debugTextView()->frame().maxY(), nine->frame().y());
 
   TouchDriver touch(window);
   touch.tap(*nine->viewWithTag(KLNineKeyBoardView::kSpaceTag));
@@ -178,6 +180,33 @@ TEST_F(TestPageTest, TheKeyboardsOwnPanelTypesIntoTheEcho) {
   touch.tap(*nine->backspaceButton());
   touch.tap(*nine->backspaceButton());
   EXPECT_EQ(page->debugTextView()->text(), "喵喵");
+}
+
+// Turned, the nine-key panel keeps its upright height while the keyboard is given the lower
+// one: the shown part of the panel rests on the page's bottom, with the echo above it.
+TEST_F(TestPageTest, TurnedTheKeyboardsShownPartRestsOnTheBottom) {
+  Environment::apply(DeviceProfile::iPhone4s());
+  Environment::setOrientation(Orientation::LandscapeLeft);
+  Environment::setFullAccess(false);
+  auto window = std::make_shared<Window>(Screen::main().bounds());
+  auto nav = std::make_shared<NavigationController>(std::make_shared<ViewController>());
+  window->setRootViewController(nav);
+  window->makeKeyAndVisible();
+  auto page = std::make_shared<KLMiaomiaomiaoViewController>();
+  nav->pushViewController(page, false);
+  page->cleanUp();
+  window->layoutIfNeeded();
+
+  ASSERT_NE(page->nineKeyboardViewIfCreated(), nullptr);
+  const View& nine = *page->nineKeyboardViewIfCreated()->view();
+  ASSERT_NE(page->heightConstraint(), nullptr);
+  const double keyboard = page->heightConstraint()->constant();
+  EXPECT_EQ(keyboard, 201);
+  // A turned phone hides its status bar under the compact navigation bar.
+  EXPECT_EQ(page->view().convertPointToView({0, 0}, nullptr).y, 32);
+  EXPECT_EQ(nine.frame().y(), page->view().frame().height() - keyboard);
+  EXPECT_EQ(page->debugTextView()->frame().y(), 0);
+  EXPECT_EQ(page->debugTextView()->frame().maxY(), nine.frame().y());
 }
 
 }  // namespace
