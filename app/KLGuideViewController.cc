@@ -1,6 +1,7 @@
 #include "app/KLGuideViewController.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "platform/ImageView.h"
 #include "platform/Log.h"
@@ -16,7 +17,15 @@ double KLGuideViewController::scaledHeight(Size picture, double width) {
 }
 
 double KLGuideViewController::lastScreenOffset(Size picture, double width, double viewHeight) {
-  return std::max(0.0, scaledHeight(picture, width) - viewHeight);
+  const double height = scaledHeight(picture, width);
+  const double end = height - viewHeight;
+  if (end <= 0) return 0;
+  // The last screen opens at the top of a step, never through one: at the first step that
+  // starts at or below the picture's last screen, and at the last step's top when a step is
+  // taller than the view (a turned phone scales the picture up).
+  const double step = height / kPictureSteps;
+  const double first = std::ceil(end / step - 1e-9);
+  return std::min(first, kPictureSteps - 1.0) * step;
 }
 
 void KLGuideViewController::loadView() {

@@ -267,14 +267,26 @@ TEST_F(SettingsTableTest, DiagnosticLogsWithoutInstalledData) {
 using GuideTest = AppFixture;
 
 TEST_F(GuideTest, LastScreenOffset) {
-  // A 750 x 3000 pixel picture at 2x in a 375 x 667 view.
+  // A 750 x 3000 pixel picture at 2x: five steps of 300 points at its own width.
   EXPECT_DOUBLE_EQ(KLGuideViewController::scaledHeight({375, 1500}, 375), 1500);
-  EXPECT_DOUBLE_EQ(KLGuideViewController::lastScreenOffset({375, 1500}, 375, 667), 833);
   // Wider than the screen: shrunk with its proportions.
   EXPECT_DOUBLE_EQ(KLGuideViewController::scaledHeight({750, 3000}, 375), 1500);
-  // Shorter than the view: stays at the top.
-  EXPECT_DOUBLE_EQ(KLGuideViewController::lastScreenOffset({375, 400}, 375, 667), 0);
   EXPECT_DOUBLE_EQ(KLGuideViewController::scaledHeight({0, 0}, 375), 0);
+  // The last screen opens at the top of a step, with the last step whole where it fits.
+  struct Case {
+    double width, viewHeight, offset;
+  };
+  for (const Case& c : {
+           Case{375, 667, 900},                      // upright phone: steps 4 and 5
+           Case{375, 600, 900},                      // the last screen begins on a step's top
+           Case{375, 1600, 0},                       // shorter than the view: stays at the top
+           Case{568, 288, 4 * 1500 * 568 / 1875.0},  // turned: a step is taller than the view
+           Case{1024, 704, 4 * 4096 / 5.0},          // tablet turned: the last step's top
+       }) {
+    const double offset =
+        KLGuideViewController::lastScreenOffset({375, 1500}, c.width, c.viewHeight);
+    EXPECT_DOUBLE_EQ(offset, c.offset) << c.width << " x " << c.viewHeight;
+  }
 }
 
 TEST_F(GuideTest, OpensAtTheTopOrAtTheLastScreen) {
@@ -287,7 +299,8 @@ TEST_F(GuideTest, OpensAtTheTopOrAtTheLastScreen) {
     ASSERT_NE(picture, nullptr);
     double height = 375 * picture->size().height / picture->size().width;
     EXPECT_EQ(scroll->contentSize(), (Size{375, height}));
-    EXPECT_DOUBLE_EQ(scroll->contentOffset().y, last ? height - 667 : 0);
+    EXPECT_DOUBLE_EQ(scroll->contentOffset().y,
+                     last ? KLGuideViewController::lastScreenOffset(picture->size(), 375, 667) : 0);
     EXPECT_EQ(guide->title(), "怎样启动青岚输入法");
   }
 }
@@ -388,7 +401,7 @@ TEST_F(PlanPageTest, OpeningOutOfThePlanAsksForConsent) {
     auto alert = Alert::visibleAlerts()[0];
     EXPECT_EQ(alert->title(), "参与用户体验计划");
     EXPECT_EQ(alert->buttons(), (std::vector<std::string>{"取消", "确定"}));
-    EXPECT_EQ(alert->message().substr(alert->message().size() - 3), "方");  // no full stop
+    EXPECT_EQ(alert->message().substr(alert->message().size() - 6), "方。");
     alert->tapButton(answer);
     EXPECT_EQ(page->switchView()->isOn(), answer == 1);
     SettingsStore reader(group()->filePath());
