@@ -1,5 +1,7 @@
 #include "app/KLPromoteViewController.h"
 
+#include <algorithm>
+
 #include "app/AppInfo.h"
 #include "platform/Button.h"
 #include "platform/Clock.h"
@@ -16,20 +18,28 @@ bool KLPromoteViewController::dayTest(std::optional<double> installedTime, doubl
   return installedTime && now - *installedTime > 86400;
 }
 
+Rect KLPromoteViewController::pictureFrame(Size picture, Size page) {
+  if (picture.width <= 0 || picture.height <= 0) return {};
+  const double scale = std::min(page.width / picture.width, page.height / picture.height);
+  const Size size{picture.width * scale, picture.height * scale};
+  return {(page.width - size.width) / 2, (page.height - size.height) / 2, size.width, size.height};
+}
+
 void KLPromoteViewController::viewDidLoad() {
   AppPage::viewDidLoad();
   const Rect bounds = view().bounds();
-  const double W = bounds.width();
+  view().setBackgroundColor(Color::whiteColor());
   auto scroll = std::make_shared<ScrollView>(bounds);
   view().addSubview(scroll);
 
+  // The picture sits whole in the page, centred, as large as the page lets it be: scaled to
+  // the page's width alone, a turned phone would push its words below the fold and a tall
+  // page would show a blank lower part. Its white ground runs on into the page's.
   auto picture = Image::named("pavona_add");
-  double height =
-      picture && picture->size().width > 0 ? W * picture->size().height / picture->size().width : 0;
   auto imageView = std::make_shared<ImageView>(picture);
-  imageView->setFrame({0, 0, W, height});
+  imageView->setFrame(pictureFrame(picture ? picture->size() : Size{}, bounds.size));
   scroll->addSubview(imageView);
-  scroll->setContentSize({W, height});
+  scroll->setContentSize(bounds.size);
 
   navigationItem().titleView = std::make_shared<ImageView>(Image::named("promote-title"));
   navigationItem().titleView->sizeToFit();

@@ -18,6 +18,8 @@ class KLPromoteViewController : public AppPage {
   /// Whether a page closed at `now` asks for the rating prompt: more than a day after the first
   /// launch. Never when the first launch was not recorded.
   static bool dayTest(std::optional<double> installedTime, double now);
+  /// Where a `picture` shows on a `page`: whole, centred, as large as the page allows.
+  static platform::Rect pictureFrame(platform::Size picture, platform::Size page);
 };
 
 }  // namespace pavona

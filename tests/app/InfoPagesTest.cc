@@ -1,3 +1,4 @@
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -179,6 +180,38 @@ TEST_F(PromotionPageTest, DayTest) {
   EXPECT_FALSE(KLPromoteViewController::dayTest(std::nullopt, 1e9));
   EXPECT_FALSE(KLPromoteViewController::dayTest(1000, 1000 + 86400));
   EXPECT_TRUE(KLPromoteViewController::dayTest(1000, 1000 + 86401));
+}
+
+// The picture shows whole and centred, as large as the page allows, on every device both ways:
+// turned, its words stay above the fold; upright, no blank lower part.
+TEST_F(PromotionPageTest, PictureFitsThePageWhole) {
+  EXPECT_EQ(KLPromoteViewController::pictureFrame({375, 320}, {375, 603}),
+            (Rect{0, 141.5, 375, 320}));
+  EXPECT_EQ(KLPromoteViewController::pictureFrame({375, 320}, {480, 288}),
+            (Rect{71.25, 0, 337.5, 288}));
+  EXPECT_EQ(KLPromoteViewController::pictureFrame({0, 0}, {375, 603}), Rect{});
+  for (const auto& profile : DeviceProfile::all()) {
+    for (bool landscape : {false, true}) {
+      SCOPED_TRACE(profile.name + (landscape ? " landscape" : ""));
+      Environment::apply(profile);
+      Environment::setOrientation(landscape ? Orientation::LandscapeLeft : Orientation::Portrait);
+      auto page = std::make_shared<KLPromoteViewController>();
+      auto nav = std::make_shared<NavigationController>(page);
+      auto window = std::make_shared<Window>(Screen::main().bounds());
+      window->setRootViewController(nav);
+      window->makeKeyAndVisible();
+      window->layoutIfNeeded();
+      const ImageView* picture = nullptr;
+      for (const auto& sub : page->view().subviews().front()->subviews())
+        if (auto* image = dynamic_cast<ImageView*>(sub.get())) picture = image;
+      ASSERT_NE(picture, nullptr);
+      const Rect f = picture->frame(), b = page->view().bounds();
+      constexpr double e = 1e-9;
+      EXPECT_TRUE(f.x() >= -e && f.y() >= -e && f.maxX() <= b.width() + e &&
+                  f.maxY() <= b.height() + e);
+      EXPECT_TRUE(std::abs(f.width() - b.width()) < e || std::abs(f.height() - b.height()) < e);
+    }
+  }
 }
 
 TEST_F(PromotionPageTest, ClosingLaterThanADayAsksForTheRatingOnce) {

@@ -197,12 +197,18 @@ void teach(cairo_t* cr, const Art& art) {
 
 void aboutIcon(cairo_t* cr, const Art& art) { birdIcon(cr, art.width); }
 
+// On a white ground, which the promotion page carries on around the picture wherever the page
+// is wider or taller than it.
 void promotion(cairo_t* cr, const Art& art) {
-  wash(cr, art, kBrand);
-  bird(cr, art.width / 2, art.height * 0.32, art.width * 0.12);
-  text(cr, "表情文字，分享解锁", art.width / 2, art.height * 0.58, 24, kDeep, true);
-  text(cr, "把青岚输入法分享给朋友，解锁全部表情包", art.width / 2, art.height * 0.58 + 32, 14,
-       kInk, false);
+  const double W = art.width, H = art.height;
+  setColour(cr, kWhite);
+  cairo_paint(cr);
+  setColour(cr, kWelcomeTint);
+  cairo_arc(cr, W / 2, H * 0.36, H * 0.27, 0, 2 * M_PI);
+  cairo_fill(cr);
+  bird(cr, W / 2, H * 0.36, W * 0.1);
+  text(cr, "表情文字，分享解锁", W / 2, H * 0.77, 24, kDeep, true);
+  text(cr, "把青岚输入法分享给朋友，解锁全部表情包", W / 2, H * 0.77 + 30, 14, kInk, false);
 }
 
 void promoteTitle(cairo_t* cr, const Art& art) {
@@ -239,7 +245,7 @@ constexpr Art kArt[] = {
     {"join_unchecked", 18, 18, Style::Custom, kWhite, Glyph::None, joinUnchecked},
     {"teach_pic", 375, 1500, Style::Custom, kWhite, Glyph::None, teach},
     {"about_icon", 100, 100, Style::Custom, kWhite, Glyph::None, aboutIcon},
-    {"pavona_add", 375, 500, Style::Custom, kWhite, Glyph::None, promotion},
+    {"pavona_add", 375, 320, Style::Custom, kWhite, Glyph::None, promotion},
     {"promote-title", 120, 28, Style::Custom, kWhite, Glyph::None, promoteTitle},
     {"close_icon", 22, 22, Style::Custom, kWhite, Glyph::None, closeIcon},
 };
