@@ -39,17 +39,19 @@ void KLShareViewController::loadView() {
   label_->setAutoresizingMask(AutoresizingFlexibleWidth);
   view->addSubview(label_);
 
+  // The four controls in two columns, kept together in the middle of any page width.
+  auto grid = std::make_shared<View>(Rect{20, 84, 280, 120});
+  grid->setAutoresizingMask(AutoresizingFlexibleLeftMargin | AutoresizingFlexibleRightMargin);
+  view->addSubview(grid);
   for (int i = 0; i < 4; ++i) {
-    auto button =
-        Button::create(ButtonType::Custom, {20.0 + (i % 2) * 150, 84.0 + (i / 2) * 70, 130, 50});
+    auto button = Button::create(ButtonType::Custom, {(i % 2) * 150.0, (i / 2) * 70.0, 130, 50});
     button->setTitle(kTargets[i].title);
     button->setTitleColor(Color::whiteColor());
     button->titleLabel().setFont(Font::systemFont(16));
     button->setBackgroundColor(kTargets[i].color);
     button->layer().cornerRadius = 6;
-    button->setAutoresizingMask(AutoresizingFlexibleLeftMargin | AutoresizingFlexibleRightMargin);
     button->setTag(i + 1);
-    view->addSubview(button);
+    grid->addSubview(button);
     buttons_[i] = button;
   }
   buttons_[0]->addTarget(this, ControlEventTouchUpInside,

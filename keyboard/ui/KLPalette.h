@@ -48,10 +48,11 @@ inline constexpr platform::Color kShareBackground = detail::rgb(242, 242, 242);
 /// The app's grouped tables.
 inline constexpr platform::Color kGroupedTableBackground = detail::rgb(239, 239, 244);
 
-/// The share targets' own colours, behind their titles on the share page.
+/// The share targets' own colours, behind their white titles on the share page: deep enough
+/// that the titles read (4.5 : 1 and more).
 inline constexpr platform::Color kShareWeibo = detail::rgb(230, 22, 45);
-inline constexpr platform::Color kShareWeChat = detail::rgb(9, 187, 7);
-inline constexpr platform::Color kShareMoments = detail::rgb(80, 170, 60);
-inline constexpr platform::Color kShareQzone = detail::rgb(250, 185, 20);
+inline constexpr platform::Color kShareWeChat = detail::rgb(26, 133, 24);
+inline constexpr platform::Color kShareMoments = detail::rgb(36, 128, 84);
+inline constexpr platform::Color kShareQzone = detail::rgb(168, 98, 0);
 
 }  // namespace pavona::KLPalette

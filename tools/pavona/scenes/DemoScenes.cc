@@ -72,7 +72,8 @@ std::shared_ptr<View> demoTree(double width, double height) {
   root->addSubview(space);
   auto ok = Button::create(ButtonType::Custom, {width * 0.77, bottomY, width * 0.21, keyH});
   ok->setTitle("确定");
-  ok->setBackgroundColor(Color::rgb255(253, 116, 106));
+  // Deep enough for its white title to read.
+  ok->setBackgroundColor(Color::rgb255(196, 58, 48));
   ok->layer().cornerRadius = 5;
   ok->layer().borderWidth = 1;
   ok->layer().borderColor = Color::rgb255(200, 90, 80);
