@@ -238,7 +238,7 @@ void AppDelegate::promptPraise() {
   std::weak_ptr<int> alive = alive_;
   // The version is the application's own, as the about page shows it.
   auto alert = std::make_shared<Alert>(
-      "青岚输入法" + Bundle::main()->shortVersionString() + "如此给力，给个好评呗!", "",
+      "青岚输入法" + Bundle::main()->shortVersionString() + "如此给力，给个好评呗！", "",
       std::vector<std::string>{"很不给力", "五星好评😊", "稍后提醒"}, [this, alive](int index) {
         if (alive.lock()) alertViewClickedButtonAtIndex(index);
       });

@@ -63,7 +63,7 @@ void KLUserExperienceController::showConsentAlert() {
       "参与用户体验计划",
       "参与用户体验，将帮助我们调整、优化功能，给您更佳的使用体验。如果您选择参与用户体验计划，即表"
       "示您授权我们收集您使用青岚输入法的过程中的习惯数据。这些数据完全匿名，最多保存三个月，并且我"
-      "们保证这些信息只用于帮助改进青岚输入法，不会给予任何第三方",
+      "们保证这些信息只用于帮助改进青岚输入法，不会给予任何第三方。",
       std::vector<std::string>{"取消", "确定"}, [weak](int index) {
         if (auto self = std::static_pointer_cast<KLUserExperienceController>(weak.lock()))
           self->alertViewClickedButtonAtIndex(index);

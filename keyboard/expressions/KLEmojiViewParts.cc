@@ -75,8 +75,9 @@ void KLEmojiView::buildParts() {
   alertLabel_->setText("开启“允许完全访问”后，可更新和解锁更多表情");
   alertLabel_->setFont(Font::systemFont(12));
   alertLabel_->setTextColor(KLPalette::kSecondaryText);
-  alertLabel_->setAdjustsFontSizeToFitWidth(true);
-  alertLabel_->setMinimumScaleFactor(0.7);
+  // Two lines where one is too narrow (a 320-point phone): the sentence is never cut.
+  alertLabel_->setNumberOfLines(2);
+  alertLabel_->setLineBreakMode(LineBreakMode::WordWrap);
   alertView_->addSubview(alertLabel_);
   alertSettings_ = makeTextButton("去设置", 12);
   alertSettings_->addTarget(this, ControlEventTouchUpInside,

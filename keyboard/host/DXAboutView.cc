@@ -44,10 +44,10 @@ DXAboutView::DXAboutView(platform::Rect frame) : KLInfoPage(frame, "关于") {
                    KLPalette::kSecondaryText);
   addSubview(version_);
 
-  siteTitle_ = centredLabel({0, app.height() - 80, app.width(), 20}, "官网地址:", Color::gray());
+  siteTitle_ = centredLabel({0, app.height() - 80, app.width(), 20}, "官网地址：", Color::gray());
   addSubview(siteTitle_);
   site_ = centredLabel({0, siteTitle_->frame().y() + 30, app.width(), 20},
-                       KLProductInfo::kWebAddress, Color::gray());
+                       KLProductInfo::kWebDomain, Color::gray());
   addSubview(site_);
 }
 

@@ -7,6 +7,7 @@ namespace pavona::KLProductInfo {
 
 /// The maker's web site: shown on the about page, carried by shares, Sina Weibo's redirect.
 inline constexpr const char* kWebAddress = "https://pavona.example";
+/// The site as both about pages write it, one way.
 inline constexpr const char* kWebDomain = "pavona.example";
 /// The product's entry in the app store (its review page).
 inline constexpr const char* kStoreHost = "itunes.apple.com";

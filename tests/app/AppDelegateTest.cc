@@ -20,7 +20,7 @@ using namespace platform;
 
 // The rating alert names the application's own version.
 std::string ratingTitle() {
-  return "青岚输入法" + Bundle::main()->shortVersionString() + "如此给力，给个好评呗!";
+  return "青岚输入法" + Bundle::main()->shortVersionString() + "如此给力，给个好评呗！";
 }
 
 class AppDelegateTest : public AppFixture {

@@ -2,11 +2,13 @@
 // person would see as broken: text cut by its own frame or by the picture's edge, text under a
 // view drawn after it, keys on top of each other, keys of a panel's table missing or off the
 // panel, and a keyboard that does not fill the frame its host gives it.
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -242,6 +244,8 @@ struct PageParts {
   std::vector<const KLKeyboardBaseView*> panels;
   std::vector<const View*> texts;  // text views and labels outside the panels
   std::vector<const ScrollView*> scrolls;
+  std::vector<const Label*> labels;  // every label, in the panels too
+  std::vector<const Button*> buttons;
 };
 
 void collectPageParts(const View& view, const View& root, PageParts& parts, bool inPanel) {
@@ -254,6 +258,8 @@ void collectPageParts(const View& view, const View& root, PageParts& parts, bool
                    dynamic_cast<const Label*>(&view) != nullptr))
     parts.texts.push_back(&view);
   if (const auto* scroll = dynamic_cast<const ScrollView*>(&view)) parts.scrolls.push_back(scroll);
+  if (const auto* label = dynamic_cast<const Label*>(&view)) parts.labels.push_back(label);
+  if (const auto* button = dynamic_cast<const Button*>(&view)) parts.buttons.push_back(button);
   for (const auto& sub : view.subviews()) collectPageParts(*sub, root, parts, inPanel);
 }
 
@@ -328,12 +334,105 @@ void inspectScrollOpening(const PageParts& parts, std::vector<std::string>& faul
   }
 }
 
+// A label that shrinks its text to fit and is still too wide at its smallest size is cut with
+// an ellipsis: a sentence that needs more room takes a second line instead.
+void inspectShrinkingLabels(const PageParts& parts, std::vector<std::string>& faults) {
+  for (const Label* label : parts.labels) {
+    if (!label->adjustsFontSizeToFitWidth() || label->numberOfLines() != 1) continue;
+    if (label->text().empty() || label->bounds().width() <= 0) continue;
+    const Size size =
+        TextMeasurer::shared()->measure(label->displayedText(), label->displayedFont());
+    if (size.width > label->bounds().width() + kSlack)
+      faults.push_back("\"" + label->text() + "\" is cut even at its smallest size in " +
+                       describe(label->frame()));
+  }
+}
+
+// Relative luminance and contrast as the web's accessibility guidelines define them.
+double luminance(const Color& c) {
+  auto linear = [](double v) {
+    return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+  };
+  return 0.2126 * linear(c.red) + 0.7152 * linear(c.green) + 0.0722 * linear(c.blue);
+}
+double contrast(const Color& a, const Color& b) {
+  const double la = luminance(a), lb = luminance(b);
+  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// A button's title on the button's own colour reads at 4.5 : 1 or more.
+void inspectButtonContrast(const PageParts& parts, std::vector<std::string>& faults) {
+  constexpr double kReadable = 4.5;
+  for (const Button* button : parts.buttons) {
+    const Color back = button->backgroundColor();
+    const Label& title = button->titleLabel();
+    if (back.alpha < 0.99 || title.text().empty() || !shows(title)) continue;
+    const double ratio = contrast(title.textColor(), back);
+    if (ratio < kReadable)
+      faults.push_back("\"" + title.text() + "\" reads at " + std::to_string(ratio) +
+                       " : 1 on its button");
+  }
+}
+
+// Code points of `text` (UTF-8).
+std::vector<char32_t> codePoints(const std::string& text) {
+  std::vector<char32_t> out;
+  for (size_t i = 0; i < text.size();) {
+    const auto b = static_cast<unsigned char>(text[i]);
+    const int n = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
+    char32_t c = n == 1 ? b : b & (0x3F >> (n - 1));
+    for (int k = 1; k < n && i + k < text.size(); ++k) c = (c << 6) | (text[i + k] & 0x3F);
+    out.push_back(c);
+    i += n;
+  }
+  return out;
+}
+
+bool chinese(char32_t c) {
+  return (c >= 0x3000 && c <= 0x303F) || (c >= 0x3400 && c <= 0x9FFF) ||
+         (c >= 0xFF00 && c <= 0xFFEF) || c == U'“' || c == U'”';
+}
+
+// Chinese text takes Chinese punctuation: no ASCII ! , : ; ? right after a Chinese character
+// (an emoticon such as :) excepted, and a contact's name:number entry, which is data), and a
+// text of sentences ends its last one (or leads with a colon into what follows it).
+std::string punctuationFault(const std::string& text) {
+  const std::vector<char32_t> cps = codePoints(text);
+  for (size_t i = 1; i < cps.size(); ++i) {
+    if (std::u32string_view(U"!,:;?").find(cps[i]) == std::u32string_view::npos) continue;
+    const char32_t next = i + 1 < cps.size() ? cps[i + 1] : 0;
+    const bool emoticon = next == U')' || next == U'(';
+    const bool entry = cps[i] == U':' && next >= U'0' && next <= U'9';
+    if (chinese(cps[i - 1]) && !emoticon && !entry) return "has ASCII punctuation in Chinese text";
+  }
+  const bool sentences = std::find(cps.begin(), cps.end(), U'。') != cps.end();
+  if (sentences && std::u32string_view(U"。！？…”：").find(cps.back()) == std::u32string_view::npos)
+    return "ends its last sentence without a full stop";
+  return {};
+}
+
+void inspectPunctuation(const PageParts& parts, std::vector<std::string>& faults) {
+  for (const Label* label : parts.labels) {
+    if (const std::string fault = punctuationFault(label->text()); !fault.empty())
+      faults.push_back("\"" + label->text() + "\" " + fault);
+  }
+  for (const ScrollView* scroll : parts.scrolls) {
+    const auto* text = dynamic_cast<const TextView*>(scroll);
+    if (text == nullptr) continue;
+    if (const std::string fault = punctuationFault(text->text()); !fault.empty())
+      faults.push_back("\"" + text->text() + "\" " + fault);
+  }
+}
+
 std::vector<std::string> pageFaults(const View& root) {
   PageParts parts;
   collectPageParts(root, root, parts, false);
   std::vector<std::string> faults;
   inspectPageAroundKeyboard(root, parts, faults);
   inspectScrollOpening(parts, faults);
+  inspectShrinkingLabels(parts, faults);
+  inspectButtonContrast(parts, faults);
+  inspectPunctuation(parts, faults);
   return faults;
 }
 
