@@ -201,6 +201,121 @@ class LexiconTest(unittest.TestCase):
         self.assertEqual(words, sorted(words))
 
 
+class CedictTest(unittest.TestCase):
+    """CC-CEDICT's words: which the selection keeps, and how the lexicon takes them in."""
+
+    def setUp(self):
+        self.tmp = tempfile.TemporaryDirectory()
+        self.addCleanup(self.tmp.cleanup)
+
+    def select(self):
+        out = os.path.join(self.tmp.name, "cedict.tsv")
+        self.assertEqual(run_quietly(build_lexicon.main, [
+            "cedict", "--cedict", fixture("cedict_all.js"), "--out", out]), 0)
+        return out
+
+    def build(self, extra=(), cedict=True):
+        out = os.path.join(self.tmp.name, "lexicon.tsv")
+        self.assertEqual(run_quietly(build_lexicon.main, [
+            "lexicon", "--jieba", fixture("dict.txt"), "--pinyin-pro", fixture("pinyin_pro.tsv"),
+            "--unihan", fixture("Unihan_Readings.txt"), "--overrides", fixture("overrides.tsv"),
+            *(["--cedict", self.select()] if cedict else []), "--out", out, *extra]), 0)
+        table = {}
+        for word, syllables, count in read_rows(out):
+            table.setdefault(word, []).append((syllables, int(count)))
+        return table
+
+    def test_selection(self):
+        _, words = lexdata.read_cedict(self.select())
+        cases = {
+            "城市": [["cheng", "shi"]],
+            "大市": [["da", "shi"]],
+            "大江": None,                       # a proper noun: capitalised syllable
+            "江长": None,                       # only a variant of another word
+            "江地": None,                       # only variants, qualified ones
+            "重城": [["zhong", "cheng"]],       # a variant, but also a sense of its own
+            "卡拉OK": None,                     # Latin letters
+            "大1": None,                        # a digit
+            "大": None,                         # one character
+            "大城市长": [["da", "cheng", "shi", "zhang"]],
+            "大城市长江": None,                 # five characters
+            "绿女": [["lv", "nv"]],             # u: written v
+            "女儿": None,                       # erhua r5 is no syllable of ours
+            "地了": [["di", "le"], ["di", "liao"]],  # each reading once, first seen first
+        }
+        for word, readings in cases.items():
+            with self.subTest(word=word):
+                self.assertEqual(words.get(word), readings)
+
+    def test_words_the_lexicon_lacks_join_with_the_common_reading(self):
+        plain = self.build(cedict=False)
+        words = self.build()
+        self.assertEqual(words["城市"], plain["城市"])       # listed: left as jieba has it
+        self.assertEqual(set(words) - set(plain), {"大市", "重城", "大城市长", "绿女", "地了",
+                                                   "大了"})
+        # CC-CEDICT reads 大了 da'liao; pinyin-pro's and the table's da'le is the common one.
+        self.assertEqual([s for s, _ in words["大了"]], ["da'le"])
+        self.assertEqual([s for s, _ in words["大城市长"]], ["da'cheng'shi'zhang"])
+
+    def test_estimated_counts(self):
+        counts = {"大": 50000, "城市": 3000, "城": 2000, "市": 3000, "长": 24000, "大城市": 800}
+        total = 1_000_000
+        cases = [
+            # total x 50000/total x 3000/total
+            ("大市", 150),
+            # 大城市|长 (800 x 24000 / total) beats 大|城市|长 (50000 x 3000 x 24000 / total²)
+            ("大城市长", 19),
+            # 大|城市: 50000 x 3000 / total
+            ("大城市", 150),
+            # a character the lexicon lacks counts half: 0.5 x 3000 / total, floor 1
+            ("市丂", 1),
+        ]
+        for word, expected in cases:
+            with self.subTest(word=word):
+                self.assertEqual(build_lexicon.estimated_count(word, counts, total), expected)
+
+    def test_cap_keeps_an_estimate_below_the_listed_words_of_its_pinyin(self):
+        # 地了 di'le: 地 and 了 are common, so the estimate is large; jieba lists 地乐
+        # di'le with count 2.
+        words = self.build(["--cedict-cap", "10"])
+        self.assertEqual(words["地了"], [("di'le", 20)])
+        self.assertEqual(words["地乐"], [("di'le", 2)])
+        uncapped = self.build(["--cedict-cap", "0"])
+        self.assertGreater(uncapped["地了"][0][1], 1000)
+
+
+class ParticleTest(unittest.TestCase):
+    def build(self, heads):
+        with tempfile.TemporaryDirectory() as tmp:
+            out = os.path.join(tmp, "lexicon.tsv")
+            self.assertEqual(run_quietly(build_lexicon.main, [
+                "lexicon", "--jieba", fixture("dict.txt"),
+                "--pinyin-pro", fixture("pinyin_pro.tsv"), "--unihan",
+                fixture("Unihan_Readings.txt"), "--overrides", fixture("overrides.tsv"),
+                "--particle-heads", str(heads), "--out", out]), 0)
+            table = {}
+            for word, syllables, count in read_rows(out):
+                table.setdefault(word, []).append((syllables, int(count)))
+            return table
+
+    def test_particles_follow_the_most_frequent_words_of_their_parts_of_speech(self):
+        plain = self.build(0)
+        words = self.build(2)
+        added = {w: v for w, v in words.items() if w not in plain}
+        # Top two by count: verbs and adjectives 大 50000, 新 40000 (行 20000 and 长 24000
+        # are further down); for 的 also the pronoun 我 50000, ahead of 新.
+        expected = {h + p for h in "大新" for p in "了吗吧呢啊"} | {"大的", "我的"}
+        self.assertEqual(set(added), expected)
+        self.assertNotIn("地了", words)                      # a noun takes no particle
+        self.assertEqual([s for s, _ in added["大了"]], ["da'le"])  # the particle's neutral reading
+        self.assertEqual([s for s, _ in added["我的"]], ["wo'de"])
+        self.assertEqual([s for s, _ in added["新啊"]], ["xin'a"])
+        # A fifth of what the parts give: 大 is 50000 of the total, 了 le is 782505.
+        total = sum(c for readings in plain.values() for _, c in readings)
+        self.assertEqual(added["大了"][0][1], round(50000 * 782505 / total * 0.2))
+        self.assertGreater(added["大了"][0][1], added["新了"][0][1])
+
+
 class SpellingTest(unittest.TestCase):
     def test_toneless(self):
         cases = {"zhǎng": "zhang", "lǜ": "lv", "lüè": "lue", "nüè": "nue", "nǚ": "nv",
