@@ -219,7 +219,8 @@ class CedictTest(unittest.TestCase):
         self.assertEqual(run_quietly(build_lexicon.main, [
             "lexicon", "--jieba", fixture("dict.txt"), "--pinyin-pro", fixture("pinyin_pro.tsv"),
             "--unihan", fixture("Unihan_Readings.txt"), "--overrides", fixture("overrides.tsv"),
-            *(["--cedict", self.select()] if cedict else []), "--out", out, *extra]), 0)
+            *(["--cedict", self.select()] if cedict else []), "--particle-heads", "0",
+            "--out", out, *extra]), 0)
         table = {}
         for word, syllables, count in read_rows(out):
             table.setdefault(word, []).append((syllables, int(count)))
