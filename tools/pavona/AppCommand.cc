@@ -12,7 +12,6 @@
 #include "app/KLMiaomiaomiaoViewController.h"
 #include "platform/Alert.h"
 #include "platform/Application.h"
-#include "platform/FileManager.h"
 #include "platform/RunLoop.h"
 #include "platform/Scene.h"
 #include "platform/Screen.h"
@@ -35,7 +34,6 @@ namespace {
 struct AppOptions {
   std::string shot;
   std::string device = "iphone6";
-  std::string home;
   std::vector<std::string> urls;
   double wait = 0;
   bool background = false;
@@ -83,10 +81,19 @@ Reading readWindow(platform::Window& window) {
   return reading;
 }
 
+// One item read: its first line after `lead`, the lines of a text of several under the first.
+void printItem(const std::string& lead, const std::string& item) {
+  const std::string indent(lead.size(), ' ');
+  std::size_t start = 0;
+  for (std::size_t end; (end = item.find('\n', start)) != std::string::npos; start = end + 1)
+    std::cout << (start == 0 ? lead : indent) << item.substr(start, end - start) << "\n";
+  std::cout << (start == 0 ? lead : indent) << item.substr(start) << "\n";
+}
+
 void printReading(const Reading& reading) {
   const std::string title = reading.page != nullptr ? reading.page->title() : "";
   std::cout << "== " << (title.empty() ? "(a page without a title)" : title) << "\n";
-  for (const std::string& line : reading.lines) std::cout << "  " << line << "\n";
+  for (const std::string& line : reading.lines) printItem("  ", line);
 }
 
 // What a tap changed: another page is read whole; on the same page, the lines that went and
@@ -114,8 +121,8 @@ void printChange(const Reading& before, const Reading& after) {
     }
   }
   if (gone.empty() && came.empty()) std::cout << "  (nothing changed)\n";
-  for (const std::string& line : gone) std::cout << "  - " << line << "\n";
-  for (const std::string& line : came) std::cout << "  + " << line << "\n";
+  for (const std::string& line : gone) printItem("  - ", line);
+  for (const std::string& line : came) printItem("  + ", line);
 }
 
 // The navigation stack on top: the root's, or the one the root presents.
@@ -186,8 +193,8 @@ CLI::App* addAppCommand(CLI::App& app) {
       app.add_subcommand("app", "Run the containing application headless and print its pages");
   cmd->add_option("--shot", options.shot, "Paint the current page into this PNG file");
   cmd->add_option("--device", options.device, "Device profile")
-      ->check(CLI::IsMember(platform::deviceProfileNames()));
-  cmd->add_option("--home,--app-home", options.home, kHomeFolderHelp);
+      ->check(oneOf(platform::deviceProfileNames(), "a device"));
+  cmd->add_option("--home,--app-home", commonOptions().home, kHomeFolderHelp);
   cmd->add_option("--url", options.urls, "Open the application with this URL after launching");
   cmd->add_option("--wait", options.wait, "Seconds to let pass after launching (timers, prompts)");
   cmd->add_flag("--background-cycle", options.background,
@@ -201,8 +208,7 @@ CLI::App* addAppCommand(CLI::App& app) {
 }
 
 int runAppCommand() {
-  if (!options.home.empty()) platform::FileManager::setHomeDirectory(options.home);
-  if (!prepareHomeFolder("app")) return 1;
+  if (!prepareHomeFolder("app")) return kFailed;
   platform::Environment::apply(*platform::deviceProfileNamed(options.device));
   int code = 0;
   {
@@ -218,7 +224,7 @@ int runAppCommand() {
     platform::RunLoop::main()->runPending();
 
     auto window = delegate->window();
-    if (window && options.testPage && !openTestPage(*window)) code = 2;
+    if (window && options.testPage && !openTestPage(*window)) code = kFailed;
     Reading reading;
     if (window) {
       reading = readWindow(*window);
@@ -231,14 +237,14 @@ int runAppCommand() {
         if (auto alerts = platform::Alert::visibleAlerts(); !alerts.empty()) {
           // An alert takes every touch while it is shown: only its buttons can be tapped.
           if (!tapAlertButton(*alerts.back(), text)) {
-            code = 2;
+            code = kFailed;
             break;
           }
         } else if (platform::View* target = tapTarget(*window, text)) {
           fingers.tap(*target);
         } else {
           std::cerr << "pavona app: nothing a finger can tap shows \"" << text << "\"\n";
-          code = 2;
+          code = kFailed;
           break;
         }
         sim::settleBackgroundWork();
@@ -253,7 +259,7 @@ int runAppCommand() {
       window->layoutIfNeeded();
       if (auto failed = sim::writePngFile(*window, options.shot)) {
         std::cerr << "pavona app: " << *failed << "\n";
-        code = 1;
+        code = kFailed;
       } else {
         std::cout << options.shot << "\n";
       }

@@ -2,16 +2,19 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <cstdlib>
+#include <functional>
+#include <iostream>
+#include <limits>
 #include <optional>
 #include <string>
+#include <system_error>
 
 #include "platform/Log.h"
 
 namespace pavona::tools {
 namespace {
-
-bool verbose = false;
 
 std::optional<platform::LogLevel> levelNamed(std::string name) {
   using platform::LogLevel;
@@ -24,33 +27,150 @@ std::optional<platform::LogLevel> levelNamed(std::string name) {
   return std::nullopt;
 }
 
+std::string joined(const std::vector<std::string>& names, const std::string& last,
+                   const std::string& between = ", ") {
+  std::string out;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (i > 0) out += i + 1 == names.size() ? last : between;
+    out += names[i];
+  }
+  return out;
+}
+
+const CLI::App& innermost(const CLI::App& top) {
+  const CLI::App* app = &top;
+  while (!app->get_subcommands().empty()) app = app->get_subcommands().front();
+  return *app;
+}
+
+// The text after "NAME: " in a parser message that starts with an option's name.
+bool splitNamed(const std::string& message, std::string* name, std::string* rest) {
+  const auto colon = message.find(": ");
+  if (colon == std::string::npos || colon == 0 || message[0] != '-') return false;
+  *name = message.substr(0, colon);
+  *rest = message.substr(colon + 2);
+  return true;
+}
+
+// What is wrong, in the program's words: the parser's messages name its own terms (extras,
+// "At Most 1 required"), and an unknown command must say which commands there are.
+std::string whatIsWrong(const CLI::App& top, const CLI::ParseError& error) {
+  const std::string message = error.what();
+  std::string name, rest;
+  if (dynamic_cast<const CLI::ExtrasError*>(&error) != nullptr) {
+    std::vector<std::string> extras = top.remaining(true);
+    const std::string first = extras.empty() ? std::string() : extras.front();
+    if (&innermost(top) == &top && !first.empty() && first[0] != '-') {
+      std::vector<std::string> commands;
+      for (const CLI::App* sub : top.get_subcommands(std::function<bool(const CLI::App*)>{}))
+        commands.push_back(sub->get_name());
+      return "\"" + first + "\" is not a command; the commands are " + joined(commands, " and ");
+    }
+    if (!first.empty()) return "\"" + first + "\" is not an option or argument it takes";
+  }
+  if (dynamic_cast<const CLI::RequiredError*>(&error) != nullptr) {
+    const std::string suffix = " is required";
+    if (message.ends_with(suffix)) {
+      const std::string what = message.substr(0, message.size() - suffix.size());
+      const CLI::Option* option = innermost(top).get_option_no_throw(what);
+      std::string description = option != nullptr ? option->get_description() : "";
+      if (!description.empty()) description[0] = static_cast<char>(std::tolower(description[0]));
+      return "no " + what + " given" + (description.empty() ? "" : ": " + description);
+    }
+  }
+  if (dynamic_cast<const CLI::ArgumentMismatch*>(&error) != nullptr &&
+      splitNamed(message, &name, &rest)) {
+    if (rest.find("required but received") != std::string::npos)
+      return name + " is given more than once; give it once";
+    if (rest.ends_with(" missing")) return name + " needs a value";
+  }
+  if (dynamic_cast<const CLI::ExcludesError*>(&error) != nullptr) {
+    const auto excludes = message.find(" excludes ");
+    if (excludes != std::string::npos)
+      return "give " + message.substr(0, excludes) + " or " + message.substr(excludes + 10) +
+             ", not both";
+  }
+  if (dynamic_cast<const CLI::ConversionError*>(&error) != nullptr) {
+    const std::string prefix = "Could not convert: ";
+    const auto equals = message.find(" = ");
+    if (message.starts_with(prefix) && equals != std::string::npos) {
+      return message.substr(prefix.size(), equals - prefix.size()) + ": \"" +
+             message.substr(equals + 3) + "\" is not a number";
+    }
+  }
+  std::string said = message;
+  if (!said.empty() && said[0] != '-') said[0] = static_cast<char>(std::tolower(said[0]));
+  return said;
+}
+
 }  // namespace
 
 const CLI::Validator kCount(
     [](std::string& text) -> std::string {
-      const bool whole = !text.empty() && text.size() <= 9 &&
-                         text.find_first_not_of("0123456789") == std::string::npos;
-      return whole && std::stol(text) >= 1 ? std::string() : "a whole number from 1 is expected";
+      const char* end = text.data() + text.size();
+      unsigned long long value = 0;
+      const auto [stop, ec] = std::from_chars(text.data(), end, value);
+      if (text.empty() || stop != end || text[0] == '+' || text[0] == '-')
+        return "\"" + text + "\" is not a whole number from 1";
+      if (ec == std::errc::result_out_of_range) {
+        text = std::to_string(std::numeric_limits<std::size_t>::max());  // all there is
+        return {};
+      }
+      return value >= 1 ? std::string() : "a whole number from 1 is expected, not " + text;
     },
     "N>=1");
 
-void reportErrorsInOneLine(CLI::App& app) {
-  app.failure_message([](const CLI::App* top, const CLI::Error& error) {
-    // The innermost command the line named so far.
-    std::string command = top->get_name();
-    for (const CLI::App* app = top; !app->get_subcommands().empty();) {
-      app = app->get_subcommands().front();
-      command += " " + app->get_name();
-    }
-    return command + ": " + error.what() + " (" + command + " --help)\n";
-  });
+CLI::Validator oneOf(std::vector<std::string> names, const std::string& what) {
+  const std::string list = joined(names, " or ");
+  const std::string type = "{" + joined(names, "|", "|") + "}";
+  return CLI::Validator(
+      [names = std::move(names), what, list](std::string& text) -> std::string {
+        if (std::find(names.begin(), names.end(), text) != names.end()) return {};
+        return "\"" + text + "\" is not " + what + "; give " + list;
+      },
+      type);
 }
 
-void addLogOptions(CLI::App& app) {
-  app.add_flag("-v,--verbose", verbose, "Also print what the program does (info lines)");
-  // A subcommand hands the options it does not know to the program, so --verbose works
-  // before or after the subcommand's name.
-  app.fallthrough();
+CommonOptions& commonOptions() {
+  static CommonOptions options;
+  return options;
+}
+
+void addCommonOptions(CLI::App& command) {
+  CommonOptions& common = commonOptions();
+  if (command.get_option_no_throw("--home") == nullptr)
+    command.add_option("--home", common.home, kHomeFolderHelp);
+  if (command.get_option_no_throw("--bundle") == nullptr)
+    command.add_option("--bundle", common.bundle,
+                       "Folder of the shipped data files (default: $PAVONA_BUNDLE_DIR, else the "
+                       "build's)");
+  if (command.get_option_no_throw("--verbose") == nullptr)
+    command.add_flag("-v,--verbose", common.verbose,
+                     "Also print what the program does (info lines)");
+  for (CLI::App* sub : command.get_subcommands(std::function<bool(CLI::App*)>{}))
+    addCommonOptions(*sub);
+}
+
+std::string commandName(const CLI::App& app) {
+  std::string command = app.get_name();
+  for (const CLI::App* sub = &app; !sub->get_subcommands().empty();) {
+    sub = sub->get_subcommands().front();
+    command += " " + sub->get_name();
+  }
+  return command;
+}
+
+std::optional<int> parseCommandLine(CLI::App& app, int argc, const char* const* argv) {
+  try {
+    app.parse(argc, argv);
+    return std::nullopt;
+  } catch (const CLI::ParseError& error) {
+    // The help and the version end the program too, as a success.
+    if (error.get_exit_code() == static_cast<int>(CLI::ExitCodes::Success)) return app.exit(error);
+    const std::string command = commandName(app);
+    std::cerr << command << ": " << whatIsWrong(app, error) << " (" << command << " --help)\n";
+    return kUsageError;
+  }
 }
 
 std::optional<std::string> applyLogOptions() {
@@ -65,7 +185,7 @@ std::optional<std::string> applyLogOptions() {
       error = std::string("PAVONA_LOG=") + named + " is not a level (debug, info, warning, error)";
     }
   }
-  if (verbose) level = std::min(level, LogLevel::Info);
+  if (commonOptions().verbose) level = std::min(level, LogLevel::Info);
   Log::setMinimumLevel(level);
   return error;
 }

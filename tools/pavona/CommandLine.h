@@ -2,25 +2,50 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <CLI/CLI.hpp>
 
 namespace pavona::tools {
+
+/// Exit statuses of every command: 0 done; 1 a failure while running (a file that cannot be
+/// written, a home folder that cannot be used, a step that finds nothing); 2 a usage error
+/// (a command, option or argument that cannot be taken as given).
+inline constexpr int kFailed = 1;
+inline constexpr int kUsageError = 2;
 
 /// The one description of the home folder, for every command that takes --home.
 inline constexpr const char* kHomeFolderHelp =
     "Home folder of everything written at run time (default: $PAVONA_HOME, else "
     "$XDG_DATA_HOME/pavona, else ~/.local/share/pavona)";
 
-/// Counts (--top): a whole number from 1.
+/// Counts (--top): a whole number from 1; one larger than any list means all of it.
 extern const CLI::Validator kCount;
 
-/// Argument errors of `app` and of the subcommands added after this call print one line,
-/// "pavona COMMAND: what is wrong (pavona COMMAND --help)".
-void reportErrorsInOneLine(CLI::App& app);
+/// One of `names` (a device profile, a panel); `what` names the kind in the message.
+CLI::Validator oneOf(std::vector<std::string> names, const std::string& what);
 
-/// Adds --verbose to `app` and lets its subcommands take it too.
-void addLogOptions(CLI::App& app);
+/// What every command takes, before or after its name: the home folder, the bundle folder and
+/// --verbose.
+struct CommonOptions {
+  std::string home;
+  std::string bundle;
+  bool verbose = false;
+};
+CommonOptions& commonOptions();
+
+/// Adds the common options to `command` and to each of its subcommands, but for those a
+/// command defines itself (bound to commonOptions() too). Call once all commands exist.
+void addCommonOptions(CLI::App& command);
+
+/// Parses the command line. Returns the exit status when the program ends here: 0 after the
+/// help or the version, kUsageError after an argument error, said in one line
+/// "pavona COMMAND: what is wrong (pavona COMMAND --help)"; nothing when a command is to run.
+std::optional<int> parseCommandLine(CLI::App& app, int argc, const char* const* argv);
+
+/// "pavona" or "pavona COMMAND": the innermost command the line named, for messages.
+std::string commandName(const CLI::App& app);
+
 /// Sets how much the program logs: warnings and errors only, unless --verbose (info lines
 /// too) or $PAVONA_LOG ("debug", "info", "warning" or "error") asks for more or less. Returns
 /// an error message for a $PAVONA_LOG it does not know.

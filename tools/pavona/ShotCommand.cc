@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/Scene.h"
+#include "tools/pavona/CommandLine.h"
 #include "tools/pavona/scenes/Scenes.h"
 #include "tools/pavona/sim/PngFile.h"
 
@@ -32,12 +33,12 @@ CLI::App* addShotCommand(CLI::App& app) {
   shot->add_flag("--list", options.list, "List the scenes and stop");
   shot->add_option("--all", options.all,
                    "Paint every scene on every device and orientation into this folder, with an "
-                   "index.html (only the --scene or --device given, when one is)");
+                   "index.html (only the --scene, --device and --landscape or --portrait given)");
   shot->add_option("--out,-o", options.out, "PNG file to write");
   shot->add_option("--device", options.device, "Device profile (default: the scene's own)")
-      ->check(CLI::IsMember(platform::deviceProfileNames()));
-  shot->add_flag("--landscape", options.landscape, "Turn the device");
-  shot->add_flag("--portrait", options.portrait, "Hold the device upright");
+      ->check(oneOf(platform::deviceProfileNames(), "a device"));
+  auto* landscape = shot->add_flag("--landscape", options.landscape, "Turn the device");
+  shot->add_flag("--portrait", options.portrait, "Hold the device upright")->excludes(landscape);
   shot->add_option("--scale", options.scale, "Pixels per point (default: the device's)");
   shot->callback([shot] { options.sceneGiven = shot->count("--scene") > 0; });
   return shot;
@@ -55,27 +56,29 @@ int runShotCommand() {
   if (!options.all.empty()) {
     if (options.sceneGiven && registry.find(options.scene) == nullptr) {
       std::cerr << "pavona shot: no scene called " << options.scene << " (see --list)\n";
-      return 2;
+      return kUsageError;
     }
+    std::optional<bool> turned;
+    if (options.landscape || options.portrait) turned = options.landscape;
     auto entries = scenes::paintGallery(
         options.all, options.scale,
         options.device.empty() ? std::vector<std::string>{} : std::vector{options.device},
-        options.sceneGiven ? std::vector{options.scene} : std::vector<std::string>{});
+        options.sceneGiven ? std::vector{options.scene} : std::vector<std::string>{}, turned);
     int failed = 0;
     for (const auto& entry : entries) failed += entry.file.empty() ? 1 : 0;
     std::cout << options.all << "/index.html: " << entries.size() - failed << " pictures";
     if (failed > 0) std::cout << ", " << failed << " failed";
     std::cout << "\n";
-    return failed > 0 ? 1 : 0;
+    return failed > 0 ? kFailed : 0;
   }
   if (!options.sceneGiven) {
     std::cerr << "pavona shot: which scene? give --scene NAME (pavona shot --list names them)\n";
-    return 2;
+    return kUsageError;
   }
   const platform::Scene* scene = registry.find(options.scene);
   if (scene == nullptr) {
     std::cerr << "pavona shot: no scene called " << options.scene << " (see --list)\n";
-    return 2;
+    return kUsageError;
   }
   scenes::PaintOptions paint;
   paint.device = options.device;
@@ -87,16 +90,16 @@ int runShotCommand() {
   if (!scene->isFor(device, landscape)) {
     std::cerr << "pavona shot: " << scene->name << " is not a picture of " << device << " in "
               << (landscape ? "landscape" : "portrait") << "\n";
-    return 2;
+    return kUsageError;
   }
   std::optional<std::string> failed;
   const bool built = scenes::withScene(*scene, paint, [&](const platform::ScenePicture& picture) {
     failed = sim::writePngFile(*picture.root, options.out, paint.scale);
   });
-  if (!built) return 1;  // said by the scene
+  if (!built) return kFailed;  // said by the scene
   if (failed) {
     std::cerr << "pavona shot: " << *failed << "\n";
-    return 1;
+    return kFailed;
   }
   std::cout << options.out << "\n";
   return 0;

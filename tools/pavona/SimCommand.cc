@@ -5,7 +5,6 @@
 #include <string>
 
 #include "keyboard/ui/KLSettings.h"
-#include "platform/FileManager.h"
 #include "platform/PhotoAlbum.h"
 #include "platform/Scene.h"
 #include "platform/Screen.h"
@@ -15,6 +14,7 @@
 #include "tools/pavona/sim/KeyboardFactory.h"
 #include "tools/pavona/sim/PngFile.h"
 #include "tools/pavona/sim/SimKeyboard.h"
+#include "tools/pavona/sim/SimScript.h"
 #include "tools/pavona/sim/SimWindow.h"
 
 namespace pavona::tools {
@@ -27,7 +27,6 @@ struct SimOptions {
   std::string script;
   bool haveScript = false;
   std::string shot;
-  std::string home;
   std::string panel;
   double scale = 0;
 } options;
@@ -37,15 +36,14 @@ struct SimOptions {
 CLI::App* addSimCommand(CLI::App& app) {
   auto* sim = app.add_subcommand("sim", "Type with the keyboard: a window, or a script headless");
   sim->add_option("--device", options.device, "Device profile")
-      ->check(CLI::IsMember(platform::deviceProfileNames()));
+      ->check(oneOf(platform::deviceProfileNames(), "a device"));
   sim->add_flag("--landscape", options.landscape, "Start turned");
   sim->add_flag("--no-full-access", options.noFullAccess, "Run without full access");
   sim->add_option("--script", options.script, "Run these steps headless (see --help-script)");
   sim->add_option("--shot", options.shot, "With --script: paint the end state into this PNG");
-  sim->add_option("--home", options.home, kHomeFolderHelp);
   sim->add_option("--panel", options.panel,
                   "Start on this key panel (qwerty or ninekey) instead of the one last used")
-      ->check(CLI::IsMember({"qwerty", "ninekey"}));
+      ->check(oneOf({"qwerty", "ninekey"}, "a key panel"));
   sim->add_option(
       "--scale", options.scale,
       "Window pixels per point (default 2, tablets 1; less when the display is smaller)");
@@ -61,25 +59,34 @@ CLI::App* addSimCommand(CLI::App& app) {
 }
 
 int runSimCommand() {
-  if (options.haveScript && options.script.find_first_not_of(" \t\n") == std::string::npos) {
-    std::cerr << "pavona sim: the script is empty: give its steps, e.g. --script \"nihao pick:0\" "
-                 "(--help-script lists them)\n";
-    return 2;
+  // The whole script is read before the keyboard starts: a script that cannot be read is the
+  // command line's fault, and nothing runs.
+  sim::SimScriptResult script;
+  if (options.haveScript) {
+    if (options.script.find_first_not_of(" \t\n") == std::string::npos) {
+      std::cerr << "pavona sim: the script is empty: give its steps, e.g. --script \"nihao "
+                   "pick:0\" (--help-script lists them)\n";
+      return kUsageError;
+    }
+    script = sim::parseSimScript(options.script);
+    if (script.error) {
+      std::cerr << "pavona sim: " << *script.error << "\n";
+      return kUsageError;
+    }
   }
   const platform::DeviceProfile* profile = platform::deviceProfileNamed(options.device);
   auto factory = sim::keyboardControllerFactory();
   if (!factory) {
     std::cerr << "pavona sim: this build has no keyboard controller yet\n";
-    return 1;
+    return kFailed;
   }
-  if (!options.home.empty()) platform::FileManager::setHomeDirectory(options.home);
-  if (!prepareHomeFolder("sim")) return 1;
+  if (!prepareHomeFolder("sim")) return kFailed;
   std::string why;
   if (!options.haveScript && !sim::SimWindow::available(&why)) {
     std::cerr << "pavona sim: cannot open a window: " << why << "; type with a script:\n"
               << "  pavona sim --script \"nihao pick:0\"   (pavona sim --help-script lists the "
                  "steps)\n";
-    return 2;
+    return kFailed;
   }
   platform::Environment::apply(*profile);
   // The keyboard starts on the panel its setting names.
@@ -90,7 +97,7 @@ int runSimCommand() {
   platform::Environment::setFullAccess(!options.noFullAccess);
   sim::SimKeyboard keyboard(factory, *profile, options.landscape);
   if (options.haveScript) {
-    auto error = keyboard.runScript(options.script);
+    auto error = keyboard.runSteps(script.steps);
     std::cout << keyboard.hostText() << "\n";
     for (const auto& url : keyboard.harness().openedURLs()) std::cout << "opened " << url << "\n";
     for (const auto& image : platform::PhotoAlbum::savedImages()) {
@@ -103,7 +110,7 @@ int runSimCommand() {
       shotFailed = sim::writePngFile(keyboard.harness().inputView(), options.shot);
     if (error) std::cerr << "pavona sim: " << *error << "\n";
     if (shotFailed) std::cerr << "pavona sim: " << *shotFailed << "\n";
-    return error ? 2 : shotFailed ? 1 : 0;
+    return error || shotFailed ? kFailed : 0;
   }
   double scale = options.scale > 0 ? options.scale
                                    : (profile->idiom == platform::UserInterfaceIdiom::Pad ? 1 : 2);

@@ -1,5 +1,6 @@
 // The pavona command-line program: the keyboard's data layer without a phone.
 #include <algorithm>
+#include <charconv>
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
@@ -28,6 +29,7 @@
 #include "tools/pavona/HomeFolder.h"
 #include "tools/pavona/ShotCommand.h"
 #include "tools/pavona/SimCommand.h"
+#include "tools/pavona/TypedInput.h"
 
 namespace {
 
@@ -39,7 +41,12 @@ using pavona::KLResourceManager;
 using pavona::platform::Bundle;
 using pavona::platform::FileManager;
 using pavona::platform::Log;
+using pavona::tools::kFailed;
+using pavona::tools::kUsageError;
 using pavona::tools::prepareHomeFolder;
+using pavona::tools::tidyPinyin;
+using pavona::tools::whyNotKeypadDigits;
+using pavona::tools::whyNotPinyin;
 
 struct Candidate {
   size_t index;
@@ -48,16 +55,13 @@ struct Candidate {
 };
 
 struct Options {
-  std::string bundle;
-  std::string home;
   size_t top = 10;
   bool json = false;
 };
 
-// Points the data layer at the shipped files and the home folder, installs the dictionaries
-// there as the keyboard does (seeds copied, archive unpacked), and opens the decoder.
-bool open_engine(const Options& opt) {
-  if (!opt.home.empty()) FileManager::setHomeDirectory(opt.home);
+// Installs the dictionaries in the home folder as the keyboard does (seeds copied, archive
+// unpacked), and opens the decoder.
+bool open_engine() {
   auto resources = KLResourceManager::sharedManager();
   if (!resources->isDateNew()) resources->transferResources();
   KLDataOperate::getDataOperate();
@@ -68,11 +72,11 @@ bool open_engine(const Options& opt) {
   return true;
 }
 
-// The decoded letters with "'" between syllables.
+// The decoded letters with one "'" between syllables.
 std::string spelled_pinyin(KLDataOperate& data) {
   std::string letters = data.getImePingyin().value_or("");
   std::vector<int32_t> starts = data.getSplArray();
-  if (starts.size() < 2) return letters;
+  if (starts.size() < 2) return tidyPinyin(letters);
   std::string out;
   for (size_t s = 0; s + 1 < starts.size(); ++s) {
     size_t b = std::min<size_t>(static_cast<size_t>(starts[s]), letters.size());
@@ -82,7 +86,7 @@ std::string spelled_pinyin(KLDataOperate& data) {
     if (!out.empty()) out += '\'';
     out += piece;
   }
-  return out;
+  return tidyPinyin(out);
 }
 
 std::vector<Candidate> read_candidates(KLDataOperate& data, size_t count, size_t top) {
@@ -129,7 +133,8 @@ std::vector<Piece> sentence_pieces(const std::string& letters) {
     if (step.commits.empty()) break;
     const bool whole =
         outcome.decodedLength <= 0 || static_cast<size_t>(outcome.decodedLength) >= typed.size();
-    pieces.push_back({step.commits.front(), whole ? outcome.spelledPinyin : outcome.learnKey});
+    pieces.push_back(
+        {step.commits.front(), tidyPinyin(whole ? outcome.spelledPinyin : outcome.learnKey)});
   }
   KLDataOperate::getDataOperate()->resetSearch();
   return pieces;
@@ -176,29 +181,15 @@ void print_result(const std::string& input, const std::string& pinyin,
   }
 }
 
-// The first input that is not what the command decodes: pinyin letters (with ' between
-// syllables) or keypad digits.
-std::optional<std::string> not_decodable(const std::vector<std::string>& inputs, bool digits) {
-  for (const std::string& input : inputs) {
-    const bool fits = std::all_of(input.begin(), input.end(), [digits](char c) {
-      return digits ? (c >= '0' && c <= '9')
-                    : ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '\'');
-    });
-    if (input.empty() || !fits) return input;
-  }
-  return std::nullopt;
-}
-
 int run_decode(const Options& opt, const std::vector<std::string>& inputs, bool digits) {
-  if (auto input = not_decodable(inputs, digits)) {
-    std::cerr << (digits ? "pavona digits: \"" : "pavona decode: \"") << *input
-              << (digits ? "\" is not keypad digits: type the digits 2-9 of the letters (nihao "
-                           "is 64426)\n"
-                         : "\" is not pinyin: type its letters a-z, e.g. nihao for 你好\n");
-    return 2;
+  for (const std::string& input : inputs) {
+    if (auto why = digits ? whyNotKeypadDigits(input) : whyNotPinyin(input)) {
+      std::cerr << (digits ? "pavona digits: " : "pavona decode: ") << *why << "\n";
+      return kUsageError;
+    }
   }
-  if (!prepareHomeFolder(digits ? "digits" : "decode")) return 1;
-  if (!open_engine(opt)) return 1;
+  if (!prepareHomeFolder(digits ? "digits" : "decode")) return kFailed;
+  if (!open_engine()) return kFailed;
   auto data = KLDataOperate::getDataOperate();
   // The nine-key search loads the digit converter's syllable frequencies as it is made.
   std::unique_ptr<KLNineKeyAtomicSearch> nineKey;
@@ -220,7 +211,8 @@ int run_decode(const Options& opt, const std::vector<std::string>& inputs, bool 
     const std::vector<Piece> pieces = sentence_pieces(input);
     if (pieces.size() > 1) {
       pinyin.clear();
-      for (const Piece& piece : pieces) pinyin += (pinyin.empty() ? "" : "'") + piece.pinyin;
+      for (const Piece& piece : pieces) pinyin += "'" + piece.pinyin;
+      pinyin = tidyPinyin(pinyin);
     }
     print_result(input, pinyin, cands, false, opt.json, &all, pieces);
   }
@@ -240,8 +232,8 @@ bool all_digits(const std::string& s) {
 }
 
 int run_interactive(const Options& opt) {
-  if (!prepareHomeFolder("")) return 1;
-  if (!open_engine(opt)) return 1;
+  if (!prepareHomeFolder("")) return kFailed;
+  if (!open_engine()) return kFailed;
   auto data = KLDataOperate::getDataOperate();
   const bool tty = isatty(STDIN_FILENO) != 0;
   if (tty) {
@@ -278,9 +270,10 @@ int run_interactive(const Options& opt) {
       continue;
     }
     if (all_digits(line) && !composing.empty()) {
-      size_t choice = std::stoul(line);
-      if (choice >= count) {
-        std::cout << "no candidate " << choice << "\n";
+      size_t choice = 0;
+      const auto [end, ec] = std::from_chars(line.data(), line.data() + line.size(), choice);
+      if (ec != std::errc() || choice >= count) {  // a number past every list too
+        std::cout << "no candidate " << line << "\n";
         continue;
       }
       count = static_cast<size_t>(std::max(0, data->imChoose(static_cast<int32_t>(choice))));
@@ -291,11 +284,16 @@ int run_interactive(const Options& opt) {
         count = 0;
         // Written before the sentence is shown: closing the terminal (a hang-up, not ':q')
         // ends the program at once and must not lose what it learned.
-        if (!save_learning()) return 1;
+        if (!save_learning()) return kFailed;
         std::cout << "= " << sentence << "\n" << std::flush;
       } else {
         show();
       }
+      continue;
+    }
+    // Neither a choice nor pinyin: said, and the composition stays as it was.
+    if (auto why = whyNotPinyin(line)) {
+      std::cout << *why << "\n" << std::flush;
       continue;
     }
     composing = line;
@@ -307,54 +305,70 @@ int run_interactive(const Options& opt) {
   return 0;
 }
 
+// The bundle folder the command line or $PAVONA_BUNDLE_DIR names, checked before any command
+// runs: every command reads the shipped files from it, and a folder without them would fail
+// later in many lines. False when it was said that the folder does not hold them.
+bool useBundleFolder(const std::string& command) {
+  std::string folder = pavona::tools::commonOptions().bundle;
+  std::string named = "--bundle " + folder;
+  if (folder.empty()) {
+    const char* variable = std::getenv("PAVONA_BUNDLE_DIR");
+    if (variable == nullptr || *variable == '\0') return true;  // the build's own
+    folder = variable;
+    named = "PAVONA_BUNDLE_DIR=" + folder;
+  }
+  std::error_code ec;
+  if (!fs::is_regular_file(fs::path(folder) / "datfile.zip", ec)) {
+    std::cerr << command << ": " << named
+              << " is not a folder of pavona's shipped data (it has no datfile.zip)\n";
+    return false;
+  }
+  Bundle::setMain(std::make_shared<Bundle>(fs::path(folder)));
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   // Named, so that the help shows "pavona", not the path it was started from.
   CLI::App app{"Pavona, a Chinese pinyin input method", "pavona"};
-  app.footer(
-      "Without a command, pavona is interactive: type pinyin, then a candidate's number\n"
-      "to choose it (:q quits).");
-  pavona::tools::reportErrorsInOneLine(app);
   app.set_version_flag("--version", std::string("pavona ") + PAVONA_VERSION);
+  app.require_subcommand(0, 1);
   Options opt;
-  app.add_option("--bundle", opt.bundle, "Folder of the shipped data files");
-  app.add_option("--home", opt.home, pavona::tools::kHomeFolderHelp);
-  pavona::tools::addLogOptions(app);
 
   std::vector<std::string> letters;
   auto* decode = app.add_subcommand("decode", "Decode pinyin letters into ranked candidates");
-  decode->add_option("letters", letters, "Pinyin letters, one input per argument")->required();
+  decode->add_option("letters", letters, "Pinyin letters, one input per argument, e.g. nihao")
+      ->required();
   decode->add_option("--top", opt.top, "Candidates to print")->check(pavona::tools::kCount);
   decode->add_flag("--json", opt.json, "Print JSON");
 
   std::vector<std::string> digit_inputs;
   auto* digits = app.add_subcommand("digits", "Decode keypad digits (2-9) into ranked candidates");
-  digits->add_option("digits", digit_inputs, "Digit strings, one input per argument")->required();
+  digits
+      ->add_option("digits", digit_inputs, "Keypad digits 2-9, one input per argument, e.g. 64426")
+      ->required();
   digits->add_option("--top", opt.top, "Candidates to print")->check(pavona::tools::kCount);
   digits->add_flag("--json", opt.json, "Print JSON");
 
   auto* shot = pavona::tools::addShotCommand(app);
   auto* sim = pavona::tools::addSimCommand(app);
   auto* appCommand = pavona::tools::addAppCommand(app);
+  // Each command takes these too, and lists them in its help.
+  pavona::tools::addCommonOptions(app);
+  // Set after the commands are made: a command made after it would end its help with it too.
+  app.footer(
+      "Without a command, pavona is interactive: type pinyin, then a candidate's number\n"
+      "to choose it (:q quits).\n\n"
+      "Exit status: 0 done; 1 a failure while running (a file that cannot be written, a\n"
+      "home folder that cannot be used, a script step that finds nothing); 2 a usage error (a\n"
+      "command, option or argument that cannot be taken as given, said in one line).");
 
-  CLI11_PARSE(app, argc, argv);
+  if (auto status = pavona::tools::parseCommandLine(app, argc, argv)) return *status;
   if (auto error = pavona::tools::applyLogOptions()) Log::warning("pavona", *error);
-  // Before any command starts: a command's own --home overrides it.
-  if (!opt.home.empty()) FileManager::setHomeDirectory(opt.home);
-  if (!opt.bundle.empty()) {
-    // Every command reads the shipped files from it; a folder without them would fail later
-    // in many lines.
-    std::error_code ec;
-    if (!fs::is_regular_file(fs::path(opt.bundle) / "datfile.zip", ec)) {
-      const auto& named = app.get_subcommands();
-      std::cerr << "pavona" << (named.empty() ? "" : " " + named.front()->get_name())
-                << ": --bundle " << opt.bundle
-                << " is not a folder of pavona's shipped data (it has no datfile.zip)\n";
-      return 2;
-    }
-    Bundle::setMain(std::make_shared<Bundle>(fs::path(opt.bundle)));
-  }
+  const std::string& home = pavona::tools::commonOptions().home;
+  if (!home.empty()) FileManager::setHomeDirectory(home);
+  if (!useBundleFolder(pavona::tools::commandName(app))) return kUsageError;
   if (shot->parsed()) return pavona::tools::runShotCommand();
   if (sim->parsed()) return pavona::tools::runSimCommand();
   if (appCommand->parsed()) return pavona::tools::runAppCommand();

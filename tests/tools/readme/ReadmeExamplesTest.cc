@@ -94,7 +94,7 @@ const std::map<std::string, Check>& expectations() {
       {"./run sim",
        [](const ExampleRun& r) {
          // No display here: it says so and shows the script form.
-         EXPECT_EQ(r.status, 2);
+         EXPECT_EQ(r.status, 1);
          EXPECT_TRUE(contains(r.err, "cannot open a window")) << r.err;
          EXPECT_TRUE(contains(r.err, "--script \"nihao pick:0\"")) << r.err;
        }},

@@ -141,7 +141,8 @@ std::string fileName(const std::string& scene, const std::string& device, bool l
 
 std::vector<GalleryEntry> paintGallery(const std::filesystem::path& dir, double scale,
                                        const std::vector<std::string>& devices,
-                                       const std::vector<std::string>& scenes) {
+                                       const std::vector<std::string>& scenes,
+                                       std::optional<bool> landscape) {
   registerAllScenes();
   std::error_code ec;
   std::filesystem::create_directories(dir, ec);
@@ -150,11 +151,10 @@ std::vector<GalleryEntry> paintGallery(const std::filesystem::path& dir, double 
     if (!scenes.empty() && std::find(scenes.begin(), scenes.end(), scene->name) == scenes.end())
       continue;
     for (const std::string& device : devices.empty() ? deviceProfileNames() : devices) {
-      for (bool landscape : {false, true}) {
-        if (!scene->isFor(device, landscape)) continue;
-        GalleryEntry entry{scene->name, device, landscape,
-                           fileName(scene->name, device, landscape)};
-        if (!paintScene(*scene, {device, landscape, scale}, dir / entry.file)) entry.file.clear();
+      for (bool turned : {false, true}) {
+        if (landscape.value_or(turned) != turned || !scene->isFor(device, turned)) continue;
+        GalleryEntry entry{scene->name, device, turned, fileName(scene->name, device, turned)};
+        if (!paintScene(*scene, {device, turned, scale}, dir / entry.file)) entry.file.clear();
         entries.push_back(std::move(entry));
       }
     }

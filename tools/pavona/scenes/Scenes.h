@@ -47,10 +47,12 @@ struct GalleryEntry {
 };
 
 /// Paints every scene (or only `scenes`, when given) on every device profile (or only on
-/// `devices`) in both orientations, where the scene is for them, into `dir` and writes
-/// `index.html` there: a grid of the pictures under their names. Returns what it painted.
+/// `devices`) in both orientations (or only in `landscape`'s), where the scene is for them,
+/// into `dir` and writes `index.html` there: a grid of the pictures under their names. Returns
+/// what it painted.
 std::vector<GalleryEntry> paintGallery(const std::filesystem::path& dir, double scale = 0,
                                        const std::vector<std::string>& devices = {},
-                                       const std::vector<std::string>& scenes = {});
+                                       const std::vector<std::string>& scenes = {},
+                                       std::optional<bool> landscape = std::nullopt);
 
 }  // namespace pavona::scenes

@@ -416,7 +416,11 @@ std::optional<std::string> SimKeyboard::run(const SimStep& step) {
 std::optional<std::string> SimKeyboard::runScript(std::string_view script) {
   SimScriptResult parsed = parseSimScript(script);
   if (parsed.error) return parsed.error;
-  for (const SimStep& step : parsed.steps) {
+  return runSteps(parsed.steps);
+}
+
+std::optional<std::string> SimKeyboard::runSteps(const std::vector<SimStep>& steps) {
+  for (const SimStep& step : steps) {
     if (auto error = run(step)) {
       return "step at position " + std::to_string(step.position) + ": " + *error;
     }

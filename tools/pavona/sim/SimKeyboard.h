@@ -51,6 +51,8 @@ class SimKeyboard {
   std::optional<std::string> run(const SimStep& step);
   /// Runs a whole script; the first error, naming the step and its position.
   std::optional<std::string> runScript(std::string_view script);
+  /// Runs parsed steps; the first error, naming the step and its position.
+  std::optional<std::string> runSteps(const std::vector<SimStep>& steps);
   /// Lets what a touch started finish: background searches, their hand-back to the main
   /// loop and the layout that follows, as the phone would before the next touch.
   void settle();
