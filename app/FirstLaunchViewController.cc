@@ -56,7 +56,8 @@ void FirstLaunchViewController::viewDidLoad() {
   btnJoin_->addTarget(this, ControlEventTouchUpInside, [this](Control& sender, const Event*) {
     btnJoinClicked(static_cast<Button&>(sender));
   });
-  btnJoin_->setSelected(true);
+  // Unticked: joining uploads what the person typed, which only their own tap may allow.
+  btnJoin_->setSelected(false);
   last->addSubview(btnJoin_);
 
   btnStart_ = Button::create(ButtonType::Custom, {(W - 140) / 2, H - 70, 140, 40});

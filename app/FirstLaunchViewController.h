@@ -10,8 +10,9 @@
 namespace pavona {
 
 /// The welcome pages shown until the user has been through them once: four pictures paged
-/// sideways, the last with the check box for the user-experience plan and the start button,
-/// which records the choice and presents the settings table.
+/// sideways, the last with the check box for the user-experience plan (unticked until the
+/// person ticks it) and the start button, which records the choice and presents the settings
+/// table.
 class FirstLaunchViewController : public platform::ViewController {
  public:
   void viewDidLoad() override;

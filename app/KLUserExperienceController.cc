@@ -40,12 +40,8 @@ std::shared_ptr<TableViewCell> KLUserExperienceController::cellForRow(TableView&
 
 void KLUserExperienceController::updateSwitchAtIndexPath(Switch& sender) {
   auto group = SettingsStore::appGroup();
-  if (sender.isOn()) {
-    group->setInteger(1, AppInfo::kUserExperience);
-  } else {
-    showConsentAlert();
-    group->setInteger(0, AppInfo::kUserExperience);
-  }
+  // Leaving the plan is the person's choice: it is not questioned with the alert to join.
+  group->setInteger(sender.isOn() ? 1 : 0, AppInfo::kUserExperience);
   group->synchronize();
 }
 

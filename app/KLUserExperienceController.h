@@ -7,8 +7,9 @@
 
 namespace pavona {
 
-/// Joining or leaving the user-experience plan: one switch row. Whenever the user is out of
-/// the plan, a consent alert explains it; its confirm button puts the user back in.
+/// Joining or leaving the user-experience plan: one switch row. Opened out of the plan, the
+/// page explains the plan in a consent alert whose confirm button joins it; turning the switch
+/// off leaves the plan without asking again.
 class KLUserExperienceController : public TablePage {
  public:
   KLUserExperienceController() : TablePage(platform::TableViewStyle::Grouped) {}

@@ -62,13 +62,14 @@ TEST_F(FirstLaunchTest, PictureSetFollowsTheViewHeight) {
   }
 }
 
-TEST_F(FirstLaunchTest, FourScreensWideWithTheCheckBoxSelected) {
+TEST_F(FirstLaunchTest, FourScreensWideWithTheCheckBoxUnticked) {
   Environment::apply(DeviceProfile::iPhone4s());
   auto page = std::make_shared<FirstLaunchViewController>();
   Shown shown(page);
   EXPECT_EQ(page->scrollView()->contentSize(), (Size{1280, 480}));
   EXPECT_TRUE(page->scrollView()->isPagingEnabled());
-  EXPECT_TRUE(page->btnJoin()->isSelected());
+  // Joining uploads what the person types: never without their own tap.
+  EXPECT_FALSE(page->btnJoin()->isSelected());
   EXPECT_EQ(page->btnJoin()->frame(), (Rect{90, 380, 140, 18}));
   EXPECT_EQ(page->btnStart()->frame(), (Rect{90, 410, 140, 40}));
   EXPECT_EQ(page->btnStart()->title(), "开启青岚输入法");
@@ -126,7 +127,7 @@ TEST_F(FirstLaunchTest, StartRecordsThePlanChoiceAndPresentsTheSettings) {
     for (int i = 0; i < taps; ++i) driver.tap(*page->btnJoin());
     driver.tap(*page->btnStart());
     SettingsStore reader(group()->filePath());
-    EXPECT_EQ(reader.integerForKey("user_experience"), taps % 2 == 0 ? 1 : 0);
+    EXPECT_EQ(reader.integerForKey("user_experience"), taps % 2 == 1 ? 1 : 0);
     EXPECT_EQ(reader.stringForKey("IsFirstLaunched"), "NO");
     auto nav = std::dynamic_pointer_cast<NavigationController>(page->presentedViewController());
     ASSERT_NE(nav, nullptr);
@@ -412,22 +413,22 @@ TEST_F(PlanPageTest, OpeningOutOfThePlanAsksForConsent) {
   }
 }
 
-TEST_F(PlanPageTest, InThePlanNoAlertAndTurningOffAsksAgain) {
-  for (int answer : {0, 1}) {
-    SCOPED_TRACE(answer);
-    TemporaryHome home;
-    Alert::reset();
-    group()->setInteger(1, "user_experience");
-    auto page = open();
-    EXPECT_TRUE(page->switchView()->isOn());
-    EXPECT_TRUE(Alert::visibleAlerts().empty());
-    shown_->driver().tap(*page->switchView());
-    EXPECT_EQ(SettingsStore(group()->filePath()).integerForKey("user_experience"), 0);
-    ASSERT_EQ(Alert::visibleAlerts().size(), 1u);
-    Alert::visibleAlerts()[0]->tapButton(answer);
-    EXPECT_EQ(page->switchView()->isOn(), answer == 1);
-    EXPECT_EQ(SettingsStore(group()->filePath()).integerForKey("user_experience"), answer);
-  }
+// Leaving is the person's choice: the switch turns the plan off and nothing asks them back
+// in; the switch turned on again joins at once.
+TEST_F(PlanPageTest, InThePlanNoAlertAndTurningOffJustTurnsItOff) {
+  TemporaryHome home;
+  Alert::reset();
+  group()->setInteger(1, "user_experience");
+  auto page = open();
+  EXPECT_TRUE(page->switchView()->isOn());
+  EXPECT_TRUE(Alert::visibleAlerts().empty());
+  shown_->driver().tap(*page->switchView());
+  EXPECT_FALSE(page->switchView()->isOn());
+  EXPECT_EQ(SettingsStore(group()->filePath()).integerForKey("user_experience"), 0);
+  EXPECT_TRUE(Alert::visibleAlerts().empty());
+  shown_->driver().tap(*page->switchView());
+  EXPECT_EQ(SettingsStore(group()->filePath()).integerForKey("user_experience"), 1);
+  EXPECT_TRUE(Alert::visibleAlerts().empty());
 }
 
 }  // namespace
