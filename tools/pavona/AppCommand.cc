@@ -23,6 +23,7 @@
 #include "tools/pavona/CommandLine.h"
 #include "tools/pavona/HomeFolder.h"
 #include "tools/pavona/sim/KeyboardFactory.h"
+#include "tools/pavona/sim/PictureKeys.h"
 #include "tools/pavona/sim/PngFile.h"
 #include "tools/pavona/sim/ScreenReader.h"
 #include "tools/pavona/sim/SimKeyboard.h"
@@ -68,7 +69,7 @@ Reading readWindow(platform::Window& window) {
   window.layoutIfNeeded();
   Reading reading;
   reading.page = frontPage(window.rootViewController().get());
-  for (const sim::ShownItem& item : sim::readScreen(window)) {
+  for (const sim::ShownItem& item : sim::readScreen(window, sim::pictureKeyName)) {
     reading.lines.push_back(item.kind == sim::ShownItem::Kind::Field ? "text: " + item.text
                                                                      : sim::describe(item));
   }

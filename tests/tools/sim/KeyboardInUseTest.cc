@@ -1,5 +1,6 @@
 // Faults a person met typing on the real keyboard, typed again the same way: the controller
 // in the host harness on the shipped data, keys found by what they show.
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,8 @@
 #include "platform/Alert.h"
 #include "platform/View.h"
 #include "tests/tools/sim/ShippedKeyboard.h"
+#include "tools/pavona/sim/PictureKeys.h"
+#include "tools/pavona/sim/ScreenReader.h"
 #include "tools/pavona/sim/ViewFinder.h"
 
 namespace pavona::sim {
@@ -133,6 +136,31 @@ TEST_F(KeyboardInUseTest, AKeyThatAPanelCoversTypesNothingUnderIt) {
   run(keyboard, "tap:5 tap:返回");
   EXPECT_EQ(keyboard.sim().hostText(), "5");
   EXPECT_EQ(nine->pinyin(), "");
+}
+
+// Every key is read by a name, those drawn as pictures too, and the name a key is read by is
+// one a script taps it by: a failed step's list of what is shown is a list of what to tap.
+TEST_F(KeyboardInUseTest, EveryKeyIsReadByTheNameAScriptTapsItBy) {
+  for (const char* panel : {"qwerty", "ninekey"}) {
+    for (bool landscape : {false, true}) {
+      SCOPED_TRACE(std::string(panel) + (landscape ? " landscape" : ""));
+      ShippedKeyboard keyboard({"iphone6", landscape, panel});
+      platform::View& root = keyboard.harness().inputView();
+      std::vector<std::string> names;
+      for (const ShownItem& item : readScreen(root, pictureKeyName)) {
+        if (item.kind != ShownItem::Kind::Button) continue;
+        EXPECT_FALSE(item.text.empty() || item.text.front() == ' ' || item.text.back() == ' ')
+            << "[" << item.text << "]";
+        const std::string name = pictureKeyName(*item.view);
+        if (name.empty()) continue;
+        names.push_back(name);
+        EXPECT_EQ(item.text, name);
+        EXPECT_EQ(keyboard.sim().findKey(name), item.view) << name;
+      }
+      for (const char* key : {"backspace", "globe", "中/英", "emoji", "settings", "hide"})
+        EXPECT_NE(std::find(names.begin(), names.end(), key), names.end()) << key;
+    }
+  }
 }
 
 }  // namespace

@@ -53,11 +53,18 @@ bool paintedAfter(const View& a, const View& b) {
 
 // The visible labels inside `v`, in reading order, joined by two spaces; a switch says its
 // state.
-std::string innerText(View& v, View& root, const Rect& clip);
+std::string innerText(View& v, View& root, const Rect& clip, const PictureNamer& nameOf);
+
+// Without the spaces a title may be padded with (" 。").
+std::string trimmed(const std::string& text) {
+  const auto first = text.find_first_not_of(' ');
+  if (first == std::string::npos) return {};
+  return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
 
 class Reader {
  public:
-  explicit Reader(View& root) : root_(root) {}
+  Reader(View& root, const PictureNamer& nameOf) : root_(root), nameOf_(nameOf) {}
 
   void read(View& v, const Rect& clip) {
     if (invisible(v)) return;
@@ -75,15 +82,16 @@ class Reader {
       return;
     }
     if (auto* button = dynamic_cast<Button*>(&v)) {
-      std::string title = button->currentTitle();
-      if (title.empty()) title = innerText(v, root_, clip);
+      std::string title = trimmed(button->currentTitle());
+      if (title.empty()) title = innerText(v, root_, clip, nameOf_);
+      if (title.empty() && nameOf_) title = nameOf_(v);
       if (!seen.isEmpty() && !title.empty()) add(ShownItem::Kind::Button, title, v, frame, seen);
       return;
     }
     if (dynamic_cast<TableViewCell*>(&v) != nullptr ||
         dynamic_cast<CollectionViewCell*>(&v) != nullptr) {
       const bool row = dynamic_cast<TableViewCell*>(&v) != nullptr;
-      std::string text = innerText(v, root_, clip);
+      std::string text = innerText(v, root_, clip, nameOf_);
       if (!seen.isEmpty() && !text.empty()) {
         add(row ? ShownItem::Kind::Row : ShownItem::Kind::Cell, text, v, frame, seen);
       }
@@ -131,10 +139,11 @@ class Reader {
            paintedAfter(*hit, view);
   }
   View& root_;
+  const PictureNamer& nameOf_;
 };
 
-std::string innerText(View& v, View& root, const Rect& clip) {
-  Reader inner(root);
+std::string innerText(View& v, View& root, const Rect& clip, const PictureNamer& nameOf) {
+  Reader inner(root, nameOf);
   for (const auto& sub : v.subviews()) inner.read(*sub, clip);
   std::string out;
   for (const ShownItem& item : inner.items) {
@@ -144,8 +153,9 @@ std::string innerText(View& v, View& root, const Rect& clip) {
   return out;
 }
 
-// Top to bottom; items whose middles lie within half a line of each other share a line and
-// are read left to right.
+// Top to bottom; items whose middles lie within half the height of the lower of the two
+// share a line and are read left to right (a tall item, a page-high text field, must not
+// take the rows beside it into its line: they would be read column by column).
 void sortForReading(std::vector<ShownItem>& items) {
   std::stable_sort(items.begin(), items.end(), [](const ShownItem& a, const ShownItem& b) {
     return a.frame.center().y < b.frame.center().y;
@@ -153,11 +163,12 @@ void sortForReading(std::vector<ShownItem>& items) {
   std::size_t start = 0;
   while (start < items.size()) {
     const ShownItem& first = items[start];
-    const double reach = std::max(4.0, first.frame.height() / 2);
+    auto sameLine = [&first](const ShownItem& item) {
+      const double reach = std::max(4.0, std::min(first.frame.height(), item.frame.height()) / 2);
+      return item.frame.center().y - first.frame.center().y < reach;
+    };
     std::size_t end = start + 1;
-    while (end < items.size() && items[end].frame.center().y - first.frame.center().y < reach) {
-      ++end;
-    }
+    while (end < items.size() && sameLine(items[end])) ++end;
     std::stable_sort(
         items.begin() + static_cast<std::ptrdiff_t>(start),
         items.begin() + static_cast<std::ptrdiff_t>(end),
@@ -168,8 +179,8 @@ void sortForReading(std::vector<ShownItem>& items) {
 
 }  // namespace
 
-std::vector<ShownItem> readScreen(View& root) {
-  Reader reader(root);
+std::vector<ShownItem> readScreen(View& root, const PictureNamer& nameOf) {
+  Reader reader(root, nameOf);
   reader.read(root, root.bounds());
   sortForReading(reader.items);
   return std::move(reader.items);

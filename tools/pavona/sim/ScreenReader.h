@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -29,7 +30,10 @@ struct ShownItem {
 /// line. Hidden and transparent views, what a scroll view or a clipping view cuts off, and what
 /// something in front covers (a page over a page, a panel over keys) are left out; a control,
 /// row or cell is read as one item. Main thread only.
-std::vector<ShownItem> readScreen(platform::View& root);
+/// Names a control that shows no words (a key drawn as a picture); empty when it has none.
+using PictureNamer = std::function<std::string(platform::View&)>;
+
+std::vector<ShownItem> readScreen(platform::View& root, const PictureNamer& nameOf = {});
 
 /// The item as one line: "[title]" for a button, "(on)"/"(off)" for a switch, "· text" for a
 /// row or cell, "… more below" where a scroll view goes on, the text itself for a label or

@@ -21,6 +21,7 @@
 #include "platform/Label.h"
 #include "platform/RunLoop.h"
 #include "tools/pavona/sim/KeyboardFactory.h"
+#include "tools/pavona/sim/PictureKeys.h"
 #include "tools/pavona/sim/PngFile.h"
 #include "tools/pavona/sim/ScreenReader.h"
 #include "tools/pavona/sim/ViewFinder.h"
@@ -48,6 +49,7 @@ template <typename Bar>
 Button* barKey(Bar& bar, const std::string& key) {
   if (key == "emoji") return bar.btnEmoji();
   if (key == "settings") return bar.settingBtn();
+  if (key == "promotion") return bar.promotionBtn();
   return bar.keyboardBtn();
 }
 
@@ -138,7 +140,7 @@ View* SimKeyboard::findKey(const std::string& key) {
   }
   if (key == "space") return findShowing(root, "空格", reachable);
   // The candidate bar's picture keys, by what they do.
-  if (key == "emoji" || key == "settings" || key == "hide") {
+  if (key == "emoji" || key == "settings" || key == "hide" || key == "promotion") {
     Button* found = nullptr;
     findFirst(root, [&](View& v) {
       if (auto* bar = dynamic_cast<KLCandidateView*>(&v)) found = barKey(*bar, key);
@@ -149,7 +151,7 @@ View* SimKeyboard::findKey(const std::string& key) {
     return found;
   }
   // The panels' picture keys, by what they show or do.
-  if (key == "中" || key == "英" || key == "shift" || key == "globe") {
+  if (key == "中" || key == "英" || key == "中/英" || key == "shift" || key == "globe") {
     View* found = nullptr;
     findFirst(root, [&](View& v) {
       if (auto* qwerty = dynamic_cast<KL26KeyBoardView*>(&v)) {
@@ -192,7 +194,7 @@ std::string SimKeyboard::missingKey(const std::string& key) {
   std::string shown;
   std::size_t count = 0;
   View& root = harness_.inputView();
-  for (const ShownItem& item : readScreen(root)) {
+  for (const ShownItem& item : readScreen(root, pictureKeyName)) {
     if (item.kind != ShownItem::Kind::Button && item.kind != ShownItem::Kind::Cell) continue;
     if (++count > 40) {
       shown += " …";
