@@ -255,6 +255,55 @@ TEST(ScreenReaderTest, ReadsLineByLineLeftToRightAndLeavesOutWhatIsNotSeen) {
   EXPECT_EQ(read, (std::vector<std::string>{"title", "[left]", "right", "inside", "caption"}));
 }
 
+// Keys in rows beside a tall item (a page-high text field) are read row by row, a padded
+// title without its padding, and a key drawn as a picture by the name it is given.
+TEST(ScreenReaderTest, ReadsRowsBesideATallItemRowByRowAndNamesPictureKeys) {
+  auto root = std::make_shared<View>(Rect{0, 0, 375, 667});
+  auto add = [&](std::shared_ptr<View> v) {
+    root->addSubview(v);
+    return v;
+  };
+  auto page = std::make_shared<Label>(Rect{0, 64, 375, 603});
+  page->setText("page");
+  add(page);
+  auto key = [&](const std::string& title, Rect frame) {
+    auto button = Button::create(ButtonType::Custom, frame);
+    if (!title.empty()) button->setTitle(title);
+    return add(button);
+  };
+  key("A", {0, 400, 50, 40});
+  key("C", {0, 450, 50, 40});
+  key("B", {60, 400, 50, 40});
+  key("D", {60, 450, 50, 40});
+  key(" 。", {120, 450, 50, 40});
+  auto picture = key("", {180, 450, 50, 40});
+  key("", {240, 450, 50, 40});  // a picture without a name is not read
+  const View* named = picture.get();
+  std::vector<std::string> read;
+  for (const ShownItem& item :
+       readScreen(*root, [named](View& v) { return &v == named ? "globe" : ""; }))
+    read.push_back(describe(item));
+  EXPECT_EQ(read,
+            (std::vector<std::string>{"page", "[A]", "[B]", "[C]", "[D]", "[。]", "[globe]"}));
+}
+
+TEST(SimWindowTest, ATurnedWindowStaysOnTheDisplay) {
+  struct Case {
+    Rect window, usable, kept;
+  };
+  for (const Case& c : std::vector<Case>{
+           {{100, 50, 750, 700}, {0, 0, 1920, 1080}, {100, 50, 750, 700}},    // fits: stays
+           {{600, 50, 1334, 500}, {0, 0, 1920, 1080}, {586, 50, 1334, 500}},  // turned: left
+           {{600, 700, 750, 700}, {0, 0, 1920, 1080}, {600, 380, 750, 700}},  // taller: up
+           {{0, 0, 2000, 700}, {0, 0, 1920, 1080}, {0, 0, 2000, 700}},  // wider: left edge wins
+           {{2000, 50, 750, 700}, {1920, 0, 1280, 1024}, {2000, 50, 750, 700}},  // 2nd display
+           {{100, 50, 750, 700}, {0, 0, 0, 0}, {100, 50, 750, 700}},             // display unknown
+       }) {
+    SCOPED_TRACE(c.window.minX());
+    EXPECT_EQ(SimWindow::keptOnDisplay(c.window, c.usable), c.kept);
+  }
+}
+
 TEST(SimWindowTest, ScalesDownToFitTheDisplayNeverUp) {
   struct Case {
     double wanted, width, height, displayWidth, displayHeight, scale;

@@ -38,6 +38,14 @@ double SimWindow::fittingScale(double wanted, double width, double height, doubl
   return std::max(0.25, std::min(wanted, fit));
 }
 
+Rect SimWindow::keptOnDisplay(const Rect& window, const Rect& usable) {
+  if (usable.width() <= 0 || usable.height() <= 0) return window;
+  const double x = std::max(usable.minX(), std::min(window.minX(), usable.maxX() - window.width()));
+  const double y =
+      std::max(usable.minY(), std::min(window.minY(), usable.maxY() - window.height()));
+  return {x, y, window.width(), window.height()};
+}
+
 #if PAVONA_HAVE_SDL2
 
 namespace {
@@ -88,6 +96,18 @@ bool openVideo(std::string* why) {
   }
   if (why != nullptr) *why = "no display at " + tried;
   return false;
+}
+
+// The characters of UTF-8 text, one string each.
+std::vector<std::string> characters(std::string_view text) {
+  std::vector<std::string> out;
+  for (std::size_t i = 0; i < text.size();) {
+    std::size_t n = 1;
+    while (i + n < text.size() && (static_cast<unsigned char>(text[i + n]) & 0xC0) == 0x80) ++n;
+    out.emplace_back(text.substr(i, n));
+    i += n;
+  }
+  return out;
 }
 
 }  // namespace
@@ -149,6 +169,20 @@ int SimWindow::run() {
     }
     if (pw != texW || ph != texH) {
       SDL_SetWindowSize(window, pw, ph);
+      // A turned phone is wider: it stays on the display, its frame and title bar too.
+      int x = 0, y = 0, top = 0, left = 0, bottom = 0, right = 0;
+      SDL_GetWindowPosition(window, &x, &y);
+      if (SDL_GetWindowBordersSize(window, &top, &left, &bottom, &right) != 0)
+        top = left = bottom = right = 0;
+      auto points = [](int x0, int y0, int w, int h) {
+        return Rect{static_cast<double>(x0), static_cast<double>(y0), static_cast<double>(w),
+                    static_cast<double>(h)};
+      };
+      const Rect framed =
+          keptOnDisplay(points(x - left, y - top, pw + left + right, ph + top + bottom),
+                        points(usable.x, usable.y, usable.w, usable.h));
+      SDL_SetWindowPosition(window, static_cast<int>(framed.minX()) + left,
+                            static_cast<int>(framed.minY()) + top);
       if (texture != nullptr) SDL_DestroyTexture(texture);
       texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
                                   pw, ph);
@@ -159,6 +193,19 @@ int SimWindow::run() {
     text->setFrame({12, 10, width - 24, kFieldHeight - 20});
     text->setText(keyboard_.hostText() + "|");
 
+    auto tap = [](std::string title) {
+      SimStep step;
+      step.kind = SimStep::Kind::Tap;
+      step.text = std::move(title);
+      return step;
+    };
+    // What the last key did not do is said once, in the title bar, until the next key that
+    // works.
+    auto say = [&](const std::string& what) {
+      if (!running || what == status) return;
+      status = what;
+      SDL_SetWindowTitle(window, status.empty() ? "Pavona" : ("Pavona: " + status).c_str());
+    };
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
       auto toKeyboard = [&](int x, int y) { return Point{x / scale, y / scale - kFieldHeight}; };
@@ -184,35 +231,33 @@ int SimWindow::run() {
             finger = -1;
           }
           break;
+        case SDL_TEXTINPUT:
+          // What the computer keyboard typed, shift and layout applied ("%", "A"): each
+          // character taps the key that carries it, or does nothing when none does. Space
+          // comes as a key below.
+          for (const std::string& typed : characters(event.text.text)) {
+            if (typed == " ") continue;
+            say(keyboard_.run(tap(typed)).has_value() ? "no key for " + typed : "");
+          }
+          break;
         case SDL_KEYDOWN: {
-          SDL_Keycode key = event.key.keysym.sym;
-          auto tap = [](std::string title) {
-            SimStep step;
-            step.kind = SimStep::Kind::Tap;
-            step.text = std::move(title);
-            return step;
-          };
+          const SDL_Keycode key = event.key.keysym.sym;
+          const bool command = (event.key.keysym.mod & (KMOD_CTRL | KMOD_ALT | KMOD_GUI)) != 0;
           std::optional<std::string> error;
           if (key == SDLK_ESCAPE) {
             running = false;
           } else if (key == SDLK_F2) {
             SimStep rotate;
             rotate.kind = SimStep::Kind::Rotate;
-            error = keyboard_.run(rotate);
-          } else if ((key >= SDLK_a && key <= SDLK_z) || (key >= SDLK_0 && key <= SDLK_9)) {
-            error = keyboard_.run(tap(std::string(1, static_cast<char>(key))));
-          } else if (key == SDLK_SPACE) {
-            error = keyboard_.run(tap("space"));
-          } else if (key == SDLK_RETURN) {
-            error = keyboard_.run(tap("return"));
-          } else if (key == SDLK_BACKSPACE) {
-            error = keyboard_.run(tap("backspace"));
-          }
-          // A key the keyboard does not have is said once, in the title bar, until the next
-          // key that works.
-          if (running && error.value_or("") != status) {
-            status = error.value_or("");
-            SDL_SetWindowTitle(window, status.empty() ? "Pavona" : ("Pavona: " + status).c_str());
+            say(keyboard_.run(rotate).value_or(""));
+          } else if (command) {
+            // A phone keyboard has no ctrl, alt or system key: ctrl+a types nothing.
+            say(std::string("no key for ") + SDL_GetKeyName(key));
+          } else if (key == SDLK_SPACE || key == SDLK_RETURN || key == SDLK_BACKSPACE) {
+            const char* name = key == SDLK_SPACE    ? "space"
+                               : key == SDLK_RETURN ? "return"
+                                                    : "backspace";
+            say(keyboard_.run(tap(name)).has_value() ? std::string("no key for ") + name : "");
           }
           break;
         }

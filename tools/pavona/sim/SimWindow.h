@@ -7,9 +7,10 @@
 namespace pavona::sim {
 
 /// Shows the keyboard under a host text field in a desktop window and turns the mouse into
-/// touches (a held button is a long press, a drag a swipe) and the computer keyboard's
-/// letters, digits, space, return and backspace into taps on the keys that carry them. F2
-/// turns the device; Escape or closing the window ends it. A key the keyboard does not have
+/// touches (a held button is a long press, a drag a swipe) and what the computer keyboard
+/// types (letters, digits, characters), space, return and backspace into taps on the keys that
+/// carry them. F2 turns the device; Escape or closing the window ends it. A character the
+/// keyboard has no key for, or a key held with ctrl, alt or the system key, does nothing and
 /// is named in the title bar.
 class SimWindow {
  public:
@@ -23,6 +24,9 @@ class SimWindow {
   /// never above `wanted`.
   static double fittingScale(double wanted, double width, double height, double displayWidth,
                              double displayHeight);
+  /// Where a window at `window` (pixels) goes so that it lies on the `usable` part of the
+  /// display: moved left and up as far as it runs over, never past the left or top edge.
+  static platform::Rect keptOnDisplay(const platform::Rect& window, const platform::Rect& usable);
   /// Runs until the window is closed; the process exit code.
   int run();
 
