@@ -14,8 +14,14 @@ work=${LEXICON_WORK:-${TMPDIR:-/tmp}/pavona-lexicon}
 offline=0
 [[ ${1:-} == --offline ]] && offline=1
 
+# The first file of an installed package matching a pattern; a package that is not installed
+# is said in its own line (dpkg's own message would stop the script first).
 package_file() {  # package, file name pattern
-  dpkg -L "$1" | grep -E "$2" | head -n 1
+  if ! dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q ' installed$'; then
+    echo "rebuild.sh: the Debian package $1 is missing: apt-get install $1" >&2
+    exit 1
+  fi
+  dpkg -L "$1" | grep -E "$2" | head -n 1 || true
 }
 jieba=$(package_file python3-jieba '/jieba/dict\.txt$')
 idf=$(package_file python3-jieba '/jieba/analyse/idf\.txt$')
