@@ -41,6 +41,9 @@ void KLGuideViewController::loadView() {
   const double height = scaledHeight(size, W);
   auto imageView = std::make_shared<ImageView>(picture);
   imageView->setFrame({0, 0, W, height});
+  // The picture's words, its steps from the top down, are its accessibility label.
+  imageView->setAccessibilityLabel(
+      "1 打开“设置”\n2 进入“通用”\n3 选择“键盘”\n4 添加新键盘：青岚输入法\n5 打开“允许完全访问”");
   scroll->addSubview(imageView);
   scroll->setContentSize({W, height});
   if (scrollToLast_)

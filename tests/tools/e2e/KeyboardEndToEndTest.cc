@@ -498,6 +498,42 @@ TEST_F(KeyboardEndToEndTest, TheKeyboardsUnlockRequestOpensTheSharePageThroughIt
   }
 }
 
+// Every page is read whole, as a person reads it: a web page by its text, a picture by its
+// words down to its end, a text of several lines under its first, the keyboard's keys row by
+// row with those drawn as pictures named. And the plan is off until the person joins it.
+TEST_F(KeyboardEndToEndTest, EveryPageIsReadWholeAndThePlanStartsOff) {
+  const std::string app = "app --home " + quoted(home_.path().string());
+  ASSERT_EQ(runPavona(home_.path(), app + " --tap " + quoted("开启青岚输入法")).status, 0);
+  struct Case {
+    const char* taps;
+    std::vector<std::string> parts;  // in this order
+  };
+  for (const Case& c : std::vector<Case>{
+           {"--tap 服务协议",
+            {"> tap 服务协议\n== 服务协议\n", "  青岚输入法服务协议\n", "  欢迎使用青岚输入法。"}},
+           {"--tap 怎样启动青岚输入法", {"  1 打开“设置”\n", "  5 打开“允许完全访问”\n"}},
+           {"--tap 意见反馈", {"  无法打开网页\n  网络未连接\n"}},
+           {"--tap 用户体验计划 --tap 取消",
+            {"  · 参与用户体验计划  (off)\n", "  alert: 参与用户体验计划: ", "  [取消]  [确定]\n",
+             "> tap 取消\n  - alert: "}},
+           {"--test-page --tap 取消",
+            {"  [ABC]\n  [DEF]\n  [backspace]\n", "  [GHI]\n  [JKL]\n  [MNO]\n  [^_^]\n",
+             "  [符]\n  [globe]\n  [空格]\n  [中/英]\n  [换行]\n"}},
+       }) {
+    SCOPED_TRACE(c.taps);
+    ProgramRun run = runPavona(home_.path(), app + " " + c.taps);
+    EXPECT_EQ(run.status, 0) << run.output;
+    std::size_t at = 0;
+    for (const std::string& part : c.parts) {
+      at = run.output.find(part, at);
+      ASSERT_NE(at, std::string::npos) << part << "\n" << run.output;
+    }
+  }
+  // Still out of the plan: the keyboard uploads nothing it learned.
+  EXPECT_TRUE(contains(runPavona(home_.path(), app + " --tap " + quoted("用户体验计划")).output,
+                       "  · 参与用户体验计划  (off)\n"));
+}
+
 TEST_F(KeyboardEndToEndTest, TheAppsTestPageEchoesWhatItsKeyboardCommits) {
   const std::string app = "app --home " + quoted(home_.path().string());
   ProgramRun welcome = runPavona(home_.path(), app + " --tap " + quoted("开启青岚输入法"));

@@ -3,14 +3,18 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/AttributedString.h"
 #include "platform/Button.h"
 #include "platform/CollectionView.h"
+#include "platform/HtmlDocument.h"
 #include "platform/ImageView.h"
 #include "platform/Label.h"
+#include "platform/Painter.h"
 #include "platform/ScrollView.h"
 #include "platform/Switch.h"
 #include "platform/TableView.h"
 #include "platform/TextView.h"
+#include "platform/WebView.h"
 
 namespace pavona::sim {
 
@@ -28,6 +32,56 @@ Rect intersection(const Rect& a, const Rect& b) {
 }
 
 bool invisible(const View& v) { return v.isHidden() || v.alpha() <= 0.01; }
+
+// Keeps the words a page paints and where: a web page is read by what it shows.
+class TextRecorder final : public Painter {
+ public:
+  struct Run {
+    Rect rect;
+    std::string text;
+  };
+  void fillRect(const Rect&, const Color&, double) override {}
+  void strokeRect(const Rect&, const Color&, double, double) override {}
+  void drawLine(Point, Point, const Color&, double) override {}
+  void fillEllipse(const Rect&, const Color&) override {}
+  void drawImage(const Image&, const Rect&, double) override {}
+  void drawText(const AttributedString& text, const Rect& rect, const TextStyle&) override {
+    runs.push_back({rect, text.string()});
+  }
+  std::vector<Run> runs;
+};
+
+// The whole text of a web page, line by line (all of it, as a person scrolls on down to read
+// it): runs whose middles lie within half a run's height share a line, left to right.
+std::string pageText(const WebView& web) {
+  const HtmlDocument* page = web.document();
+  if (page == nullptr || page->failed()) return {};
+  TextRecorder recorder;
+  page->draw(recorder, {0, 0, web.bounds().width(), page->height()});
+  auto& runs = recorder.runs;
+  std::stable_sort(runs.begin(), runs.end(), [](const auto& a, const auto& b) {
+    return a.rect.center().y < b.rect.center().y;
+  });
+  std::string text;
+  for (std::size_t start = 0; start < runs.size();) {
+    std::size_t end = start + 1;
+    while (end < runs.size() && runs[end].rect.center().y - runs[start].rect.center().y <
+                                    std::max(2.0, runs[start].rect.height() / 2))
+      ++end;
+    std::stable_sort(runs.begin() + static_cast<std::ptrdiff_t>(start),
+                     runs.begin() + static_cast<std::ptrdiff_t>(end),
+                     [](const auto& a, const auto& b) { return a.rect.minX() < b.rect.minX(); });
+    std::string line;
+    for (std::size_t i = start; i < end; ++i) line += runs[i].text;
+    const auto first = line.find_first_not_of(' ');
+    if (first != std::string::npos) {
+      if (!text.empty()) text += "\n";
+      text += line.substr(first, line.find_last_not_of(' ') - first + 1);
+    }
+    start = end;
+  }
+  return text;
+}
 
 // Whether `a` is painted after (in front of) `b`, neither holding the other.
 bool paintedAfter(const View& a, const View& b) {
@@ -72,6 +126,10 @@ class Reader {
     const Rect seen = intersection(frame, clip);
     const bool clips = v.clipsToBounds() || dynamic_cast<ScrollView*>(&v) != nullptr;
     if (clips && seen.isEmpty()) return;
+    if (auto* web = dynamic_cast<WebView*>(&v); web != nullptr && !seen.isEmpty()) {
+      if (std::string text = pageText(*web); !text.empty())
+        add(ShownItem::Kind::Text, std::move(text), v, frame, seen);
+    }
     if (auto* field = dynamic_cast<TextView*>(&v)) {
       if (!seen.isEmpty()) add(ShownItem::Kind::Field, field->text(), v, frame, seen);
       return;
