@@ -140,6 +140,13 @@ const std::vector<ErrorCase>& errorCases() {
        "pavona shot: cannot write no/bar.png: No such file or directory\n", ""},
       {"a page painted where it cannot be written", Home::Fresh, "", "app --shot no/page.png", 1,
        "pavona app: cannot write no/page.png: No such file or directory\n", ""},
+      // --all paints only the orientation asked for, as only the device and scene asked for.
+      {"a gallery of one orientation", Home::Fresh, "",
+       "shot --all g --scene candidates/bar-words --device iphone6 --landscape", 0, "",
+       "g/index.html: 1 pictures\n"},
+      {"a gallery of one orientation", Home::Fresh, "",
+       "shot --all g --scene candidates/bar-words --device iphone6 --portrait", 0, "",
+       "g/index.html: 1 pictures\n"},
       {"a shot of no scene", Home::Fresh, "", "shot -o x.png", 2,
        "pavona shot: which scene? give --scene NAME (pavona shot --list names them)\n", ""},
       {"a tap on nothing", Home::Fresh, "", "app --tap 没有这个", 1,
