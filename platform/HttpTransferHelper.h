@@ -17,7 +17,8 @@ std::string transferHelperPath();
 /// so that the HTTP library and its TLS stack are never mapped into this process. The
 /// request's time-out bounds the whole exchange. The helper leads a process group of its own,
 /// which is ended whole when the exchange is over, times out or is no longer wanted, so
-/// nothing it started outlives it. A helper that cannot start, dies, hangs past the time-out
+/// nothing it started outlives it; and it ends by itself when this process ends, however that
+/// ends, since its socket then hangs up. A helper that cannot start, dies, hangs past the time-out
 /// or answers garbage gives a response with an error; it never takes this process down.
 HttpResponse exchangeInHelper(const std::vector<std::string>& command, const HttpRequest& request);
 

@@ -1,8 +1,10 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <sstream>
 #include <thread>
 
 #include <arpa/inet.h>
@@ -11,6 +13,7 @@
 #include <netinet/in.h>
 #include <signal.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "platform/HttpClient.h"
@@ -337,6 +340,78 @@ TEST_F(HttpClientTest, AHangingHelperIsEndedWithAllItStarted) {
     EXPECT_TRUE(ended) << "the helper's child " << child << " outlived it";
     if (!ended) ::kill(child, SIGKILL);
   }
+}
+
+// The transfer helpers of process `parent`.
+std::vector<pid_t> helpersOf(pid_t parent) {
+  std::vector<pid_t> helpers;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+    std::ifstream stat(entry.path() / "stat");
+    std::string line;
+    if (!std::getline(stat, line) || line.find("(pavona-http)") == std::string::npos) continue;
+    std::istringstream rest(line.substr(line.rfind(')') + 2));
+    char state = 0;
+    pid_t ppid = 0;
+    if (rest >> state >> ppid && ppid == parent) {
+      helpers.push_back(static_cast<pid_t>(std::stol(entry.path().filename().string())));
+    }
+  }
+  return helpers;
+}
+
+// The helper leads a process group of its own, so a signal to the program's group does not
+// reach it; still no helper outlives the program that started it, however that ends: killed
+// alone, or with its group (Ctrl-C in a terminal, a supervisor's group kill). Here two
+// exchanges wait on a server that never answers.
+TEST_F(HttpClientTest, NoHelperOutlivesTheProgramThatStartedIt) {
+  const std::string helper = transferHelperPath();
+  ASSERT_FALSE(helper.empty());
+  const int silent = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  ASSERT_EQ(::bind(silent, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  ASSERT_EQ(::listen(silent, 8), 0);  // connections wait in the backlog, never answered
+  ASSERT_EQ(::getsockname(silent, reinterpret_cast<sockaddr*>(&address), &length), 0);
+  HttpRequest request;
+  request.url = "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/v1/emoji/zi.do";
+  request.timeoutSeconds = 120;
+
+  struct Case {
+    const char* what;
+    bool wholeGroup;
+    int signal;
+  };
+  for (const Case& c : {Case{"kill -9 of the program", false, SIGKILL},
+                        Case{"SIGTERM to the program's group", true, SIGTERM}}) {
+    SCOPED_TRACE(c.what);
+    const pid_t program = ::fork();
+    ASSERT_GE(program, 0);
+    if (program == 0) {
+      ::setpgid(0, 0);  // a group of its own, as a program started from a shell
+      std::thread second([&] { exchangeInHelper({helper}, request); });
+      exchangeInHelper({helper}, request);
+      second.join();
+      _exit(0);
+    }
+    std::vector<pid_t> helpers;
+    for (int i = 0; i < 1000 && (helpers = helpersOf(program)).size() < 2; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_EQ(helpers.size(), 2u);
+    ::kill(c.wholeGroup ? -program : program, c.signal);
+    ASSERT_EQ(::waitpid(program, nullptr, 0), program);
+    for (pid_t left : helpers) {
+      bool ended = false;
+      for (int i = 0; i < 500 && !(ended = processEnded(left)); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      }
+      EXPECT_TRUE(ended) << "helper " << left << " outlived its program";
+      if (!ended) ::kill(left, SIGKILL);
+    }
+  }
+  ::close(silent);
 }
 
 TEST(HttpWireTest, RequestsAndRepliesComeBackAsTheyWentAndDamageIsRefused) {
