@@ -20,6 +20,7 @@
 #include "keyboard/data/KLNineKeyWord.h"
 #include "keyboard/data/KLResourceManager.h"
 #include "keyboard/data/KLSearching.h"
+#include "keyboard/data/KLUserDictOperate.h"
 #include "keyboard/data/QwertyComposition.h"
 #include "platform/Bundle.h"
 #include "platform/FileManager.h"
@@ -98,13 +99,14 @@ std::vector<Candidate> read_candidates(KLDataOperate& data, size_t count, size_t
   return out;
 }
 
+// The words as the keyboard lists them, numbered by their place in the list: stored words
+// and English words come from outside the engine and have no engine index.
 std::vector<Candidate> read_words(const pavona::KLCandidateList& list, size_t top) {
   std::vector<Candidate> out;
   for (size_t i = 0; i < list.size() && out.size() < top; ++i) {
     auto word = pavona::candidateWord(list[i]);
     if (!word || !word->hanzi()) continue;
-    out.push_back({static_cast<size_t>(std::max(0, word->position())), *word->hanzi(),
-                   word->pinyin().value_or("")});
+    out.push_back({out.size(), *word->hanzi(), word->pinyin().value_or("")});
   }
   return out;
 }
@@ -196,18 +198,23 @@ int run_decode(const Options& opt, const std::vector<std::string>& inputs, bool 
   if (digits) nineKey = std::make_unique<KLNineKeyAtomicSearch>();
   nlohmann::json all = nlohmann::json::array();
   for (const std::string& input : inputs) {
+    // Each list as the keyboard's panel shows it, from the same stores: the engine's words
+    // (its user dictionary included) with the words learned on that panel in front.
     if (digits) {
       nineKey->resetSearch();
-      auto list = nineKey->searchNineKey(input, std::nullopt);
+      auto list = pavona::KLUserDictOperate::insertUserDictionaryWordToKLWord(
+          nineKey->searchNineKey(input, std::nullopt), input, std::nullopt);
       print_result(input, {}, read_words(*list, opt.top), true, opt.json, &all);
       continue;
     }
     data->resetSearch();
-    // The list as the keyboard shows it: a first candidate longer than the engine decodes
-    // stops after its last whole word, and the pieces say how the rest follows.
-    const KLDataOperate::SearchResult result = data->searchUnit(input);
+    // A first candidate longer than the engine decodes stops after its last whole word, and
+    // the pieces say how the rest follows.
+    data->searchUnit(input);
     std::string pinyin = spelled_pinyin(*data);
-    const std::vector<Candidate> cands = read_words(*result.list, opt.top);
+    const pavona::QwertyComposition::SearchOutcome shown =
+        pavona::QwertyComposition::search(*pavona::KLSearching::engine(), input);
+    const std::vector<Candidate> cands = read_words(*shown.list, opt.top);
     const std::vector<Piece> pieces = sentence_pieces(input);
     if (pieces.size() > 1) {
       pinyin.clear();

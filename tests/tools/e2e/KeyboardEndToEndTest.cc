@@ -405,6 +405,34 @@ TEST_F(KeyboardEndToEndTest, AWordChosenInOneRunComesFirstInTheNext) {
   }
 }
 
+// One home, one vocabulary: a word learned on a panel is the first that `decode` (the letters)
+// or `digits` (the keypad) lists in that home, as the panel itself would list it.
+TEST_F(KeyboardEndToEndTest, AWordLearnedOnTheKeyboardComesFirstInDecodeAndDigits) {
+  struct Case {
+    const char* panel;
+    const char* script;
+    const char* command;
+    const char* first;  // the first line of the list
+  };
+  for (const Case& c : std::vector<Case>{
+           {"qwerty", "weixin pick:=微 pick:=信", "decode weixin", "weixin  wei'xin\n  0  微信\n"},
+           {"ninekey", "934946 pick:=微 pick:=信", "digits 934946", "934946\n  0  微信  wei'xin\n"},
+       }) {
+    SCOPED_TRACE(c.panel);
+    platform::TemporaryHome fresh;
+    const std::string home = " --home " + quoted(fresh.path().string());
+    ProgramRun before = runPavona(fresh.path(), c.command + home);
+    ASSERT_EQ(before.status, 0) << before.output;
+    ASSERT_FALSE(before.output.starts_with(c.first)) << "learned already:\n" << before.output;
+    ProgramRun typed = runPavona(fresh.path(), "sim --panel " + std::string(c.panel) +
+                                                   " --script " + quoted(c.script) + home);
+    ASSERT_EQ(typed.text, "微信") << typed.output;
+    ProgramRun after = runPavona(fresh.path(), c.command + home);
+    EXPECT_EQ(after.status, 0) << after.output;
+    EXPECT_TRUE(after.output.starts_with(c.first)) << after.output;
+  }
+}
+
 TEST_F(KeyboardEndToEndTest, AScriptErrorNamesTheStepAndFails) {
   ProgramRun run = runSim(home_.path(), "ninekey", "64426 tap:nosuchkey");
   EXPECT_NE(run.status, 0);
