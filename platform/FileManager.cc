@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -115,6 +116,26 @@ bool FileManager::moveItem(const Path& from, const Path& to) {
     return false;
   }
   return true;
+}
+
+std::optional<FileManager::Path> FileManager::setAside(const Path& path) {
+  constexpr int kMaxCopies = 1000;
+  for (int number = 1; number <= kMaxCopies; ++number) {
+    Path aside = path;
+    aside += ".corrupt";
+    if (number > 1) aside += "." + std::to_string(number);
+    // Renamed only where no file is: a check, then a rename, could replace a copy another
+    // process put there in between.
+    if (::renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, aside.c_str(), RENAME_NOREPLACE) == 0) {
+      return aside;
+    }
+    if (errno != EEXIST) {
+      Log::error("files", "cannot keep " + path.string() + " aside: " + std::strerror(errno));
+      return std::nullopt;
+    }
+  }
+  Log::error("files", "cannot keep " + path.string() + " aside: too many copies already");
+  return std::nullopt;
 }
 
 bool FileManager::removeItem(const Path& path) {

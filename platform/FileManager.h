@@ -41,6 +41,11 @@ class FileManager {
   static bool copyItem(const Path& from, const Path& to);
   /// Moves (renames); fails when `to` already exists.
   static bool moveItem(const Path& from, const Path& to);
+  /// Keeps a damaged file aside, beside itself, so that a fresh one can take its place without
+  /// what it held being lost: renamed to "<name>.corrupt", or "<name>.corrupt.2", ".3", ... when
+  /// earlier ones are there; an earlier copy is never replaced, even by another process at the
+  /// same moment. The new path, or nothing (logged) when the file could not be moved.
+  static std::optional<Path> setAside(const Path& path);
   /// Removes a file or a whole folder. Removing a missing item is false (nothing was there).
   static bool removeItem(const Path& path);
   /// Names (not paths) of the entries of a folder, sorted; empty when it is missing.

@@ -99,7 +99,7 @@ void SettingsStore::setAppGroup(std::shared_ptr<SettingsStore> store) {
   appGroupSlot().store = std::move(store);
 }
 
-PlistValue::Dictionary SettingsStore::readFileLocked() const {
+PlistValue::Dictionary SettingsStore::readFileLocked(bool quiet) const {
   corrupt_ = false;
   std::string bytes;
   switch (snapshot_.read(bytes)) {
@@ -113,7 +113,9 @@ PlistValue::Dictionary SettingsStore::readFileLocked() const {
       }
       break;
   }
-  Log::error("settings", "unreadable settings file, reading it as empty: " + file_.string());
+  if (!quiet) {
+    Log::error("settings", "unreadable settings file, reading it as empty: " + file_.string());
+  }
   corrupt_ = true;
   return {};
 }
@@ -222,14 +224,13 @@ bool SettingsStore::saveLocked(std::string_view key,
   // Stores of other processes on this file wait here, so no write falls between our read
   // and our rename.
   FolderLock folder(file_.parent_path());
-  PlistValue::Dictionary merged = readFileLocked();
+  PlistValue::Dictionary merged = readFileLocked(corrupt_);
   if (corrupt_) {
     // Keep the unreadable file for inspection rather than silently overwriting it; carry on
     // from what we read last.
-    std::filesystem::path aside = file_;
-    aside += ".corrupt";
-    FileManager::removeItem(aside);
-    FileManager::moveItem(file_, aside);
+    if (auto aside = FileManager::setAside(file_)) {
+      Log::info("settings", "unreadable settings file kept aside as " + aside->string());
+    }
     merged = values_;
   }
   applyChanges(merged, pending_);

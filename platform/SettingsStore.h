@@ -26,9 +26,10 @@ namespace pavona::platform {
 /// current content and writes it (temporary file + rename) under a lock on the folder, so
 /// writers in several processes take turns and lose nothing. Unsaved changes are also
 /// written on destruction. An unreadable file reads as empty and is kept aside as
-/// "<file>.corrupt" on the next write. A value holding a NUL byte in a string or key cannot be
-/// stored (the file formats would cut it): the setter logs and leaves the key as it was.
-/// Setter arguments follow the system order: value first, then key. Thread-safe.
+/// "<file>.corrupt" (".corrupt.2", ... when one is there) on the next write. A value holding a NUL
+/// byte in a string or key cannot be stored (the file formats would cut it): the setter logs and
+/// leaves the key as it was. Setter arguments follow the system order: value first, then key.
+/// Thread-safe.
 class SettingsStore {
  public:
   explicit SettingsStore(std::filesystem::path file);
@@ -88,7 +89,8 @@ class SettingsStore {
  private:
   // The file's values as they are now, with ours on top; the mutex is held.
   const PlistValue::Dictionary& freshLocked() const;
-  PlistValue::Dictionary readFileLocked() const;
+  /// `quiet`: an unreadable file is not logged (it was, at the read before).
+  PlistValue::Dictionary readFileLocked(bool quiet = false) const;
   // Writes the file's current content with our unsaved changes (and `key` changed by
   // `change`, when given) while holding the folder lock.
   bool saveLocked(std::string_view key, const std::function<PlistValue(const PlistValue&)>* change);

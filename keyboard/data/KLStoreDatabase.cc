@@ -38,27 +38,12 @@ bool copySeed(std::string_view resource, const std::filesystem::path& to) {
 }
 
 // Moves a broken file aside so a fresh seed can take its place without the user's data
-// being deleted. Each event keeps its own copy: "<name>.corrupt", then "<name>.corrupt.2",
-// "<name>.corrupt.3" and so on; an earlier copy is never replaced.
+// being deleted; each event keeps its own copy.
 bool keepAside(const std::filesystem::path& path) {
-  constexpr int kMaxCopies = 1000;
-  std::filesystem::path aside;
-  for (int number = 1; number <= kMaxCopies; ++number) {
-    std::filesystem::path candidate = path;
-    candidate += ".corrupt";
-    if (number > 1) candidate += "." + std::to_string(number);
-    if (!FileManager::fileExists(candidate)) {
-      aside = std::move(candidate);
-      break;
-    }
-  }
-  if (aside.empty()) {
-    Log::error(kArea, path.filename().string() + " is not a database; no room to keep it aside");
-    return false;
-  }
-  if (!FileManager::moveItem(path, aside)) return false;
+  auto aside = FileManager::setAside(path);
+  if (!aside) return false;
   Log::warning(kArea, path.filename().string() + " is not a database; kept aside as " +
-                          aside.filename().string());
+                          aside->filename().string());
   return true;
 }
 

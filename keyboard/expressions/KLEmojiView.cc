@@ -17,6 +17,7 @@
 #include "platform/DispatchQueue.h"
 #include "platform/FileManager.h"
 #include "platform/Log.h"
+#include "platform/PropertyList.h"
 #include "platform/SettingsStore.h"
 
 namespace pavona {
@@ -204,7 +205,16 @@ void KLEmojiView::goApptoShareWithDic(const PlistValue& /*item*/,
 void KLEmojiView::copyPlistToDocuments(const std::filesystem::path& documents) {
   for (std::string_view name : kListResources) {
     const auto target = documents / (std::string(name) + ".plist");
-    if (FileManager::fileExists(target)) continue;
+    if (FileManager::fileExists(target)) {
+      const auto bytes = FileManager::contentsAtPath(target);
+      if (bytes && platform::PropertyList::parse(*bytes)) continue;
+      // A list that does not read would leave its page empty for good: it is kept aside (it
+      // may hold unlocked items and history) and seeded anew.
+      const auto aside = FileManager::setAside(target);
+      if (!aside) continue;
+      Log::warning("expressions", target.filename().string() + " is unreadable; kept aside as " +
+                                      aside->filename().string() + " and seeded anew");
+    }
     auto source = Bundle::main()->pathForResource(name, "plist");
     if (!source) {
       Log::warning("expressions", "no bundled " + std::string(name) + ".plist");

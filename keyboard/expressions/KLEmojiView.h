@@ -85,7 +85,8 @@ class KLEmojiView : public platform::View,
   void btnGoSettingsClicked() {}
 
   // ---- List files ----------------------------------------------------------------------
-  /// Copies every list file that `documents` lacks from the bundle.
+  /// Copies every list file that `documents` lacks, or holds unreadable (kept aside as
+  /// "<name>.corrupt"), from the bundle.
   static void copyPlistToDocuments(const std::filesystem::path& documents);
   /// Call on the main thread. On the global background queue: seeds the list files and,
   /// with full access, starts the server updates of the text-picture, emoji-string and

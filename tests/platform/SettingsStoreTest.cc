@@ -92,19 +92,22 @@ TEST_F(SettingsStoreTest, SharedStoresFollowTheHomeFolderAndAreDistinct) {
   EXPECT_EQ(SettingsStore::standard(), replacement);
 }
 
-TEST_F(SettingsStoreTest, UnreadableFileReadsEmptyAndIsKeptAside) {
+TEST_F(SettingsStoreTest, UnreadableFileReadsEmptyAndIsKeptAsideEachTime) {
   auto path = home_.path() / "broken.plist";
-  ASSERT_TRUE(FileManager::writeAtomically(path, "<plist><dict><key>x"));
+  // Damaged twice: the second copy goes beside the first, never over it.
+  const std::string damage[] = {"<plist><dict><key>x", "not a plist at all"};
   auto previous = Log::setSink([](LogLevel, std::string_view, std::string_view) {});
-  {
+  for (int value : {3, 4}) {
+    ASSERT_TRUE(FileManager::writeAtomically(path, damage[value - 3]));
     SettingsStore store(path);
     EXPECT_EQ(store.integerForKey("x"), 0);
-    store.setInteger(3, "x");
+    store.setInteger(value, "x");
     EXPECT_TRUE(store.synchronize());
   }
   Log::setSink(previous);
-  EXPECT_EQ(FileManager::contentsAtPath(path.string() + ".corrupt"), "<plist><dict><key>x");
-  EXPECT_EQ(SettingsStore(path).integerForKey("x"), 3);
+  EXPECT_EQ(FileManager::contentsAtPath(path.string() + ".corrupt"), damage[0]);
+  EXPECT_EQ(FileManager::contentsAtPath(path.string() + ".corrupt.2"), damage[1]);
+  EXPECT_EQ(SettingsStore(path).integerForKey("x"), 4);
 }
 
 TEST_F(SettingsStoreTest, UnsavedValuesAreWrittenWhenTheStoreGoes) {
