@@ -89,6 +89,12 @@ bool im_open_decoder(const char* fn_sys_dict, const char* fn_usr_dict) {
   return slot->init(fn_sys_dict, fn_usr_dict);
 }
 
+bool im_user_dict_damaged() {
+  ImLock lock;
+  MatrixSearch* ms = ready_decoder();
+  return ms != nullptr && ms->user_dict_damaged();
+}
+
 void im_close_decoder() {
   ImLock lock;
   if (slot_gone) return;

@@ -44,6 +44,9 @@ class ImLock {
 }  // namespace pavona::engine
 
 bool im_open_decoder(const char* fn_sys_dict, const char* fn_usr_dict);
+/// Whether the open decoder runs without its user dictionary because the file is damaged
+/// (it is left untouched: what it holds is the caller's to keep).
+bool im_user_dict_damaged();
 void im_close_decoder();
 
 size_t im_search(const char* sps_buf, size_t sps_len);

@@ -123,10 +123,13 @@ bool MatrixSearch::init(const char* fn_sys_dict, const char* fn_usr_dict) {
     free_resource();
     return false;
   }
-  if (user_dict_ != nullptr &&
-      user_dict_->load_dict(fn_usr_dict, kUserDictIdStart, kUserDictIdEnd)) {
-    user_dict_->set_total_lemma_count_of_others(100000000);
+  // Made in alloc_resource, always a UserDict.
+  auto* user_dict = static_cast<UserDict*>(user_dict_.get());
+  user_dict_damaged_ = false;
+  if (user_dict != nullptr && user_dict->load_dict(fn_usr_dict, kUserDictIdStart, kUserDictIdEnd)) {
+    user_dict->set_total_lemma_count_of_others(100000000);
   } else {
+    user_dict_damaged_ = user_dict != nullptr && user_dict->damaged();
     user_dict_.reset();
   }
   reset_search0();

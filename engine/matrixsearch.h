@@ -98,6 +98,8 @@ class MatrixSearch {
   /// Writes the user dictionary back and releases everything.
   void close();
   bool inited() const { return inited_; }
+  /// Whether the last init left its user dictionary out because the file is damaged.
+  bool user_dict_damaged() const { return user_dict_damaged_; }
 
   bool reset_search();
   /// Plain decoding; keeps the lattice of the common prefix with the last
@@ -176,6 +178,7 @@ class MatrixSearch {
   void process_nine_key_string(size_t slot, size_t count, std::vector<NineKeyPoolItem>& pool);
 
   bool inited_ = false;
+  bool user_dict_damaged_ = false;
   bool nine_key_mode_ = false;
   const SpellingTrie* spl_trie_ = nullptr;
   std::unique_ptr<DictTrie> dict_trie_;

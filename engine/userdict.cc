@@ -114,6 +114,7 @@ bool UserDict::is_stale() const { return generation_ < g_last_write_generation.l
 
 bool UserDict::load_dict(const char* file_name, LemmaIdType start_id, LemmaIdType end_id) {
   if (state_ != kStateNone) close_dict();
+  damaged_ = false;
   if (file_name == nullptr || file_name[0] == '\0' || start_id == 0 || end_id < start_id) {
     return false;
   }
@@ -138,10 +139,10 @@ bool UserDict::load_dict(const char* file_name, LemmaIdType start_id, LemmaIdTyp
   bool missing = false;
   if (!read_file(path_, &bytes, &missing)) return false;
   if (missing || !validate_and_read(bytes)) {
-    // Keep what was there for a person to look at; an empty file holds nothing.
+    // What the user learned may still be in there: only a file that holds nothing is replaced.
     if (!missing && !bytes.empty()) {
-      const std::string bad = path_ + ".bad";
-      if (std::rename(path_.c_str(), bad.c_str()) != 0) return false;
+      damaged_ = true;
+      return false;
     }
     if (!reset_file()) return false;
   }

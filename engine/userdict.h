@@ -2,8 +2,9 @@
 // The engine's user dictionary: phrases the user composed, with how often and
 // how recently each was used, kept in "usr_dict.dat". Loaded when the decoder
 // opens, written back when it closes and when its spare room runs out. The
-// file is always replaced whole through a temporary file, and a file that
-// fails validation is kept aside as "<name>.bad" before an empty one is made.
+// file is always replaced whole through a temporary file. A file that fails
+// validation is never touched: the load fails and says so (`damaged`), and the
+// caller decides where the file goes before an empty one is made.
 
 #include <cstddef>
 #include <cstdint>
@@ -49,12 +50,16 @@ class UserDict : public AtomDictBase {
 
   void set_clock(Clock clock) { clock_ = std::move(clock); }
 
-  /// The file of a dictionary without lemmas: what a damaged file is replaced by, and the
+  /// The file of a dictionary without lemmas: what a missing or empty file becomes, and the
   /// seed the build ships.
   static std::vector<uint8_t> empty_file();
 
-  /// Needs a loaded spelling trie: stored spelling ids are checked against it.
+  /// Needs a loaded spelling trie: stored spelling ids are checked against it. A missing or
+  /// empty file becomes an empty dictionary; a file that fails validation is left as it is
+  /// and the load fails with `damaged` set.
   bool load_dict(const char* file_name, LemmaIdType start_id, LemmaIdType end_id) override;
+  /// Whether the last load failed because the file is no user dictionary.
+  bool damaged() const { return damaged_; }
   bool close_dict() override;
   size_t number_of_lemmas() override;
   void reset_milestones(uint16_t from_step, MileStoneHandle from_handle) override;
@@ -178,6 +183,7 @@ class UserDict : public AtomDictBase {
   LemmaIdType start_id_ = 0;
   LemmaIdType end_id_ = 0;
   State state_ = kStateNone;
+  bool damaged_ = false;
   Info info_;
   std::vector<uint8_t> lemmas_;          // the lemma area, L bytes
   std::vector<uint32_t> offsets_;        // fuzzy order; bit 31: removed

@@ -7,6 +7,9 @@
 
 #include "engine/im.h"
 #include "keyboard/data/KLResourceManager.h"
+#include "keyboard/data/KLUserDictOperate.h"
+#include "platform/FileManager.h"
+#include "platform/Log.h"
 #include "platform/Utf.h"
 
 namespace pavona {
@@ -48,6 +51,73 @@ bool openEngine(const char* systemDict, const char* userDict) {
   return ready;
 }
 
+constexpr std::string_view kArea = "engine";
+
+// Teaches the engine a learned word again as the keyboard taught it: its letters searched,
+// then its characters chosen from the front, the longest candidate that goes on with them
+// each time, until the sentence is complete. False when the engine does not spell it so.
+// Engine lock held.
+bool learnAgain(const KLUserWordRow& word) {
+  const std::u16string wanted = platform::Utf::toUtf16(word.hanzi);
+  if (wanted.empty() || word.pingyin.empty() || !KLEngineText::isAscii(word.pingyin)) return false;
+  im_reset_search();
+  size_t count = im_search(word.pingyin.c_str(), word.pingyin.size());
+  std::u16string fixed;
+  char16_t text[64];
+  while (count > 0 && fixed.size() < wanted.size()) {
+    // Candidate 0, the whole sentence, when it is the word already (the rest of a sentence
+    // is offered there only, not again as a candidate of its own).
+    if (im_get_candidate_iOS(0, text, std::size(text)) != nullptr && wanted == text) {
+      im_choose(0);
+      return true;
+    }
+    size_t best = 0;
+    size_t bestLength = 0;
+    for (size_t i = 1; i < count; ++i) {
+      if (im_get_candidate_iOS(i, text, std::size(text)) == nullptr) continue;
+      const std::u16string_view candidate(text);
+      if (candidate.size() > bestLength && wanted.substr(fixed.size()).starts_with(candidate)) {
+        best = i;
+        bestLength = candidate.size();
+      }
+    }
+    if (best == 0) break;
+    im_get_candidate_iOS(best, text, std::size(text));
+    fixed += text;
+    count = im_choose(best);
+  }
+  return fixed == wanted;
+}
+
+// The user dictionary did not load: it is kept aside, a fresh one starts and the words the
+// 26-key panel learned, which the word store holds too, are learned into it again. The store
+// never waits for the engine, so reading it here, under the engine lock, cannot deadlock.
+// Engine lock held; the decoder is open on the damaged file.
+bool startUserDictAfresh(const std::string& systemDict, const std::string& userDict) {
+  im_close_decoder();
+  const auto aside = platform::FileManager::setAside(userDict);
+  if (!aside) {
+    // Left where it is: the engine runs without it and nothing it holds is lost.
+    platform::Log::error(kArea,
+                         "usr_dict.dat is damaged and cannot be kept aside; learning is "
+                         "off until it is moved away");
+    return openEngine(systemDict.c_str(), userDict.c_str());
+  }
+  if (!openEngine(systemDict.c_str(), userDict.c_str())) return false;
+  const std::vector<KLUserWordRow> words = KLUserDictOperate::learnedWords(0);
+  size_t learned = 0;
+  for (const KLUserWordRow& word : words) learned += learnAgain(word);
+  im_reset_search();
+  // Written now: what was learned again must not wait for the decoder to close.
+  im_close_decoder();
+  const bool ready = openEngine(systemDict.c_str(), userDict.c_str());
+  platform::Log::warning(
+      kArea, "usr_dict.dat was damaged: kept aside as " + aside->filename().string() +
+                 "; a fresh one starts, with " + std::to_string(learned) + " of " +
+                 std::to_string(words.size()) + " words of user_word.sqlite learned again");
+  return ready;
+}
+
 }  // namespace
 
 bool KLEngineDecoder::open() {
@@ -57,6 +127,22 @@ bool KLEngineDecoder::open() {
   const std::string systemDict = manager->pinyinDictPath();
   const std::string userDict = manager->userDictPath();
   decoderReady = openEngine(systemDict.c_str(), userDict.c_str());
+  const std::optional<FileSignature> failed = decoderReady ? std::nullopt : signatureOf(systemDict);
+  // A system dictionary that does not load is installed again from the bundle, once for each
+  // file that fails; when that fails too, one line says so.
+  if (!decoderReady && (!failed || failed != lastFailedDictionary)) {
+    const std::optional<bool> installed = manager->installAgain("dict_pinyin.dat");
+    if (installed == true) decoderReady = openEngine(systemDict.c_str(), userDict.c_str());
+    // While an install runs the file may still come: the next search tries again.
+    if (!decoderReady && installed) {
+      platform::Log::error(kArea, "Chinese input is off: " + systemDict +
+                                      " does not load and the bundle's datfile.zip cannot "
+                                      "replace it; install pavona again");
+    }
+  }
+  if (decoderReady && im_user_dict_damaged()) {
+    decoderReady = startUserDictAfresh(systemDict, userDict);
+  }
   lastFailedDictionary = decoderReady ? std::nullopt : signatureOf(systemDict);
   return decoderReady;
 }

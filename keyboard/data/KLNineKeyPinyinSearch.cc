@@ -47,7 +47,14 @@ KLNineKeyPinyinSearch::KLNineKeyPinyinSearch(const std::string& databasePath)
 KLNineKeyPinyinSearch::~KLNineKeyPinyinSearch() = default;
 
 KLNineKeyPinyinSearch& KLNineKeyPinyinSearch::defautSearch() {
-  static KLNineKeyPinyinSearch search(KLResourceManager::sharedManager()->numberPinyinDBPath());
+  static KLNineKeyPinyinSearch search([] {
+    auto manager = KLResourceManager::sharedManager();
+    const std::string path = manager->numberPinyinDBPath();
+    // A shipped file that does not read is installed again; the database says when it
+    // still cannot be read.
+    if (!KLNumberFrequencyDB::readable(path)) manager->installAgain("number_frequency.db");
+    return path;
+  }());
   return search;
 }
 

@@ -20,12 +20,26 @@ KLNumberFrequencyDB::KLNumberFrequencyDB(const std::string& path) {
     db_ = std::make_unique<SQLite::Database>(path, SQLite::OPEN_READONLY);
     // A writer elsewhere may hold the file for a moment: wait rather than read nothing.
     db_->setBusyTimeout(KLSQLiteDatabase::kBusyTimeoutMs);
+    // A damaged file opens; it would fail every lookup, one log line per keystroke.
+    SQLite::Statement probe(*db_, "SELECT * from py_number_freq where py_number = ?;");
   } catch (const std::exception& e) {
-    platform::Log::warning(kLogArea, "cannot open number_frequency.db: " + std::string(e.what()));
+    db_.reset();
+    platform::Log::warning(kLogArea, "cannot open number_frequency.db: " + std::string(e.what()) +
+                                         "; the keypad spells without it (install pavona again)");
   }
 }
 
 KLNumberFrequencyDB::~KLNumberFrequencyDB() = default;
+
+bool KLNumberFrequencyDB::readable(const std::string& path) {
+  try {
+    SQLite::Database db(path, SQLite::OPEN_READONLY);
+    SQLite::Statement query(db, "SELECT * from py_number_freq where py_number = ?;");
+    return true;
+  } catch (const std::exception&) {
+    return false;
+  }
+}
 
 std::vector<KLNumberFrequencyDB::Pair> KLNumberFrequencyDB::pairsForNumber(
     std::string_view digits) const {

@@ -28,6 +28,8 @@ class KLNumberFrequencyDB {
   KLNumberFrequencyDB& operator=(const KLNumberFrequencyDB&) = delete;
 
   bool isOpen() const { return db_ != nullptr; }
+  /// Whether the file opens as the database and has its table; logs nothing.
+  static bool readable(const std::string& path);
 
   /// The (reading, weight) pairs of the digit string ("'" ignored): every row of
   /// the string in row order, each row's pairs in column order up to the first

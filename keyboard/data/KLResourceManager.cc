@@ -79,11 +79,18 @@ class InstallLock {
     if (fd_ < 0 || ::flock(fd_, LOCK_EX) != 0)
       Log::warning(kArea, "cannot lock the documents directory; installing unlocked");
   }
+  // Without waiting: `held` says whether the lock was taken.
+  InstallLock(const fs::path& folder, std::try_to_lock_t) : inProcess_(mutex(), std::try_to_lock) {
+    if (!inProcess_.owns_lock()) return;
+    fd_ = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    held_ = fd_ >= 0 && ::flock(fd_, LOCK_EX | LOCK_NB) == 0;
+  }
   ~InstallLock() {
     if (fd_ >= 0) ::close(fd_);
   }
   InstallLock(const InstallLock&) = delete;
   InstallLock& operator=(const InstallLock&) = delete;
+  bool held() const { return held_; }
 
  private:
   static std::mutex& mutex() {
@@ -92,6 +99,7 @@ class InstallLock {
   }
   std::unique_lock<std::mutex> inProcess_;
   int fd_ = -1;
+  bool held_ = true;
 };
 
 // The bundle source of a data file: "name.type" is the resource "name" of type "type";
@@ -266,6 +274,24 @@ void KLResourceManager::transferResources() {
   }
 }
 
+std::optional<bool> KLResourceManager::installAgain(std::string_view name) {
+  const fs::path documents = FileManager::documentsDirectory();
+  // Another thread may hold the install lock while it waits for the engine, whose lock the
+  // caller may hold: never wait here.
+  InstallLock lock(documents, std::try_to_lock);
+  if (!lock.held()) return std::nullopt;
+  removeLeftovers(documents);
+  if (name == kSystemDictionary) {
+    auto archive = Bundle::main()->pathForResource("datfile", "zip");
+    KLExtractOptions options;
+    options.logFailures = false;
+    return archive && extractArchive(*archive, documents, options);
+  }
+  if (std::find(kDataFiles.begin() + 2, kDataFiles.end(), name) == kDataFiles.end()) return false;
+  auto source = bundleSourceFor(name);
+  return source && FileManager::fileExists(*source) && copyFile(*source, documents / name);
+}
+
 bool KLResourceManager::copyFile(const fs::path& from, const fs::path& to) {
   if (from.empty() || !FileManager::fileExists(from)) {
     Log::warning(kArea, "originURL is NULL");
@@ -285,9 +311,16 @@ bool KLResourceManager::copyFile(const fs::path& from, const fs::path& to) {
 
 bool KLResourceManager::extractArchive(const fs::path& archive, const fs::path& folder,
                                        const KLExtractOptions& options) {
+  auto warn = [&options](const std::string& line) {
+    if (options.logFailures) {
+      Log::warning(kArea, line);
+    } else {
+      Log::info(kArea, line);
+    }
+  };
   UnzipHandle zip(unzOpen64(archive.c_str()));
   if (!zip) {
-    Log::warning(kArea, "cannot open archive " + archive.filename().string());
+    warn("cannot open archive " + archive.filename().string());
     return false;
   }
   // First the plan: which entries, at which place, and whether they fit.
@@ -304,7 +337,7 @@ bool KLResourceManager::extractArchive(const fs::path& archive, const fs::path& 
     unz_file_info64 info;
     if (unzGetCurrentFileInfo64(zip.get(), &info, name.data(), name.size() - 1, nullptr, 0, nullptr,
                                 0) != UNZ_OK) {
-      Log::warning(kArea, "unreadable archive directory");
+      warn("unreadable archive directory");
       return false;
     }
     const std::string entry(name.data());
@@ -313,12 +346,12 @@ bool KLResourceManager::extractArchive(const fs::path& archive, const fs::path& 
     const bool repeated = std::any_of(entries.begin(), entries.end(),
                                       [&](const Entry& e) { return e.name == entry; });
     if (!wanted || repeated) {
-      Log::warning(kArea, "archive entry skipped: " + printable(entry));
+      warn("archive entry skipped: " + printable(entry));
       continue;
     }
     if (info.uncompressed_size > options.maxEntryBytes) {
-      Log::warning(kArea, "archive entry too big: " + entry + " (" +
-                              std::to_string(info.uncompressed_size) + " bytes)");
+      warn("archive entry too big: " + entry + " (" + std::to_string(info.uncompressed_size) +
+           " bytes)");
       return false;
     }
     Entry planned{entry, {}, info.uncompressed_size};
@@ -327,22 +360,22 @@ bool KLResourceManager::extractArchive(const fs::path& archive, const fs::path& 
     entries.push_back(std::move(planned));
   }
   if (status != UNZ_END_OF_LIST_OF_FILE) {
-    Log::warning(kArea, "unreadable archive directory");
+    warn("unreadable archive directory");
     return false;
   }
   if (entries.size() != options.names.size()) {
-    Log::warning(kArea, "the archive lacks a file of the install");
+    warn("the archive lacks a file of the install");
     return false;
   }
   if (total > options.maxTotalBytes) {
-    Log::warning(kArea, "the archive unpacks to " + std::to_string(total) + " bytes: too much");
+    warn("the archive unpacks to " + std::to_string(total) + " bytes: too much");
     return false;
   }
   std::error_code ec;
   const std::uintmax_t free =
       options.freeSpace ? options.freeSpace(folder) : fs::space(folder, ec).available;
   if (!ec && free < total) {
-    Log::warning(kArea, "not enough free space to unpack the archive");
+    warn("not enough free space to unpack the archive");
     return false;
   }
 
@@ -360,13 +393,13 @@ bool KLResourceManager::extractArchive(const fs::path& archive, const fs::path& 
         options.maxEntryBytes, options.maxTotalBytes - std::min(written, options.maxTotalBytes));
     if (unzGoToFilePos64(zip.get(), &entry.position) != UNZ_OK ||
         !extractCurrentEntry(zip.get(), temporary, limit, &size)) {
-      Log::warning(kArea, "archive entry failed: " + entry.name);
+      warn("archive entry failed: " + entry.name);
       discard();
       return false;
     }
     written += size;
     if (!accepted(options, entry.name, temporary)) {
-      Log::warning(kArea, "archive entry not accepted: " + entry.name);
+      warn("archive entry not accepted: " + entry.name);
       discard();
       return false;
     }
@@ -374,7 +407,7 @@ bool KLResourceManager::extractArchive(const fs::path& archive, const fs::path& 
   for (size_t i = 0; i < entries.size(); ++i) {
     fs::rename(temporaries[i], folder / entries[i].name, ec);
     if (ec) {
-      Log::warning(kArea, "cannot put " + entries[i].name + " in place: " + ec.message());
+      warn("cannot put " + entries[i].name + " in place: " + ec.message());
       discard();
       return false;
     }

@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -98,6 +99,8 @@ struct KLExtractOptions {
   std::uintmax_t maxTotalBytes = std::uintmax_t{128} << 20;
   /// Free bytes in a folder; the file system's own figure when not set.
   std::function<std::uintmax_t(const std::filesystem::path&)> freeSpace;
+  /// Failures are logged as warnings; off, they go to the info level (the caller says it).
+  bool logFailures = true;
   /// Checks an extracted entry (its name, the file holding it) before anything is replaced;
   /// when not set, "dict_pinyin.dat" must load in the engine.
   std::function<bool(std::string_view name, const std::filesystem::path& file)> check;
@@ -141,6 +144,13 @@ class KLResourceManager {
   /// the temporaries of installs that were killed. Failures are logged; the next isDateNew
   /// tells the caller.
   void transferResources();
+  /// Installs a shipped data file of the documents directory ("dict_pinyin.dat",
+  /// "number_frequency.db" or "first_letter_cache") again from the bundle, for one that does
+  /// not load: all or nothing, as the install does. Whether it was installed; nothing, at
+  /// once, while an install runs (that may put the file in place itself). False when the name
+  /// is not a shipped file or the bundle's copy cannot be installed. Quiet: the caller says
+  /// what failed.
+  std::optional<bool> installAgain(std::string_view name);
   /// Copies a bundle file through its one temporary beside `to`, then renames it: `to`
   /// either appears complete or not at all. A missing source logs "originURL is NULL".
   static bool copyFile(const std::filesystem::path& from, const std::filesystem::path& to);

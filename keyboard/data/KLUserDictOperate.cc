@@ -291,6 +291,25 @@ bool KLUserDictOperate::insertDataToWordList(const KLUserWordRow& row, int board
 
 void KLUserDictOperate::warmUp() { getWordArrayByPingyin("", kBoard26); }
 
+std::vector<KLUserWordRow> KLUserDictOperate::learnedWords(int boardType) {
+  return onStore(std::vector<KLUserWordRow>{}, [&](KLSQLiteDatabase& db) {
+    std::vector<KLUserWordRow> words;
+    auto rows = db.query(
+        "select hanzi, pingyin, count, time from word where boardtype = ? and "
+        "(datatype is null or datatype = 0) order by time",
+        {std::int64_t{boardType}});
+    for (const KLSqlRow& row : rows.value_or(std::vector<KLSqlRow>{})) {
+      KLUserWordRow word;
+      word.hanzi = row.text("hanzi");
+      word.pingyin = row.text("pingyin");
+      word.count = row.integer("count");
+      word.time = row.real("time");
+      words.push_back(std::move(word));
+    }
+    return words;
+  });
+}
+
 std::vector<std::shared_ptr<KLNineKeyWord>> KLUserDictOperate::getWordArrayByPingyin(
     const std::string& key, int boardType) {
   using Words = std::vector<std::shared_ptr<KLNineKeyWord>>;

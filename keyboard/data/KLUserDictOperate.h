@@ -51,6 +51,8 @@ class KLUserDictOperate {
   /// under the spelled key: "zhang'san" finds the contact stored under "zhangsan".
   static std::vector<std::shared_ptr<KLNineKeyWord>> getWordArrayByPingyin(const std::string& key,
                                                                            int boardType);
+  /// The typed words (no contacts) learned on a board, hanzi and key, oldest first.
+  static std::vector<KLUserWordRow> learnedWords(int boardType);
   /// The hanzi of the best row with that key, data type and board; nothing when none.
   static std::optional<std::string> getHanziByPingyin(const std::string& key,
                                                       KLWordDataType dataType, int boardType);

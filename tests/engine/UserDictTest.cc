@@ -151,7 +151,7 @@ std::vector<uint8_t> patched(std::vector<uint8_t> bytes, size_t at, std::vector<
   return bytes;
 }
 
-TEST_F(UserDictTest, InvalidFilesAreMovedAsideAndReplaced) {
+TEST_F(UserDictTest, InvalidFilesAreLeftAsTheyAreAndReported) {
   const std::vector<uint8_t> good = two_lemma_file();
   // Layout of the good file: area at 4 (20 bytes), offsets 24, predicts 32,
   // scores 40, syncs 48, info 56 (N at 68, L at 72, S at 84).
@@ -191,23 +191,20 @@ TEST_F(UserDictTest, InvalidFilesAreMovedAsideAndReplaced) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     write_bytes(path_, c.bytes);
-    fs::remove(path_.string() + ".bad");
     const bool small_range = std::string(c.name) == "more lemmas than user ids";
     {
       auto dict = std::make_unique<UserDict>();
-      ASSERT_TRUE(dict->load_dict(path_.c_str(), kUserDictIdStart,
-                                  small_range ? kUserDictIdStart : kUserDictIdEnd));
+      const bool loaded = dict->load_dict(path_.c_str(), kUserDictIdStart,
+                                          small_range ? kUserDictIdStart : kUserDictIdEnd);
+      // A file that holds nothing becomes an empty dictionary; any other is the caller's.
+      EXPECT_EQ(loaded, c.bytes.empty());
+      EXPECT_EQ(dict->damaged(), !c.bytes.empty());
       EXPECT_EQ(dict->number_of_lemmas(), 0u);
       LmaPsbItem items[4];
       const uint16_t nihao[] = {kNI, kHAO};
       EXPECT_EQ(dict->get_lpis(nihao, 2, items, 4), 0u);
     }
-    EXPECT_EQ(read_bytes(path_), empty_file());
-    if (c.bytes.empty()) {
-      EXPECT_FALSE(fs::exists(path_.string() + ".bad"));
-    } else {
-      EXPECT_EQ(read_bytes(path_.string() + ".bad"), c.bytes);  // kept for inspection
-    }
+    EXPECT_EQ(read_bytes(path_), c.bytes.empty() ? empty_file() : c.bytes);  // never touched
   }
   write_bytes(path_, good);
   EXPECT_EQ(open()->number_of_lemmas(), 2u);

@@ -66,11 +66,9 @@ bool open_engine() {
   auto resources = KLResourceManager::sharedManager();
   if (!resources->isDateNew()) resources->transferResources();
   KLDataOperate::getDataOperate();
-  if (!KLEngineDecoder::isReady()) {
-    Log::error("pavona", "dict_pinyin load failed: " + resources->pinyinDictPath());
-    return false;
-  }
-  return true;
+  // A system dictionary that does not load is installed again as the decoder opens; when
+  // that fails too, the decoder has said what is wrong in one line.
+  return KLEngineDecoder::isReady();
 }
 
 // The decoded letters with one "'" between syllables.

@@ -4,6 +4,7 @@
 // build of the program to run, the release build that ./run makes: there every script runs
 // twice in its home, the second time on the data the first installed, as every run after a
 // keyboard's first does (an abort at exit showed only so).
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstdlib>
@@ -430,6 +431,74 @@ TEST_F(KeyboardEndToEndTest, AWordLearnedOnTheKeyboardComesFirstInDecodeAndDigit
     ProgramRun after = runPavona(fresh.path(), c.command + home);
     EXPECT_EQ(after.status, 0) << after.output;
     EXPECT_TRUE(after.output.starts_with(c.first)) << after.output;
+  }
+}
+
+// Every file of the home, damaged: a learned one is kept aside beside itself (renamed, never
+// deleted) with one line naming it and starts afresh, a shipped one is installed again from
+// the bundle; either way the keyboard converts, and what was learned survives in the other
+// store (the engine's user dictionary is learned again from the word store).
+TEST_F(KeyboardEndToEndTest, ADamagedHomeFileIsKeptAsideOrInstalledAgainAndNothingLearnedIsLost) {
+  struct Case {
+    const char* file;     // under the home
+    const char* message;  // the one line `decode` says first; empty: it says nothing
+    bool keptAside;       // learned data, kept as "<file>.corrupt"; else installed again
+    const char* probe;    // what else must still work: "engine" alone, or "keyboard" typing
+  };
+  // One home learns a sentence on the keyboard; each case damages a copy of it.
+  const auto learned = home_.path() / "learned";
+  ASSERT_EQ(runPavona(home_.path(), "sim --panel qwerty --script " +
+                                        quoted("chifanlema pick:=吃饭 pick:=了 pick:=吗") +
+                                        " --home " + quoted(learned.string()))
+                .text,
+            "吃饭了吗");
+  const std::string damage(1000, '\x5a');
+  for (const Case& c : std::vector<Case>{
+           {"Documents/usr_dict.dat",
+            "[warning] engine: usr_dict.dat was damaged: kept aside as usr_dict.dat.corrupt; a "
+            "fresh one starts, with 1 of 1 words of user_word.sqlite learned again\n",
+            true, "engine"},
+           {"Documents/user_word.sqlite",
+            "[warning] store: user_word.sqlite is not a database; kept aside as "
+            "user_word.sqlite.corrupt\n",
+            true, ""},
+           {"Library/Preferences/com.pavona.keyboard.plist", "[error] settings: unreadable", true,
+            "keyboard"},
+           {"Documents/Emoji_New.plist", "", true, "keyboard"},
+           {"Documents/dict_pinyin.dat", "", false, "keyboard"},
+           {"Documents/number_frequency.db", "", false, "keyboard"},
+       }) {
+    SCOPED_TRACE(c.file);
+    platform::TemporaryHome fresh;
+    std::filesystem::copy(learned, fresh.path(),
+                          std::filesystem::copy_options::recursive |
+                              std::filesystem::copy_options::overwrite_existing);
+    const std::string home = " --home " + quoted(fresh.path().string());
+    const auto damaged = fresh.path() / c.file;
+    ASSERT_TRUE(std::filesystem::exists(damaged));
+    std::ofstream(damaged, std::ios::binary | std::ios::trunc) << damage;
+
+    // The sentence is first as the keyboard lists it: from the store, the engine, or both.
+    ProgramRun decode = runPavona(fresh.path(), "decode chifanlema" + home);
+    EXPECT_EQ(decode.status, 0) << decode.output;
+    EXPECT_TRUE(decode.output.starts_with("chifanlema  chi'fan'le'ma\n  0  吃饭了吗\n"))
+        << decode.output;
+    // Only its messages hold a "[".
+    const auto lines = std::count(decode.output.begin(), decode.output.end(), '[');
+    EXPECT_EQ(lines, *c.message ? 1 : 0) << decode.output;
+    EXPECT_TRUE(contains(decode.output, c.message)) << decode.output;
+    if (std::string(c.probe) == "engine") {
+      // The engine alone has it again, learned anew from the store.
+      ProgramRun engine = runPavona(fresh.path(), home, "printf 'chifanlema\\n:q\\n' |");
+      EXPECT_TRUE(engine.output.starts_with("chi'fan'le'ma\n  0  吃饭了吗\n")) << engine.output;
+    } else if (std::string(c.probe) == "keyboard") {
+      // The keypad converts (its frequencies read) and the emoji list reads.
+      ProgramRun typed =
+          runSim(fresh.path(), "ninekey", "64426 pick:0 tap:emoji tap:表情 tap:嘿嘿");
+      EXPECT_EQ(typed.text, "你好😀") << typed.output;
+    }
+    EXPECT_NE(fileText(damaged), damage) << "still damaged";
+    EXPECT_EQ(fileText(damaged.string() + ".corrupt"), c.keptAside ? damage : "");
   }
 }
 
