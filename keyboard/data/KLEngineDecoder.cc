@@ -51,7 +51,7 @@ bool openEngine(const char* systemDict, const char* userDict) {
   return ready;
 }
 
-constexpr std::string_view kArea = "engine";
+constexpr std::string_view kDecoderArea = "engine";
 
 // Teaches the engine a learned word again as the keyboard taught it: its letters searched,
 // then its characters chosen from the front, the longest candidate that goes on with them
@@ -98,7 +98,7 @@ bool startUserDictAfresh(const std::string& systemDict, const std::string& userD
   const auto aside = platform::FileManager::setAside(userDict);
   if (!aside) {
     // Left where it is: the engine runs without it and nothing it holds is lost.
-    platform::Log::error(kArea,
+    platform::Log::error(kDecoderArea,
                          "usr_dict.dat is damaged and cannot be kept aside; learning is "
                          "off until it is moved away");
     return openEngine(systemDict.c_str(), userDict.c_str());
@@ -112,9 +112,9 @@ bool startUserDictAfresh(const std::string& systemDict, const std::string& userD
   im_close_decoder();
   const bool ready = openEngine(systemDict.c_str(), userDict.c_str());
   platform::Log::warning(
-      kArea, "usr_dict.dat was damaged: kept aside as " + aside->filename().string() +
-                 "; a fresh one starts, with " + std::to_string(learned) + " of " +
-                 std::to_string(words.size()) + " words of user_word.sqlite learned again");
+      kDecoderArea, "usr_dict.dat was damaged: kept aside as " + aside->filename().string() +
+                        "; a fresh one starts, with " + std::to_string(learned) + " of " +
+                        std::to_string(words.size()) + " words of user_word.sqlite learned again");
   return ready;
 }
 
@@ -135,9 +135,9 @@ bool KLEngineDecoder::open() {
     if (installed == true) decoderReady = openEngine(systemDict.c_str(), userDict.c_str());
     // While an install runs the file may still come: the next search tries again.
     if (!decoderReady && installed) {
-      platform::Log::error(kArea, "Chinese input is off: " + systemDict +
-                                      " does not load and the bundle's datfile.zip cannot "
-                                      "replace it; install pavona again");
+      platform::Log::error(kDecoderArea, "Chinese input is off: " + systemDict +
+                                             " does not load and the bundle's datfile.zip cannot "
+                                             "replace it; install pavona again");
     }
   }
   if (decoderReady && im_user_dict_damaged()) {
