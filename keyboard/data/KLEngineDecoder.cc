@@ -111,10 +111,13 @@ bool startUserDictAfresh(const std::string& systemDict, const std::string& userD
   // Written now: what was learned again must not wait for the decoder to close.
   im_close_decoder();
   const bool ready = openEngine(systemDict.c_str(), userDict.c_str());
-  platform::Log::warning(
-      kDecoderArea, "usr_dict.dat was damaged: kept aside as " + aside->filename().string() +
-                        "; a fresh one starts, with " + std::to_string(learned) + " of " +
-                        std::to_string(words.size()) + " words of user_word.sqlite learned again");
+  const std::string relearned = words.empty() ? std::string()
+                                              : ", with " + std::to_string(learned) + " of " +
+                                                    std::to_string(words.size()) +
+                                                    " words of user_word.sqlite learned again";
+  platform::Log::warning(kDecoderArea, "usr_dict.dat was damaged: kept aside as " +
+                                           aside->filename().string() + "; a fresh one starts" +
+                                           relearned);
   return ready;
 }
 

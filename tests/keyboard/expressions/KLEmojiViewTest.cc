@@ -301,14 +301,20 @@ TEST_F(KLEmojiViewTest, ToastIsCentredInTheRectanglesSizeOnly) {
 }
 
 TEST_F(KLEmojiViewTest, SeedsMissingListFilesAndUpdatesOnlyWithFullAccess) {
-  // A bundle with two of the four lists.
+  auto list = [](std::string_view text) {
+    return "<plist version=\"1.0\"><string>" + std::string(text) + "</string></plist>";
+  };
+  // A bundle with three of the four lists.
   auto bundleDir = home_.path() / "bundle";
   FileManager::createDirectory(bundleDir);
-  FileManager::writeAtomically(bundleDir / "Emoji_New.plist", "seed emoji");
-  FileManager::writeAtomically(bundleDir / "EmojiImage_New.plist", "seed images");
+  FileManager::writeAtomically(bundleDir / "Emoji_New.plist", list("seed emoji"));
+  FileManager::writeAtomically(bundleDir / "EmojiImage_New.plist", list("seed images"));
+  FileManager::writeAtomically(bundleDir / "EmojiString_New.plist", list("seed strings"));
   auto previousBundle = Bundle::setMain(std::make_shared<Bundle>(bundleDir));
   auto documents = FileManager::documentsDirectory();
-  FileManager::writeAtomically(documents / "EmojiImage_New.plist", "user images");
+  // One list of the user's own, kept; one that does not read, kept aside and seeded anew.
+  FileManager::writeAtomically(documents / "EmojiImage_New.plist", list("user images"));
+  FileManager::writeAtomically(documents / "EmojiString_New.plist", "damaged");
 
   std::vector<std::string> updated;
   std::vector<std::unique_ptr<ScopedPage>> updates;
@@ -324,8 +330,10 @@ TEST_F(KLEmojiViewTest, SeedsMissingListFilesAndUpdatesOnlyWithFullAccess) {
 
   KLEmojiView::updateEmojiPlist();
   queue->runAll();
-  EXPECT_EQ(FileManager::contentsAtPath(documents / "Emoji_New.plist"), "seed emoji");
-  EXPECT_EQ(FileManager::contentsAtPath(documents / "EmojiImage_New.plist"), "user images");
+  EXPECT_EQ(FileManager::contentsAtPath(documents / "Emoji_New.plist"), list("seed emoji"));
+  EXPECT_EQ(FileManager::contentsAtPath(documents / "EmojiImage_New.plist"), list("user images"));
+  EXPECT_EQ(FileManager::contentsAtPath(documents / "EmojiString_New.plist"), list("seed strings"));
+  EXPECT_EQ(FileManager::contentsAtPath(documents / "EmojiString_New.plist.corrupt"), "damaged");
   EXPECT_FALSE(FileManager::fileExists(documents / "EmojiWord_New.plist"));
   EXPECT_TRUE(updated.empty());
 
