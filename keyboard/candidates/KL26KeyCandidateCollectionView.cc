@@ -2,6 +2,7 @@
 
 #include "keyboard/candidates/KLCandidateMetrics.h"
 #include "keyboard/ui/KLPalette.h"
+#include "keyboard/ui/KLSizeUtil.h"
 #include "platform/CollectionViewLayout.h"
 #include "platform/Screen.h"
 #include "platform/Utf.h"
@@ -71,7 +72,7 @@ Size KL26KeyCandidateCollectionView::itemSize(int index) const {
     const double n = static_cast<double>(Utf::utf16Length(textAt(index)));
     return {(n + 1) * 20, KLCandidateMetrics::rowHeight()};
   }
-  return {Screen::main().applicationFrame().width() / 10, bounds().height()};
+  return {KLSizeUtil::referenceWidth() / 10, bounds().height()};
 }
 
 int KL26KeyCandidateCollectionView::numberOfItems(CollectionView&, int) {

@@ -55,19 +55,7 @@ KL26KeyBoardView::Sizes KL26KeyBoardView::sizes() {
   return s;
 }
 
-double KL26KeyBoardView::layoutWidth() {
-  // A phone application on a tablet (phone idiom on a tablet's hardware) is given the
-  // tablet's width: the keys fill it. The tablet widths belong to the tablet's own keyboard.
-  const bool tablet = KLDeviceUtil::tabletIdiom();
-  if (!tablet && KLSizeUtil::isIphoneAppOnIpad()) {
-    if (const double width = KLSizeUtil::currentInputViewWidth(); width > 0) return width;
-  }
-  if (tablet && KLDeviceUtil::isiPadMini()) return 360;
-  if (tablet && KLDeviceUtil::isiPad()) return 320;
-  const Rect app = platform::Screen::main().applicationFrame();
-  if (KLSizeUtil::isIphoneAppOnIpad()) return app.width() > app.height() ? 568 : 320;
-  return app.width();
-}
+double KL26KeyBoardView::layoutWidth() { return KLSizeUtil::referenceWidth(); }
 
 double KL26KeyBoardView::barRowHeight(bool iPadMode) {
   if (iPadMode || KLDeviceUtil::tabletIdiom()) return 50;

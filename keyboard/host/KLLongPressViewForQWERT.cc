@@ -60,9 +60,10 @@ void KLLongPressViewForQWERT::resetFrame(double x, double width) {
   if (ownerButton_ && ownerButton_->superview()) {
     keyTop = ownerButton_->superview()->convertPointToView(ownerButton_->frame().origin, this).y;
   }
-  const double screenWidth = platform::Screen::main().bounds().width();
+  // The card stays on the panel it was opened over (this view spans it).
+  const double panelWidth = bounds().width();
   x = std::max(x, kEdge);
-  if (x + width > screenWidth - kEdge) x = screenWidth - width - kEdge;
+  if (x + width > panelWidth - kEdge) x = panelWidth - width - kEdge;
   // A keyboard draws nothing outside its own view: over the top row the card would be cut
   // off, so it comes down to the panel's top edge and overlaps the key a little instead.
   const double y = std::max(keyTop - 9 - height, 0.0);

@@ -20,19 +20,7 @@ using platform::Rect;
 
 // ---- Rules -------------------------------------------------------------------------------
 
-double KLNineKeyBoardView::panelWidth() {
-  // A phone application on a tablet (phone idiom on a tablet's hardware) is given the
-  // tablet's width: the panel fills it. The tablet widths belong to the tablet's own keyboard.
-  const bool tablet = KLDeviceUtil::tabletIdiom();
-  if (!tablet && appOnIpad()) {
-    if (const double width = KLSizeUtil::currentInputViewWidth(); width > 0) return width;
-  }
-  if (tablet && KLDeviceUtil::isiPadMini()) return 360;
-  if (tablet && KLDeviceUtil::isiPad()) return 320;
-  const Rect app = platform::Screen::main().applicationFrame();
-  if (appOnIpad()) return app.width() > app.height() ? 568 : 320;
-  return app.width();
-}
+double KLNineKeyBoardView::panelWidth() { return KLSizeUtil::referenceWidth(); }
 
 double KLNineKeyBoardView::barHeight() {
   return KLDeviceUtil::tabletIdiom() ? 50 : KLSizeUtil::candidateHeight();

@@ -25,7 +25,10 @@ class KLSizeUtil {
   static double nineKeyHeight(bool landscape);
   static double ninekeyOKButtonWidth() { return 0; }
 
-  /// The width the proportional sizes scale from.
+  /// The one width a key panel and everything laid over it (candidate bar, numeric panel,
+  /// expression tabs, pop-ups, hints) is laid out at, and the width the proportional sizes
+  /// scale from: the input view's for a phone application on a tablet, the narrow key panel's
+  /// inside a tablet's own keyboard, the screen's on a phone.
   static double referenceWidth();
 
   /// The answers of the running keyboard controller the sizes depend on. The controller

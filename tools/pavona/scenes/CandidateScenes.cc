@@ -11,9 +11,11 @@
 #include "keyboard/candidates/KLFirstCandidateButton.h"
 #include "keyboard/candidates/KLIPadSelectionView.h"
 #include "keyboard/data/KLNineKeyWord.h"
+#include "keyboard/host/KLIPadInputView.h"
 #include "keyboard/ui/KLDeviceUtil.h"
 #include "keyboard/ui/KLSettings.h"
 #include "keyboard/ui/KLSizeUtil.h"
+#include "platform/RunLoop.h"
 #include "platform/Screen.h"
 #include "platform/SettingsStore.h"
 #include "tools/pavona/scenes/Scenes.h"
@@ -34,10 +36,11 @@ std::shared_ptr<KLNineKeyWord> word(const std::string& hanzi,
   return w;
 }
 
-// The scenes run with the device applied; the kept device kind must follow it.
+// The scenes run with the device applied; the kept device kind must follow it. Returns the
+// keyboard's width, which every part is laid out at.
 double prepare() {
   KLDeviceUtil::resetForTesting();
-  return Screen::main().bounds().width();
+  return keyboardWidth();
 }
 
 std::shared_ptr<View> panelBackground(double width, double height) {
@@ -206,10 +209,10 @@ ScenePicture tabletStrip() {
 
 // The 26-key bar on a panel-sized background, showing `items` of list type `type`. English
 // mode gives the bar one row; `grid` opens the expand key's grid over the panel.
+// (A tablet's 26-key panel shows inside the tablet panel, which its own scenes paint.)
 ScenePicture bar(KLCandidateListRef items, KLCandidateListType type, bool english, bool grid) {
-  // On a tablet the bar sits in the tablet panel at its own width, and so does the picture.
-  const double width = std::min(prepare(), KLCandidateView::barWidth());
-  const double panelHeight = KLDeviceUtil::tabletIdiom() ? 264 : 216;
+  const double width = prepare();
+  const double panelHeight = 216;
   auto root = panelBackground(width, panelHeight);
   const double height = english ? KLCandidateView::rowHeight() : KLCandidateView::twoRowHeight();
   auto candidateBar = KLCandidateView::create(nullptr, {0, 0, width, height});
@@ -245,33 +248,35 @@ ScenePicture barFunctionRowNoAccess() {
 // the card), syllables in the left column; `side` 1 puts the column on the right.
 ScenePicture ipadStrip(int side, bool expanded) {
   const double width = prepare();
+  KLSettings::setKeyboardSwitch(KLKeyboardSwitch::kNineKey);
   KLSettings::setLeftOrRight(side);
-  // Beside the key panel on a tablet; elsewhere (the gallery paints every device) the strip
-  // takes the whole width.
-  const double panelWidth = KLDeviceUtil::isiPadMini() ? 360 : 320;
-  const double stripWidth = Device::current().isPad() ? width - panelWidth - 4 : width;
-  const double height = KLIPadSelectionView::keyboardHeight();
-  auto strip = KLIPadSelectionView::create({0, 0, stripWidth, height});
+  // Beside the nine-key panel, in the tablet panel as the controller installs it.
+  auto panel = KLIPadInputView::create({0, 0, width, KLIPadInputView::keyboardHeight()}, nullptr);
+  panel->resetFrame(false);
+  RunLoop::main()->advance(0);
+  auto strip = panel->selectView();
   strip->setCandidates(std::make_shared<KLCandidateList>(KLCandidateList{
       word("你好"), word("拟好"), word("你"), word("泥嚎"), word("妮"), word("尼"), word("逆"),
       word("腻"), word("倪"), word("呢"), word("拟"), word("霓"), word("匿"), word("昵")}));
   strip->setLeftCandidates(strings({"ni", "mi", "ph", "oi", "n", "m", "o"}));
   strip->setPinyin("nihao", "你好", std::nullopt, std::nullopt);
   if (expanded) strip->expandCandidate();
-  return {strip, nullptr};
+  panel->layoutIfNeeded();
+  return {panel, nullptr};
 }
 ScenePicture ipadStripCollapsed() { return ipadStrip(0, false); }
 ScenePicture ipadStripExpanded() { return ipadStrip(0, true); }
 ScenePicture ipadStripCollapsedRight() { return ipadStrip(1, false); }
 ScenePicture ipadStripExpandedRight() { return ipadStrip(1, true); }
 
-// A part on the phones, again on the large phone alone and on the tablets.
+// A part on the phones, again on the large phone alone and, with `tablets`, on the tablets.
 void addOnDevices(SceneRegistry& registry, const std::string& name, const std::string& what,
-                  ScenePicture (*build)()) {
+                  ScenePicture (*build)(), bool tablets = true) {
   registry.add(Scene{name, what + " (375 x 667)", build, "iphone6"}.onlyOn(phoneDevices()));
   registry.add(
       Scene{name + "-6plus", what + " (414 x 736)", build, "iphone6plus"}.onlyOn({"iphone6plus"}));
-  registry.add(Scene{name + "-ipad", what + " (tablet)", build, "ipad"}.onlyOn(tabletDevices()));
+  if (tablets)
+    registry.add(Scene{name + "-ipad", what + " (tablet)", build, "ipad"}.onlyOn(tabletDevices()));
 }
 
 }  // namespace
@@ -290,17 +295,18 @@ void registerCandidateScenes(SceneRegistry& registry) {
   registry.add(
       Scene{"candidates/bar-words-5", "26-key bar: a word list (320 x 568)", barWords, "iphone5"}
           .onlyOn({"iphone5"}));
+  // The 26-key bar on the phones; a tablet shows its lists in the tablet panel (host scenes).
   addOnDevices(registry, "candidates/bar-words", "26-key bar: a word list, first candidate below",
-               barWords);
+               barWords, false);
   addOnDevices(registry, "candidates/bar-grid", "26-key bar with its grid open over the panel",
-               barGrid);
+               barGrid, false);
   addOnDevices(registry, "candidates/bar-symbols",
-               "26-key bar in Chinese mode with the symbol list above the function row",
-               barSymbols);
+               "26-key bar in Chinese mode with the symbol list above the function row", barSymbols,
+               false);
   addOnDevices(registry, "candidates/bar-mail", "26-key bar in English mode with mail domains",
-               barMail);
+               barMail, false);
   addOnDevices(registry, "candidates/bar-function-row",
-               "26-key bar with nothing to choose: the function row", barFunctionRow);
+               "26-key bar with nothing to choose: the function row", barFunctionRow, false);
   registry.add(Scene{"candidates/bar-function-row-no-access",
                      "26-key bar function row without full access (emoji key's other look)",
                      barFunctionRowNoAccess, "iphone6"}

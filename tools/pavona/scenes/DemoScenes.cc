@@ -93,7 +93,7 @@ std::shared_ptr<View> demoTree(double width, double height) {
 void registerDemoScenes(SceneRegistry& registry) {
   registry.add(
       {"demo/keyboard", "A keyboard-like tree of plain kit views: fonts, colours, borders", [] {
-         double width = Screen::main().bounds().width();
+         double width = keyboardWidth();
          double height = Device::current().isPad()               ? 264
                          : Screen::main().bounds().width() > 500 ? 201
                                                                  : 253;

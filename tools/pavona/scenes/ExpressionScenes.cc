@@ -7,6 +7,7 @@
 #include "keyboard/expressions/KLPromotionView.h"
 #include "keyboard/expressions/KLShareViewController.h"
 #include "keyboard/ui/KLSettings.h"
+#include "keyboard/ui/KLSizeUtil.h"
 #include "platform/FileManager.h"
 #include "platform/PropertyList.h"
 #include "platform/Screen.h"
@@ -21,10 +22,11 @@ using namespace pavona::platform;
 
 // ---- Expression host, system emoji page, toast, promotion card, share page -------------
 
-// The height the key panel gives the host on this device and orientation.
+// The height the key panel gives the host on this device and orientation, the same for
+// every tab: switching tabs never changes the keyboard's height.
 double keyboardHeight() {
   if (Device::current().isPad()) return 314;
-  return isLandscape(Environment::orientation()) ? 200 : 258;
+  return KLSizeUtil::keyboardNormalHeight(isLandscape(Environment::orientation()));
 }
 
 PlistValue emojiItems(std::initializer_list<std::pair<const char*, const char*>> items) {
@@ -67,7 +69,7 @@ void writeEmojiList() {
 ScenePicture hostScene(bool fullAccess, const std::function<void(KLEmojiView&)>& then = {}) {
   Environment::setFullAccess(fullAccess);
   writeEmojiList();
-  const double width = Environment::hostKeyboardWidth();
+  const double width = keyboardWidth();
   const double height = keyboardHeight();
   auto root = std::make_shared<View>(Rect{0, 0, width, height});
   root->setBackgroundColor(Color::rgb255(210, 213, 219));
@@ -81,7 +83,7 @@ ScenePicture hostScene(bool fullAccess, const std::function<void(KLEmojiView&)>&
 }
 
 std::shared_ptr<View> cardScene(bool landscape) {
-  const double width = Environment::hostKeyboardWidth();
+  const double width = keyboardWidth();
   auto root = std::make_shared<View>(Rect{0, 0, width, keyboardHeight()});
   auto card = KLPromotionView::instancePromotionView();
   if (landscape) card->setIsIphoneLandScape(true);
@@ -156,13 +158,10 @@ ScenePicture hostOnTab(int tab) {
   PlistValue::Array recent;
   for (const char* c : {"爱", "中", "字", "好", "美"}) recent.emplace_back(c);
   SettingsStore::standard()->setArray(recent, KLSettings::kRecentCharacters);
-  const Rect screen = Screen::main().bounds();
-  const bool landscape = screen.width() > screen.height();
+  const bool landscape = isLandscape(Environment::orientation());
   const bool pad = Device::current().isPad();
-  // Tall enough for the six group buttons, and no row of tiles cut below its caption.
-  const double height = 280;
   auto host = KLEmojiView::emojiView();
-  host->setFrame(Rect{0, 0, screen.width(), height}, landscape && !pad);
+  host->setFrame(Rect{0, 0, keyboardWidth(), keyboardHeight()}, landscape && !pad);
   Button* tabs[] = {&host->btnEmoji(), &host->btnEmojiImage(), &host->btnEmojiString(),
                     &host->btnEmojiWord()};
   host->btnMenuClicked(*tabs[tab - 1]);

@@ -36,17 +36,11 @@ using namespace pavona::platform;
 // 2015-03-07 14:05 UTC: an afternoon, where a 12-hour hour would differ.
 constexpr double kSceneMoment = 1425737100;
 
-// Every host scene starts from the device the scene runs on, with no controller.
-void freshHost(bool phoneHost = true) {
+// Every host scene starts from the device the scene runs on, with no controller (the scene
+// installs the host's width).
+void freshHost() {
   KLDeviceUtil::resetForTesting();
-  KLSizeUtil::setHostState({});
   KLResourceManager::setSharedManager(nullptr);
-  // A phone application on a tablet: the host gives the keyboard the tablet's width, as the
-  // controller would find at its appearance. The tablet panel is a tablet keyboard's only.
-  if (phoneHost && Environment::profile().hostKeyboardWidth) {
-    KLSizeUtil::setHostState({nullptr, [] { return true; }});
-    KLSizeUtil::setInputViewSize(nullptr, [] { return Environment::hostKeyboardWidth(); });
-  }
 }
 
 double phoneKeyboardHeight() {
@@ -89,10 +83,7 @@ std::shared_ptr<View> keyBackdrop(double width, double height,
 
 ScenePicture numericPanel() {
   freshHost();
-  const bool tablet = Device::current().isPad();
-  const double width =
-      tablet ? (KLDeviceUtil::isiPadMini() ? 360 : 320) : Screen::main().applicationFrame().width();
-  auto host = keyBackdrop(width, phoneKeyboardHeight());
+  auto host = keyBackdrop(keyboardWidth(), phoneKeyboardHeight());
   auto panel = std::make_shared<KLNumericInputView>(host->bounds());
   host->addSubview(panel);
   panel->setOkButtonTitle("发送");
@@ -109,7 +100,7 @@ std::shared_ptr<void> fixedClock() {
 ScenePicture timePopUp(int style) {
   freshHost();
   auto owner = fixedClock();
-  auto host = keyBackdrop(Screen::main().applicationFrame().width(), phoneKeyboardHeight());
+  auto host = keyBackdrop(keyboardWidth(), phoneKeyboardHeight());
   host->addSubview(std::make_shared<KLTimeView>(host->bounds(), style));
   return {host, owner};
 }
@@ -124,7 +115,7 @@ ScenePicture mailPopUp() {
   auto word = KLNineKeyWord::wordWithPinyin("li'ming", "liming");
   word->setHanzi("李明");
   word->setDatatype(KLWordDataType::kContactName);
-  auto host = keyBackdrop(Screen::main().applicationFrame().width(), phoneKeyboardHeight());
+  auto host = keyBackdrop(keyboardWidth(), phoneKeyboardHeight());
   host->addSubview(std::make_shared<KLMailView>(host->bounds(), word, 0));
   return {host, nullptr};
 }
@@ -132,7 +123,7 @@ ScenePicture mailPopUp() {
 ScenePicture longPress(int tag, double fingerDx) {
   freshHost();
   std::shared_ptr<View> keys;
-  auto host = keyBackdrop(Screen::main().applicationFrame().width(), phoneKeyboardHeight(), &keys);
+  auto host = keyBackdrop(keyboardWidth(), phoneKeyboardHeight(), &keys);
   auto key = std::dynamic_pointer_cast<Button>(keys->viewWithTag(tag)->shared_from_this());
   auto popUp = std::make_shared<KLLongPressViewForQWERT>(host->bounds());
   host->addSubview(popUp);
@@ -154,7 +145,7 @@ class ScenePanel : public KLKeyboardBaseView {
 
 ScenePicture deleteHint() {
   freshHost();
-  const double width = Screen::main().applicationFrame().width();
+  const double width = keyboardWidth();
   auto panel = std::make_shared<ScenePanel>(Rect{0, 0, width, phoneKeyboardHeight()});
   panel->addSubview(keyBackdrop(width, phoneKeyboardHeight()));
   panel->threeTapAction();
@@ -248,6 +239,24 @@ class ScriptedSearch : public KLSearching {
   }
 };
 
+// A tablet keyboard: the tablet panel as the controller installs it, at the keyboard's
+// width, its key panel chosen by `choice` beside the selection strip on the side `side`
+// names. On a tablet every key panel scene shows the whole of it.
+std::shared_ptr<KLIPadInputView> tabletPanel(KLKeyboardSwitch choice, int side = 0) {
+  freshHost();
+  KLSettings::setKeyboardSwitch(choice);
+  KLSettings::setLeftOrRight(side);
+  auto panel =
+      KLIPadInputView::create({0, 0, keyboardWidth(), KLIPadInputView::keyboardHeight()}, nullptr);
+  panel->setOkButtonTitle("发送");
+  panel->resetFrame(false);
+  if (auto* nine = panel->nineKeyPanel()) nine->setSearch(std::make_shared<ScriptedSearch>());
+  if (auto* qwerty = panel->qwertyPanel()) qwerty->setSearch(std::make_shared<ScriptedSearch>());
+  // The symbol column takes its list on the next turn of the loop.
+  RunLoop::main()->advance(0);
+  return panel;
+}
+
 // What the nine-key scenes show.
 enum class NineKeyState {
   Idle,
@@ -261,12 +270,21 @@ enum class NineKeyState {
 };
 
 ScenePicture nineKeyPanel(NineKeyState state) {
-  freshHost();
-  auto panel = std::make_shared<KLNineKeyBoardView>(Rect{});
-  panel->setSearch(std::make_shared<ScriptedSearch>());
-  panel->setLandscape(KLDeviceUtil::isLandScape());
-  // The symbol column takes its list on the next turn of the loop.
-  RunLoop::main()->advance(0);
+  std::shared_ptr<KLIPadInputView> tablet;
+  std::shared_ptr<KLNineKeyBoardView> own;
+  KLNineKeyBoardView* panel = nullptr;
+  if (Device::current().isPad()) {
+    tablet = tabletPanel(KLKeyboardSwitch::kNineKey);
+    panel = tablet->nineKeyPanel();
+  } else {
+    freshHost();
+    own = std::make_shared<KLNineKeyBoardView>(Rect{});
+    panel = own.get();
+    panel->setSearch(std::make_shared<ScriptedSearch>());
+    panel->setLandscape(KLDeviceUtil::isLandScape());
+    // The symbol column takes its list on the next turn of the loop.
+    RunLoop::main()->advance(0);
+  }
   auto option = [&](int tag) {
     panel->optionButtonTapped(*static_cast<Button*>(panel->viewWithTag(tag)));
   };
@@ -305,14 +323,18 @@ ScenePicture nineKeyPanel(NineKeyState state) {
     }
   }
   panel->layoutIfNeeded();
+  if (tablet) {
+    tablet->layoutIfNeeded();
+    return {tablet, nullptr};
+  }
   // The panel keeps its upright height; a turned phone's keyboard shows only its own height
   // of it, and so does the picture.
   const double shown = KLNineKeyBoardView::keyboardHeight(KLDeviceUtil::isLandScape());
-  if (shown >= panel->frame().height()) return {panel, nullptr};
+  if (shown >= panel->frame().height()) return {own, nullptr};
   auto keyboard = std::make_shared<View>(Rect{0, 0, panel->frame().width(), shown});
   keyboard->setClipsToBounds(true);
-  keyboard->addSubview(panel);
-  return {keyboard, panel};
+  keyboard->addSubview(own);
+  return {keyboard, own};
 }
 
 // ---- QWERTY panel -----------------------------------------------------------------------------
@@ -365,7 +387,16 @@ void typeLetters(KL26KeyBoardView& panel, const std::string& letters) {
   }
 }
 
-ScenePicture qwertyIdle(bool chinese) { return {qwertyPanel(chinese), nullptr}; }
+ScenePicture qwertyIdle(bool chinese) {
+  if (Device::current().isPad()) {
+    auto owner = scriptedQueue();
+    auto tablet = tabletPanel(chinese ? KLKeyboardSwitch::kQwertyChinese
+                                      : KLKeyboardSwitch::kEnglishFromQwerty);
+    settleSearches();
+    return {tablet, owner};
+  }
+  return {qwertyPanel(chinese), nullptr};
+}
 
 ScenePicture qwertyComposing(bool partial, bool grid) {
   auto owner = scriptedQueue();
@@ -387,11 +418,23 @@ ScenePicture qwertyShift(int taps) {
 }
 
 ScenePicture qwertyList(bool chinese, const char* which) {
-  auto panel = qwertyPanel(chinese);
   const std::string w = which;
-  if (w == "symbols") panel->symbolBtnClicked();
-  if (w == "numbers") panel->numberBtnClicked();
-  if (w == "at") panel->atBtnClicked();
+  auto open = [&](KL26KeyBoardView& panel) {
+    if (w == "symbols") panel.symbolBtnClicked();
+    if (w == "numbers") panel.numberBtnClicked();
+    if (w == "at") panel.atBtnClicked();
+  };
+  if (Device::current().isPad()) {
+    auto owner = scriptedQueue();
+    auto tablet = tabletPanel(chinese ? KLKeyboardSwitch::kQwertyChinese
+                                      : KLKeyboardSwitch::kEnglishFromQwerty);
+    settleSearches();
+    open(*tablet->qwertyPanel());
+    tablet->layoutIfNeeded();
+    return {tablet, owner};
+  }
+  auto panel = qwertyPanel(chinese);
+  open(*panel);
   return {panel, nullptr};
 }
 
@@ -415,22 +458,13 @@ ScenePicture qwertyLongPress(int index) {
 // beside the selection strip (on the side `side` names), composing "nihao" when asked.
 ScenePicture ipadPanel(bool nineKey, int side, bool composing) {
   auto owner = nineKey ? std::shared_ptr<void>() : scriptedQueue();
-  freshHost(false);
-  KLSettings::setKeyboardSwitch(nineKey ? KLKeyboardSwitch::kNineKey
-                                        : KLKeyboardSwitch::kQwertyChinese);
-  KLSettings::setLeftOrRight(side);
-  const double width = Screen::main().applicationFrame().width();
-  auto panel = KLIPadInputView::create({0, 0, width, KLIPadInputView::keyboardHeight()}, nullptr);
-  panel->setOkButtonTitle("发送");
-  panel->resetFrame(false);
+  auto panel =
+      tabletPanel(nineKey ? KLKeyboardSwitch::kNineKey : KLKeyboardSwitch::kQwertyChinese, side);
   if (nineKey) {
     auto* nine = panel->nineKeyPanel();
-    nine->setSearch(std::make_shared<ScriptedSearch>());
-    RunLoop::main()->advance(0);
     if (composing)
       for (int digit : {6, 4, 4, 2, 6}) nine->characterButtonTapped(*nine->keypadKey(digit));
   } else {
-    panel->qwertyPanel()->setSearch(std::make_shared<ScriptedSearch>());
     settleSearches();
     if (composing) typeLetters(*panel->qwertyPanel(), "nihao");
   }
@@ -451,7 +485,7 @@ void registerHostScenes(SceneRegistry& registry) {
                    .onlyOn(phoneDevices())
                    .onlyIn(Turned::Landscape));
   registry.add(Scene{"host/numeric-panel-tablet", "The numeric panel inside the tablet panel",
-                     numericPanel, "ipad"}
+                     [] { return nineKeyPanel(NineKeyState::Numbers); }, "ipad"}
                    .onlyOn(tabletDevices()));
   registry.add({"host/time-popup", "The time pop-up: four renderings of 14:05",
                 [] { return timePopUp(0); }});
@@ -617,6 +651,14 @@ void registerHostScenes(SceneRegistry& registry) {
       {"host/ipad-panel-26key-landscape", "Tablet panel: QWERTY panel on a mini, landscape", false,
        1, true, "ipadmini", Turned::Landscape},
   };
+  registry.add(Scene{"host/ipad-panel-26key-symbols",
+                     "Tablet panel: the QWERTY panel's Chinese symbol list in its bar",
+                     [] { return qwertyList(true, "symbols"); }, "ipad"}
+                   .onlyOn(tablets));
+  registry.add(Scene{"host/ipad-panel-26key-at",
+                     "Tablet panel: English after \"@\", the mail domains in the QWERTY bar",
+                     [] { return qwertyList(false, "at"); }, "ipad"}
+                   .onlyOn(tablets));
   for (const IPadScene& scene : kIPad) {
     const bool nineKey = scene.nineKey, composing = scene.composing;
     const int side = scene.side;

@@ -63,7 +63,17 @@ void forgetEarlierScenes() {
   KLResourceManager::setSharedManager(nullptr);
 }
 
+// The host as the controller finds it when it appears: a phone application on a tablet is
+// given the tablet's width, and every keyboard view reads it.
+void installHost() {
+  if (!Environment::profile().hostKeyboardWidth) return;
+  KLSizeUtil::setHostState({nullptr, [] { return true; }});
+  KLSizeUtil::setInputViewSize(nullptr, [] { return Environment::hostKeyboardWidth(); });
+}
+
 }  // namespace
+
+double keyboardWidth() { return Environment::hostKeyboardWidth(); }
 
 bool withScene(const Scene& scene, const PaintOptions& options,
                const std::function<void(const ScenePicture&)>& use) {
@@ -82,6 +92,7 @@ bool withScene(const Scene& scene, const PaintOptions& options,
     if (options.landscape.value_or(scene.landscape)) {
       Environment::setOrientation(Orientation::LandscapeLeft);
     }
+    installHost();
     {
       ScenePicture picture = scene.build();
       if (picture.root != nullptr) {

@@ -21,6 +21,11 @@ void registerHostScenes(platform::SceneRegistry& registry);
 void registerControllerScenes(platform::SceneRegistry& registry);
 void registerAppScenes(platform::SceneRegistry& registry);
 
+/// The width of the keyboard the host gives on the scene's device and orientation (a phone
+/// application's on a tablet is the tablet's). Every picture of the keyboard or of a part of
+/// it is this wide: one keyboard width per device.
+double keyboardWidth();
+
 /// Where and how to paint a scene; empty device means the scene's own.
 struct PaintOptions {
   std::string device;
