@@ -130,7 +130,7 @@ void KLNineKeyBoardView::buildKeys() {
 
   // Where the keys stand as built, in portrait; setLandscape lays them out again.
   const double left = KLSizeUtil::nineKeyLeftMargin();
-  const double gap = KLSizeUtil::nineKeyWidthMargin();
+  const double gap = columnGap();
   const double top = KLSizeUtil::nineKeyTopMargin(false);
   const double rowPitch = rowHeight(false) + KLSizeUtil::nineKeyHeightMargin();
   const double keyWidth = KLSizeUtil::nineKeyWidth();

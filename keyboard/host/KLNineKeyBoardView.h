@@ -73,6 +73,10 @@ class KLNineKeyBoardView : public KLKeyboardBaseView {
   static double barHeight();
   /// Pitch of the letter rows and height of the delete key.
   static double rowHeight(bool landscape);
+  /// Gap between key columns: the size table's, widened where the proportional key sizes
+  /// leave room, so that the option column ends as near the right edge as on a 320-point
+  /// phone (2 points) at every width.
+  static double columnGap();
   /// The panel's height, the same in both orientations.
   static double frameHeight();
   /// The keyboard's height, used by the expanded grid.

@@ -1,5 +1,6 @@
 // Where the nine-key panel puts its keys and candidate views for each device and
 // orientation, and the switch between the one-row bar and the expanded grid.
+#include <algorithm>
 #include <memory>
 
 #include "keyboard/candidates/KLExpandButton.h"
@@ -21,6 +22,16 @@ using platform::Rect;
 // ---- Rules -------------------------------------------------------------------------------
 
 double KLNineKeyBoardView::panelWidth() { return KLSizeUtil::referenceWidth(); }
+
+double KLNineKeyBoardView::columnGap() {
+  // Keys and margins scale with the width, the table's gaps do not: on a wide panel the
+  // rest would otherwise gather at the right edge, short of the bars above that reach it.
+  constexpr double kRightMargin = 2;
+  const double rest = panelWidth() - KLSizeUtil::nineKeyLeftMargin() -
+                      3 * KLSizeUtil::nineKeyWidth() - KLSizeUtil::nineKeyOptionWidth() -
+                      kRightMargin;
+  return std::max(KLSizeUtil::nineKeyWidthMargin(), rest / 3);
+}
 
 double KLNineKeyBoardView::barHeight() {
   return KLDeviceUtil::tabletIdiom() ? 50 : KLSizeUtil::candidateHeight();
@@ -54,7 +65,7 @@ void KLNineKeyBoardView::setLandscape(bool landscape) {
 
 void KLNineKeyBoardView::reloadFrame(bool landscape) {
   const double left = KLSizeUtil::nineKeyLeftMargin();
-  const double gap = KLSizeUtil::nineKeyWidthMargin();
+  const double gap = columnGap();
   const double top = KLSizeUtil::nineKeyTopMargin(landscape);
   const double keyWidth = KLSizeUtil::nineKeyWidth();
   const double rowPitch = rowHeight(landscape) + KLSizeUtil::nineKeyHeightMargin();

@@ -94,6 +94,8 @@ TEST_F(KLNineKeyBoardViewLayoutTest, PanelRulesAndKeyPlacesOnEveryDevice) {
     EXPECT_NEAR(del.x(), key.x() + 3 * (key.width() + gap), 1e-6);
     EXPECT_NEAR(del.y(), key.y(), 1e-6);
     EXPECT_NEAR(del.height(), c.Hr, 1e-6);
+    // However wide the panel, the option column ends near its right edge, as the bars do.
+    EXPECT_NEAR(del.maxX(), c.W - 2, 1e-6);
     EXPECT_NEAR(panel->viewWithTag(30295)->frame().y(), key.y() + 3 * (key.height() + 4), 1e-6);
     // The globe key follows the symbol key one gap on; 中/英 is a letter key wide.
     EXPECT_NEAR(panel->viewWithTag(30297)->frame().x(),
