@@ -4,6 +4,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -16,6 +17,7 @@
 #include "platform/LogCapture.h"
 #include "platform/Renderer.h"
 #include "platform/Scene.h"
+#include "platform/ScrollView.h"
 #include "platform/TemporaryHome.h"
 #include "tests/tools/ShellRun.h"
 #include "tools/pavona/scenes/Scenes.h"
@@ -27,13 +29,19 @@ using namespace pavona::platform;
 
 using testing_support::fileText;
 
-// Every visible label with text below `view`.
-void visibleLabels(const View& view, const std::function<void(const Label&)>& visit) {
+// Every visible label with text below `view`; what a list has scrolled out of its visible
+// area (`shown`, in `root`'s coordinates) is not shown.
+void visibleLabels(const View& view, const View& root, const std::optional<Rect>& shown,
+                   const std::function<void(const Label&)>& visit) {
   if (view.isHidden() || view.alpha() <= 0.01) return;
   if (const auto* label = dynamic_cast<const Label*>(&view); label != nullptr) {
-    if (!label->text().empty()) visit(*label);
+    const Rect frame = label->convertRectToView(label->bounds(), &root);
+    if (!label->text().empty() && (!shown || frame.intersects(*shown))) visit(*label);
   }
-  for (const auto& sub : view.subviews()) visibleLabels(*sub, visit);
+  std::optional<Rect> inner = shown;
+  if (dynamic_cast<const ScrollView*>(&view) != nullptr)
+    inner = view.convertRectToView(view.bounds(), &root);
+  for (const auto& sub : view.subviews()) visibleLabels(*sub, root, inner, visit);
 }
 
 TEST(ScenesTest, EverySceneOnItsDevicePaintsSomethingWithItsLabelsOnScreen) {
@@ -53,7 +61,7 @@ TEST(ScenesTest, EverySceneOnItsDevicePaintsSomethingWithItsLabelsOnScreen) {
       std::set<std::uint32_t> colours(bitmap.pixels.begin(), bitmap.pixels.end());
       EXPECT_GT(colours.size(), 2u) << "the scene paints (almost) one colour";
       const Rect bounds = root.bounds();
-      visibleLabels(root, [&](const Label& label) {
+      visibleLabels(root, root, std::nullopt, [&](const Label& label) {
         SCOPED_TRACE(label.text());
         const Rect frame = label.convertRectToView(label.bounds(), &root);
         EXPECT_GT(frame.width(), 0);
