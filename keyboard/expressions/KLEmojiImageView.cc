@@ -58,6 +58,14 @@ double KLEmojiImageView::itemWidthFor(double width) {
   return (width - 58 - (columns * 10.0 - 10)) / columns;
 }
 
+double KLEmojiImageView::itemWidth(double width) const {
+  // The page's width gives the number of columns; the floating keys take their room from
+  // the columns' width, not from their number (on a 320-point page one column of twice the
+  // size showed a picture and a half).
+  const unsigned columns = columnCountFor(width);
+  return (gridWidth(width) - 58 - (columns * 10.0 - 10)) / columns;
+}
+
 void KLEmojiImageView::initEmojiDic() {
   plistPath_ = (platform::FileManager::documentsDirectory() / kListFile).string();
   imageDic_ = platform::PropertyList::readFile(plistPath_);
@@ -127,8 +135,8 @@ double KLEmojiImageView::gridWidth(double width) const {
 std::shared_ptr<KLWaterfallLayout> KLEmojiImageView::makeLayout(double width) {
   auto layout = std::make_shared<KLWaterfallLayout>();
   layout->setSectionInset({10, 10, 10, 10});
-  layout->setColumnCount(columnCountFor(gridWidth(width)));
-  layout->setItemWidth(itemWidthFor(gridWidth(width)));
+  layout->setColumnCount(columnCountFor(width));
+  layout->setItemWidth(itemWidth(width));
   layout->setDelegate(static_cast<KLWaterfallLayoutDelegate*>(this));
   return layout;
 }
@@ -151,7 +159,7 @@ void KLEmojiImageView::initCollectionView() {
       this, [this](platform::GestureRecognizer& r) { handleLongPress(r); });
   press->setMinimumPressDuration(0.5);
   collectionView_->addGestureRecognizer(press);
-  fontSizeLabel_->setFrame({0, 0, itemWidthFor(gridWidth(width)) - 10, 20});
+  fontSizeLabel_->setFrame({0, 0, itemWidth(width) - 10, 20});
   collectionView_->reloadData();
 }
 
@@ -253,7 +261,7 @@ void KLEmojiImageView::setRealWidth(double width) {
   cellFontArray_.clear();
   layout_ = makeLayout(width);
   collectionView_->setCollectionViewLayout(layout_);
-  fontSizeLabel_->setFrame({0, 0, itemWidthFor(gridWidth(width)) - 10, 20});
+  fontSizeLabel_->setFrame({0, 0, itemWidth(width) - 10, 20});
   if (auto* first = dynamic_cast<Button*>(leftNaviView_->viewWithTag(1))) {
     btnEmojiGroupClicked(*first);
   }

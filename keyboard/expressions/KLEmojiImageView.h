@@ -43,6 +43,8 @@ class KLEmojiImageView : public KLEmojiSubview,
   /// Column count (at least one) and item width of the grid for a page `width` wide.
   static unsigned columnCountFor(double width);
   static double itemWidthFor(double width);
+  /// The item width of this page's grid for a host `width` wide, beside the floating keys.
+  double itemWidth(double width) const;
 
   void btnEmojiGroupClicked(platform::Button& button);
   /// Lays the grid out again for a host `width` wide and goes back to "热门".

@@ -2,6 +2,7 @@
 
 #include "keyboard/expressions/KLEmojiImageCell.h"
 #include "keyboard/expressions/KLEmojiImageView.h"
+#include "keyboard/expressions/KLEmojiView.h"
 #include "keyboard/expressions/KLMessageView.h"
 #include "platform/FileManager.h"
 #include "platform/Json.h"
@@ -72,6 +73,22 @@ TEST_F(KLEmojiImageViewTest, ColumnsFollowTheHostWidth) {
   EXPECT_EQ(p->fontSizeLabel().frame().width(), 116);
   EXPECT_EQ(p->currentGroupName(), "热门");
   EXPECT_TRUE(dynamic_cast<platform::Button*>(p->leftNaviView().viewWithTag(1))->isSelected());
+}
+
+// Beside the host's floating send and delete keys the page keeps the number of columns its
+// width gives; the columns narrow so that the last one ends where the keys begin.
+TEST_F(KLEmojiImageViewTest, FloatingKeysNarrowTheColumnsAndKeepTheirNumber) {
+  for (double width : {320.0, 375.0, 414.0, 568.0, 667.0, 736.0, 768.0, 1024.0}) {
+    SCOPED_TRACE(width);
+    auto p = page(width);
+    p->setFloatingKeysWidth(KLEmojiView::kFloatingKeysWidth);
+    const auto& layout = p->waterfallLayout();
+    const unsigned columns = KLEmojiImageView::columnCountFor(width);
+    EXPECT_EQ(layout.columnCount(), columns);
+    const double gridRight = 37 + 10 + columns * layout.itemWidth() + (columns - 1) * 10;
+    EXPECT_NEAR(gridRight, width - KLEmojiView::kFloatingKeysWidth, 1e-6);
+    EXPECT_NEAR(p->fontSizeLabel().frame().width(), layout.itemWidth() - 10, 1e-6);
+  }
 }
 
 TEST_F(KLEmojiImageViewTest, FontAndHeightComeFromTheLongestLine) {
