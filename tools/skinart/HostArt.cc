@@ -307,6 +307,8 @@ void bubble(cairo_t* cr, const Art& art, BubbleSide side, double keyWidth, doubl
   }
 }
 // Key sizes of the three screen classes: 28 x 41 (other), 31.7 x 45 (667), 35.2 x 46 (736).
+// Each bubble is as high as its key, the gap above it and the key of the row above, and two
+// points more: over a key of a lower row it hides the keys behind its head whole.
 void bubbleMiddle(cairo_t* cr, const Art& a) { bubble(cr, a, BubbleSide::Middle, 28, 41); }
 void bubbleLeft(cairo_t* cr, const Art& a) { bubble(cr, a, BubbleSide::Left, 28, 41); }
 void bubbleRight(cairo_t* cr, const Art& a) { bubble(cr, a, BubbleSide::Right, 28, 41); }
@@ -467,15 +469,15 @@ constexpr Art kArt[] = {
     {"email_close_btn", 40, 40, Style::Custom, kBar, Glyph::None, mailClose},
     // Key bubbles: head 9 points wider than the key on each side (middle), or a head of 70 % of
     // the width beside the stem (Q, P); the bottom 30 points hold no letter.
-    {"bubble_middle", 46, 87, Style::Custom, kWhite, Glyph::None, bubbleMiddle},
-    {"bubble_left", 57, 87, Style::Custom, kWhite, Glyph::None, bubbleLeft},
-    {"bubble_right", 57, 87, Style::Custom, kWhite, Glyph::None, bubbleRight},
-    {"bubble_middle_6", 50, 95, Style::Custom, kWhite, Glyph::None, bubbleMiddle6},
-    {"bubble_left_6", 62, 95, Style::Custom, kWhite, Glyph::None, bubbleLeft6},
-    {"bubble_right_6", 62, 95, Style::Custom, kWhite, Glyph::None, bubbleRight6},
-    {"bubble_middle_6_plus", 54, 98, Style::Custom, kWhite, Glyph::None, bubbleMiddlePlus},
-    {"bubble_left_6_plus", 67, 98, Style::Custom, kWhite, Glyph::None, bubbleLeftPlus},
-    {"bubble_right_6_plus", 67, 98, Style::Custom, kWhite, Glyph::None, bubbleRightPlus},
+    {"bubble_middle", 46, 97, Style::Custom, kWhite, Glyph::None, bubbleMiddle},
+    {"bubble_left", 57, 97, Style::Custom, kWhite, Glyph::None, bubbleLeft},
+    {"bubble_right", 57, 97, Style::Custom, kWhite, Glyph::None, bubbleRight},
+    {"bubble_middle_6", 50, 105, Style::Custom, kWhite, Glyph::None, bubbleMiddle6},
+    {"bubble_left_6", 62, 105, Style::Custom, kWhite, Glyph::None, bubbleLeft6},
+    {"bubble_right_6", 62, 105, Style::Custom, kWhite, Glyph::None, bubbleRight6},
+    {"bubble_middle_6_plus", 54, 108, Style::Custom, kWhite, Glyph::None, bubbleMiddlePlus},
+    {"bubble_left_6_plus", 67, 108, Style::Custom, kWhite, Glyph::None, bubbleLeftPlus},
+    {"bubble_right_6_plus", 67, 108, Style::Custom, kWhite, Glyph::None, bubbleRightPlus},
     // Keyboard controller: quick settings overlay and information pages. The choice cards and
     // the side card give the overlay's buttons their sizes: on a tablet the three stand in a
     // row from 23 (43 on a mini) with gaps of 30 and 38 and must end inside the 320-point

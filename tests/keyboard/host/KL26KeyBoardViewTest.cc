@@ -478,6 +478,25 @@ TEST_F(KL26KeyBoardViewTest, OnlyLetterTagsType) {
   EXPECT_TRUE(typed().empty());
 }
 
+// Over a key of a lower row the bubble's head hides the keys of the row above whole: none
+// shows its top above the bubble, on any screen class.
+TEST_F(KL26KeyBoardViewTest, BubbleHidesTheRowAboveWhole) {
+  for (const auto& device : {platform::DeviceProfile::iPhone5(), platform::DeviceProfile::iPhone6(),
+                             platform::DeviceProfile::iPhone6Plus()}) {
+    SCOPED_TRACE(device.name);
+    makePanel(1, device);
+    for (int tag : {Q + 10, Q + 14, Q + 18, Q + 20, Q + 25}) {  // A, G, L, Z, M
+      const int finger = driver->touchDown(*panel->key(tag));
+      ASSERT_NE(panel->bubbleView(), nullptr);
+      const platform::Rect bubble = panel->bubbleView()->frame();
+      const double rowAboveTop =
+          panel->keyView()->frame().y() + panel->key(tag < Q + 19 ? Q : Q + 10)->frame().y();
+      EXPECT_LE(bubble.y(), rowAboveTop) << tag;
+      driver->touchUp(finger);
+    }
+  }
+}
+
 TEST_F(KL26KeyBoardViewTest, BubbleFollowsTheFingerAndCancelledTouchesTakeItDown) {
   makePanel(1);
   struct Case {
