@@ -42,9 +42,11 @@ void smileyWithBadge(cairo_t* cr, const Art& art) {
 }
 
 // A small person: the mark of candidates from imported contacts. The labels place it 2
-// points before the end of the text, so the figure keeps a clear margin on its left.
+// points before the end of the text, so the figure keeps a clear margin on its left; in a
+// cell sized to its text the image's right edge lies next to the cell's divider, so it keeps
+// one there too.
 void contactHead(cairo_t* cr, const Art& art) {
-  const double left = 4.5, w = art.width - left, h = art.height;
+  const double left = 3.5, right = 2.5, w = art.width - left - right, h = art.height;
   cairo_translate(cr, left, 0);
   setColour(cr, art.fill);
   cairo_arc(cr, w / 2, h * 0.3, w * 0.24, 0, 2 * M_PI);
