@@ -92,6 +92,8 @@ void KLIPadSelectionView::build() {
   leftCandidateView_->setCandidateDelegate(this);
   leftCandidateView_->setFunctionType(KLCandidateFunctionType::kTabletLeftColumn);
   leftCandidateView_->setType(KLCandidateLayoutType::kTabletColumn);
+  // Nothing to show until a key panel gives it a list (see setLeftCandidates).
+  leftCandidateView_->setHidden(true);
   addSubview(leftCandidateView_);
 
   if (option_ == 0) {
@@ -119,6 +121,9 @@ void KLIPadSelectionView::setCandidates(KLCandidateListRef candidates) {
 }
 
 void KLIPadSelectionView::setLeftCandidates(KLCandidateListRef candidates) {
+  // An empty column draws nothing: its white ground alone stood as an empty white column
+  // beside the card.
+  leftCandidateView_->setHidden(!candidates || candidates->empty());
   leftCandidateView_->setCandidates(std::move(candidates));
 }
 

@@ -236,10 +236,10 @@ void KLNineKeyBoardView::refreshSelectView() {
   auto* strip = selectView();
   if (strip == nullptr || strip->currentKeyboardView() != this) return;
   // While composing on a tablet the strip's column holds the syllables, the panel's own
-  // column the symbols; otherwise both show the same list.
+  // column the symbols; otherwise the panel's column alone shows its list.
   const auto& potential = composition_.currentPotentialPinyin();
   const bool syllables = status_ == NineKeyStatus::kComposing && hasItems(potential);
-  strip->setLeftCandidates(syllables ? potential : verticalCandidateView_->candidates());
+  strip->setLeftCandidates(syllables ? potential : std::make_shared<KLCandidateList>());
 }
 
 void KLNineKeyBoardView::setStatus(NineKeyStatus status) {
@@ -349,7 +349,13 @@ void KLNineKeyBoardView::updateMainCandidateBar(const KLCandidateListRef& list) 
 
 void KLNineKeyBoardView::updateLeftCandidateBar(const KLCandidateListRef& list) {
   verticalCandidateView_->setCandidates(list);
-  if (auto* strip = selectView()) strip->setLeftCandidates(list);
+  auto* strip = selectView();
+  if (strip == nullptr) return;
+  // The tablet strip's column holds only what is composed, the syllables: the panel's own
+  // symbol lists stand in the panel's column beside it, and drawn in both they made two like
+  // columns side by side.
+  const bool syllables = list && list == composition_.currentPotentialPinyin();
+  strip->setLeftCandidates(syllables ? list : std::make_shared<KLCandidateList>());
 }
 
 void KLNineKeyBoardView::setOkButtonTitle(const std::string& title) {

@@ -362,24 +362,40 @@ std::vector<std::string> shownTexts(const KLCandidateListRef& list) {
   return out;
 }
 
-TEST_F(KLIPadInputViewTest, TheStripColumnShowsTheCurrentPanelsOwnListFromTheStart) {
+// The strip's column beside the key panel shows what is composed (the nine-key syllables,
+// the QWERTY panel's symbols while it shows a list) and nothing else: at rest it is neither an
+// empty white box nor a second copy of the nine-key panel's own symbol column.
+TEST_F(KLIPadInputViewTest, TheStripColumnShowsOnlyWhatIsComposedAndIsHiddenWhenEmpty) {
   set("keyboard_switch", 0);
   auto panel = KLIPadInputView::create({0, 0, 768, 264}, nullptr);
   loop().runPending();  // the symbol lists are handed out once everything is built
   auto& nine = *panel->nineKeyPanel();
   auto& column = panel->selectView()->leftCandidateView();
-  // Idle at start-up: the nine-key panel's symbols, as in its own column, not an empty box.
   ASSERT_EQ(nine.status(), KLNineKeyBoardView::kIdle);
-  const auto symbols = shownTexts(nine.verticalCandidateView().candidates());
-  ASSERT_FALSE(symbols.empty());
-  EXPECT_EQ(shownTexts(column.candidates()), symbols);
+  EXPECT_FALSE(shownTexts(nine.verticalCandidateView().candidates()).empty());
+  EXPECT_TRUE(column.isHidden());
 
-  // The 26-key panel puts its own symbols there; coming back brings the nine-key ones again.
+  // Composing: the syllables in the strip's column, the symbols stay in the panel's.
+  auto search = std::make_shared<test::ScriptedSearch>();
+  search->words["64426"] = {"你好:ni'hao", "你:ni"};
+  search->syllables["64426"] = {"ni", "mi"};
+  nine.setSearch(search);
+  for (char d : std::string("64426")) nine.characterButtonTapped(*nine.keypadKey(d - '0'));
+  EXPECT_FALSE(column.isHidden());
+  EXPECT_EQ(column.candidates(), nine.currentPotentialPinyin());
+
+  // The 26-key panel puts its symbols there while it shows a list; back on the nine-key panel
+  // at rest the column goes again, and the 26-key panel at rest shows none either.
   panel->setState(KLIPadState::kQwerty);
   panel->selectView()->setLeftCandidates(
       std::make_shared<KLCandidateList>(KLCandidateList{std::string("@")}));
+  EXPECT_FALSE(column.isHidden());
   panel->setState(KLIPadState::kNineKey);
-  EXPECT_EQ(shownTexts(column.candidates()), symbols);
+  EXPECT_TRUE(column.isHidden());
+  set("keyboard_switch", 1);
+  auto qwerty = KLIPadInputView::create({0, 0, 768, 264}, nullptr);
+  loop().runPending();
+  EXPECT_TRUE(qwerty->selectView()->leftCandidateView().isHidden());
 }
 
 }  // namespace

@@ -484,9 +484,11 @@ TEST_F(KLNineKeyBoardViewTest, TabletStripFollowsTheComposition) {
   strip->currentKeyboardView()->selectCandidateAtIndex(0);
   EXPECT_EQ(controller_.commits.size(), 1u);
 
+  // The panel's own lists stay in its own column: the strip's is not a second copy of it.
   panel->optionButtonTapped(key(*panel, KLNineKeyBoardView::kEmotionTag));
   EXPECT_FALSE(strip->topCandidateView().candidates());
-  EXPECT_EQ(strip->leftCandidateView().candidates(), panel->englishSymbolList());
+  EXPECT_EQ(panel->verticalCandidateView().candidates(), panel->englishSymbolList());
+  EXPECT_TRUE(strip->leftCandidateView().isHidden());
 }
 
 // ---- The searches nothing in the keyboard sends ----------------------------------------
