@@ -15,11 +15,12 @@ namespace {
 
 using nlohmann::json;
 
-// Builds the value while the text is read, so that a text nested deeper than allowed is
-// refused at the first level too many: neither its time nor its memory grows with the rest.
+// Builds the value while the text is read, so that a text nested deeper or holding more
+// values than allowed is refused at the first one too many: neither its time nor its memory
+// grows with the rest.
 class PlistBuilder {
  public:
-  explicit PlistBuilder(int maxDepth) : maxDepth_(maxDepth) {}
+  PlistBuilder(int maxDepth, std::size_t maxValues) : maxDepth_(maxDepth), valuesLeft_(maxValues) {}
 
   bool null() { return put(PlistValue()); }
   bool boolean(bool value) { return put(PlistValue(value)); }
@@ -47,6 +48,7 @@ class PlistBuilder {
   }
 
   bool tooDeep() const { return tooDeep_; }
+  bool tooMany() const { return tooMany_; }
   PlistValue take() { return std::move(result_); }
 
  private:
@@ -54,20 +56,31 @@ class PlistBuilder {
     PlistValue value;
     std::string key;
   };
+  bool count() {
+    if (valuesLeft_ == 0) {
+      tooMany_ = true;
+      return false;
+    }
+    --valuesLeft_;
+    return true;
+  }
   bool open(PlistValue container) {
     if (static_cast<int>(open_.size()) >= maxDepth_) {
       tooDeep_ = true;
       return false;
     }
+    if (!count()) return false;
     open_.push_back({std::move(container), {}});
     return true;
   }
   bool close() {
     PlistValue done = std::move(open_.back().value);
     open_.pop_back();
-    return put(std::move(done));
+    return place(std::move(done));
   }
-  bool put(PlistValue value) {
+  // A closed container was counted when it opened.
+  bool put(PlistValue value) { return count() && place(std::move(value)); }
+  bool place(PlistValue value) {
     if (open_.empty()) {
       result_ = std::move(value);
       return true;
@@ -82,7 +95,9 @@ class PlistBuilder {
   }
 
   int maxDepth_;
+  std::size_t valuesLeft_;
   bool tooDeep_ = false;
+  bool tooMany_ = false;
   std::vector<Open> open_;
   PlistValue result_;
 };
@@ -126,12 +141,14 @@ json toJson(const PlistValue& v, int depth = 0) {
 
 }  // namespace
 
-std::optional<PlistValue> Json::parse(std::string_view text, int maxDepth) {
-  PlistBuilder builder(std::max(maxDepth, 1));
+std::optional<PlistValue> Json::parse(std::string_view text, int maxDepth, std::size_t maxValues) {
+  PlistBuilder builder(std::max(maxDepth, 1), maxValues);
   if (!json::sax_parse(text, &builder)) {
     Log::warning("json", builder.tooDeep() ? "JSON text nested more than " +
                                                  std::to_string(std::max(maxDepth, 1)) + " deep"
-                                           : std::string("malformed JSON text"));
+                         : builder.tooMany() ? "JSON text holding more than " +
+                                                   std::to_string(maxValues) + " values"
+                                             : std::string("malformed JSON text"));
     return std::nullopt;
   }
   return builder.take();

@@ -61,10 +61,14 @@ std::string Log::escape(std::string_view text, std::size_t most) {
     std::size_t length = byte < 0x80 ? 1 : byte >= 0xf0 ? 4 : byte >= 0xe0 ? 3 : 2;
     const std::string_view sequence = text.substr(i, length);
     if (byte >= 0x80 && sequence.size() == length && Utf::isValidUtf8(sequence)) {
-      if (byte == 0xc2 && static_cast<unsigned char>(sequence[1]) < 0xa0) {
-        out += "\\u00";  // a control character of the upper half
-        out += kHex[static_cast<unsigned char>(sequence[1]) >> 4];
-        out += kHex[static_cast<unsigned char>(sequence[1]) & 15];
+      char32_t c = length == 2 ? byte & 0x1f : length == 3 ? byte & 0x0f : byte & 0x07;
+      for (std::size_t k = 1; k < length; ++k)
+        c = (c << 6) | (static_cast<unsigned char>(sequence[k]) & 0x3f);
+      if (Utf::breaksOrTurnsText(c) || Utf::isNoncharacter(c)) {
+        // Upper-half controls, separators, direction marks and noncharacters as code points.
+        out += c > 0xffff ? "\\U" : "\\u";
+        for (int shift = c > 0xffff ? 28 : 12; shift >= 0; shift -= 4)
+          out += kHex[(c >> shift) & 15];
       } else {
         out += sequence;
       }

@@ -58,4 +58,13 @@ bool Utf::isValidUtf8(std::string_view utf8) {
   return true;
 }
 
+bool Utf::breaksOrTurnsText(char32_t c) {
+  return c < 0x20 || (c >= 0x7f && c <= 0x9f) || c == 0x2028 || c == 0x2029 ||
+         (c >= 0x202a && c <= 0x202e) || (c >= 0x2066 && c <= 0x2069);
+}
+
+bool Utf::isNoncharacter(char32_t c) {
+  return (c >= 0xfdd0 && c <= 0xfdef) || (c <= 0x10ffff && (c & 0xfffe) == 0xfffe);
+}
+
 }  // namespace pavona::platform

@@ -19,6 +19,13 @@ class Utf {
                                     std::size_t length = std::u16string::npos);
   /// True when `utf8` is well-formed UTF-8.
   static bool isValidUtf8(std::string_view utf8);
+  /// Characters that end a line or turn the text around them where it is shown: the C0 and
+  /// C1 controls, DEL, the line and paragraph separators and the bidirectional embeddings,
+  /// overrides and isolates.
+  static bool breaksOrTurnsText(char32_t c);
+  /// Code points Unicode keeps for a program's own use, never to be exchanged as text:
+  /// U+FDD0..U+FDEF and the last two of every plane (U+FFFE, U+FFFF, U+1FFFE...).
+  static bool isNoncharacter(char32_t c);
 };
 
 }  // namespace pavona::platform

@@ -58,6 +58,11 @@ void mergeItem(PlistValue::Dictionary& list, const PlistValue& replyItem,
     Log::warning(kArea, "a reply item without an id in " + pack.listFile + " was skipped");
     return;
   }
+  if (!KLEmojiItemModel::isAcceptableId(*model.eid)) {
+    Log::warning(kArea, "item " + Log::escape(*model.eid) + " of " + pack.listFile +
+                            ": the id holds a control character or a separator; skipped");
+    return;
+  }
   const bool remove = model.status == "delete";
   if (model.content) {
     auto text = NSStringAdditions::decodingBase64String(*model.content);

@@ -1,8 +1,12 @@
 #include "keyboard/expressions/KLEmojiModel.h"
 
+#include <algorithm>
 #include <charconv>
+#include <string>
 
 #include "platform/Json.h"
+#include "platform/Log.h"
+#include "platform/Utf.h"
 
 namespace pavona {
 
@@ -27,7 +31,12 @@ std::optional<KLEmojiModel> KLEmojiModel::fromReply(const PlistValue& reply) {
 }
 
 std::optional<KLEmojiModel> KLEmojiModel::fromText(std::string_view text) {
-  auto json = platform::Json::parse(text, kMaxDepth);
+  if (text.size() > kMaxReplyBytes) {
+    platform::Log::warning("expressions", "a reply of " + std::to_string(text.size()) +
+                                              " bytes is more than the lists hold; not read");
+    return std::nullopt;
+  }
+  auto json = platform::Json::parse(text, kMaxDepth, kMaxReplyValues);
   if (!json) return std::nullopt;
   return fromReply(*json);
 }
@@ -42,6 +51,14 @@ KLEmojiItemModel KLEmojiItemModel::fromItem(const PlistValue& item) {
   model.tag = item["tag"].string() ? std::optional(*item["tag"].string()) : std::nullopt;
   model.timeStamp = describe(item["ctime"]);
   return model;
+}
+
+bool KLEmojiItemModel::isAcceptableId(std::string_view eid) {
+  if (eid.empty() || !platform::Utf::isValidUtf8(eid)) return false;
+  const std::u16string units = platform::Utf::toUtf16(eid);
+  // Every character refused is in the basic plane: the halves of a pair never match.
+  return std::none_of(units.begin(), units.end(),
+                      [](char16_t c) { return platform::Utf::breaksOrTurnsText(c); });
 }
 
 std::optional<std::string> KLEmojiItemModel::describe(const PlistValue& value) {

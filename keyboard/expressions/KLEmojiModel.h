@@ -1,7 +1,9 @@
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "platform/PlistValue.h"
 
@@ -19,13 +21,20 @@ struct KLEmojiModel {
   /// members of one kind, the last by name is kept; payloads that are neither objects nor
   /// arrays are ignored.
   static std::optional<KLEmojiModel> fromReply(const platform::PlistValue& reply);
-  /// The same from the reply's text; none when it is not a JSON object, or when it nests
-  /// deeper than kMaxDepth (refused as soon as that is seen).
+  /// The same from the reply's text; none when it is not a JSON object, when it is longer
+  /// than kMaxReplyBytes (refused before it is read), or when it nests deeper than kMaxDepth
+  /// or holds more than kMaxReplyValues values (refused as soon as that is seen).
   static std::optional<KLEmojiModel> fromText(std::string_view text);
 
   /// Levels a reply nests: the reply, its payload, the item array, an item, and some room
   /// for a "since" value that is itself a small structure.
   static constexpr int kMaxDepth = 8;
+  /// What the lists can take from one reply with room to spare: a list merges at most 200
+  /// items per group (1,200 for the six groups of text pictures), each a few hundred bytes
+  /// of Base64 text and half a dozen members. A reply far beyond would only be cut after it
+  /// was read, at the cost of time and memory the keyboard does not have.
+  static constexpr std::size_t kMaxReplyBytes = 512 * 1024;
+  static constexpr std::size_t kMaxReplyValues = 32 * 1024;
 };
 
 /// One item of an expression list, as the server sends it and as a list file stores it.
@@ -39,6 +48,10 @@ struct KLEmojiItemModel {
   std::optional<std::string> timeStamp;  // "ctime": orders the items, as text
 
   static KLEmojiItemModel fromItem(const platform::PlistValue& item);
+  /// An id a list may store: not empty, UTF-8, and free of what would break or turn the
+  /// text around it where it is logged or shown (controls, DEL, line and paragraph
+  /// separators, direction overrides).
+  static bool isAcceptableId(std::string_view eid);
   bool isUnlocked() const { return lock == "unlocked"; }
 
   /// A value as text: strings as they are, integers in decimal, reals in their shortest

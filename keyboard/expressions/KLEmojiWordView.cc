@@ -491,8 +491,10 @@ std::optional<PlistValue> KLEmojiWordView::mergeReply(const PlistValue& list,
       auto decoded = PlistValue(*item);
       const auto* content = decoded["content"].string();
       auto text = content ? NSStringAdditions::decodingBase64String(*content) : std::nullopt;
-      // An item without an id, or whose content does not decode to text, keeps the local item.
-      if (!text || text->empty() || KLEmojiItemModel::describe(decoded["id"]).value_or("").empty())
+      // An item without an acceptable id, or whose content does not decode to text, keeps the local
+      // item.
+      if (!text || text->empty() ||
+          !KLEmojiItemModel::isAcceptableId(KLEmojiItemModel::describe(decoded["id"]).value_or("")))
         continue;
       (*decoded.dictionary())["content"] = PlistValue(*text);
       if (!platform::PropertyList::isStorable(decoded)) continue;  // a NUL byte would be cut

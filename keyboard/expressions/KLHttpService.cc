@@ -60,7 +60,10 @@ void KLHttpService::post(std::string_view path, const HttpParams& params, Block 
         // Read here, off the main thread: the reply may be large.
         std::optional<std::string> error = errorOf(response);
         std::optional<KLEmojiModel> reply;
-        if (!error) {
+        if (!error && response.body.size() > KLEmojiModel::kMaxReplyBytes) {
+          error = "a reply of " + std::to_string(response.body.size()) +
+                  " bytes is more than the lists hold";
+        } else if (!error) {
           reply = KLEmojiModel::fromText(response.body);
           if (!reply) error = "the reply is not a JSON object";
         }

@@ -52,7 +52,12 @@ TEST(LogTest, ForeignTextIsEscapedIntoOneLine) {
       {std::string("nul\0end", 7), "nul\\x00end"},
       {"back\\slash", "back\\\\slash"},
       {"\x7f", "\\x7f"},
-      {"\xc2\x85next", "\\u0085next"},     // a control character of the upper half
+      {"\xc2\x85next", "\\u0085next"},  // a control character of the upper half
+      // Separators, direction overrides and noncharacters show as code points.
+      {"a\u2028b\u2029c", "a\\u2028b\\u2029c"},
+      {"\u202egnp.exe\u2066", "\\u202egnp.exe\\u2066"},
+      {"\xef\xbf\xbe\xef\xbf\xbf\xef\xb7\x90", "\\ufffe\\uffff\\ufdd0"},
+      {"\xf0\x9f\xbf\xbf", "\\U0001ffff"},
       {"\xff\xc3(bad", "\\xff\\xc3(bad"},  // bytes that are not UTF-8
       {"cut\xe4\xb8", "cut\\xe4\\xb8"},    // a character cut short
   };

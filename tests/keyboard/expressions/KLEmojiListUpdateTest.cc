@@ -127,6 +127,11 @@ TEST_F(KLEmojiListUpdateTest, RepliesThatChangeNothing) {
       {"a megabyte of [", {200, "text/plain", std::string(1u << 20, '[')}},
       {"a megabyte deep in a reply",
        {200, "text/plain", R"({"data":{"emoji":)" + std::string(1u << 20, '[')}},
+      // More than the lists hold: refused before it is read, and whatever it would merge.
+      {"a reply past the body cap",
+       {200, "text/plain",
+        R"({"data":{"emoji":[{"id":3,"content":"eA==","ctime":"1"}],"since":")" +
+            std::string(KLEmojiModel::kMaxReplyBytes, 'a') + R"("}})"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -358,6 +363,87 @@ TEST_F(KLEmojiListUpdateTest, AMissingOrBrokenListSendsNothingAndStaysAsItIs) {
   update(pack);
   EXPECT_EQ(FileManager::contentsAtPath(KLEmojiListUpdate::listPath(pack)), "not a plist");
   EXPECT_TRUE(server_.requests().empty());
+}
+
+// The merge of ids that would break or turn the text around them: none is stored, and the
+// refusal is logged escaped.
+TEST_F(KLEmojiListUpdateTest, IdsWithControlsOrSeparatorsAreNotStored) {
+  const auto& pack = KLEmojiListPack::emojiStrings();
+  Dictionary list = stringList();
+  std::string items;
+  for (const char* id : {"line\\nbreak", "tab\\t", "\\u007f", "\\u0085", "a\\u2028", "a\\u2029",
+                         "\\u202egnp.exe", "\\u2066x", "好😀 ok"}) {
+    items += std::string(items.empty() ? "" : ",") + R"({"id":")" + id + R"(","content":")" +
+             b64("x") + R"(","ctime":"9"})";
+  }
+  ASSERT_TRUE(KLEmojiListUpdate::mergeReply(list, R"({"data":{"emoji":[)" + items + "]}}", pack));
+  EXPECT_EQ(keysOf(PlistValue(list)), (std::vector<std::string>{"好😀 ok", "2", "1"}));
+  std::lock_guard lock(logMutex_);
+  bool escaped = false;
+  for (const auto& line : logged_)
+    escaped = escaped || line.find("item \\u202egnp.exe of") != std::string::npos;
+  EXPECT_TRUE(escaped);
+}
+
+TEST(KLEmojiModelTest, IdsFreeOfControlsAndSeparatorsAreAcceptable) {
+  struct Case {
+    std::string id;
+    bool acceptable;
+  };
+  const std::vector<Case> cases = {
+      {"17", true},
+      {"表情 😀", true},
+      {"\uFFFF", true},
+      {"", false},
+      {"a\nb", false},
+      {"\t", false},
+      {std::string(1, '\0'), false},
+      {"\x1f", false},
+      {"\x7f", false},
+      {"\u0080", false},
+      {"\u009f", false},
+      {"\u2028", false},
+      {"\u2029", false},
+      {"\u202a", false},
+      {"\u202e", false},
+      {"\u2069", false},
+      {"bad\xff", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(Log::escape(c.id));
+    EXPECT_EQ(KLEmojiItemModel::isAcceptableId(c.id), c.acceptable);
+  }
+}
+
+// Replies of every shape, wide or deep, at growing sizes up to the body cap: each is read,
+// or refused by its values, its depth or its size; none is read past those bounds.
+TEST(KLEmojiModelTest, RepliesOfAnyShapeAreBoundedUpToTheBodyCap) {
+  struct Shape {
+    const char* what;
+    std::string part;
+  };
+  const std::vector<Shape> shapes = {
+      {"numbers", "0,"},
+      {"empty objects", "{},"},
+      {"empty arrays", "[],"},
+      {"strings", R"("",)"},
+      {"items", R"({"id":1,"content":"eA==","lock":"unlocked","ctime":1,"tag":"热门"},)"},
+  };
+  const std::string head = R"({"code":0,"data":{"emoji":[)", tail = "0]}}";
+  for (const Shape& shape : shapes) {
+    for (std::size_t bytes = 1024; bytes <= 2 * KLEmojiModel::kMaxReplyBytes; bytes *= 4) {
+      SCOPED_TRACE(std::string(shape.what) + " " + std::to_string(bytes));
+      const std::size_t times = (bytes - head.size() - tail.size()) / shape.part.size();
+      std::string text = head;
+      for (std::size_t i = 0; i < times; ++i) text += shape.part;
+      text += tail;
+      // Values: the reply, its payload, the array, its members and what each part holds.
+      const std::size_t perPart = shape.what == std::string("items") ? 6 : 1;
+      const bool fits = text.size() <= KLEmojiModel::kMaxReplyBytes &&
+                        3 + (times * perPart) + 2 <= KLEmojiModel::kMaxReplyValues;
+      EXPECT_EQ(KLEmojiModel::fromText(text).has_value(), fits);
+    }
+  }
 }
 
 TEST(KLEmojiModelTest, ItemTextsAreDescriptionsOfTheirValues) {
