@@ -1,68 +1,168 @@
-// Prints what hostile and ordinary web pages cost the kit's HTML document: milliseconds to
-// read and lay out each one at a phone's width, whether it shows, and the peak memory of the
-// whole run. A page over the limits must fail fast, and ordinary pages must still show.
-#include <chrono>
+// Prints what hostile and ordinary web pages cost the kit's HTML document: for each page at
+// growing sizes up to the size limit, the milliseconds to read it, lay it out at two widths and
+// paint it (or to refuse it), the peak memory of doing so, and whether it shows. A hostile page
+// must be refused or shown within a second and 300 MB; the ordinary pages must show.
+#include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
-#include <sys/resource.h>
-
+#include "bench/ChildMeasure.h"
+#include "platform/AttributedString.h"
 #include "platform/HtmlDocument.h"
 #include "platform/HtmlPageLimits.h"
 #include "platform/Log.h"
+#include "platform/Painter.h"
 
 namespace {
 
-std::string repeatedPart(const std::string& part, std::size_t times) {
+using namespace pavona::platform;
+
+// Paints nowhere; what it is given is still made.
+class NoPainter : public Painter {
+ public:
+  void fillRect(const Rect&, const Color&, double) override {}
+  void strokeRect(const Rect&, const Color&, double, double) override {}
+  void drawLine(Point, Point, const Color&, double) override {}
+  void fillEllipse(const Rect&, const Color&) override {}
+  void drawImage(const Image&, const Rect&, double) override {}
+  void drawText(const AttributedString&, const Rect&, const TextStyle&) override {}
+};
+
+std::string repeated(const std::string& part, std::size_t times) {
   std::string all;
   for (std::size_t i = 0; i < times; ++i) all += part;
   return all;
 }
 
+// A page built around a part repeated `n` times.
+struct Page {
+  const char* what;
+  std::function<std::string(std::size_t n)> make;
+  bool ordinary = false;
+};
+
+// Shows the page as the web view does: read, laid out at a phone's two widths, painted.
+int show(const std::string& html) {
+  HtmlDocument document(html);
+  for (double width : {375.0, 667.0}) {
+    const double height = document.layout(width, 667);
+    NoPainter painter;
+    document.draw(painter, {0, 0, width, height});
+  }
+  return document.failed() ? 0 : 1;
+}
+
 }  // namespace
 
 int main() {
-  using namespace pavona::platform;
   Log::setMinimumLevel(LogLevel::Error);
-  using Limits = HtmlPageLimits;
-  struct Page {
-    const char* what;
-    std::string html;
-  };
+  const std::string cjk = "汉";
   const std::vector<Page> pages = {
-      {"media query cut short", "<style>@media({"},
-      {"18 rows nested in a picture", "<svg>" + repeatedPart("<tr>", 18)},
-      {"40 nested tables", repeatedPart("<table><tr><td>x", 40)},
-      {"8 nested tables", repeatedPart("<table><tr><td>x", 8)},
-      {"753 cells spanning 99999", "<table><tr>" + repeatedPart("<td colspan=99999>", 753)},
-      {"2000 rows under 2000 columns",
-       "<table><tr>" + repeatedPart("<td>", 2000) + repeatedPart("<tr><td>", 2000)},
-      {"100000 nested divs", repeatedPart("<div>", 100000)},
-      {"250 nested divs", repeatedPart("<div>", 250)},
-      {"40 nested floats", repeatedPart("<div style='float:left'>x", 40)},
-      {"40 nested inline blocks", repeatedPart("<span style='display:inline-block'>x", 40)},
-      {"a selector of 20000 parts", "<style>" + repeatedPart("a ", 20000) + "{color:red}</style>"},
-      {"many style rules on many elements", "<style>" + repeatedPart("p b i{color:red}", 5000) +
-                                                "</style>" +
-                                                repeatedPart("<p><b><i>x</i></b></p>", 4000)},
-      {"2000 paragraphs of text",
-       repeatedPart("<p>一段文字 <b>粗体</b> some words here</p>", 2000)},
-      {"a table of 100 by 20",
-       "<table>" + repeatedPart("<tr>" + repeatedPart("<td>单元</td>", 20) + "</tr>", 100) +
-           "</table>"},
-      {"largest page of text", "<p>" + repeatedPart("汉字 words ", Limits::kMaxBytes / 13)},
+      // Hostile: each read differently by a scan than by the engine, or costly inside the limits.
+      {"selector around a quoted ;",
+       [](std::size_t n) {
+         return "<style>" + repeated("a[title=\";\"] ", n) + "{color:red}</style><p>x</p>";
+       }},
+      {"selector around a comment",
+       [](std::size_t n) {
+         return "<style>" + repeated("a /*;*/ ", n) + "{color:red}</style><p>x</p>";
+       }},
+      {"quote in an attribute name",
+       [](std::size_t n) { return "<b x\">" + repeated("<div>", n) + "<i y=\">\">x"; }},
+      {"end tags through divs",
+       [](std::size_t n) { return repeated("<span><div></span>", n) + "x"; }},
+      {"divs in noscript", [](std::size_t n) { return "<noscript>" + repeated("<div>", n) + "x"; }},
+      {"rows of rowspan=1000",
+       [](std::size_t n) { return "<table>" + repeated("<tr><td rowspan=1000>x", n); }},
+      {"rows of rowspan=2147483647",
+       [](std::size_t n) { return "<table>" + repeated("<tr><td rowspan=2147483647>x", n); }},
+      {"255 spans around CJK text",
+       [&cjk](std::size_t n) { return repeated("<span>", 255) + repeated(cjk, n); }},
+      {"one div of many attributes",
+       [](std::size_t n) {
+         std::string page = "<div";
+         for (std::size_t i = 0; i < n; ++i) page += " a" + std::to_string(i) + "=1";
+         return page + ">x</div>";
+       }},
+      {"nested floats", [](std::size_t n) { return repeated("<div style='float:left'>x", n); }},
+      {"nested inline blocks",
+       [](std::size_t n) { return repeated("<span style='display:inline-block'>x", n); }},
+      {"words", [](std::size_t n) { return "<p>" + repeated("ab ", n); }},
+      {"line breaks", [](std::size_t n) { return repeated("<br>", n); }},
+      {"nested divs", [](std::size_t n) { return repeated("<div>", n); }},
+      {"nested tables", [](std::size_t n) { return repeated("<table><tr><td>x", n); }},
+      {"cells spanning 99999",
+       [](std::size_t n) { return "<table><tr>" + repeated("<td colspan=99999>", n); }},
+      {"rows under a wide row",
+       [](std::size_t n) {
+         return "<table><tr>" + repeated("<td>", n) + repeated("<tr><td>", n) + "</table>";
+       }},
+      {"rows nested in a picture", [](std::size_t n) { return "<svg>" + repeated("<tr>", n); }},
+      {"selector of many parts",
+       [](std::size_t n) { return "<style>" + repeated("a ", n) + "{color:red}</style><a>x</a>"; }},
+      {"nested negations",
+       [](std::size_t n) {
+         return "<style>" + repeated(":not(", n) + "a" + repeated(")", n) + "{color:red}</style>";
+       }},
+      {"style rules on many elements",
+       [](std::size_t n) {
+         return "<style>" + repeated("p b i{color:red}", n) + "</style>" +
+                repeated("<p><b><i>x</i></b></p>", n);
+       }},
+      {"nested media blocks",
+       [](std::size_t n) { return "<style>" + repeated("@media screen{", n) + "a{color:red}"; }},
+      {"nested formatting",
+       [](std::size_t n) {
+         std::string page;
+         for (std::size_t i = 0; i < n; ++i) page += "<b id=" + std::to_string(i) + ">";
+         return page + repeated("<p>x</p>", n);
+       }},
+      // Ordinary: a long page of text, floats, many rules, tables.
+      {"paragraphs of text",
+       [](std::size_t n) { return repeated("<p>一段文字 <b>粗体</b> some words here</p>", n); },
+       true},
+      {"text of Chinese and words",
+       [](std::size_t n) { return "<p>" + repeated("汉字 words ", n); }, true},
+      {"floats side by side",
+       [](std::size_t n) {
+         return repeated("<div style='float:left;width:60px'><p>浮动 box</p></div>", n);
+       },
+       true},
+      {"rules on a page",
+       [](std::size_t n) {
+         std::string sheet;
+         for (std::size_t i = 0; i < 200; ++i)
+           sheet += ".c" + std::to_string(i) + " p b{color:#" + std::to_string(100 + i) + "}";
+         return "<style>" + sheet + "</style>" +
+                repeated("<div class=c7><p>一段 <b>粗体</b> text</p></div>", n);
+       },
+       true},
+      {"a table of 20 columns",
+       [](std::size_t n) {
+         return "<table>" + repeated("<tr>" + repeated("<td>单元</td>", 20) + "</tr>", n) +
+                "</table>";
+       },
+       true},
   };
-  std::printf("%-36s %10s  %s\n", "page", "ms", "shown");
+  (void)show("<p>预热 warm</p>");  // fonts are set up once, before the children fork
+  std::printf("%-30s %9s %9s %8s  %s\n", "page", "bytes", "ms", "peak MB", "shown");
   for (const Page& page : pages) {
-    const auto start = std::chrono::steady_clock::now();
-    HtmlDocument document(page.html);
-    document.layout(375, 667);
-    const double ms =
-        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-    std::printf("%-36s %10.1f  %s\n", page.what, ms, document.failed() ? "no" : "yes");
+    const std::size_t unit = std::max<std::size_t>(page.make(2).size() - page.make(1).size(), 1);
+    for (std::size_t bytes = 1024; bytes <= HtmlPageLimits::kMaxBytes; bytes *= 4) {
+      std::size_t n = std::max<std::size_t>(bytes / unit, 1);
+      while (n > 1 && page.make(n).size() > HtmlPageLimits::kMaxBytes) n = n * 9 / 10;
+      const auto figures = pavona::bench::measureInChild([&] {
+        std::string html = page.make(n);
+        return std::function<int()>([html] { return show(html); });
+      });
+      std::printf("%-30s %9zu %9.1f %8ld  %s%s\n", page.what, page.make(n).size(),
+                  figures.milliseconds, figures.peakMegabytes,
+                  figures.result < 0 ? "crashed"
+                  : figures.result   ? "yes"
+                                     : "no",
+                  page.ordinary && figures.result != 1 ? "  <- an ordinary page" : "");
+    }
   }
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  std::printf("peak memory: %ld MB\n", usage.ru_maxrss / 1024);
 }

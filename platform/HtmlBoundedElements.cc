@@ -54,7 +54,7 @@ class BoundedHtmlElement final : public Base {
 
   using Base::select;
   int select(const litehtml::css_selector& selector, bool applyPseudo = true) override {
-    budget_.spend();
+    budget_.match();
     return Base::select(selector, applyPseudo);
   }
 

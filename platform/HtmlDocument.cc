@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cmath>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include <litehtml/litehtml.h>
@@ -11,6 +12,7 @@
 #include "platform/AttributedString.h"
 #include "platform/HtmlBoundedElements.h"
 #include "platform/HtmlPageLimits.h"
+#include "platform/HtmlWords.h"
 #include "platform/Log.h"
 #include "platform/Painter.h"
 #include "platform/TextLayout.h"
@@ -75,30 +77,6 @@ Rect rectOf(const litehtml::position& p) {
           static_cast<double>(p.height)};
 }
 
-// Code point at `i` (advancing it); a malformed byte counts as one character.
-char32_t nextCodePoint(std::string_view s, size_t& i) {
-  const auto c = static_cast<unsigned char>(s[i]);
-  int len = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 1;
-  if (i + len > s.size()) len = 1;
-  char32_t cp = len == 1 ? c : len == 2 ? (c & 0x1f) : len == 3 ? (c & 0x0f) : (c & 0x07);
-  for (int k = 1; k < len; ++k) cp = (cp << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3f);
-  i += len;
-  return cp;
-}
-
-// Chinese, Japanese and Korean text and pictographs break between any two characters.
-bool breaksAnywhere(char32_t c) {
-  return (c >= 0x2E80 && c <= 0x9FFF) || (c >= 0xAC00 && c <= 0xD7AF) ||
-         (c >= 0xF900 && c <= 0xFAFF) || (c >= 0xFF00 && c <= 0xFFEF) || c >= 0x1F000;
-}
-
-// Punctuation that never starts a line: it stays with the character before it.
-bool closesLine(char32_t c) {
-  return c == 0x3001 || c == 0x3002 || (c >= 0x3009 && c <= 0x3011 && c % 2 == 1) || c == 0xFF01 ||
-         c == 0xFF09 || c == 0xFF0C || c == 0xFF1A || c == 0xFF1B || c == 0xFF1F || c == 0x201D ||
-         c == 0x2019;
-}
-
 }  // namespace
 
 class HtmlDocument::Container final : public litehtml::document_container {
@@ -129,14 +107,20 @@ class HtmlDocument::Container final : public litehtml::document_container {
   void delete_font(litehtml::uint_ptr) override {}  // kept for the page's life
 
   int text_width(const char* text, litehtml::uint_ptr font) override {
+    // Words repeat, and every layout measures each again: measure each once per font.
+    std::string key = std::to_string(font) + ':' + text;
+    if (auto known = widths_.find(key); known != widths_.end()) return known->second;
     budget.spend();
-    return static_cast<int>(
+    const int width = static_cast<int>(
         std::ceil(TextLayout::measure(AttributedString(text), fontOf(font).font).width));
+    widths_.emplace(std::move(key), width);
+    return width;
   }
 
   void draw_text(litehtml::uint_ptr, const char* text, litehtml::uint_ptr font,
                  litehtml::web_color color, const litehtml::position& pos) override {
     if (!painter) return;
+    budget.spend();
     const FontEntry& f = fontOf(font);
     AttributedString run;
     run.append({text, f.font, colorOf(color), f.underline});
@@ -151,6 +135,7 @@ class HtmlDocument::Container final : public litehtml::document_container {
 
   void draw_list_marker(litehtml::uint_ptr, const litehtml::list_marker& marker) override {
     if (!painter) return;
+    budget.spend();
     const Rect r = rectOf(marker.pos);
     const Color c = colorOf(marker.color);
     switch (marker.marker_type) {
@@ -186,13 +171,16 @@ class HtmlDocument::Container final : public litehtml::document_container {
   }
 
   void draw_background(litehtml::uint_ptr, const litehtml::background_paint& bg) override {
-    if (!painter || bg.color.alpha == 0) return;
+    if (!painter) return;
+    budget.spend();
+    if (bg.color.alpha == 0) return;
     painter->fillRect(rectOf(bg.clip_box), colorOf(bg.color), bg.border_radius.top_left_x);
   }
 
   void draw_borders(litehtml::uint_ptr, const litehtml::borders& b, const litehtml::position& at,
                     bool) override {
     if (!painter) return;
+    budget.spend();
     auto visible = [](const litehtml::border& side) {
       return side.width > 0 && side.style != litehtml::border_style_none &&
              side.style != litehtml::border_style_hidden;
@@ -252,38 +240,16 @@ class HtmlDocument::Container final : public litehtml::document_container {
     culture = "CN";
   }
 
-  // Words for line breaking: Latin words end at spaces, Chinese text may break after any
-  // character except before closing punctuation.
   void split_text(const char* text, const std::function<void(const char*)>& onWord,
                   const std::function<void(const char*)>& onSpace) override {
-    const std::string_view s(text);
-    std::string word;
-    bool wordBreaksAfter = false;
-    auto flush = [&] {
-      if (!word.empty()) onWord(word.c_str());
-      word.clear();
-      wordBreaksAfter = false;
+    std::string piece;
+    auto pass = [&piece](const std::function<void(const char*)>& to) {
+      return [&piece, &to](std::string_view part) {
+        piece.assign(part);
+        to(piece.c_str());
+      };
     };
-    for (size_t i = 0; i < s.size();) {
-      const size_t start = i;
-      const char32_t c = nextCodePoint(s, i);
-      const std::string ch(s.substr(start, i - start));
-      if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f') {
-        flush();
-        onSpace(ch.c_str());
-      } else if (closesLine(c)) {
-        word += ch;
-        wordBreaksAfter = true;
-      } else if (breaksAnywhere(c)) {
-        flush();
-        word = ch;
-        wordBreaksAfter = true;
-      } else {
-        if (wordBreaksAfter) flush();
-        word += ch;
-      }
-    }
-    flush();
+    splitHtmlWords(text, pass(onWord), pass(onSpace));
   }
 
  private:
@@ -296,19 +262,13 @@ class HtmlDocument::Container final : public litehtml::document_container {
     return handle >= 1 && handle <= fonts_.size() ? fonts_[handle - 1] : fallback;
   }
   std::vector<FontEntry> fonts_;
+  std::unordered_map<std::string, int> widths_;
 };
 
 HtmlDocument::HtmlDocument(const std::string& html) : container_(std::make_unique<Container>()) {
-  if (html.size() > HtmlPageLimits::kMaxBytes) {
-    fail("the page is too large");
-    return;
-  }
-  if (HtmlPageLimits::estimatedNesting(html) > HtmlPageLimits::kMaxNesting) {
-    fail("the page nests too deep");
-    return;
-  }
-  if (HtmlPageLimits::longestSelector(html) > HtmlPageLimits::kMaxSelectorBytes) {
-    fail("the page's style sheet has too long a selector");
+  // Measured, and refused early, before the engine reads any of it.
+  if (auto refused = HtmlPageLimits::refusal(html)) {
+    fail(*refused);
     return;
   }
   try {
@@ -327,14 +287,14 @@ HtmlDocument::~HtmlDocument() {
   if (container_) dropPage();
 }
 
-void HtmlDocument::dropPage() {
+void HtmlDocument::dropPage() const {
   try {
     container_->page.reset();
   } catch (...) {  // a page that failed may fail again as it goes: it is gone all the same
   }
 }
 
-void HtmlDocument::fail(const std::string& reason) {
+void HtmlDocument::fail(const std::string& reason) const {
   if (container_->failure) return;
   container_->failure = reason;
   Log::warning("web", "page not shown: " + reason);
@@ -369,8 +329,14 @@ void HtmlDocument::draw(Painter& painter, const Rect& visible) const {
                           static_cast<int>(std::ceil(visible.height())) + 1);
   container_->painter = &painter;
   try {
+    container_->budget.refill();
     container_->page->draw(0, 0, 0, &clip);
-  } catch (...) {  // a page that cannot be painted shows what it got to
+  } catch (const std::exception& e) {
+    container_->painter = nullptr;
+    fail(e.what());
+  } catch (...) {
+    container_->painter = nullptr;
+    fail("the HTML engine failed");
   }
   container_->painter = nullptr;
 }

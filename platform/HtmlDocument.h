@@ -13,8 +13,8 @@ class Painter;
 /// An HTML page laid out and painted by an HTML engine (headings, paragraphs, lists, links,
 /// tables and the page's own style sheet) in the kit's font, measured as labels are. Images
 /// and outside style sheets are not fetched. Coordinates are the page's own, in points.
-/// A page the engine cannot read, or one over the page limits (size, nesting, tables, layout
-/// work), fails: it shows nothing and says so. Main thread.
+/// A page the engine cannot read, or one over the page limits (size, nesting, elements, tables,
+/// style rules, layout and painting work), fails: it shows nothing and says so. Main thread.
 class HtmlDocument {
  public:
   /// Parses `html` (UTF-8); bad markup gives whatever the parser makes of it.
@@ -41,8 +41,9 @@ class HtmlDocument {
 
  private:
   class Container;
-  void fail(const std::string& reason);
-  void dropPage();
+  // Const too: a page that goes over its budget while painting fails there.
+  void fail(const std::string& reason) const;
+  void dropPage() const;
   std::unique_ptr<Container> container_;
 };
 

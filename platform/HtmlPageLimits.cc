@@ -2,221 +2,268 @@
 
 #include <algorithm>
 #include <cctype>
-#include <initializer_list>
 #include <string>
-#include <utility>
 #include <vector>
 
+#include <gumbo.h>
 #include <litehtml/litehtml.h>
+
+#include "platform/HtmlBoundedParse.h"
+#include "platform/HtmlWords.h"
 
 namespace pavona::platform {
 namespace {
 
-bool htmlTagIn(std::string_view name, std::initializer_list<std::string_view> names) {
-  return std::find(names.begin(), names.end(), name) != names.end();
+const GumboVector* childrenOf(const GumboNode& node) {
+  if (node.type == GUMBO_NODE_DOCUMENT) return &node.v.document.children;
+  if (node.type == GUMBO_NODE_ELEMENT || node.type == GUMBO_NODE_TEMPLATE)
+    return &node.v.element.children;
+  return nullptr;
 }
 
-// Elements that never hold others.
-bool htmlVoidTag(std::string_view name) {
-  return htmlTagIn(
-      name, {"area", "base", "basefont", "bgsound", "br", "col", "embed", "frame", "hr", "img",
-             "input", "keygen", "link", "meta", "param", "source", "track", "wbr"});
+const GumboNode* childAt(const GumboVector& children, unsigned k) {
+  return static_cast<const GumboNode*>(children.data[k]);
 }
 
-// Elements whose content is text up to their own end tag.
-bool htmlRawTextTag(std::string_view name) {
-  return htmlTagIn(name, {"script", "style", "textarea", "title", "xmp", "iframe", "noembed",
-                          "noframes", "noscript"});
+bool isElement(const GumboNode& node) {
+  return node.type == GUMBO_NODE_ELEMENT || node.type == GUMBO_NODE_TEMPLATE;
 }
 
-// Inside a picture or a formula (svg, math) these close it and are HTML again.
-bool htmlBreaksOutOfForeign(std::string_view name) {
-  return htmlTagIn(
-      name,
-      {"b",      "big",    "blockquote", "body",  "br",    "center", "code", "dd",      "div",
-       "dl",     "dt",     "em",         "embed", "font",  "h1",     "h2",   "h3",      "h4",
-       "h5",     "h6",     "head",       "hr",    "i",     "img",    "li",   "listing", "menu",
-       "meta",   "nobr",   "ol",         "p",     "pre",   "ruby",   "s",    "small",   "span",
-       "strong", "strike", "sub",        "sup",   "table", "tt",     "u",    "ul",      "var"});
+bool hasTag(const GumboNode& node, GumboTag tag) {
+  return isElement(node) && node.v.element.tag == tag;
 }
 
-// Elements of a picture or formula whose content is HTML again.
-bool htmlIntegrationPoint(std::string_view name) {
-  return htmlTagIn(
-      name, {"foreignobject", "desc", "title", "mi", "mo", "mn", "ms", "mtext", "annotation-xml"});
+int spanOf(const GumboNode& cell, const char* name) {
+  const GumboAttribute* attribute = gumbo_get_attribute(&cell.v.element.attributes, name);
+  return HtmlPageLimits::span(attribute ? attribute->value : nullptr);
 }
 
-// An end tag does not close what lies beyond one of these.
-bool htmlScopeTag(std::string_view name) {
-  return htmlTagIn(
-      name, {"html", "table", "td", "th", "caption", "template", "applet", "marquee", "object"});
-}
-
-// The open element named one of `names`, searching down from the innermost until one of
-// `bounds`; the count of open elements outside it, or -1.
-int htmlOpenIndex(const std::vector<std::string>& open,
-                  std::initializer_list<std::string_view> names,
-                  std::initializer_list<std::string_view> bounds) {
-  for (int k = static_cast<int>(open.size()) - 1; k >= 0; --k) {
-    if (htmlTagIn(open[k], names)) return k;
-    if (htmlTagIn(open[k], bounds)) return -1;
-  }
-  return -1;
-}
-
-// An element left open is ended by the next of its kind (`<li>` after `<li>`), if one is open
-// within the elements that bound it.
-void htmlEndImplied(std::vector<std::string>& open, std::string_view name) {
-  auto endOpen = [&open](std::initializer_list<std::string_view> kind,
-                         std::initializer_list<std::string_view> bounds) {
-    const int k = htmlOpenIndex(open, kind, bounds);
-    if (k >= 0) open.resize(static_cast<std::size_t>(k));
-  };
-  if (name == "p") endOpen({"p"}, {"html", "table", "td", "th", "button"});
-  if (name == "li") endOpen({"li"}, {"ul", "ol", "table", "td", "th"});
-  if (name == "dt" || name == "dd") endOpen({"dt", "dd"}, {"dl", "table", "td", "th"});
-  if (name == "tr") endOpen({"tr"}, {"table"});
-  if (name == "td" || name == "th") endOpen({"td", "th"}, {"tr", "table"});
-  if (name == "option") endOpen({"option"}, {"select"});
-}
-
-// Cells of a table's grid: its rows times its widest row, spans counted.
-std::size_t htmlGridCells(const litehtml::element& table) {
-  std::size_t rows = 0, widest = 0;
-  auto row = [&](const litehtml::element& r) {
-    ++rows;
-    std::size_t width = 0;
-    for (std::size_t c = 0; c < r.get_children_count(); ++c) {
-      const auto cell = r.get_child(static_cast<int>(c));
-      if (cell && cell->get_display() == litehtml::display_table_cell)
-        width += static_cast<std::size_t>(HtmlPageLimits::span(cell->get_attr("colspan", "1")));
+// The grid of an HTML table as its rows and cells stand in the parser's tree; nothing when it
+// is past the cell limit (counted from `before` on).
+std::optional<std::string> countTable(const GumboNode& table, std::size_t& cells) {
+  HtmlTableGrid grid;
+  const std::size_t before = cells;
+  auto over = [&] { return before + grid.cells() > HtmlPageLimits::kMaxTableCells; };
+  auto row = [&](const GumboNode& tr) {
+    grid.row();
+    const GumboVector& children = tr.v.element.children;
+    for (unsigned k = 0; k < children.length && !over(); ++k) {
+      const GumboNode& cell = *childAt(children, k);
+      if (hasTag(cell, GUMBO_TAG_TD) || hasTag(cell, GUMBO_TAG_TH))
+        grid.cell(spanOf(cell, "colspan"), spanOf(cell, "rowspan"));
     }
-    widest = std::max(widest, width);
   };
-  for (std::size_t k = 0; k < table.get_children_count(); ++k) {
-    const auto child = table.get_child(static_cast<int>(k));
-    if (!child) continue;
-    switch (child->get_display()) {
-      case litehtml::display_table_row:
-        row(*child);
-        break;
-      case litehtml::display_table_row_group:
-      case litehtml::display_table_header_group:
-      case litehtml::display_table_footer_group:
-        for (std::size_t r = 0; r < child->get_children_count(); ++r) {
-          const auto inner = child->get_child(static_cast<int>(r));
-          if (inner && inner->get_display() == litehtml::display_table_row) row(*inner);
+  const GumboVector& parts = table.v.element.children;
+  for (unsigned k = 0; k < parts.length && !over(); ++k) {
+    const GumboNode& part = *childAt(parts, k);
+    if (hasTag(part, GUMBO_TAG_TR)) row(part);
+    if (hasTag(part, GUMBO_TAG_TBODY) || hasTag(part, GUMBO_TAG_THEAD) ||
+        hasTag(part, GUMBO_TAG_TFOOT)) {
+      const GumboVector& rows = part.v.element.children;
+      for (unsigned r = 0; r < rows.length && !over(); ++r) {
+        if (hasTag(*childAt(rows, r), GUMBO_TAG_TR)) row(*childAt(rows, r));
+      }
+    }
+  }
+  if (over()) return "the page's tables are too large";
+  cells += grid.cells();
+  return std::nullopt;
+}
+
+// All the text under `node`, as a style element hands it to the style reader.
+void textUnder(const GumboNode& node, std::string& text) {
+  std::vector<const GumboNode*> pending{&node};
+  while (!pending.empty()) {
+    const GumboNode* at = pending.back();
+    pending.pop_back();
+    if (at->type == GUMBO_NODE_TEXT || at->type == GUMBO_NODE_WHITESPACE ||
+        at->type == GUMBO_NODE_CDATA) {
+      text += at->v.text.text;
+    } else if (const GumboVector* children = childrenOf(*at)) {
+      for (unsigned k = children->length; k-- > 0;) pending.push_back(childAt(*children, k));
+    }
+  }
+}
+
+// The style reader's view of a sheet: comments cut out first, each "/*" found from the start
+// again, so that one the cut brings together ("/" "/*x*/" "*") is a comment too.
+struct Uncommented {
+  std::string text;
+  std::size_t comments = 0;
+};
+
+Uncommented withoutComments(std::string_view css) {
+  Uncommented out;
+  out.text.reserve(css.size());
+  for (std::size_t i = 0; i < css.size();) {
+    const bool opens = css.compare(i, 2, "/*") == 0;
+    const bool joined = !opens && css[i] == '*' && !out.text.empty() && out.text.back() == '/';
+    if (!opens && !joined) {
+      out.text += css[i++];
+      continue;
+    }
+    if (joined) out.text.pop_back();
+    ++out.comments;
+    const std::size_t end = css.find("*/", i + (opens ? 2 : 1));
+    if (end == std::string_view::npos) break;  // the rest of the sheet goes with it
+    i = end + 2;
+  }
+  return out;
+}
+
+struct StyleCount {
+  std::size_t rules = 0;
+  std::size_t read = 0;
+};
+
+// The brace that closes the one at `open`, or npos.
+std::size_t closingBrace(std::string_view text, std::size_t open) {
+  int depth = 0;
+  for (std::size_t i = open; i < text.size(); ++i) {
+    if (text[i] == '{') ++depth;
+    if (text[i] == '}' && --depth == 0) return i;
+  }
+  return std::string_view::npos;
+}
+
+// Rules as the reader finds them: at-rules up to their block's closing brace (a media block is
+// read again as a sheet of its own), then selectors up to the next "{" and declarations up to
+// the next "}", wherever each stands, quotes or not.
+std::optional<std::string> countRules(std::string_view text, int nesting, StyleCount& count) {
+  if (nesting > HtmlPageLimits::kMaxStyleNesting)
+    return "the page's style sheet nests its rules too deep";
+  constexpr std::string_view kSpace = " \n\r\t";
+  std::size_t pos = text.find_first_not_of(kSpace);
+  while (pos != std::string_view::npos) {
+    while (pos != std::string_view::npos && text[pos] == '@') {
+      const std::size_t start = pos;
+      pos = text.find_first_of("{;", pos);
+      if (pos != std::string_view::npos && text[pos] == '{') {
+        const std::size_t open = pos;
+        pos = closingBrace(text, pos);
+        const std::size_t end = pos == std::string_view::npos ? text.size() : pos;
+        count.read += end - start;
+        if (text.compare(start, 6, "@media") == 0) {
+          if (auto refused = countRules(text.substr(open + 1, end - open - 1), nesting + 1, count))
+            return refused;
         }
+      }
+      if (pos != std::string_view::npos) pos = text.find_first_not_of(kSpace, pos + 1);
+    }
+    if (pos == std::string_view::npos) break;
+    const std::size_t open = text.find('{', pos), close = text.find('}', pos);
+    if (open == std::string_view::npos || close == std::string_view::npos) break;
+    const std::string_view selectors = text.substr(pos, open - pos);
+    if (selectors.size() > HtmlPageLimits::kMaxSelectorBytes)
+      return "the page's style sheet has too long a selector";
+    // A "}" before the "{" leaves the declarations running to the end of the sheet.
+    count.read += selectors.size() + (close > open ? close - open : text.size() - open);
+    count.rules +=
+        1 + static_cast<std::size_t>(std::count(selectors.begin(), selectors.end(), ','));
+    if (count.read > HtmlPageLimits::kMaxStyleRead)
+      return "the page's style sheet is too long to read";
+    if (count.rules > HtmlPageLimits::kMaxStyleRules) return "the page has too many style rules";
+    pos = text.find_first_not_of(kSpace, close + 1);
+  }
+  return std::nullopt;
+}
+
+// The page's sheets, each read on its own, counted together.
+std::optional<std::string> sheetsRefusal(const std::vector<std::string>& sheets) {
+  std::size_t comments = 0;
+  StyleCount count;
+  for (const std::string& css : sheets) {
+    const Uncommented sheet = withoutComments(css);
+    comments += sheet.comments;
+    if (comments > HtmlPageLimits::kMaxStyleComments)
+      return "the page's style sheet has too many comments";
+    if (auto refused = countRules(sheet.text, 0, count)) return refused;
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> countTree(const GumboNode& document) {
+  struct Open {
+    const GumboNode* node;
+    int depth;  // elements from the root down to this node, itself included
+  };
+  std::size_t elements = 0, attributes = 0, cells = 0, inlineWork = 0;
+  std::vector<std::string> sheets;
+  std::vector<Open> pending{{&document, 0}};
+  while (!pending.empty()) {
+    const auto [node, depth] = pending.back();
+    pending.pop_back();
+    switch (node->type) {
+      case GUMBO_NODE_TEXT:
+      case GUMBO_NODE_WHITESPACE:
+      case GUMBO_NODE_CDATA: {
+        // The engine makes an element of every word and space.
+        std::size_t pieces = 0;
+        auto count = [&pieces](std::string_view) { ++pieces; };
+        splitHtmlWords(node->v.text.text, count, count);
+        elements += pieces;
+        inlineWork += pieces * static_cast<std::size_t>(depth);
         break;
-      default:
+      }
+      case GUMBO_NODE_COMMENT:
+        ++elements;
+        break;
+      case GUMBO_NODE_ELEMENT:
+      case GUMBO_NODE_TEMPLATE: {
+        if (depth > HtmlPageLimits::kMaxNesting) return "the page nests too deep";
+        ++elements;
+        const unsigned own = node->v.element.attributes.length;
+        if (own > HtmlPageLimits::kMaxElementAttributes)
+          return "an element of the page has too many attributes";
+        attributes += own;
+        if (node->v.element.tag == GUMBO_TAG_TABLE) {
+          if (auto refused = countTable(*node, cells)) return refused;
+        }
+        if (node->v.element.tag == GUMBO_TAG_STYLE) textUnder(*node, sheets.emplace_back());
+        break;
+      }
+      case GUMBO_NODE_DOCUMENT:
         break;
     }
+    if (elements > HtmlPageLimits::kMaxElements) return "the page has too many elements";
+    if (attributes > HtmlPageLimits::kMaxAttributes) return "the page has too many attributes";
+    if (inlineWork > HtmlPageLimits::kMaxInlineWork)
+      return "the page's text lies too deep in its elements";
+    if (const GumboVector* children = childrenOf(*node)) {
+      for (unsigned k = children->length; k-- > 0;)
+        pending.push_back({childAt(*children, k), depth + 1});
+    }
   }
-  return rows * widest;
+  return sheetsRefusal(sheets);
 }
 
 }  // namespace
 
-int HtmlPageLimits::estimatedNesting(std::string_view html) {
-  std::string text(html);
-  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  std::vector<std::string> open;
-  std::vector<bool> foreign;  // beside each open element: it is part of a picture or formula
-  int deepest = 0;
-  std::size_t i = 0;
-  while ((i = text.find('<', i)) != std::string::npos) {
-    if (text.compare(i, 4, "<!--") == 0) {
-      i = text.find("-->", i + 4);
-      if (i == std::string::npos) break;
-      continue;
-    }
-    const bool end = i + 1 < text.size() && text[i + 1] == '/';
-    std::size_t n = i + (end ? 2 : 1);
-    if (n >= text.size() || !std::isalpha(static_cast<unsigned char>(text[n]))) {
-      ++i;
-      continue;
-    }
-    const std::size_t nameStart = n;
-    while (n < text.size() && !std::isspace(static_cast<unsigned char>(text[n])) &&
-           text[n] != '/' && text[n] != '>')
-      ++n;
-    const std::string name = text.substr(nameStart, n - nameStart);
-    // The tag's end, past quoted attribute values.
-    char quote = 0;
-    while (n < text.size() && (quote != 0 || text[n] != '>')) {
-      if (quote != 0 && text[n] == quote)
-        quote = 0;
-      else if (quote == 0 && (text[n] == '"' || text[n] == '\''))
-        quote = text[n];
-      ++n;
-    }
-    i = n;
-    if (end) {
-      const int k = htmlOpenIndex(open, {name}, {});
-      // Beyond a table cell or the like, the end tag is ignored.
-      bool shut = false;
-      for (int j = static_cast<int>(open.size()) - 1; k >= 0 && j > k; --j)
-        shut = shut || htmlScopeTag(open[j]);
-      if (k >= 0 && !shut) open.resize(static_cast<std::size_t>(k));
-      foreign.resize(open.size());
-      continue;
-    }
-    foreign.resize(open.size());
-    auto inForeign = [&] {
-      return !open.empty() && foreign.back() && !htmlIntegrationPoint(open.back());
-    };
-    if (inForeign() && htmlBreaksOutOfForeign(name)) {
-      while (!open.empty() && foreign.back()) {
-        open.pop_back();
-        foreign.pop_back();
-      }
-    }
-    const bool selfClosing = n > 0 && n <= text.size() && text[n - 1] == '/';
-    if (inForeign()) {
-      // Tags in a picture nest as written; none has an implied end or text content.
-      if (selfClosing) continue;
-      open.push_back(name);
-      foreign.push_back(true);
-    } else {
-      if (htmlVoidTag(name)) continue;
-      if (name == "plaintext") return std::max(deepest, static_cast<int>(open.size()) + 1);
-      htmlEndImplied(open, name);
-      foreign.resize(open.size());
-      const bool picture = name == "svg" || name == "math";
-      if (picture && selfClosing) continue;
-      open.push_back(name);
-      foreign.push_back(picture);
-    }
-    deepest = std::max(deepest, static_cast<int>(open.size()));
-    // Too deep already: how much deeper does not matter, and the search stays short.
-    if (deepest > kMaxNesting) return deepest;
-    if (!foreign.back() && htmlRawTextTag(name)) {
-      i = text.find("</" + name, i);
-      if (i == std::string::npos) break;
-    }
-  }
-  return deepest;
+std::optional<std::string> HtmlPageLimits::refusal(std::string_view html) {
+  if (html.size() > kMaxBytes) return "the page is too large";
+  HtmlBoundedParse parse(html);
+  if (parse.output() == nullptr) return parse.stopped();
+  return countTree(*parse.output()->document);
 }
 
-std::size_t HtmlPageLimits::longestSelector(std::string_view html) {
-  std::string text(html);
-  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  std::size_t longest = 0;
-  for (std::size_t at = text.find("<style"); at != std::string::npos;
-       at = text.find("<style", at)) {
-    const std::size_t open = text.find('>', at);
-    if (open == std::string::npos) break;
-    const std::size_t close = std::min(text.find("</style", open), text.size());
-    // Runs of the sheet that end in a block's `{`: selectors, or an at-rule's condition.
-    std::size_t run = open + 1;
-    for (std::size_t i = open + 1; i < close; ++i) {
-      const char c = text[i];
-      if (c == '{') longest = std::max(longest, i - run);
-      if (c == '{' || c == '}' || c == ';') run = i + 1;
-    }
-    at = close;
-  }
-  return longest;
+std::optional<std::string> HtmlPageLimits::styleRefusal(std::string_view css) {
+  return sheetsRefusal({std::string(css)});
+}
+
+void HtmlTableGrid::row() {
+  ++rows_;
+  column_ = 0;
+}
+
+void HtmlTableGrid::cell(int colspan, int rowspan) {
+  if (rows_ == 0) row();
+  const std::size_t thisRow = rows_ - 1;
+  while (column_ < spannedUntil_.size() && spannedUntil_[column_] > thisRow) ++column_;
+  const std::size_t end = column_ + static_cast<std::size_t>(std::max(colspan, 1));
+  if (spannedUntil_.size() < end) spannedUntil_.resize(end, 0);
+  for (; column_ < end; ++column_)
+    spannedUntil_[column_] = thisRow + static_cast<std::size_t>(std::max(rowspan, 1));
+  widest_ = std::max(widest_, end);
 }
 
 void HtmlPageLimits::checkTree(const litehtml::element& root) {
@@ -227,16 +274,44 @@ void HtmlPageLimits::checkTree(const litehtml::element& root) {
   };
   std::size_t elements = 0, cells = 0;
   std::vector<Open> pending{{&root, 1, 0}};
+  auto grid = [&](const litehtml::element& table) {
+    HtmlTableGrid cellsOf;
+    auto row = [&](const litehtml::element& r) {
+      cellsOf.row();
+      for (std::size_t c = 0; c < r.get_children_count(); ++c) {
+        const auto cell = r.get_child(static_cast<int>(c));
+        if (cell && cell->get_display() == litehtml::display_table_cell)
+          cellsOf.cell(span(cell->get_attr("colspan", "1")), span(cell->get_attr("rowspan", "1")));
+        if (cells + cellsOf.cells() > kMaxTableCells) return;
+      }
+    };
+    for (std::size_t k = 0; k < table.get_children_count(); ++k) {
+      const auto child = table.get_child(static_cast<int>(k));
+      if (!child) continue;
+      const auto display = child->get_display();
+      if (display == litehtml::display_table_row) row(*child);
+      if (display == litehtml::display_table_row_group ||
+          display == litehtml::display_table_header_group ||
+          display == litehtml::display_table_footer_group) {
+        for (std::size_t r = 0; r < child->get_children_count(); ++r) {
+          const auto inner = child->get_child(static_cast<int>(r));
+          if (inner && inner->get_display() == litehtml::display_table_row) row(*inner);
+        }
+      }
+      if (cells + cellsOf.cells() > kMaxTableCells) break;
+    }
+    return cellsOf.cells();
+  };
   while (!pending.empty()) {
     auto [element, depth, tables] = pending.back();
     pending.pop_back();
     // The engine adds boxes of its own around table parts: allow for them.
     if (depth > 2 * kMaxNesting) throw HtmlPageOverLimit("the page nests too deep");
-    if (++elements > kMaxElements) throw HtmlPageOverLimit("the page has too many elements");
+    if (++elements > kMaxElements * 2) throw HtmlPageOverLimit("the page has too many elements");
     const auto display = element->get_display();
     if (display == litehtml::display_table || display == litehtml::display_inline_table) {
       if (++tables > kMaxTableNesting) throw HtmlPageOverLimit("the page nests too many tables");
-      cells += htmlGridCells(*element);
+      cells += grid(*element);
       if (cells > kMaxTableCells) throw HtmlPageOverLimit("the page's tables are too large");
     }
     for (std::size_t k = 0; k < element->get_children_count(); ++k) {

@@ -1,8 +1,11 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <stdexcept>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace litehtml {
 class element;
@@ -12,35 +15,62 @@ namespace pavona::platform {
 
 /// What one page may cost the HTML engine. A hostile page (one deep enough to make the parser
 /// quadratic, a table of millions of spanned cells, nested tables that lay each other out
-/// exponentially often) goes over a limit and fails to load instead of hanging the program or
-/// exhausting its memory. Every limit is far above what an ordinary page needs.
+/// exponentially often, a style sheet of selectors thousands of parts long) goes over a limit
+/// and fails to load instead of hanging the program or exhausting its memory. Every limit is
+/// far above what an ordinary page needs. The counts are taken on what the engine itself
+/// reads: the tree its own parser builds, the style sheets as its reader cuts them.
 struct HtmlPageLimits {
   static constexpr std::size_t kMaxBytes = 256 * 1024;
-  /// What stands before a block in a style sheet (selectors): the engine's cost grows with
-  /// the square of one selector's length.
-  static constexpr std::size_t kMaxSelectorBytes = 2048;
+  /// Reading the page with the engine's parser, before the engine is given it: processor
+  /// time (a last resort: the counts below stop a costly page first) and memory (the parser
+  /// records an error for each bad tag with the tags then open).
+  static constexpr double kMaxParseSeconds = 1.0;
+  static constexpr std::size_t kMaxParseBytes = 128u << 20;
   /// Elements inside each other; the parser's cost grows with the square of it.
   static constexpr int kMaxNesting = 256;
-  /// Elements, each word of text included (a Chinese character is a word).
-  static constexpr std::size_t kMaxElements = 100000;
+  /// Elements, each word and space of text included (a Chinese character is a word).
+  static constexpr std::size_t kMaxElements = 150000;
+  /// Attributes of all elements, and of one: the parser compares each with those before it.
+  static constexpr std::size_t kMaxAttributes = 50000;
+  static constexpr std::size_t kMaxElementAttributes = 1000;
+  /// Calls the parser makes for memory between two nodes (for a tag's attributes, for the
+  /// errors it records): four or so an attribute.
+  static constexpr std::size_t kMaxParseCallsPerNode = 8 * kMaxElementAttributes;
+  /// Words and spaces times the elements around each: every one of them looks its inherited
+  /// style up through all of those as it is laid out and painted.
+  static constexpr std::size_t kMaxInlineWork = 2000000;
   /// Tables inside tables: each one lays out what it holds several times over.
   static constexpr int kMaxTableNesting = 8;
   /// Columns or rows one cell may span; more is read as this many.
   static constexpr int kMaxSpan = 1000;
-  /// Cells of every table's grid together (rows times columns, spanned ones included).
+  /// Cells of every table's grid together (rows times columns, those spans add included).
   static constexpr std::size_t kMaxTableCells = 200000;
-  /// Element layouts, selector matches and text measures for one layout of the page.
-  static constexpr std::size_t kMaxWork = 1000000;
+  /// What stands before a block in a style sheet (selectors): the engine's cost grows with
+  /// the square of one selector's length.
+  static constexpr std::size_t kMaxSelectorBytes = 2048;
+  /// Comments in the style sheets: the reader cuts each out of the whole text that follows.
+  static constexpr std::size_t kMaxStyleComments = 1000;
+  /// Selectors of all style rules: each is tried on every element.
+  static constexpr std::size_t kMaxStyleRules = 10000;
+  /// Text the style reader goes through, rules read twice over included.
+  static constexpr std::size_t kMaxStyleRead = 1u << 20;
+  /// Blocks of at-rules (media queries) inside each other: each level is read again.
+  static constexpr int kMaxStyleNesting = 8;
+  /// Element layouts and text measures for one layout or painting of the page.
+  static constexpr std::size_t kMaxWork = 300000;
+  /// Selector matches for the whole page: every rule on every element.
+  static constexpr std::size_t kMaxMatches = 3000000;
 
-  /// How deep the page's elements may nest at most, from its tags alone: an upper estimate
-  /// that keeps a page the parser would choke on away from it (an end tag closes only what a
-  /// table cell or the like does not shut off).
-  static int estimatedNesting(std::string_view html);
-  /// The longest selector list (what stands before a `{`) in the page's style elements.
-  static std::size_t longestSelector(std::string_view html);
-  /// Throws HtmlPageOverLimit when the parsed tree under `root` (the boxes the engine added
-  /// around table parts included) nests too deep, has too many elements, tables in tables or
-  /// table cells.
+  /// Nothing when the page is within the limits, else why not. The page is read with the
+  /// engine's own parser under bounds that stop it early (HtmlBoundedParse), and its tree
+  /// counted as the engine will build its elements.
+  static std::optional<std::string> refusal(std::string_view html);
+  /// Nothing when the style sheet is within the limits, else why not: measured as the
+  /// engine's reader cuts it (comments out first, then rules at their braces).
+  static std::optional<std::string> styleRefusal(std::string_view css);
+  /// Throws HtmlPageOverLimit when the engine's tree under `root` (the boxes it added around
+  /// table parts included) nests too deep, has too many elements, tables in tables or table
+  /// cells.
   static void checkTree(const litehtml::element& root);
   /// A span attribute's value as the engine should read it: a whole number within 1 and
   /// kMaxSpan.
@@ -61,9 +91,31 @@ class HtmlWorkBudget {
     if (left_ == 0) throw HtmlPageOverLimit("the page takes too long to lay out");
     --left_;
   }
+  /// Selector matches, for the page's whole life: its styles are applied once.
+  void match() {
+    if (matchesLeft_ == 0) throw HtmlPageOverLimit("the page's style rules take too long");
+    --matchesLeft_;
+  }
 
  private:
   std::size_t left_ = HtmlPageLimits::kMaxWork;
+  std::size_t matchesLeft_ = HtmlPageLimits::kMaxMatches;
+};
+
+/// The grid of one table as the engine builds it: a cell goes to the first column of its row
+/// that no cell above spans into, and the grid is as wide as its widest row.
+class HtmlTableGrid {
+ public:
+  void row();
+  void cell(int colspan, int rowspan);
+  /// Rows times columns.
+  std::size_t cells() const { return rows_ * widest_; }
+
+ private:
+  std::size_t rows_ = 0;
+  std::size_t column_ = 0;
+  std::size_t widest_ = 0;
+  std::vector<std::size_t> spannedUntil_;  // per column: the first row no cell above covers
 };
 
 }  // namespace pavona::platform

@@ -64,6 +64,36 @@ TEST(HtmlDocumentTest, HostilePagesFailAndOrdinaryOnesShow) {
            repeated("<p><b><i>x</i></b></p>", 1000),
        false},
       {"too many elements", repeated("<b></b>", 70000), false},
+      // Pages a scan of the tags read otherwise than the engine's parser; each cost seconds.
+      {"a selector around a quoted ;",
+       "<style>" + repeated("a[title=\";\"] ", 12000) + "{color:red}</style><p>x</p>", false},
+      {"a selector around comments",
+       "<style>" + repeated("a /*;*/ ", 20000) + "{color:red}</style><p>x</p>", false},
+      {"a quote in an attribute name", "<b x\">" + repeated("<div>", 5000) + "<i y=\">\">x", false},
+      {"end tags that do not close the divs", repeated("<span><div></span>", 3000) + "x", false},
+      {"divs in a noscript", "<noscript>" + repeated("<div>", 10000) + "x", false},
+      // Costly inside the limits the scan had: cells a rowspan adds, text deep in spans, an
+      // element of thousands of attributes, floats in floats, words by the hundred thousand.
+      {"rows under cells of rowspan 1000", "<table>" + repeated("<tr><td rowspan=1000>x", 1000),
+       false},
+      {"rows under cells of the largest rowspan",
+       "<table>" + repeated("<tr><td rowspan=2147483647>x", 3000), false},
+      {"Chinese text in 255 spans", repeated("<span>", 255) + repeated("汉", 60000), false},
+      {"one div of 20000 attributes",
+       [] {
+         std::string page = "<div";
+         for (int i = 0; i < 20000; ++i) page += " a" + std::to_string(i) + "=1";
+         return page + ">x</div>";
+       }(),
+       false},
+      {"250 nested floats", repeated("<div style='float:left'>x", 250), false},
+      {"80000 words", "<p>" + repeated("ab ", 80000), false},
+      {"a comment between the parts of a rule", "<style>/" + repeated("/*x*/*", 2000) + "</style>",
+       false},
+      {"media blocks in media blocks",
+       "<style>" + repeated("@media screen{", 20) + "a{color:red}</style><p>x</p>", false},
+      {"a brace before the block, read to the end each time",
+       "<style>" + repeated("a}", 20000) + "{color:red}</style><p>x</p>", false},
       {"spanned cells within reason",
        "<table><tr><td colspan=3>一</td></tr><tr><td>a<td rowspan=2>b<td>c</table>", true},
       {"a span read as the most a cell spans", "<table><tr><td colspan=99999>宽</table>", true},
@@ -89,51 +119,107 @@ TEST(HtmlDocumentTest, HostilePagesFailAndOrdinaryOnesShow) {
   }
 }
 
-TEST(HtmlDocumentTest, NestingIsEstimatedFromTheTagsAtMost) {
+// The page is read with the engine's own parser: what counts is the tree it builds, however the
+// tags are written.
+TEST(HtmlDocumentTest, LimitsAreCountedOnTheTreeTheParserBuilds) {
   struct Case {
-    const char* html;
-    int nesting;
+    const char* what;
+    std::string html;
+    bool refused;
   };
-  for (const Case& c : {
-           Case{"", 0},
-           Case{"<br><img src=x><hr>text", 0},
-           Case{"<b><i><u>x</u></i></b>", 3},
-           Case{"<p>a<p>b<p>c", 1},
-           Case{"<ul><li>a<li>b<ul><li>c</ul><li>d</ul>", 4},
-           Case{"<table><tr><td>1<td>2<tr><td>3</table>", 3},
-           Case{"<dl><dt>a<dd>b<dt>c</dl>", 2},
-           Case{"<script><div><div></script><p>", 1},
-           Case{"<!-- <div><div> --><p>", 1},
-           Case{"<a title='<b><b>'>x</a>", 1},
-           Case{"<DIV><Div></div></DIV><div>", 2},
-           // An end tag inside a table cell does not close what lies outside it.
-           Case{"<div><table><tr><td></div><div><table><tr><td></div>", 8},
-           Case{"</b></i><p></x>", 1},
-           // A picture's tags nest as written, whatever their names, unless closed by "/>";
-           // an HTML tag in it closes it.
-           Case{"<svg><tr><tr><tr><path/><path/>", 4},
-           Case{"<svg><style><g><g></style>", 4},
-           Case{"<svg><g><p>a<p>b", 2},
-           Case{"<svg/><p>", 1},
-           Case{"<math><mtext><p>a<p>b", 3},
-       }) {
-    EXPECT_EQ(HtmlPageLimits::estimatedNesting(c.html), c.nesting) << c.html;
+  const std::string deepest = repeated("<div>", HtmlPageLimits::kMaxNesting - 2);
+  auto attributes = [](std::size_t count) {
+    std::string page = "<div";
+    for (std::size_t i = 0; i < count; ++i) page += " a" + std::to_string(i) + "=1";
+    return page + ">x</div>";
+  };
+  const std::vector<Case> cases = {
+      {"html, body and divs up to the limit", deepest + "x", false},
+      {"one div more", deepest + "<div>x", true},
+      {"end tags close what is open", repeated("<div>x</div>", 20000), false},
+      {"the paragraphs a p ends", repeated("<p>a", 20000), false},
+      {"tags in a comment", "<!--" + repeated("<div>", 20000) + "-->", false},
+      {"tags in a script", "<script>" + repeated("<div>", 20000) + "</script>", false},
+      {"tags in an attribute value", "<a title='" + repeated("<div>", 20000) + "'>x</a>", false},
+      {"tags in a textarea", "<textarea>" + repeated("<div>", 20000) + "</textarea>", false},
+      {"an end tag the parser ignores", repeated("<span><div></span>", 300), true},
+      {"a picture's tags nest as written", "<svg>" + repeated("<tr>", 300), true},
+      {"formatting tags reopened after each paragraph",
+       repeated("<b>", 3) + repeated("<p>x</p>", 300), false},
+      {"a NUL ends the page for the engine", "x" + std::string(1, '\0') + repeated("<div>", 300),
+       false},
+      {"the words of a page of text", "<p>" + repeated("ab ", 40000), false},
+      {"more words than elements", "<p>" + repeated("ab ", 80000), true},
+      {"attributes of one element up to the limit",
+       attributes(HtmlPageLimits::kMaxElementAttributes), false},
+      {"one more", attributes(HtmlPageLimits::kMaxElementAttributes + 1), true},
+      {"cells within the limit", "<table>" + repeated("<tr>" + repeated("<td>x", 100), 100), false},
+      {"cells a rowspan adds", "<table>" + repeated("<tr><td rowspan=1000>x", 500), true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(HtmlPageLimits::refusal(c.html).has_value(), c.refused)
+        << HtmlPageLimits::refusal(c.html).value_or("");
   }
 }
 
-TEST(HtmlDocumentTest, TheLongestSelectorIsMeasuredInStyleElementsOnly) {
+// Style sheets as the engine's reader cuts them: comments out first, then each rule from where
+// the last ended to the next "{", quotes or not.
+TEST(HtmlDocumentTest, StyleSheetsAreMeasuredAsTheEngineReadsThem) {
   struct Case {
-    const char* html;
-    std::size_t longest;
+    const char* what;
+    std::string css;
+    bool refused;
   };
-  for (const Case& c : {
-           Case{"<p>a b c {</p>", 0},
-           Case{"<style>p{margin:0} h1 b{x:y}</style>", 5},
-           Case{"<STYLE media=screen>@media (max-width:9px){ab{c:d}}</STYLE>", 22},
-           Case{"<style>a{b:c;d:e} x y z {f:g}</style><style>q{}", 7},
-           Case{"<style>a{background:url(data:;base64,AAAAAAAAAAAAAAAAA)}", 1},
-       }) {
-    EXPECT_EQ(HtmlPageLimits::longestSelector(c.html), c.longest) << c.html;
+  const std::string longest(HtmlPageLimits::kMaxSelectorBytes, 'a');
+  const std::vector<Case> cases = {
+      {"an ordinary sheet", "p{margin:0} h1 b, h2 b{font-weight:bold} /* note */ a{}", false},
+      {"a selector at the limit", longest + "{}", false},
+      {"a selector past it", longest + "a{}", true},
+      {"a ; in quotes is part of the selector", repeated("a[title=\";\"] ", 200) + "{}", true},
+      {"comments by the thousand",
+       repeated("a /*;*/ ", HtmlPageLimits::kMaxStyleComments + 1) + "{}", true},
+      {"a } before its {", repeated("a}", 50000) + "{}", true},
+      {"comments the cuts bring together",
+       "/" + repeated("/*x*/*", HtmlPageLimits::kMaxStyleComments + 10) + "*/", true},
+      {"rules by the thousand", repeated("a{}", HtmlPageLimits::kMaxStyleRules + 1), true},
+      {"a media block", "@media screen and (max-width:400px){p{margin:0}}", false},
+      {"media blocks nested",
+       repeated("@media screen{", HtmlPageLimits::kMaxStyleNesting + 1) + "a{}", true},
+      {"a declaration left open", "a{color:red", false},
+      {"an at-rule cut short", "@media({", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(HtmlPageLimits::styleRefusal(c.css).has_value(), c.refused)
+        << HtmlPageLimits::styleRefusal(c.css).value_or("");
+  }
+}
+
+TEST(HtmlDocumentTest, TableGridsCountTheCellsSpansAdd) {
+  struct Cell {
+    int colspan, rowspan;
+  };
+  struct Case {
+    const char* what;
+    std::vector<std::vector<Cell>> rows;
+    std::size_t cells;
+  };
+  const std::vector<Case> cases = {
+      {"two by two", {{{1, 1}, {1, 1}}, {{1, 1}, {1, 1}}}, 4},
+      {"a colspan", {{{3, 1}}, {{1, 1}}}, 6},
+      {"a rowspan pushes the row below", {{{1, 2}, {1, 1}}, {{1, 1}, {1, 1}}}, 6},
+      {"a rowspan past the last row", {{{1, 5}}, {{1, 1}}}, 4},
+      {"rowspans on every row", {{{1, 9}}, {{1, 9}}, {{1, 9}}}, 9},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    HtmlTableGrid grid;
+    for (const auto& row : c.rows) {
+      grid.row();
+      for (const Cell& cell : row) grid.cell(cell.colspan, cell.rowspan);
+    }
+    EXPECT_EQ(grid.cells(), c.cells);
   }
 }
 
