@@ -267,7 +267,7 @@ class HtmlDocument::Container final : public litehtml::document_container {
 
 HtmlDocument::HtmlDocument(const std::string& html) : container_(std::make_unique<Container>()) {
   // Measured, and refused early, before the engine reads any of it.
-  if (auto refused = HtmlPageLimits::refusal(html)) {
+  if (auto refused = HtmlPageLimits::refusal(html, kDefaultStyle)) {
     fail(*refused);
     return;
   }

@@ -169,9 +169,9 @@ std::optional<std::string> countRules(std::string_view text, int nesting, StyleC
 }
 
 // The page's sheets, each read on its own, counted together.
-std::optional<std::string> sheetsRefusal(const std::vector<std::string>& sheets) {
+std::optional<std::string> sheetsRefusal(const std::vector<std::string>& sheets,
+                                         StyleCount& count) {
   std::size_t comments = 0;
-  StyleCount count;
   for (const std::string& css : sheets) {
     const Uncommented sheet = withoutComments(css);
     comments += sheet.comments;
@@ -182,12 +182,12 @@ std::optional<std::string> sheetsRefusal(const std::vector<std::string>& sheets)
   return std::nullopt;
 }
 
-std::optional<std::string> countTree(const GumboNode& document) {
+std::optional<std::string> countTree(const GumboNode& document, std::string_view baseSheet) {
   struct Open {
     const GumboNode* node;
     int depth;  // elements from the root down to this node, itself included
   };
-  std::size_t elements = 0, attributes = 0, cells = 0, inlineWork = 0;
+  std::size_t elements = 0, tags = 0, attributes = 0, cells = 0, inlineWork = 0;
   std::vector<std::string> sheets;
   std::vector<Open> pending{{&document, 0}};
   while (!pending.empty()) {
@@ -212,6 +212,7 @@ std::optional<std::string> countTree(const GumboNode& document) {
       case GUMBO_NODE_TEMPLATE: {
         if (depth > HtmlPageLimits::kMaxNesting) return "the page nests too deep";
         ++elements;
+        ++tags;
         const unsigned own = node->v.element.attributes.length;
         if (own > HtmlPageLimits::kMaxElementAttributes)
           return "an element of the page has too many attributes";
@@ -234,20 +235,29 @@ std::optional<std::string> countTree(const GumboNode& document) {
         pending.push_back({childAt(*children, k), depth + 1});
     }
   }
-  return sheetsRefusal(sheets);
+  StyleCount rules;
+  if (auto refused = sheetsRefusal(sheets, rules)) return refused;
+  StyleCount base;
+  (void)sheetsRefusal({std::string(baseSheet)}, base);
+  // Every rule is tried on every element that has a tag, once, before the first layout.
+  if (tags * (rules.rules + base.rules) > HtmlPageLimits::kMaxMatches)
+    return "the page's style rules take too long";
+  return std::nullopt;
 }
 
 }  // namespace
 
-std::optional<std::string> HtmlPageLimits::refusal(std::string_view html) {
+std::optional<std::string> HtmlPageLimits::refusal(std::string_view html,
+                                                   std::string_view baseSheet) {
   if (html.size() > kMaxBytes) return "the page is too large";
   HtmlBoundedParse parse(html);
   if (parse.output() == nullptr) return parse.stopped();
-  return countTree(*parse.output()->document);
+  return countTree(*parse.output()->document, baseSheet);
 }
 
 std::optional<std::string> HtmlPageLimits::styleRefusal(std::string_view css) {
-  return sheetsRefusal({std::string(css)});
+  StyleCount count;
+  return sheetsRefusal({std::string(css)}, count);
 }
 
 void HtmlTableGrid::row() {
@@ -272,7 +282,7 @@ void HtmlPageLimits::checkTree(const litehtml::element& root) {
     int depth;
     int tables;  // tables around it
   };
-  std::size_t elements = 0, cells = 0;
+  std::size_t elements = 0, cells = 0, floats = 0;
   std::vector<Open> pending{{&root, 1, 0}};
   auto grid = [&](const litehtml::element& table) {
     HtmlTableGrid cellsOf;
@@ -308,6 +318,8 @@ void HtmlPageLimits::checkTree(const litehtml::element& root) {
     // The engine adds boxes of its own around table parts: allow for them.
     if (depth > 2 * kMaxNesting) throw HtmlPageOverLimit("the page nests too deep");
     if (++elements > kMaxElements * 2) throw HtmlPageOverLimit("the page has too many elements");
+    if (element->get_float() != litehtml::float_none && ++floats > kMaxFloats)
+      throw HtmlPageOverLimit("the page has too many floating boxes");
     const auto display = element->get_display();
     if (display == litehtml::display_table || display == litehtml::display_inline_table) {
       if (++tables > kMaxTableNesting) throw HtmlPageOverLimit("the page nests too many tables");

@@ -47,7 +47,7 @@ struct HtmlPageLimits {
   static constexpr std::size_t kMaxTableCells = 200000;
   /// What stands before a block in a style sheet (selectors): the engine's cost grows with
   /// the square of one selector's length.
-  static constexpr std::size_t kMaxSelectorBytes = 2048;
+  static constexpr std::size_t kMaxSelectorBytes = 512;
   /// Comments in the style sheets: the reader cuts each out of the whole text that follows.
   static constexpr std::size_t kMaxStyleComments = 1000;
   /// Selectors of all style rules: each is tried on every element.
@@ -57,20 +57,24 @@ struct HtmlPageLimits {
   /// Blocks of at-rules (media queries) inside each other: each level is read again.
   static constexpr int kMaxStyleNesting = 8;
   /// Element layouts and text measures for one layout or painting of the page.
-  static constexpr std::size_t kMaxWork = 300000;
-  /// Selector matches for the whole page: every rule on every element.
-  static constexpr std::size_t kMaxMatches = 3000000;
+  static constexpr std::size_t kMaxWork = 150000;
+  /// Selector matches for the whole page: every rule on every element, counted before the
+  /// engine reads the page.
+  static constexpr std::size_t kMaxMatches = 1200000;
+  /// Floating boxes: each is placed against all those before it.
+  static constexpr std::size_t kMaxFloats = 500;
 
   /// Nothing when the page is within the limits, else why not. The page is read with the
   /// engine's own parser under bounds that stop it early (HtmlBoundedParse), and its tree
-  /// counted as the engine will build its elements.
-  static std::optional<std::string> refusal(std::string_view html);
+  /// counted as the engine will build its elements; `baseSheet` is the style sheet every page
+  /// starts from, whose rules are tried on every element too.
+  static std::optional<std::string> refusal(std::string_view html, std::string_view baseSheet = {});
   /// Nothing when the style sheet is within the limits, else why not: measured as the
   /// engine's reader cuts it (comments out first, then rules at their braces).
   static std::optional<std::string> styleRefusal(std::string_view css);
   /// Throws HtmlPageOverLimit when the engine's tree under `root` (the boxes it added around
-  /// table parts included) nests too deep, has too many elements, tables in tables or table
-  /// cells.
+  /// table parts included) nests too deep, has too many elements, floats, tables in tables or
+  /// table cells.
   static void checkTree(const litehtml::element& root);
   /// A span attribute's value as the engine should read it: a whole number within 1 and
   /// kMaxSpan.

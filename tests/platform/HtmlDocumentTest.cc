@@ -88,6 +88,7 @@ TEST(HtmlDocumentTest, HostilePagesFailAndOrdinaryOnesShow) {
        false},
       {"250 nested floats", repeated("<div style='float:left'>x", 250), false},
       {"80000 words", "<p>" + repeated("ab ", 80000), false},
+      {"600 floats side by side", repeated("<div style='float:left'>x</div>", 600), false},
       {"a comment between the parts of a rule", "<style>/" + repeated("/*x*/*", 2000) + "</style>",
        false},
       {"media blocks in media blocks",
@@ -97,6 +98,7 @@ TEST(HtmlDocumentTest, HostilePagesFailAndOrdinaryOnesShow) {
       {"spanned cells within reason",
        "<table><tr><td colspan=3>一</td></tr><tr><td>a<td rowspan=2>b<td>c</table>", true},
       {"a span read as the most a cell spans", "<table><tr><td colspan=99999>宽</table>", true},
+      {"floats side by side", repeated("<div style='float:left'>浮动</div>", 100), true},
       {"lists and tables", "<ul><li>a<li>b</ul><table><tr><td>1<td>2<tr><td>3<td>4</table>", true},
       {"a long ordinary page", repeated("<p>一段文字 <b>粗体</b> <a href=#x>链接</a></p>", 300),
        true},
@@ -155,6 +157,13 @@ TEST(HtmlDocumentTest, LimitsAreCountedOnTheTreeTheParserBuilds) {
       {"one more", attributes(HtmlPageLimits::kMaxElementAttributes + 1), true},
       {"cells within the limit", "<table>" + repeated("<tr>" + repeated("<td>x", 100), 100), false},
       {"cells a rowspan adds", "<table>" + repeated("<tr><td rowspan=1000>x", 500), true},
+      {"rules tried on elements within the budget",
+       "<style>" + repeated("p b{color:red}", 100) + "</style>" + repeated("<p><b>x</b></p>", 1000),
+       false},
+      {"rules tried on elements past it",
+       "<style>" + repeated("p b{color:red}", 1000) + "</style>" +
+           repeated("<p><b>x</b></p>", 1000),
+       true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
