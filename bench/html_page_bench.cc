@@ -119,7 +119,8 @@ int main() {
          for (std::size_t i = 0; i < n; ++i) page += "<b id=" + std::to_string(i) + ">";
          return page + repeated("<p>x</p>", n);
        }},
-      // Ordinary: a long page of text, floats, many rules, tables.
+      // Ordinary: a long page of text, floats among text, many rules, tables; the largest sizes of
+      // the last three go past the counts of floats, rule matches or layout work.
       {"paragraphs of text",
        [](std::size_t n) { return repeated("<p>一段文字 <b>粗体</b> some words here</p>", n); },
        true},
@@ -127,13 +128,15 @@ int main() {
        [](std::size_t n) { return "<p>" + repeated("汉字 words ", n); }, true},
       {"floats side by side",
        [](std::size_t n) {
-         return repeated("<div style='float:left;width:60px'><p>浮动 box</p></div>", n);
+         return repeated("<div style='float:left;width:60px'><p>浮动 box</p></div><p>" +
+                             repeated("一段文字 some words here, ", 40) + "</p>",
+                         n);
        },
        true},
       {"rules on a page",
        [](std::size_t n) {
          std::string sheet;
-         for (std::size_t i = 0; i < 200; ++i)
+         for (std::size_t i = 0; i < 100; ++i)
            sheet += ".c" + std::to_string(i) + " p b{color:#" + std::to_string(100 + i) + "}";
          return "<style>" + sheet + "</style>" +
                 repeated("<div class=c7><p>一段 <b>粗体</b> text</p></div>", n);
