@@ -14,6 +14,7 @@ namespace pavona::bench {
 
 struct ChildFigures {
   double milliseconds = 0;
+  double cpuMilliseconds = 0;  // the child's processor time: what a busy machine does not inflate
   long peakMegabytes = 0;
   int result = -1;  // what the case returned (0..255), -1 when the child failed
 };
@@ -28,6 +29,8 @@ inline ChildFigures measureInChild(const std::function<std::function<int()>()>& 
   if (child == 0) {
     close(fds[0]);
     const std::function<int()> work = prepare();
+    rusage before{};
+    getrusage(RUSAGE_SELF, &before);
     const auto start = std::chrono::steady_clock::now();
     ChildFigures figures;
     figures.result = work() & 0xff;
@@ -36,6 +39,9 @@ inline ChildFigures measureInChild(const std::function<std::function<int()>()>& 
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     figures.peakMegabytes = usage.ru_maxrss / 1024;
+    auto ms = [](const timeval& t) { return t.tv_sec * 1000.0 + t.tv_usec / 1000.0; };
+    figures.cpuMilliseconds =
+        ms(usage.ru_utime) + ms(usage.ru_stime) - ms(before.ru_utime) - ms(before.ru_stime);
     (void)!write(fds[1], &figures, sizeof figures);
     _exit(0);
   }

@@ -32,7 +32,8 @@ int main() {
     sizes.push_back(bytes);
   sizes.push_back(KLEmojiModel::kMaxReplyBytes);
   sizes.push_back(32u << 20);  // what the transport lets through
-  std::printf("%-20s %10s %10s %8s  %s\n", "reply", "bytes", "ms", "peak MB", "read");
+  std::printf("%-20s %10s %10s %10s %8s  %s\n", "reply", "bytes", "ms", "cpu ms", "peak MB",
+              "read");
   for (const Shape& shape : shapes) {
     for (std::size_t bytes : sizes) {
       const auto figures = pavona::bench::measureInChild([&] {
@@ -43,8 +44,8 @@ int main() {
         return std::function<int()>(
             [text = std::move(text)] { return KLEmojiModel::fromText(text).has_value() ? 1 : 0; });
       });
-      std::printf("%-20s %10zu %10.1f %8ld  %s\n", shape.what, bytes, figures.milliseconds,
-                  figures.peakMegabytes,
+      std::printf("%-20s %10zu %10.1f %10.1f %8ld  %s\n", shape.what, bytes, figures.milliseconds,
+                  figures.cpuMilliseconds, figures.peakMegabytes,
                   figures.result < 0 ? "failed"
                   : figures.result   ? "yes"
                                      : "refused");

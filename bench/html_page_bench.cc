@@ -150,7 +150,7 @@ int main() {
        true},
   };
   (void)show("<p>预热 warm</p>");  // fonts are set up once, before the children fork
-  std::printf("%-30s %9s %9s %8s  %s\n", "page", "bytes", "ms", "peak MB", "shown");
+  std::printf("%-30s %9s %9s %9s %8s  %s\n", "page", "bytes", "ms", "cpu ms", "peak MB", "shown");
   for (const Page& page : pages) {
     const std::size_t unit = std::max<std::size_t>(page.make(2).size() - page.make(1).size(), 1);
     for (std::size_t bytes = 1024; bytes <= HtmlPageLimits::kMaxBytes; bytes *= 4) {
@@ -160,8 +160,8 @@ int main() {
         std::string html = page.make(n);
         return std::function<int()>([html] { return show(html); });
       });
-      std::printf("%-30s %9zu %9.1f %8ld  %s%s\n", page.what, page.make(n).size(),
-                  figures.milliseconds, figures.peakMegabytes,
+      std::printf("%-30s %9zu %9.1f %9.1f %8ld  %s%s\n", page.what, page.make(n).size(),
+                  figures.milliseconds, figures.cpuMilliseconds, figures.peakMegabytes,
                   figures.result < 0 ? "crashed"
                   : figures.result   ? "yes"
                                      : "no",
