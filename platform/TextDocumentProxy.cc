@@ -44,6 +44,11 @@ void HostTextField::deleteBackward() {
   std::string removed = before.substr(before.size() - n);
   text_.erase(cursor_ - n, n);
   cursor_ -= n;
+  if (removed.empty() && !log_.empty() && log_.back().kind == Edit::Kind::Delete &&
+      log_.back().text.empty()) {
+    ++log_.back().count;
+    return;
+  }
   log_.push_back({Edit::Kind::Delete, removed});
 }
 
@@ -76,7 +81,7 @@ std::vector<std::string> HostTextField::insertions() const {
 
 int HostTextField::deleteCount() const {
   int n = 0;
-  for (auto& e : log_) n += e.kind == Edit::Kind::Delete ? 1 : 0;
+  for (auto& e : log_) n += e.kind == Edit::Kind::Delete ? e.count : 0;
   return n;
 }
 

@@ -39,7 +39,8 @@ class TextDocumentProxy {
 };
 
 /// A stand-in for the host application's text field: holds the text and a cursor and logs
-/// every insert and delete, so tests read what the keyboard committed. Not thread-safe (the
+/// every insert and delete, so tests read what the keyboard committed; its log grows with the
+/// text that passes through it, not with the deletes that find nothing. Not thread-safe (the
 /// keyboard calls it on the main thread).
 class HostTextField : public TextDocumentProxy {
  public:
@@ -47,6 +48,9 @@ class HostTextField : public TextDocumentProxy {
     enum class Kind { Insert, Delete } kind;
     /// The inserted text, or the text a delete removed (empty when there was none).
     std::string text;
+    /// Deletes in a row that removed nothing share one entry, so that a delete key held on an
+    /// empty field for any time logs no more.
+    int count = 1;
     bool operator==(const Edit&) const = default;
   };
 

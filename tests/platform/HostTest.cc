@@ -118,6 +118,25 @@ TEST_F(HostTest, PhoneAppOnTabletGetsTheTabletWidthAndDeleteTakesWholeEmoji) {
   EXPECT_EQ(host.textField().log().back().text, "");
 }
 
+// A delete key held on an empty field repeats for as long as it is held: the field's log, and so
+// the memory it takes, stays the same size however many deletes find nothing.
+TEST_F(HostTest, DeletesThatFindNothingShareOneLogEntry) {
+  HostTextField field;
+  field.insertText("ab");
+  for (int i = 0; i < 100000; ++i) field.deleteBackward();
+  using E = HostTextField::Edit;
+  EXPECT_EQ(field.log(), (std::vector<E>{{E::Kind::Insert, "ab"},
+                                         {E::Kind::Delete, "b"},
+                                         {E::Kind::Delete, "a"},
+                                         {E::Kind::Delete, "", 99998}}));
+  EXPECT_EQ(field.deleteCount(), 100000);
+  field.insertText("c");
+  field.deleteBackward();
+  field.deleteBackward();
+  EXPECT_EQ(field.log().size(), 7u);
+  EXPECT_EQ(field.log().back(), (E{E::Kind::Delete, "", 1}));
+}
+
 TEST_F(HostTest, NavigationStackPresentationAndAlerts) {
   struct Page : ViewController {
     explicit Page(std::string name, std::vector<std::string>* log) : log_(log) {

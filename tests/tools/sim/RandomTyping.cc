@@ -273,12 +273,22 @@ struct StepKind {
   bool deleteKey = false;  // a delete key
   bool listKey = false;    // a key that drops the composition by design
   bool passive = false;    // no key at all (turn, wait, hide, show, lift)
+  // Where its finger comes down. What lies there may change under it within the step (a
+  // double tap's first tap closes the expanded list, and its second lands on the delete key
+  // that was beneath), so what is there after the step counts too.
+  std::optional<Point> point = std::nullopt;
 };
+
+// A delete key lies at the step's point now.
+bool deleteKeyAt(SimKeyboard& sim, const StepKind& step) {
+  if (!step.point || !sim.harness().isShown()) return false;
+  return isDeleteKey(sim.harness().inputView().hitTest(*step.point, nullptr));
+}
 
 // The rules of one step; the first broken one.
 std::optional<std::string> check(SimKeyboard& sim, const Before& before, const StepKind& step) {
   const std::string text = sim.hostText();
-  const bool deletes = step.deleteKey || before.deleteHeld;
+  const bool deletes = step.deleteKey || before.deleteHeld || deleteKeyAt(sim, step);
   std::size_t common = 0;
   while (common < text.size() && common < before.text.size() && text[common] == before.text[common])
     ++common;
@@ -375,7 +385,7 @@ Chosen chooseStep(SimKeyboard& sim, std::mt19937_64& random) {
                ? target.name
                : pointText(target.point);
   };
-  const StepKind touched{isDeleteKey(target.view), isListKey(target.view), false};
+  const StepKind touched{isDeleteKey(target.view), isListKey(target.view), false, target.point};
   if (r < 72) return {"tap:" + key(true), "tap on " + what, touched};
   if (r < 77) return {"double:" + key(true), "double tap on " + what, touched};
   if (r < 85) {

@@ -24,6 +24,7 @@ constexpr int kStepsPerRun = 40;
 // Seeds that longer runs found faults with, each run again in one shard.
 constexpr std::uint64_t kFoundSeeds[] = {
     1000480, 1002509,  // a key held while the number pad opened over it composed under it
+    2002760,           // a double tap whose second tap lands on the delete key the first bared
 };
 
 std::optional<std::uint64_t> number(const char* variable) {
