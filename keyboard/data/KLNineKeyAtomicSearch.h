@@ -42,6 +42,11 @@ class KLNineKeyAtomicSearch {
   KLCandidateListRef searchNineKey(const std::optional<std::string>& digits,
                                    const std::optional<std::string>& fixedPinyin);
 
+  /// The words the engine lists for the digits that spell all of them, in engine order:
+  /// its candidates after the sentence, and the sentence when the engine decoded it as one
+  /// word (its list leaves that word out). Empty when nothing is found.
+  KLCandidateListRef searchNineKeyWords(const std::string& digits);
+
   /// The syllables that can begin the digits, as the digit converter lists them, empty
   /// pieces left out; nothing for absent digits, empty for "" and for non-ASCII text.
   std::optional<std::vector<std::string>> getCurrentPinyin(

@@ -233,6 +233,9 @@ class KLNineKeyBoardView : public KLKeyboardBaseView {
   /// Does what a composition step asks: the one way typed text reaches the host.
   void showStep(const NineKeyComposition::Step& step);
   void commitPendingPhrase();
+  /// The composition's own list is on the bar (so its first candidate may be chosen); the
+  /// bar is made the main bar for that choice.
+  bool compositionListShown();
   void commitChineseSymbol(const std::string& symbol);
   void openPopUpFor(const std::shared_ptr<KLNineKeyWord>& word);
   void closePopUps();

@@ -35,7 +35,7 @@ void KLNineKeyBoardView::showStep(const NineKeyComposition::Step& step) {
     if (step.composing) handle(NineKeyEvent::kCandidatesFound);
   }
   // Learned after the commit: a failed store leaves the text in place.
-  if (step.learned) KLUserDictOperate::insertDataToWordList(*step.learned, 1);
+  for (const KLUserWordRow& row : step.learned) KLUserDictOperate::insertDataToWordList(row, 1);
   if (step.deleteBackward) {
     if (auto* d = delegate()) d->twentySixclearTextAction();
   }
@@ -89,8 +89,7 @@ void KLNineKeyBoardView::candidateView(KLCandidateCollectionView& view, int inde
   }
 }
 
-void KLNineKeyBoardView::commitPendingPhrase() {
-  if (status_ != NineKeyStatus::kComposing) return;
+bool KLNineKeyBoardView::compositionListShown() {
   const auto& shown = candidateCollectioView_->candidates();
   const bool listShown = hasItems(shown) && shown == composition_.chineseCandidates();
   if (listShown) {
@@ -98,7 +97,12 @@ void KLNineKeyBoardView::commitPendingPhrase() {
     candidateCollectionViewType_ = KLCandidateCollectionViewType::kMainBar;
     firstCandidateButton_->pinyinLabel().setLineBreakMode(platform::LineBreakMode::TruncateTail);
   }
-  const auto step = composition_.commitPending(listShown);
+  return listShown;
+}
+
+void KLNineKeyBoardView::commitPendingPhrase() {
+  if (status_ != NineKeyStatus::kComposing) return;
+  const auto step = composition_.commitPending(compositionListShown());
   if (step.popUp) candidateCollectioView_->reloadData();
   showStep(step);
 }

@@ -182,6 +182,12 @@ void KLNineKeyBoardView::globalButtonTapped() {
 
 void KLNineKeyBoardView::ceSwitchButtonTapped() {
   playSound();
+  // What is composed goes in before the layout changes: a panel switch ends the composition.
+  if (status_ == NineKeyStatus::kComposing) {
+    const auto step = composition_.leaveChinese(compositionListShown());
+    if (step.popUp) candidateCollectioView_->reloadData();
+    showStep(step);
+  }
   if (KLDeviceUtil::tabletIdiom()) delAllAction();
   if (auto* d = delegate()) d->nineSwitchToEnglish();
 }

@@ -108,9 +108,45 @@ void NineKeyComposition::commitAndEnd(const std::string& text) {
   step_.finished = true;
 }
 
+void NineKeyComposition::commitHeldAndGoOn(const std::string& heldPinyin, int64_t position) {
+  const std::string phrase = fixedHanzi_.value_or("");
+  const size_t covered = Separator::lengthWithOutComma(heldPinyin);
+  const std::string digits = pinyin_;
+  if (!phrase.empty()) {
+    step_.commits.push_back(phrase);
+    KLUserWordRow row;
+    row.hanzi = phrase;
+    row.count = 1;
+    row.pingyin = digits.substr(0, covered);
+    row.position = position;
+    row.time = platform::Clock::now();
+    row.pingyinshow = heldPinyin;
+    step_.learned.push_back(std::move(row));
+  }
+  pinyin_ = digits.substr(std::min(covered, digits.size()));
+  isSelectingCandidates_ = false;
+  fixedHanzi_.reset();
+  fixedPinyin_.reset();
+  displayPinyin_.reset();
+  reFixHanziPingyinStr_.clear();
+  reFixPinyinStr_.clear();
+  searchNumberPinyin(pinyin_);
+  step_.column = currentPotentialPinyin_;
+}
+
+size_t NineKeyComposition::heldDigits() const {
+  if (!isSelectingCandidates_ || !nonEmpty(fixedHanzi_)) return 0;
+  const auto segments = Separator::segments(fixedPinyin_.value_or(""));
+  const size_t k = std::min(characters(*fixedHanzi_), segments.size());
+  size_t digits = 0;
+  for (size_t i = 0; i < k; ++i) digits += segments[i].size();
+  return std::min(digits, pinyin_.size());
+}
+
 NineKeyComposition::Step NineKeyComposition::commitPending(bool listShown) {
   // Every choice uses up at least one digit, so the digits bound the loop.
-  for (size_t round = 0; listShown && round <= pinyin_.size() + 1; ++round) {
+  const size_t rounds = pinyin_.size() + 1;
+  for (size_t round = 0; listShown && round <= rounds; ++round) {
     if (!hasItems(chineseCandidates_)) break;
     chooseItem(chineseCandidates_->front(), 0);
     if (step_.finished) return takeStep();
@@ -136,8 +172,40 @@ NineKeyComposition::Step NineKeyComposition::send() {
   std::string letters = searchingPinyin_.value_or("");
   if (!hasItems(chineseCandidates_) && !isSelectingCandidates_ && nonEmpty(fixedPinyin_))
     letters = *fixedPinyin_ + (letters.empty() ? "" : "'" + letters);
-  commitAndEnd(chosen + Separator::trimmedCommaString(letters));
+  // The first candidate's pinyin stops where the engine stopped decoding: every digit after
+  // it is spelled too.
+  commitAndEnd(chosen + lettersOf(pinyin_.substr(heldDigits()), letters));
   return takeStep();
+}
+
+NineKeyComposition::Step NineKeyComposition::leaveChinese(bool listShown) {
+  if (listShown && hasItems(chineseCandidates_)) chooseItem(chineseCandidates_->front(), 0);
+  Step step = takeStep();
+  if (step.finished || step.popUp || (pinyin_.empty() && !isSelectingCandidates_)) return step;
+  Step rest = send();
+  step.commits.insert(step.commits.end(), rest.commits.begin(), rest.commits.end());
+  step.finished = true;
+  return step;
+}
+
+std::string NineKeyComposition::lettersOf(const std::string& digits, const std::string& spelled) {
+  std::string letters = Separator::trimmedCommaString(spelled);
+  if (letters.size() > digits.size() || !digits.starts_with(Separator::numberString(letters)))
+    letters.clear();
+  std::string rest = digits.substr(letters.size());
+  // Each round spells at least one digit.
+  for (size_t round = 0; !rest.empty() && round < digits.size(); ++round) {
+    const KLCandidateListRef found = search().searchNineKey(rest, std::nullopt);
+    const auto first = hasItems(found) ? candidateWord(found->front()) : nullptr;
+    const std::string pinyin =
+        first && first->pinyin() ? Separator::trimmedCommaString(*first->pinyin()) : "";
+    if (pinyin.empty() || pinyin.size() > rest.size() ||
+        !rest.starts_with(Separator::numberString(pinyin)))
+      break;
+    letters += pinyin;
+    rest.erase(0, pinyin.size());
+  }
+  return letters + rest;
 }
 
 NineKeyComposition::Step NineKeyComposition::backSpaced() {
@@ -179,9 +247,12 @@ void NineKeyComposition::reset() {
   chineseCandidates_ = nullptr;
   searchingPinyin_.reset();
   reFixHanziPingyinStr_.clear();
+  longComposition_ = false;
+  firstSpellingWords_.clear();
 }
 
 void NineKeyComposition::dropDigits() {
+  longComposition_ = false;
   chineseCandidates_ = nullptr;
   searchingPinyin_.reset();
   pinyin_.clear();
@@ -243,6 +314,12 @@ void NineKeyComposition::holdHanzi(const KLCandidateItem& item, int64_t position
           rest += (rest.empty() ? "" : "'") + segments[i];
         }
       }
+      if (longComposition_ && n < d && !head.empty() && head.size() < d) {
+        std::string heldPinyin;
+        for (size_t i = 0; i < k; ++i) heldPinyin += (i == 0 ? "" : "'") + segments[i];
+        commitHeldAndGoOn(heldPinyin, position);
+        return;
+      }
       if (n == d) {
         currentPotentialPinyin_ = nullptr;
         displayPinyin_ = *fixedHanzi_ + "'" + rest;
@@ -275,7 +352,7 @@ void NineKeyComposition::holdHanzi(const KLCandidateItem& item, int64_t position
   row.position = position;
   row.time = platform::Clock::now();
   row.pingyinshow = shown;
-  step_.learned = std::move(row);
+  step_.learned.push_back(std::move(row));
 }
 
 std::string NineKeyComposition::pinyinOfHanzi(const std::string& hanzi) const {

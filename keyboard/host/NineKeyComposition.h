@@ -4,6 +4,12 @@
 // can begin it. Choosing a hanzi holds it until the digits are used up; then the phrase is
 // committed and learned. Every step returns what the panel is to commit and show; the
 // composition itself touches no view, so it is tested without one. Main thread only.
+//
+// Digits past what the engine decodes at once (nine syllables, 39 letters) are never lost, by
+// the rule the QWERTY composition keeps for letters: the engine's sentence then stops after its
+// last whole word, and a choice in such a composition commits the hanzi held so far and carries
+// the digits after them on as the next composition, searched afresh; the send key spells every
+// digit; and after any search the words that spell the first syllables alone are offered too.
 
 #include <cstdint>
 #include <memory>
@@ -38,8 +44,8 @@ class NineKeyComposition {
     std::optional<KLCandidateListRef> stripSyllables;
     /// The engine found candidates: the panel shows the composing lists.
     bool composing = false;
-    /// The phrase to learn into the user word store (board 1), after the commit.
-    std::optional<KLUserWordRow> learned;
+    /// The phrases to learn into the user word store (board 1), after the commits.
+    std::vector<KLUserWordRow> learned;
     /// The delete key found nothing to take back here: it deletes in the host field.
     bool deleteBackward = false;
   };
@@ -78,12 +84,15 @@ class NineKeyComposition {
   /// The delete key: the held hanzi first, then the fixed syllables, then a digit; with
   /// nothing held it deletes in the host field.
   Step backSpaced();
-  /// The send key: the hanzi chosen and the typed pinyin as Latin letters, or a line feed
-  /// when nothing is typed.
+  /// The send key: the hanzi chosen and the pinyin of every digit after them as Latin
+  /// letters (digits no syllable spells as typed), or a line feed when nothing is typed.
   Step send();
-  /// Chooses the first candidate until the phrase is committed, then commits what is still
+  /// Chooses the first candidate until every digit is committed, then commits what is still
   /// held. `listShown`: the panel shows this composition's list.
   Step commitPending(bool listShown);
+  /// The key that leaves Chinese: the first candidate is chosen as by space, then what is
+  /// still composed goes in as the send key sends it, so that nothing typed is lost.
+  Step leaveChinese(bool listShown);
   /// Syllable chosen in the pinyin column: fixed for the next search.
   Step selectPinyin(const std::string& syllable);
   Step selectHanzi(const KLCandidateItem& item, int64_t position);
@@ -126,6 +135,19 @@ class NineKeyComposition {
   void holdHanzi(const KLCandidateItem& item, int64_t position);
   void holdSyllable(const std::string& syllable);
   void commitAndEnd(const std::string& text);
+  /// The digits the held hanzi stand for.
+  size_t heldDigits() const;
+  /// The held hanzi of a composition longer than the engine decodes are committed and learned
+  /// (`heldPinyin` their syllables); the digits after them are searched as a new composition.
+  void commitHeldAndGoOn(const std::string& heldPinyin, int64_t position);
+  /// Latin letters for `digits`: `spelled` where it spells their beginning, then the first
+  /// candidate's pinyin of what follows, searched afresh; digits nothing spells as typed.
+  std::string lettersOf(const std::string& digits, const std::string& spelled);
+  /// The engine lists words along the likeliest spellings of the whole digits only, and in a
+  /// long composition those may all start alike (xue'xi'an for xue'xiao'men): the words that
+  /// spell the first two to four syllables of the sentence alone, as the engine lists them
+  /// for those digits, join the list after the words at least as long.
+  void offerWordsOfTheFirstSpellings(KLCandidateList& found, const std::string& digits);
   void searchInLibrary(std::vector<std::string> syllables, std::vector<int64_t> weights);
 
   std::shared_ptr<KLSearching> search_;
@@ -137,9 +159,15 @@ class NineKeyComposition {
   KLCandidateListRef chineseCandidates_;
   KLCandidateListRef currentPotentialPinyin_;
   bool isSelectingCandidates_ = false;
+  // The engine's sentence in the list shown stops short of the digits searched: the composition
+  // goes on past what the engine decodes at once.
+  bool longComposition_ = false;
   std::string reFixPinyinStr_;
   std::string reFixHanziPingyinStr_;
   std::optional<std::unordered_map<int64_t, std::vector<std::string>>> firstLetterCache_;
+  // The words of the first spellings by their digits, for this composition: its first
+  // syllables stay the same while digits are typed after them.
+  std::unordered_map<std::string, KLCandidateListRef> firstSpellingWords_;
   Step step_;
 };
 

@@ -107,7 +107,14 @@ std::optional<std::vector<std::string>> NineKeyComposition::searchWordByString(
   auto& engine = search();
   auto syllables = engine.getCurrentPinyin(digits);
   KLCandidateListRef found = engine.searchNineKey(digits, fixedPinyin);
-  if (!found) found = std::make_shared<KLCandidateList>();
+  // A list of our own: words may join it.
+  found = found ? std::make_shared<KLCandidateList>(*found) : std::make_shared<KLCandidateList>();
+  const size_t searched =
+      (digits ? digits->size() : 0) + (fixedPinyin ? coveredDigits(fixedPinyin) : 0);
+  const auto sentence = found->empty() ? nullptr : candidateWord(found->front());
+  longComposition_ =
+      sentence && sentence->position() == 0 && coveredDigits(sentence->pinyin()) < searched;
+  if (digits && !nonEmpty(fixedPinyin)) offerWordsOfTheFirstSpellings(*found, *digits);
   const bool engineFound = !found->empty();
   const bool lastIsWord = engineFound && candidateWord(found->back()) != nullptr;
 
@@ -129,6 +136,49 @@ std::optional<std::vector<std::string>> NineKeyComposition::searchWordByString(
   if (!chineseCandidates_) chineseCandidates_ = std::make_shared<KLCandidateList>();
   if (engineFound) step_.composing = true;
   return syllables;
+}
+
+void NineKeyComposition::offerWordsOfTheFirstSpellings(KLCandidateList& found,
+                                                       const std::string& digits) {
+  // Words of up to four syllables cover nearly all of the dictionary's.
+  constexpr size_t kLongestWord = 4;
+  const auto sentence = found.empty() ? nullptr : candidateWord(found.front());
+  if (!sentence || sentence->position() != 0 || !sentence->pinyin()) return;
+  const std::vector<std::string> syllables = Separator::segments(*sentence->pinyin());
+  auto& engine = search();
+  std::string window;
+  bool searched = false;
+  for (size_t k = 0; k < syllables.size() && k < kLongestWord; ++k) {
+    window += Separator::numberString(syllables[k]);
+    if (k == 0) continue;
+    if (window.size() >= digits.size() || !digits.starts_with(window)) break;
+    // A few compositions' worth at most.
+    constexpr size_t kRemembered = 64;
+    if (firstSpellingWords_.size() > kRemembered) firstSpellingWords_.clear();
+    auto [remembered, fresh] = firstSpellingWords_.try_emplace(window);
+    if (fresh) {
+      remembered->second = engine.searchNineKeyWords(window);
+      searched = searched || remembered->second != nullptr;
+    }
+    const KLCandidateListRef words = remembered->second;
+    if (!words) break;
+    for (const KLCandidateItem& item : *words) {
+      const auto word = candidateWord(item);
+      if (!word || coveredDigits(word->pinyin()) != window.size()) continue;
+      const auto listed = std::find_if(found.begin(), found.end(), [&](const KLCandidateItem& i) {
+        return candidateText(i) == word->hanzi();
+      });
+      if (listed != found.end()) continue;
+      // After the words at least as long, the sentence first.
+      auto at = std::find_if(found.begin() + 1, found.end(), [&](const KLCandidateItem& i) {
+        const auto w = candidateWord(i);
+        return !w || coveredDigits(w->pinyin()) < window.size();
+      });
+      found.insert(at, std::make_shared<KLNineKeyWord>(*word));
+    }
+  }
+  // The engine holds the search of the whole digits again, as the list it made is shown.
+  if (searched) engine.searchNineKey(digits, std::nullopt);
 }
 
 void NineKeyComposition::resetPotentialCandidatesWhenSelectedHanzi(const std::string& /*hanzi*/) {

@@ -108,11 +108,11 @@ TEST_F(NineKeyCompositionTest, ChoosingAHanziThenTheRest) {
   const Step done = choose(0);  // 好
   EXPECT_EQ(done.commits, Strings{"你好"});
   EXPECT_TRUE(done.finished);
-  ASSERT_TRUE(done.learned);
-  EXPECT_EQ(done.learned->hanzi, "你好");
-  EXPECT_EQ(done.learned->pingyin, "64426");
-  EXPECT_EQ(done.learned->pingyinshow, "ni'hao");
-  EXPECT_EQ(done.learned->position, 0);
+  ASSERT_EQ(done.learned.size(), 1u);
+  EXPECT_EQ(done.learned[0].hanzi, "你好");
+  EXPECT_EQ(done.learned[0].pingyin, "64426");
+  EXPECT_EQ(done.learned[0].pingyinshow, "ni'hao");
+  EXPECT_EQ(done.learned[0].position, 0);
   EXPECT_FALSE(composition_.isSelectingCandidates());
   EXPECT_EQ(composition_.pinyin(), "");
 }
@@ -129,8 +129,8 @@ TEST_F(NineKeyCompositionTest, FixingASyllableThenAHanziThatCoversAll) {
   EXPECT_EQ(texts(composition_.currentPotentialPinyin()).front(), "gan");
   const Step done = choose(0);
   EXPECT_EQ(done.commits, Strings{"你好"});
-  ASSERT_TRUE(done.learned);
-  EXPECT_EQ(done.learned->pingyinshow, "ni'hao");
+  ASSERT_EQ(done.learned.size(), 1u);
+  EXPECT_EQ(done.learned[0].pingyinshow, "ni'hao");
 
   // Syllables that cover every digit: the column goes back to the symbols.
   type("64426");
@@ -280,7 +280,7 @@ TEST_F(NineKeyCompositionTest, EnglishWordsAndPopUpCandidates) {
   Step step = run(composition_.choose(KLCandidateItem(english), 3));
   EXPECT_EQ(step.commits, Strings{"你hat"});
   EXPECT_TRUE(step.finished);
-  EXPECT_FALSE(step.learned);
+  EXPECT_TRUE(step.learned.empty());
 
   type("64426");
   auto time = KLNineKeyWord::wordWithPinyin(std::nullopt);

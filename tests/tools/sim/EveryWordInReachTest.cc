@@ -74,10 +74,6 @@ INSTANTIATE_TEST_SUITE_P(Panels, EverySyllableTest, testing::Values("qwerty", "n
 TEST_F(EveryWordInReachTest, ALongSentenceChosenWordByWordOffersEveryWord) {
   struct Sentence {
     std::vector<std::pair<const char*, const char*>> words;  // text, pinyin
-    // Also typed on the keypad. Its digit search ranks the spellings of the digits and lists
-    // words of the likeliest only: for some digits a word is not among them at all (希望 under
-    // yi'yang), and no panel can offer a word the engine does not list.
-    bool keypad = true;
   };
   const std::vector<Sentence> sentences = {
       {{{"明天", "mingtian"},
@@ -125,8 +121,7 @@ TEST_F(EveryWordInReachTest, ALongSentenceChosenWordByWordOffersEveryWord) {
         {"能", "neng"},
         {"快快乐乐", "kuaikuailele"},
         {"的", "de"},
-        {"生活", "shenghuo"}},
-       false},
+        {"生活", "shenghuo"}}},
       {{{"我们", "women"},
         {"明天", "mingtian"},
         {"早上", "zaoshang"},
@@ -134,8 +129,16 @@ TEST_F(EveryWordInReachTest, ALongSentenceChosenWordByWordOffersEveryWord) {
         {"在", "zai"},
         {"学校", "xuexiao"},
         {"门口", "menkou"},
-        {"集合", "jihe"}},
-       false},
+        {"集合", "jihe"}}},
+      // 学校 under the digits of xue'xi'an, once the composition went on past the engine's limit
+      {{{"我们", "women"},
+        {"明天", "mingtian"},
+        {"早上", "zaoshang"},
+        {"八点", "badian"},
+        {"在", "zai"},
+        {"学校", "xuexiao"},
+        {"门口", "menkou"},
+        {"见面", "jianmian"}}},
   };
   for (const char* panel : {"qwerty", "ninekey"}) {
     SCOPED_TRACE(panel);
@@ -143,7 +146,6 @@ TEST_F(EveryWordInReachTest, ALongSentenceChosenWordByWordOffersEveryWord) {
     ShippedKeyboard keyboard({"iphone6", false, panel});
     SimKeyboard& sim = keyboard.sim();
     for (const Sentence& sentence : sentences) {
-      if (keypad && !sentence.keypad) continue;
       std::string letters;
       std::string text;
       std::string script;
