@@ -295,8 +295,9 @@ TEST_F(KeyboardEndToEndTest, SwitchingPanelsWithACompositionOpenLeavesNothingBeh
   expectCommits(
       home_.path(),
       {
-          // the keypad's composition is dropped on the way to the letters and back
-          {"ninekey", "64426 tap:中 hi tap:中 64426 pick:0", "hi你好"},
+          // the keypad's language key commits the first candidate before it leaves for the
+          // letters, as the 26-key panel's does
+          {"ninekey", "64426 tap:中 hi tap:中 64426 pick:0", "你好hi你好"},
           // the bar's settings key held: the 26-key panel and back again
           {"ninekey", "hold:settings nihao pick:0 hold:settings 64426 pick:0", "你好你好"},
           // the 26-key panel's language key stays on the panel: it commits the first candidate
@@ -309,7 +310,7 @@ TEST_F(KeyboardEndToEndTest, SwitchingPanelsWithACompositionOpenLeavesNothingBeh
                             (keypad ? "64426" : "nihao") + std::string(" tap:中 tap:中 pick:0"));
     EXPECT_NE(run.status, 0) << "a candidate of the ended composition is still shown";
     EXPECT_TRUE(contains(run.output, "no candidates are shown")) << run.output;
-    EXPECT_EQ(run.text, keypad ? "" : "你好");
+    EXPECT_EQ(run.text, "你好");
   }
 }
 

@@ -217,8 +217,7 @@ bool isDeleteKey(const View* view) {
 }
 
 // The symbol and number keys drop a composition by design (and on the keypad the emoticon
-// key: "^_^", "123" and "符"), and so does the keypad's 中/英 key: it switches to the 26-key
-// panel, and a panel switch ends the composition.
+// key: "^_^", "123" and "符").
 bool isListKey(const View* view) {
   for (const View* v = view; v != nullptr; v = v->superview()) {
     if (auto* qwerty = dynamic_cast<const KL26KeyBoardView*>(v))
@@ -226,7 +225,7 @@ bool isListKey(const View* view) {
     if (dynamic_cast<const KLNineKeyBoardView*>(v) != nullptr) {
       const int tag = view != nullptr ? view->tag() : 0;
       return tag == KLNineKeyBoardView::kEmotionTag || tag == KLNineKeyBoardView::kNumberTag ||
-             tag == KLNineKeyBoardView::kSymbolTag || tag == KLNineKeyBoardView::kChineseEnglishTag;
+             tag == KLNineKeyBoardView::kSymbolTag;
     }
   }
   return false;
