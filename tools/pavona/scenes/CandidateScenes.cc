@@ -250,14 +250,15 @@ ScenePicture ipadStrip(int side, bool expanded) {
   const double width = prepare();
   KLSettings::setKeyboardSwitch(KLKeyboardSwitch::kNineKey);
   KLSettings::setLeftOrRight(side);
-  // Beside the nine-key panel, in the tablet panel as the controller installs it.
+  // Beside the nine-key panel, in the tablet panel as the controller installs it, with a
+  // strip's worth of words: the list ends before the key panel on every tablet.
   auto panel = KLIPadInputView::create({0, 0, width, KLIPadInputView::keyboardHeight()}, nullptr);
   panel->resetFrame(false);
   RunLoop::main()->advance(0);
   auto strip = panel->selectView();
-  strip->setCandidates(std::make_shared<KLCandidateList>(KLCandidateList{
-      word("你好"), word("拟好"), word("你"), word("泥嚎"), word("妮"), word("尼"), word("逆"),
-      word("腻"), word("倪"), word("呢"), word("拟"), word("霓"), word("匿"), word("昵")}));
+  strip->setCandidates(std::make_shared<KLCandidateList>(
+      KLCandidateList{word("你好"), word("拟好"), word("你"), word("泥嚎"), word("妮"), word("尼"),
+                      word("逆"), word("腻")}));
   strip->setLeftCandidates(strings({"ni", "mi", "ph", "oi", "n", "m", "o"}));
   strip->setPinyin("nihao", "你好", std::nullopt, std::nullopt);
   if (expanded) strip->expandCandidate();
