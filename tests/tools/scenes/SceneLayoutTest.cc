@@ -242,7 +242,7 @@ bool within(const View& view, const View& ancestor) {
 
 struct PageParts {
   std::vector<const KLKeyboardBaseView*> panels;
-  std::vector<const View*> texts;  // text views and labels outside the panels
+  std::vector<const View*> texts;  // text views outside the panels
   std::vector<const ScrollView*> scrolls;
   std::vector<const Label*> labels;  // every label, in the panels too
   std::vector<const Button*> buttons;
@@ -254,9 +254,9 @@ void collectPageParts(const View& view, const View& root, PageParts& parts, bool
     parts.panels.push_back(panel);
     inPanel = true;
   }
-  if (!inPanel && (dynamic_cast<const TextView*>(&view) != nullptr ||
-                   dynamic_cast<const Label*>(&view) != nullptr))
-    parts.texts.push_back(&view);
+  // The host page's text is what a text view holds; labels around a panel are the keyboard's
+  // own (the tablet strip), which the label checks read.
+  if (!inPanel && dynamic_cast<const TextView*>(&view) != nullptr) parts.texts.push_back(&view);
   if (const auto* scroll = dynamic_cast<const ScrollView*>(&view)) parts.scrolls.push_back(scroll);
   if (const auto* label = dynamic_cast<const Label*>(&view)) parts.labels.push_back(label);
   if (const auto* button = dynamic_cast<const Button*>(&view)) parts.buttons.push_back(button);
