@@ -21,6 +21,7 @@
 #include "platform/Renderer.h"
 #include "platform/Scene.h"
 #include "platform/Screen.h"
+#include "tests/tools/scenes/SceneViews.h"
 #include "tools/pavona/scenes/Scenes.h"
 
 namespace pavona::scenes::keyboard_checks {
@@ -35,23 +36,6 @@ constexpr double kSlack = 0.5;
 constexpr double kEdgeGap = 8;
 // A keyboard picture with more of one colour than this shows nothing but a sheet.
 constexpr double kMostlyOneColour = 0.95;
-
-bool shown(const View& view) { return !view.isHidden() && view.alpha() > 0.01; }
-
-bool shownUpTo(const View& view, const View& top) {
-  for (const View* v = &view; v != nullptr; v = v->superview()) {
-    if (!shown(*v)) return false;
-    if (v == &top) return true;
-  }
-  return true;
-}
-
-// Whether `view` paints a ground of its own that hides what lies under it.
-bool paintsGround(const View& view) {
-  if (view.backgroundColor().alpha > 0.01) return true;
-  if (const auto* image = dynamic_cast<const ImageView*>(&view)) return image->image() != nullptr;
-  return false;
-}
 
 // A picture of the keyboard or of a part of it: less tall than the screen (a page fills it).
 bool isKeyboardScene(const View& root) {

@@ -22,6 +22,7 @@
 #include "platform/ScrollView.h"
 #include "platform/TextMeasurer.h"
 #include "platform/TextView.h"
+#include "tests/tools/scenes/SceneViews.h"
 #include "tools/pavona/scenes/Scenes.h"
 
 namespace pavona::scenes {
@@ -35,21 +36,9 @@ constexpr double kSlack = 0.5;
 // of the characters.
 constexpr double kInkShare = 0.8;
 
-bool shows(const View& view) { return !view.isHidden() && view.alpha() > 0.01; }
-
-// Whether `view` and all its ancestors up to `root` are shown.
-bool showsUpTo(const View& view, const View& root) {
-  for (const View* v = &view; v != nullptr; v = v->superview()) {
-    if (!shows(*v)) return false;
-    if (v == &root) return true;
-  }
-  return true;
-}
-
 // Whether `view` paints anything of its own that would hide what lies under it.
 bool paints(const View& view) {
-  if (view.backgroundColor().alpha > 0.01) return true;
-  if (const auto* image = dynamic_cast<const ImageView*>(&view)) return image->image() != nullptr;
+  if (paintsGround(view)) return true;
   if (const auto* label = dynamic_cast<const Label*>(&view)) return !label->text().empty();
   return false;
 }
@@ -85,7 +74,7 @@ class Inspector {
   std::vector<std::string> faults;
 
   void inspect(const View& view) {
-    if (!shows(view)) return;
+    if (!shown(view)) return;
     if (const auto* label = dynamic_cast<const Label*>(&view)) inspectLabel(*label);
     if (const auto* panel = dynamic_cast<const KLKeyboardBaseView*>(&view)) inspectPanel(*panel);
     for (const auto& sub : view.subviews()) inspect(*sub);
@@ -168,7 +157,7 @@ class Inspector {
           after = true;
           continue;
         }
-        if (!after || !shows(*sibling) || !paints(*sibling)) continue;
+        if (!after || !shown(*sibling) || !paints(*sibling)) continue;
         // A view over all of the text hides it (an open grid, a pop-up); over part of it, it
         // cuts it.
         const Rect over = coverOf(*sibling);
@@ -203,7 +192,7 @@ class Inspector {
         faults.push_back("key " + name + " is missing");
         return;
       }
-      if (!showsUpTo(*key, panel)) return;
+      if (!shownUpTo(*key, panel)) return;
       const Rect frame = key->convertRectToView(key->bounds(), &panel);
       if (!inside(frame, bounds))
         faults.push_back("key " + name + " is off the panel at " + describe(frame));
@@ -249,7 +238,7 @@ struct PageParts {
 };
 
 void collectPageParts(const View& view, const View& root, PageParts& parts, bool inPanel) {
-  if (!shows(view)) return;
+  if (!shown(view)) return;
   if (const auto* panel = dynamic_cast<const KLKeyboardBaseView*>(&view)) {
     parts.panels.push_back(panel);
     inPanel = true;
@@ -300,7 +289,7 @@ void inspectPageAroundKeyboard(const View& root, const PageParts& parts,
     if (area.maxY() < root.bounds().maxY() - kSlack) continue;
     double lowest = 0;
     panel->forEachKey([&](const KLKeyRow&, Button* key) {
-      if (key != nullptr && key->superview() != nullptr && showsUpTo(*key, *panel))
+      if (key != nullptr && key->superview() != nullptr && shownUpTo(*key, *panel))
         lowest = std::max(lowest, key->convertRectToView(key->bounds(), &root).maxY());
     });
     if (lowest > 0 && lowest < root.bounds().maxY() - kBand)
@@ -366,7 +355,7 @@ void inspectButtonContrast(const PageParts& parts, std::vector<std::string>& fau
   for (const Button* button : parts.buttons) {
     const Color back = button->backgroundColor();
     const Label& title = button->titleLabel();
-    if (back.alpha < 0.99 || title.text().empty() || !shows(title)) continue;
+    if (back.alpha < 0.99 || title.text().empty() || !shown(title)) continue;
     const double ratio = contrast(title.textColor(), back);
     if (ratio < kReadable)
       faults.push_back("\"" + title.text() + "\" reads at " + std::to_string(ratio) +
