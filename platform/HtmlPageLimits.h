@@ -103,7 +103,9 @@ class HtmlWorkBudget {
 
  private:
   std::size_t left_ = HtmlPageLimits::kMaxWork;
-  std::size_t matchesLeft_ = HtmlPageLimits::kMaxMatches;
+  // Counted up front as rules times elements; a rule of several parts also tries the
+  // ancestors of the elements its last part matches.
+  std::size_t matchesLeft_ = 4 * HtmlPageLimits::kMaxMatches;
 };
 
 /// The grid of one table as the engine builds it: a cell goes to the first column of its row
