@@ -45,6 +45,17 @@ std::string Utf::utf16Substring(std::string_view utf8, std::size_t start, std::s
   return toUtf8(std::u16string_view(units).substr(start, end - start));
 }
 
+std::vector<std::string> Utf::codePoints(std::string_view utf8) {
+  std::vector<std::string> out;
+  for (std::size_t i = 0; i < utf8.size();) {
+    std::size_t n = 1;
+    while (i + n < utf8.size() && (static_cast<unsigned char>(utf8[i + n]) & 0xC0) == 0x80) ++n;
+    out.emplace_back(utf8.substr(i, n));
+    i += n;
+  }
+  return out;
+}
+
 bool Utf::isValidUtf8(std::string_view utf8) {
   int32_t i = 0;
   auto length = static_cast<int32_t>(utf8.size());

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace pavona::platform {
 
@@ -17,6 +18,9 @@ class Utf {
   /// A cut through a surrogate pair drops the half character.
   static std::string utf16Substring(std::string_view utf8, std::size_t start,
                                     std::size_t length = std::u16string::npos);
+  /// The text cut into one string per code point (a lead byte with the continuation bytes after
+  /// it); a stray byte stands alone, so the pieces always join back into `utf8`.
+  static std::vector<std::string> codePoints(std::string_view utf8);
   /// True when `utf8` is well-formed UTF-8.
   static bool isValidUtf8(std::string_view utf8);
   /// Characters that end a line or turn the text around them where it is shown: the C0 and

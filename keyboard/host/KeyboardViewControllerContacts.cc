@@ -25,6 +25,7 @@ namespace {
 
 using platform::Alert;
 using platform::SettingsStore;
+using platform::Utf;
 
 constexpr const char* kContactsLogArea = "keyboard";
 constexpr const char* kLatinLetters = "qwertyuioplkjhgfdsazxcvbnmQWERTYUIOPLKJHGFDSAZXCVBNM";
@@ -35,18 +36,6 @@ std::string lowerCased(const std::string& text) {
   s.toLower(icu::Locale::getRoot());
   std::string out;
   s.toUTF8String(out);
-  return out;
-}
-
-// One text per code point.
-std::vector<std::string> codePoints(const std::string& text) {
-  std::vector<std::string> out;
-  for (std::size_t i = 0; i < text.size();) {
-    std::size_t n = 1;
-    while (i + n < text.size() && (static_cast<unsigned char>(text[i + n]) & 0xC0) == 0x80) ++n;
-    out.push_back(text.substr(i, n));
-    i += n;
-  }
   return out;
 }
 
@@ -186,7 +175,7 @@ void KeyboardViewController::saveEmojiWord(const std::string& text) {
     auto settings = SettingsStore::standard();
     auto list = settings->arrayForKey(KLSettings::kRecentCharacters)
                     .value_or(platform::PlistValue::Array{});
-    for (std::string& ch : codePoints(text)) list.emplace_back(std::move(ch));
+    for (std::string& ch : Utf::codePoints(text)) list.emplace_back(std::move(ch));
     if (list.size() > kRecentCharacters) {
       list.erase(list.begin(), list.end() - static_cast<std::ptrdiff_t>(kRecentCharacters));
     }

@@ -1,3 +1,6 @@
+#include <string>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 #include "platform/Base64.h"
@@ -45,6 +48,21 @@ TEST(UtfTest, ConvertsAndCountsUtf16Units) {
   EXPECT_EQ(Utf::toUtf8(std::u16string(1, char16_t(0xD800))), "\xEF\xBF\xBD");
   EXPECT_TRUE(Utf::isValidUtf8("中"));
   EXPECT_FALSE(Utf::isValidUtf8("\xe4\xb8"));
+}
+
+// Keys carry one character each: text is cut per code point, and broken bytes are kept, so
+// the pieces always join back into what was typed.
+TEST(UtfTest, CutsTextIntoCodePointsThatJoinBack) {
+  using Pieces = std::vector<std::string>;
+  EXPECT_EQ(Utf::codePoints("a中😀"), (Pieces{"a", "中", "😀"}));
+  EXPECT_EQ(Utf::codePoints(""), Pieces{});
+  EXPECT_EQ(Utf::codePoints("\x80x"), (Pieces{"\x80", "x"}));  // a stray continuation byte
+  EXPECT_EQ(Utf::codePoints("\xe4\xb8"), Pieces{"\xe4\xb8"});  // a cut character
+  for (std::string text : {"你好😀吗", "a\xffz\x80", "\xf0\x9f"}) {
+    std::string joined;
+    for (const std::string& piece : Utf::codePoints(text)) joined += piece;
+    EXPECT_EQ(joined, text);
+  }
 }
 
 TEST(ClockTest, ManualClockIsInstalledAndRestored) {

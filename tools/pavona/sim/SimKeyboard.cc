@@ -20,6 +20,7 @@
 #include "platform/DispatchQueue.h"
 #include "platform/Label.h"
 #include "platform/RunLoop.h"
+#include "platform/Utf.h"
 #include "tools/pavona/sim/KeyboardFactory.h"
 #include "tools/pavona/sim/PictureKeys.h"
 #include "tools/pavona/sim/PngFile.h"
@@ -31,18 +32,6 @@ namespace pavona::sim {
 using namespace pavona::platform;
 
 namespace {
-
-// One string per code point (a key carries one character).
-std::vector<std::string> codePoints(std::string_view text) {
-  std::vector<std::string> out;
-  for (std::size_t i = 0; i < text.size();) {
-    std::size_t n = 1;
-    while (i + n < text.size() && (static_cast<unsigned char>(text[i + n]) & 0xC0) == 0x80) ++n;
-    out.emplace_back(text.substr(i, n));
-    i += n;
-  }
-  return out;
-}
 
 // The picture keys of the candidate bar (both the 26-key bar and the strip carry them).
 template <typename Bar>
@@ -343,7 +332,7 @@ std::optional<std::string> SimKeyboard::run(const SimStep& step) {
     case SimStep::Kind::Tap:
       return tapKey(step.text);
     case SimStep::Kind::Type:
-      for (const std::string& ch : codePoints(step.text)) {
+      for (const std::string& ch : Utf::codePoints(step.text)) {
         if (auto error = tapKey(ch)) return error;
       }
       return std::nullopt;

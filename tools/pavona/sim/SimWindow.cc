@@ -15,6 +15,7 @@
 #include "platform/Renderer.h"
 #include "platform/RunLoop.h"
 #include "platform/Screen.h"
+#include "platform/Utf.h"
 
 #if PAVONA_HAVE_SDL2
 #include <SDL.h>
@@ -96,18 +97,6 @@ bool openVideo(std::string* why) {
   }
   if (why != nullptr) *why = "no display at " + tried;
   return false;
-}
-
-// The characters of UTF-8 text, one string each.
-std::vector<std::string> characters(std::string_view text) {
-  std::vector<std::string> out;
-  for (std::size_t i = 0; i < text.size();) {
-    std::size_t n = 1;
-    while (i + n < text.size() && (static_cast<unsigned char>(text[i + n]) & 0xC0) == 0x80) ++n;
-    out.emplace_back(text.substr(i, n));
-    i += n;
-  }
-  return out;
 }
 
 }  // namespace
@@ -235,7 +224,7 @@ int SimWindow::run() {
           // What the computer keyboard typed, shift and layout applied ("%", "A"): each
           // character taps the key that carries it, or does nothing when none does. Space
           // comes as a key below.
-          for (const std::string& typed : characters(event.text.text)) {
+          for (const std::string& typed : Utf::codePoints(event.text.text)) {
             if (typed == " ") continue;
             say(keyboard_.run(tap(typed)).has_value() ? "no key for " + typed : "");
           }
