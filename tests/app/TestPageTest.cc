@@ -2,6 +2,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/KLMiaomiaomiaoViewController.h"
@@ -66,6 +67,19 @@ class TestPageTest : public AppFixture {
       return panel_;
     };
     return std::make_shared<KLMiaomiaomiaoViewController>(std::move(panels));
+  }
+  /// The page pushed as the settings table pushes it, in a shown window, laid out. The data
+  /// install would take its cover away when done; it never runs here, so the page drops it.
+  std::pair<std::shared_ptr<Window>, std::shared_ptr<KLMiaomiaomiaoViewController>> pushedPage() {
+    auto window = std::make_shared<Window>(Screen::main().bounds());
+    auto nav = std::make_shared<NavigationController>(std::make_shared<ViewController>());
+    window->setRootViewController(nav);
+    window->makeKeyAndVisible();
+    auto page = std::make_shared<KLMiaomiaomiaoViewController>();
+    nav->pushViewController(page, false);
+    page->cleanUp();
+    window->layoutIfNeeded();
+    return {window, page};
   }
   static void appear(ViewController& page) {
     page.beginAppearance(true, false);
@@ -152,15 +166,7 @@ TEST_F(TestPageTest, PanelsRestOnTheBottomAfterAHeightChange) {
 // under the echo, and a tap on its keys reaches the echo.
 TEST_F(TestPageTest, TheKeyboardsOwnPanelTypesIntoTheEcho) {
   Environment::setFullAccess(false);
-  auto window = std::make_shared<Window>(Screen::main().bounds());
-  auto nav = std::make_shared<NavigationController>(std::make_shared<ViewController>());
-  window->setRootViewController(nav);
-  window->makeKeyAndVisible();
-  auto page = std::make_shared<KLMiaomiaomiaoViewController>();
-  nav->pushViewController(page, false);
-  // The data install would take its cover away when done; it never runs here.
-  page->cleanUp();
-  window->layoutIfNeeded();
+  auto [window, page] = pushedPage();
 
   ASSERT_NE(page->nineKeyboardViewIfCreated(), nullptr);
   auto* nine = dynamic_cast<KLNineKeyBoardView*>(page->nineKeyboardViewIfCreated()->view().get());
@@ -188,14 +194,7 @@ TEST_F(TestPageTest, TurnedTheKeyboardsShownPartRestsOnTheBottom) {
   Environment::apply(DeviceProfile::iPhone4s());
   Environment::setOrientation(Orientation::LandscapeLeft);
   Environment::setFullAccess(false);
-  auto window = std::make_shared<Window>(Screen::main().bounds());
-  auto nav = std::make_shared<NavigationController>(std::make_shared<ViewController>());
-  window->setRootViewController(nav);
-  window->makeKeyAndVisible();
-  auto page = std::make_shared<KLMiaomiaomiaoViewController>();
-  nav->pushViewController(page, false);
-  page->cleanUp();
-  window->layoutIfNeeded();
+  auto [window, page] = pushedPage();
 
   ASSERT_NE(page->nineKeyboardViewIfCreated(), nullptr);
   const View& nine = *page->nineKeyboardViewIfCreated()->view();

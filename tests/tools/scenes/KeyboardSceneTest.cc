@@ -134,12 +134,7 @@ TEST_P(KeyboardSceneTest, OneWidthKeysToTheEdgesAndNoBlankPicture) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryDevice, KeyboardSceneTest, testing::ValuesIn(deviceProfileNames()),
-                         [](const testing::TestParamInfo<std::string>& info) {
-                           std::string name;
-                           for (char c : info.param)
-                             name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
-                           return name;
-                         });
+                         [](const auto& info) { return testNameOf(info.param); });
 
 }  // namespace
 }  // namespace pavona::scenes::keyboard_checks

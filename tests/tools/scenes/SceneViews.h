@@ -1,6 +1,9 @@
 // What the scene sweeps ask of a view: whether a person sees it, and whether it hides what
-// lies under it.
+// lies under it; and the name a device's sweep goes by.
 #pragma once
+
+#include <cctype>
+#include <string>
 
 #include "platform/ImageView.h"
 #include "platform/View.h"
@@ -24,6 +27,13 @@ inline bool paintsGround(const platform::View& view) {
   if (const auto* image = dynamic_cast<const platform::ImageView*>(&view))
     return image->image() != nullptr;
   return false;
+}
+
+// A device's name as a test name (letters and digits; the rest become _).
+inline std::string testNameOf(const std::string& device) {
+  std::string name;
+  for (char c : device) name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+  return name;
 }
 
 }  // namespace pavona::scenes

@@ -1,5 +1,4 @@
 #include <algorithm>
-#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -20,6 +19,7 @@
 #include "platform/ScrollView.h"
 #include "platform/TemporaryHome.h"
 #include "tests/tools/ShellRun.h"
+#include "tests/tools/scenes/SceneViews.h"
 #include "tools/pavona/scenes/Scenes.h"
 
 namespace pavona::scenes {
@@ -193,12 +193,7 @@ TEST_P(GalleryTest, PaintsEverySceneInBothOrientationsWithAnIndex) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryDevice, GalleryTest, testing::ValuesIn(deviceProfileNames()),
-                         [](const testing::TestParamInfo<std::string>& info) {
-                           std::string name;
-                           for (char c : info.param)
-                             name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
-                           return name;
-                         });
+                         [](const auto& info) { return testNameOf(info.param); });
 
 }  // namespace
 }  // namespace pavona::scenes
