@@ -1,10 +1,13 @@
 // Prints what hostile and ordinary web pages cost the kit's HTML document: for each page at
 // growing sizes up to the size limit, the milliseconds to read it, lay it out at two widths and
 // paint it (or to refuse it), the peak memory of doing so, and whether it shows. A hostile page
-// must be refused or shown within a second and 300 MB; the ordinary pages must show.
+// must be refused or shown within a second and 300 MB; the ordinary pages must show. Given
+// files (a fuzzer's finds), it prints the same for each of them instead.
 #include <algorithm>
 #include <cstdio>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -54,10 +57,32 @@ int show(const std::string& html) {
   return document.failed() ? 0 : 1;
 }
 
+void printFigures(const char* what, std::size_t bytes, const pavona::bench::ChildFigures& figures,
+                  bool ordinary) {
+  std::printf("%-30s %9zu %9.1f %9.1f %8ld  %s%s\n", what, bytes, figures.milliseconds,
+              figures.cpuMilliseconds, figures.peakMegabytes,
+              figures.result < 0 ? "crashed"
+              : figures.result   ? "yes"
+                                 : "no",
+              ordinary && figures.result != 1 ? "  <- an ordinary page" : "");
+}
+
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
   Log::setMinimumLevel(LogLevel::Error);
+  if (argc > 1) {
+    (void)show("<p>预热 warm</p>");
+    for (int i = 1; i < argc; ++i) {
+      std::ifstream in(argv[i], std::ios::binary);
+      const std::string html{std::istreambuf_iterator<char>(in), {}};
+      printFigures(argv[i], html.size(), pavona::bench::measureInChild([&] {
+                     return std::function<int()>([&html] { return show(html); });
+                   }),
+                   false);
+    }
+    return 0;
+  }
   const std::string cjk = "汉";
   const std::vector<Page> pages = {
       // Hostile: each read differently by a scan than by the engine, or costly inside the limits.
@@ -93,6 +118,8 @@ int main() {
       {"line breaks", [](std::size_t n) { return repeated("<br>", n); }},
       {"nested divs", [](std::size_t n) { return repeated("<div>", n); }},
       {"nested tables", [](std::size_t n) { return repeated("<table><tr><td>x", n); }},
+      {"CJK text in 8 nested tables",
+       [&cjk](std::size_t n) { return repeated("<table><tr><td>a<td>", 8) + repeated(cjk, n); }},
       {"cells spanning 99999",
        [](std::size_t n) { return "<table><tr>" + repeated("<td colspan=99999>", n); }},
       {"rows under a wide row",
@@ -160,12 +187,7 @@ int main() {
         std::string html = page.make(n);
         return std::function<int()>([html] { return show(html); });
       });
-      std::printf("%-30s %9zu %9.1f %9.1f %8ld  %s%s\n", page.what, page.make(n).size(),
-                  figures.milliseconds, figures.cpuMilliseconds, figures.peakMegabytes,
-                  figures.result < 0 ? "crashed"
-                  : figures.result   ? "yes"
-                                     : "no",
-                  page.ordinary && figures.result != 1 ? "  <- an ordinary page" : "");
+      printFigures(page.what, page.make(n).size(), figures, page.ordinary);
     }
   }
 }

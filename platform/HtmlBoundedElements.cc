@@ -47,6 +47,13 @@ class BoundedHtmlElement final : public Base {
     return Base::render(x, y, maxWidth, secondPass);
   }
 
+  // Every word and box is placed anew each time its container is laid out, and a table lays
+  // its cells out several times over, so the placements grow with the tables around them.
+  int place_element(const litehtml::element::ptr& el, int maxWidth) override {
+    budget_.spend();
+    return Base::place_element(el, maxWidth);
+  }
+
   int render_inline(const litehtml::element::ptr& container, int maxWidth) override {
     budget_.spend();
     return Base::render_inline(container, maxWidth);

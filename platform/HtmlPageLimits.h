@@ -56,8 +56,11 @@ struct HtmlPageLimits {
   static constexpr std::size_t kMaxStyleRead = 1u << 20;
   /// Blocks of at-rules (media queries) inside each other: each level is read again.
   static constexpr int kMaxStyleNesting = 8;
-  /// Element layouts and text measures for one layout or painting of the page.
-  static constexpr std::size_t kMaxWork = 150000;
+  /// Work for one layout or painting of the page: each element laid out, each word or box
+  /// placed in its container's lines (again each time a table around it lays its cells out
+  /// anew), each text measured, each part painted. A page within the element limit is laid
+  /// out once in two units or so an element.
+  static constexpr std::size_t kMaxWork = 400000;
   /// Selector matches for the whole page: every rule on every element, counted before the
   /// engine reads the page.
   static constexpr std::size_t kMaxMatches = 1200000;

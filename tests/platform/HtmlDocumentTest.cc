@@ -1,6 +1,8 @@
 // Pages that tried to crash, hang or exhaust the HTML engine, and ordinary pages beside them:
 // every one comes back, the hostile ones failed and the ordinary ones shown.
 #include <cstddef>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -33,12 +35,32 @@ std::string repeated(const std::string& part, std::size_t times) {
   return all;
 }
 
+struct PageCase {
+  const char* what;
+  std::string html;
+  bool shown;
+};
+
+// Read, laid out, painted and tapped as the web view does: failed pages show nothing.
+void expectShownOrFailed(const PageCase& c) {
+  SCOPED_TRACE(c.what);
+  HtmlDocument page(c.html);
+  const double height = page.layout(320, 480);
+  NoPainter painter;
+  page.draw(painter, {0, 0, 320, std::max(height, 480.0)});
+  (void)page.linkAt({10, 10});
+  EXPECT_EQ(page.failed(), !c.shown);
+  if (c.shown) {
+    EXPECT_GT(height, 0);
+    EXPECT_FALSE(painter.painted.empty());
+  } else {
+    EXPECT_EQ(page.height(), 0);
+    EXPECT_EQ(painter.painted, "");
+  }
+}
+
 TEST(HtmlDocumentTest, HostilePagesFailAndOrdinaryOnesShow) {
-  struct Case {
-    const char* what;
-    std::string html;
-    bool shown;
-  };
+  using Case = PageCase;
   const std::vector<Case> cases = {
       // An exception out of the engine's style sheet parser.
       {"media query cut short", "<style>@media({", false},
@@ -103,21 +125,72 @@ TEST(HtmlDocumentTest, HostilePagesFailAndOrdinaryOnesShow) {
       {"a long ordinary page", repeated("<p>一段文字 <b>粗体</b> <a href=#x>链接</a></p>", 300),
        true},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    HtmlDocument page(c.html);
-    const double height = page.layout(320, 480);
-    NoPainter painter;
-    page.draw(painter, {0, 0, 320, std::max(height, 480.0)});
-    (void)page.linkAt({10, 10});
-    EXPECT_EQ(page.failed(), !c.shown);
-    if (c.shown) {
-      EXPECT_GT(height, 0);
-      EXPECT_FALSE(painter.painted.empty());
-    } else {
-      EXPECT_EQ(page.height(), 0);
-      EXPECT_EQ(painter.painted, "");
+  for (const Case& c : cases) expectShownOrFailed(c);
+}
+
+// Pages the fuzzer found (fuzz/README.md), as it found them.
+TEST(HtmlDocumentTest, PagesTheFuzzerFoundComeBack) {
+  struct Found {
+    const char* file;
+    bool shown;
+  };
+  const std::vector<Found> found = {
+      // About eleven tables inside each other around a long run of bad UTF-8: each table lays
+      // out what it holds several times over, seconds of placing words in lines.
+      {"nested-tables-long-word-1.html", false},
+      {"nested-tables-long-word-2.html", false},
+  };
+  for (const Found& f : found) {
+    std::ifstream in(std::string(PAVONA_TEST_SOURCE_DIR) + "/fuzz_pages/" + f.file,
+                     std::ios::binary);
+    ASSERT_TRUE(in) << f.file;
+    expectShownOrFailed({f.file, {std::istreambuf_iterator<char>(in), {}}, f.shown});
+  }
+}
+
+// Each table lays its cells out several times over, and a table in a cell does so each time
+// it is laid out: the words inside are placed a number of times that grows by a factor with
+// every table around them. The layout work counts each placement, so that however deep (up to
+// the limit of tables in tables) and however much text, the page is shown or refused within
+// the budget, and a page refused at one depth is refused at every depth beyond.
+TEST(HtmlDocumentTest, TextInNestedTablesIsBoundedByTheLayoutWork) {
+  struct Text {
+    const char* what;
+    std::string words;
+    const char* cellsBefore;  // cells beside the one holding the next table
+    bool refusedAtTheLimit;
+  };
+  const std::vector<Text> texts = {
+      {"a word", "x", "", false},
+      {"a word beside cells", "x", "<td>a", false},
+      {"a long word", std::string(2000, 'x'), "<td>a", false},
+      // Each character is a word of its own.
+      {"Chinese text", repeated("汉", 300), "", true},
+      {"Chinese text beside cells", repeated("汉", 300), "<td>a", true},
+  };
+  for (const Text& t : texts) {
+    int firstRefused = 0;  // the depth from which the page is refused
+    for (int depth = 1; depth <= HtmlPageLimits::kMaxTableNesting + 1; ++depth) {
+      const std::string html =
+          repeated(std::string("<table><tr>") + t.cellsBefore + "<td>", depth) + t.words;
+      SCOPED_TRACE(std::string(t.what) + " in " + std::to_string(depth) + " tables");
+      HtmlDocument page(html);
+      (void)page.layout(320, 480);
+      NoPainter painter;
+      page.draw(painter, {0, 0, 320, 480});
+      if (firstRefused > 0 || depth > HtmlPageLimits::kMaxTableNesting) {
+        EXPECT_TRUE(page.failed());
+      }
+      if (page.failed() && firstRefused == 0) firstRefused = depth;
+      // A few tables around the text are an ordinary page.
+      if (depth <= 3) {
+        EXPECT_FALSE(page.failed());
+      }
     }
+    // Hundreds of words in tables eight deep would be placed millions of times.
+    EXPECT_EQ(firstRefused > 0 && firstRefused <= HtmlPageLimits::kMaxTableNesting,
+              t.refusedAtTheLimit)
+        << t.what;
   }
 }
 
