@@ -79,6 +79,7 @@ struct CurlLibrary {
 
 struct Received {
   std::string body;
+  std::size_t cap = kMaxHttpBody;
   bool tooLarge = false;
 };
 
@@ -91,7 +92,7 @@ int onProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
 size_t onData(char* data, size_t size, size_t count, void* user) {
   auto* received = static_cast<Received*>(user);
   size_t n = size * count;
-  if (received->body.size() + n > kMaxHttpBody) {
+  if (n > received->cap - received->body.size()) {
     received->tooLarge = true;
     return 0;  // makes libcurl stop with a write error
   }
@@ -130,6 +131,7 @@ HttpResponse curlExchange(const HttpRequest& request) {
   }
   CURL* c = curl.get();
   Received received;
+  received.cap = std::min(request.maxBodyBytes, kMaxHttpBody);
   long timeoutMs = static_cast<long>(std::clamp(request.timeoutSeconds, 0.001, 86400.0) * 1000);
   lib->easy_setopt(c, CURLOPT_URL, request.url.c_str());
   lib->easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
@@ -138,6 +140,8 @@ HttpResponse curlExchange(const HttpRequest& request) {
   lib->easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, timeoutMs);
   lib->easy_setopt(c, CURLOPT_WRITEFUNCTION, onData);
   lib->easy_setopt(c, CURLOPT_WRITEDATA, &received);
+  // A reply that announces a longer body is refused before any of it is read.
+  lib->easy_setopt(c, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(received.cap));
   lib->easy_setopt(c, CURLOPT_USERAGENT, "Pavona");
   // A proxy from the environment must never see loopback traffic (the tests' server).
   std::string noProxy = "127.0.0.1,localhost,::1";
@@ -185,8 +189,8 @@ HttpResponse curlExchange(const HttpRequest& request) {
   }
   CURLcode code = lib->easy_perform(c);
   if (code != CURLE_OK) {
-    response.error = received.tooLarge                   ? "reply too large"
-                     : code == CURLE_ABORTED_BY_CALLBACK ? kHttpCancelled
+    response.error = received.tooLarge || code == CURLE_FILESIZE_EXCEEDED ? kHttpTooLarge
+                     : code == CURLE_ABORTED_BY_CALLBACK                  ? kHttpCancelled
                                                          : lib->easy_strerror(code);
     return response;
   }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <optional>
 #include <string>
@@ -19,11 +20,18 @@ struct HttpFilePart {
   std::string contentType = "application/octet-stream";
 };
 
+/// Replies larger than this are cut off as failures rather than filling memory.
+inline constexpr std::size_t kMaxHttpBody = 32u << 20;
+
 struct HttpRequest {
   std::string url;
   HttpParams params;                 // form fields (url-encoded, or parts of a multipart body)
   std::optional<HttpFilePart> file;  // present: multipart/form-data POST
   double timeoutSeconds = 30;        // whole exchange; connecting gets at most the same
+  /// The longest reply body the caller takes (at most kMaxHttpBody): the transfer stops
+  /// reading once the reply is longer, or announces that it will be, failing with
+  /// kHttpTooLarge.
+  std::size_t maxBodyBytes = kMaxHttpBody;
   /// Asked now and then while the exchange runs, on its thread: once it answers false the
   /// exchange stops within a fraction of a second, failing with kHttpCancelled. Empty: wanted
   /// to the end. It stays in this process (the transfer helper never sees it).
@@ -33,6 +41,8 @@ struct HttpRequest {
 
 /// The error of an exchange that stopped because it was no longer wanted.
 inline constexpr const char* kHttpCancelled = "cancelled";
+/// The error of an exchange whose reply was longer than its request takes.
+inline constexpr const char* kHttpTooLarge = "reply too large";
 
 struct HttpResponse {
   int statusCode = 0;       // 0 when no reply came (refused, unreachable, timed out)
@@ -42,8 +52,5 @@ struct HttpResponse {
   /// A reply came with a 2xx status.
   bool ok() const { return error.empty() && statusCode >= 200 && statusCode < 300; }
 };
-
-/// Replies larger than this are cut off as failures rather than filling memory.
-inline constexpr std::size_t kMaxHttpBody = 32u << 20;
 
 }  // namespace pavona::platform

@@ -26,8 +26,8 @@ namespace {
 using SteadyClock = std::chrono::steady_clock;
 
 constexpr const char* kHelperName = "pavona-http";
-// Room for the reply's other fields around the largest body.
-constexpr std::size_t kMaxReply = kMaxHttpBody + (1u << 20);
+// Room for the reply's other fields (its content type, an error) around the body.
+constexpr std::size_t kReplyFieldsRoom = 256u << 10;
 
 class Descriptor {
  public:
@@ -86,6 +86,8 @@ constexpr int kCheckMilliseconds = 100;
 // is no longer wanted.
 Outcome talk(int socket, const HttpRequest& exchange, const std::string& request,
              std::string* reply, SteadyClock::time_point deadline) {
+  // The helper holds the body to the request's cap; a helper that does not is stopped here.
+  const std::size_t maxReply = std::min(exchange.maxBodyBytes, kMaxHttpBody) + kReplyFieldsRoom;
   ::fcntl(socket, F_SETFL, ::fcntl(socket, F_GETFL) | O_NONBLOCK);
   std::size_t written = 0;
   bool writing = true;
@@ -116,7 +118,7 @@ Outcome talk(int socket, const HttpRequest& exchange, const std::string& request
       if (got < 0 && errno != EAGAIN && errno != EINTR) return Outcome::kReplied;
       if (got > 0) {
         reply->append(buffer, static_cast<std::size_t>(got));
-        if (reply->size() > kMaxReply) return Outcome::kTooLarge;
+        if (reply->size() > maxReply) return Outcome::kTooLarge;
       }
     }
   }
@@ -183,7 +185,7 @@ HttpResponse exchangeInHelper(const std::vector<std::string>& command, const Htt
   reap(pid, request, deadline, outcome != Outcome::kReplied);
   if (outcome == Outcome::kCancelled || !request.isWanted()) return failure(kHttpCancelled);
   if (outcome == Outcome::kTimedOut) return failure("timed out");
-  if (outcome == Outcome::kTooLarge) return failure("reply too large");
+  if (outcome == Outcome::kTooLarge) return failure(kHttpTooLarge);
   auto response = decodeHttpResponse(reply);
   if (!response) return failure("HTTP helper failed");
   return *response;

@@ -9,7 +9,7 @@
 namespace pavona::platform {
 namespace {
 
-constexpr std::string_view kRequestTag = "pavona-http-request-1";
+constexpr std::string_view kRequestTag = "pavona-http-request-2";
 constexpr std::string_view kResponseTag = "pavona-http-response-1";
 
 void put(std::string& out, std::string_view field) {
@@ -85,6 +85,7 @@ std::string encodeHttpRequest(const HttpRequest& request) {
   put(out, request.url);
   const double seconds = std::clamp(request.timeoutSeconds, 0.001, 86400.0);
   putNumber(out, std::llround(std::isnan(seconds) ? 30000.0 : seconds * 1000));
+  putNumber(out, static_cast<long long>(std::min(request.maxBodyBytes, kMaxHttpBody)));
   putNumber(out, static_cast<long long>(request.params.size()));
   for (const auto& [name, value] : request.params) {
     put(out, name);
@@ -104,12 +105,15 @@ std::optional<HttpRequest> decodeHttpRequest(std::string_view bytes) {
   Reader in(bytes);
   HttpRequest request;
   long long milliseconds = 0;
+  long long maxBody = 0;
   long long count = 0;
   if (!in.tag(kRequestTag) || !in.text(request.url) || !in.number(milliseconds) ||
-      !in.number(count) || milliseconds <= 0 || count < 0) {
+      !in.number(maxBody) || !in.number(count) || milliseconds <= 0 || maxBody < 0 ||
+      static_cast<unsigned long long>(maxBody) > kMaxHttpBody || count < 0) {
     return std::nullopt;
   }
   request.timeoutSeconds = static_cast<double>(milliseconds) / 1000;
+  request.maxBodyBytes = static_cast<std::size_t>(maxBody);
   for (long long i = 0; i < count; ++i) {
     std::string name, value;
     if (!in.text(name) || !in.text(value)) return std::nullopt;

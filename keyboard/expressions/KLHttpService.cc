@@ -34,6 +34,11 @@ constexpr std::string_view kNoReply = "no reply";
 }
 
 std::optional<std::string> KLHttpService::errorOf(const HttpResponse& response) {
+  // A reply came, and was more than the lists hold: not a reply that could not be had.
+  if (response.error == kHttpTooLarge) {
+    return "a reply of more than " + std::to_string(KLEmojiModel::kMaxReplyBytes) +
+           " bytes is more than the lists hold";
+  }
   if (!response.error.empty()) return std::string(kNoReply) + " (" + response.error + ")";
   if (response.statusCode < 200 || response.statusCode >= 300) {
     return "HTTP status " + std::to_string(response.statusCode);
@@ -53,6 +58,8 @@ void KLHttpService::post(std::string_view path, const HttpParams& params, Block 
   request.url = HttpClient::baseURL() + std::string(path);
   request.params = params;
   request.timeoutSeconds = client->timeout();
+  // Refused as it is read, not after the whole of it came.
+  request.maxBodyBytes = KLEmojiModel::kMaxReplyBytes;
   request.wanted = std::move(wanted);
   client->sendInBackground(
       std::move(request),
@@ -60,10 +67,7 @@ void KLHttpService::post(std::string_view path, const HttpParams& params, Block 
         // Read here, off the main thread: the reply may be large.
         std::optional<std::string> error = errorOf(response);
         std::optional<KLEmojiModel> reply;
-        if (!error && response.body.size() > KLEmojiModel::kMaxReplyBytes) {
-          error = "a reply of " + std::to_string(response.body.size()) +
-                  " bytes is more than the lists hold";
-        } else if (!error) {
+        if (!error) {
           reply = KLEmojiModel::fromText(response.body);
           if (!reply) error = "the reply is not a JSON object";
         }

@@ -14,9 +14,9 @@ namespace pavona {
 /// The expression updates' requests to the maker's server (the base address is the app-group
 /// setting "server_base_url", https by default). Replies count only when they come with a
 /// 2xx status and the content type "text/plain", and no longer than the lists can hold
-/// (KLEmojiModel::kMaxReplyBytes); the body is read as a JSON object in the background
-/// (KLEmojiModel::fromText, which refuses more values or deeper nesting than replies have),
-/// so that neither a large nor a deep reply holds the main thread.
+/// (KLEmojiModel::kMaxReplyBytes, where the transfer stops reading); the body is read as a JSON
+/// object in the background (KLEmojiModel::fromText, which refuses more values or deeper nesting
+/// than replies have), so that neither a large nor a deep reply holds the main thread.
 class KLHttpService {
  public:
   /// (error, reply): exactly one of them is set.

@@ -51,6 +51,32 @@ class LocalServer {
       released_.wait_for(lock, std::chrono::seconds(10), [this] { return release_; });
       res.set_content("late", "text/plain");
     });
+    // A body of `bytes` bytes, its length announced or sent in chunks; what was handed to the
+    // connection is counted.
+    server_.Post("/large", [this](const httplib::Request& req, httplib::Response& res) {
+      const std::size_t bytes = std::stoull(req.get_param_value("bytes"));
+      auto write = [this, bytes](std::size_t offset, httplib::DataSink& sink) {
+        const std::string piece(std::min<std::size_t>(bytes - offset, 1u << 16), 'x');
+        if (!sink.write(piece.data(), piece.size())) return false;
+        written_ += piece.size();
+        return true;
+      };
+      if (req.get_param_value("announced") == "1") {
+        res.set_content_provider(bytes, "text/plain",
+                                 [write](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+                                   return write(offset, sink);
+                                 });
+      } else {
+        res.set_chunked_content_provider(
+            "text/plain", [write, bytes](std::size_t offset, httplib::DataSink& sink) {
+              if (offset == bytes) {
+                sink.done();
+                return true;
+              }
+              return write(offset, sink);
+            });
+      }
+    });
     port_ = server_.bind_to_any_port("127.0.0.1");
     thread_ = std::thread([this] { server_.listen_after_bind(); });
     // stop() only works once the accept loop runs; requests would queue in the backlog anyway.
@@ -66,9 +92,12 @@ class LocalServer {
     thread_.join();
   }
   std::string base() const { return "http://127.0.0.1:" + std::to_string(port_); }
+  /// Body bytes of /large replies the connection took.
+  std::size_t written() const { return written_; }
 
  private:
   httplib::Server server_;
+  std::atomic<std::size_t> written_{0};
   int port_ = 0;
   std::thread thread_;
   std::mutex mutex_;
@@ -170,6 +199,47 @@ TEST_P(HttpTransferTest, SlowServerTimesOut) {
   EXPECT_FALSE(r.ok());
   EXPECT_EQ(r.statusCode, 0);
   EXPECT_FALSE(r.error.empty());
+}
+
+// A reply longer than the request takes fails as it is read, whether it announces its length
+// or comes in chunks: a reply of any length costs the cap and what the connection held, not
+// the whole reply.
+TEST_P(HttpTransferTest, ARepliesLongerThanTheRequestTakesStopAsTheyAreRead) {
+  LocalServer server;
+  constexpr std::size_t kCap = 64u << 10;
+  struct Case {
+    std::size_t bytes;
+    bool announced;
+    bool taken;
+  };
+  const Case cases[] = {
+      {kCap, true, true},
+      {kCap, false, true},
+      {kCap + 1, true, false},
+      {kCap + 1, false, false},
+      {kMaxHttpBody * 2, true, false},
+      {kMaxHttpBody * 2, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.bytes) + (c.announced ? " bytes announced" : " bytes in chunks"));
+    const std::size_t before = server.written();
+    HttpRequest request;
+    request.url = server.base() + "/large?bytes=" + std::to_string(c.bytes) +
+                  "&announced=" + (c.announced ? "1" : "0");
+    request.timeoutSeconds = 20;
+    request.maxBodyBytes = kCap;
+    const HttpResponse r = client_->send(request);
+    if (c.taken) {
+      EXPECT_TRUE(r.ok()) << r.error;
+      EXPECT_EQ(r.body.size(), c.bytes);
+    } else {
+      EXPECT_EQ(r.error, kHttpTooLarge);
+      EXPECT_EQ(r.statusCode, 0);
+      EXPECT_EQ(r.body, "");
+    }
+    // Past the cap only what the connection's buffers took: megabytes, not the reply.
+    EXPECT_LT(server.written() - before, std::size_t{16} << 20);
+  }
 }
 
 // The keyboard that asked goes away while the server holds the reply: the exchange stops
@@ -420,6 +490,7 @@ TEST(HttpWireTest, RequestsAndRepliesComeBackAsTheyWentAndDamageIsRefused) {
   request.params = {{"since", "2015-01-01 10:00"}, {"", std::string("\0\xff", 2)}};
   request.file = HttpFilePart{"f", "data.txt", std::string("ni'hao,你好\n\0", 15), "text/plain"};
   request.timeoutSeconds = 2.5;
+  request.maxBodyBytes = 4096;
   const std::string bytes = encodeHttpRequest(request);
   auto back = decodeHttpRequest(bytes);
   ASSERT_TRUE(back.has_value());
@@ -429,6 +500,10 @@ TEST(HttpWireTest, RequestsAndRepliesComeBackAsTheyWentAndDamageIsRefused) {
   EXPECT_EQ(back->file->contents, request.file->contents);
   EXPECT_EQ(back->file->contentType, "text/plain");
   EXPECT_DOUBLE_EQ(back->timeoutSeconds, 2.5);
+  EXPECT_EQ(back->maxBodyBytes, 4096u);
+  // No request takes more than the largest body.
+  request.maxBodyBytes = kMaxHttpBody + 1;
+  EXPECT_EQ(decodeHttpRequest(encodeHttpRequest(request))->maxBodyBytes, kMaxHttpBody);
 
   const HttpResponse response{404, std::string("no\0such", 7), "text/plain", ""};
   const std::string replyBytes = encodeHttpResponse(response);
