@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <csetjmp>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <memory>
@@ -44,8 +45,11 @@ class HtmlBoundedParse::Arena {
     if (size > kChunk - used_) {
       total_ += std::max(size, kChunk);
       if (total_ > HtmlPageLimits::kMaxParseBytes) halt("the page takes too much memory to read");
-      // Zeroed: a block is read as a node only once the parser has linked it in as one.
-      chunks_.push_back(std::make_unique<unsigned char[]>(std::max(size, kChunk)));
+      // Zeroed: a block is read as a node only once the parser has linked it in as one. calloc
+      // leaves memory fresh from the system as it is (zero), untouched until the parser writes.
+      void* chunk = std::calloc(1, std::max(size, kChunk));
+      if (chunk == nullptr) halt("the page takes too much memory to read");
+      chunks_.emplace_back(static_cast<unsigned char*>(chunk));
       used_ = 0;
     }
     void* block = chunks_.back().get() + used_;
@@ -104,7 +108,10 @@ class HtmlBoundedParse::Arena {
   }
 
   static constexpr std::size_t kPending = 8;
-  std::vector<std::unique_ptr<unsigned char[]>> chunks_;
+  struct Free {
+    void operator()(unsigned char* chunk) const { std::free(chunk); }
+  };
+  std::vector<std::unique_ptr<unsigned char, Free>> chunks_;
   std::size_t used_ = kChunk;
   std::size_t total_ = 0;
   std::unordered_set<const void*> nodes_;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <functional>
+#include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
@@ -108,12 +110,15 @@ class HtmlDocument::Container final : public litehtml::document_container {
 
   int text_width(const char* text, litehtml::uint_ptr font) override {
     // Words repeat, and every layout measures each again: measure each once per font.
-    std::string key = std::to_string(font) + ':' + text;
-    if (auto known = widths_.find(key); known != widths_.end()) return known->second;
+    const std::size_t slot = font <= fonts_.size() ? font : 0;  // only handles we gave out
+    if (slot >= widths_.size()) widths_.resize(slot + 1);
+    auto& widths = widths_[slot];
+    const std::string_view word = text;
+    if (auto known = widths.find(word); known != widths.end()) return known->second;
     budget.spend();
     const int width = static_cast<int>(
         std::ceil(TextLayout::measure(AttributedString(text), fontOf(font).font).width));
-    widths_.emplace(std::move(key), width);
+    widths.emplace(word, width);
     return width;
   }
 
@@ -262,7 +267,14 @@ class HtmlDocument::Container final : public litehtml::document_container {
     return handle >= 1 && handle <= fonts_.size() ? fonts_[handle - 1] : fallback;
   }
   std::vector<FontEntry> fonts_;
-  std::unordered_map<std::string, int> widths_;
+  // Looked up by the engine's text as it is, without a copy.
+  struct WordHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view word) const {
+      return std::hash<std::string_view>{}(word);
+    }
+  };
+  std::vector<std::unordered_map<std::string, int, WordHash, std::equal_to<>>> widths_;  // by font
 };
 
 HtmlDocument::HtmlDocument(const std::string& html) : container_(std::make_unique<Container>()) {
