@@ -86,10 +86,14 @@ void textUnder(const GumboNode& node, std::string& text) {
 }
 
 // The style reader's view of a sheet: comments cut out first, each "/*" found from the start
-// again, so that one the cut brings together ("/" "/*x*/" "*") is a comment too.
+// again, so that one the cut brings together ("/" "/*x*/" "*") is a comment too. A comment
+// left open is cut with all after it, except where the reader's arithmetic goes wrong: one
+// opening the text loses its "/" only (and the search starts again), and one opening at the
+// second character is cut to nothing, found again and again without end.
 struct Uncommented {
   std::string text;
   std::size_t comments = 0;
+  bool endless = false;
 };
 
 Uncommented withoutComments(std::string_view css) {
@@ -102,11 +106,20 @@ Uncommented withoutComments(std::string_view css) {
       out.text += css[i++];
       continue;
     }
+    // Where the comment's "/" stands in the text the reader has then.
+    const std::size_t at = opens ? out.text.size() : out.text.size() - 1;
     if (joined) out.text.pop_back();
     ++out.comments;
     const std::size_t end = css.find("*/", i + (opens ? 2 : 1));
-    if (end == std::string_view::npos) break;  // the rest of the sheet goes with it
-    i = end + 2;
+    if (end != std::string_view::npos) {
+      i = end + 2;
+    } else if (at == 0) {
+      if (opens) ++i;  // the "/" goes; the "*" stays, to be read on
+    } else {
+      out.endless = at == 1;
+      break;  // the rest of the sheet goes with it
+    }
+    if (out.comments > HtmlPageLimits::kMaxStyleComments) break;
   }
   return out;
 }
@@ -177,6 +190,7 @@ std::optional<std::string> sheetsRefusal(const std::vector<std::string>& sheets,
     comments += sheet.comments;
     if (comments > HtmlPageLimits::kMaxStyleComments)
       return "the page's style sheet has too many comments";
+    if (sheet.endless) return "the page's style sheet has a comment the engine cannot end";
     if (auto refused = countRules(sheet.text, 0, count)) return refused;
   }
   return std::nullopt;

@@ -135,10 +135,14 @@ TEST(HtmlDocumentTest, PagesTheFuzzerFoundComeBack) {
     bool shown;
   };
   const std::vector<Found> found = {
-      // About eleven tables inside each other around a long run of bad UTF-8: each table lays
-      // out what it holds several times over, seconds of placing words in lines.
+      // Tables inside tables around paragraphs of Chinese text and bad UTF-8: each table lays
+      // out what it holds several times over, and the words inside were placed in lines half a
+      // million times in each layout (seconds under the sanitizers).
       {"nested-tables-long-word-1.html", false},
       {"nested-tables-long-word-2.html", false},
+      // A style sheet whose comment opens at its second character and never ends: the engine's
+      // reader cut it to nothing and found it again, for ever.
+      {"style-comment-left-open.html", false},
   };
   for (const Found& f : found) {
     std::ifstream in(std::string(PAVONA_TEST_SOURCE_DIR) + "/fuzz_pages/" + f.file,
@@ -269,12 +273,34 @@ TEST(HtmlDocumentTest, StyleSheetsAreMeasuredAsTheEngineReadsThem) {
       {"media blocks nested",
        repeated("@media screen{", HtmlPageLimits::kMaxStyleNesting + 1) + "a{}", true},
       {"a declaration left open", "a{color:red", false},
+      // A comment never closed is cut with all after it, but one at the first character loses
+      // its "/" only, and one at the second is cut to nothing and found again without end.
+      {"a comment left open", "ab/*x", false},
+      {"a comment left open at the start", "/*x", false},
+      {"a comment left open at the second character", "p/*x", true},
+      {"one after a space", " /*x", true},
+      {"one a closed comment brings there", "/**/p/*x", true},
+      {"one the start's lost / brings there", "/*/*x", true},
       {"an at-rule cut short", "@media({", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     EXPECT_EQ(HtmlPageLimits::styleRefusal(c.css).has_value(), c.refused)
         << HtmlPageLimits::styleRefusal(c.css).value_or("");
+  }
+}
+
+// Whatever stands before a comment left open, the engine reads the sheet to its end: pages it
+// could not are refused, the others shown.
+TEST(HtmlDocumentTest, CommentsLeftOpenNeverHangTheStyleReader) {
+  const std::vector<std::string> before = {"",      " ",      "p",    "ab",      "a b",   "/**/",
+                                           "/**/p", "/**/ab", "/*/*", "/*p",     "//*",   "p//*",
+                                           "/",     "*",      "p{}",  "p{}/**/", "/*/**/"};
+  for (const std::string& head : before) {
+    const std::string css = head + "/*x";
+    SCOPED_TRACE(css);
+    expectShownOrFailed({"a comment left open", "<style>" + css + "</style><p>x</p>",
+                         !HtmlPageLimits::styleRefusal(css).has_value()});
   }
 }
 
