@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <csetjmp>
+#include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <memory>
+#include <type_traits>
 #include <unordered_set>
 #include <vector>
 
@@ -84,7 +86,11 @@ class HtmlBoundedParse::Arena {
     GumboNode candidate;
     std::memcpy(&candidate, block, sizeof candidate);
     if (candidate.parent == nullptr) {
-      if (candidate.type != GUMBO_NODE_DOCUMENT) return false;
+      // Its kind read as the number it is: a block of text holds none of the kinds' values.
+      std::underlying_type_t<GumboNodeType> type = 0;
+      std::memcpy(&type, static_cast<const unsigned char*>(block) + offsetof(GumboNode, type),
+                  sizeof type);
+      if (type != GUMBO_NODE_DOCUMENT) return false;
       nodes_.insert(block);
       return true;
     }

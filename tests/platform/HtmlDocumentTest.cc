@@ -143,6 +143,9 @@ TEST(HtmlDocumentTest, PagesTheFuzzerFoundComeBack) {
       // A style sheet whose comment opens at its second character and never ends: the engine's
       // reader cut it to nothing and found it again, for ever.
       {"style-comment-left-open.html", false},
+      // The measuring parse took a block of text the size of a node for one and read its
+      // bytes as a node's kind: no kind at all (undefined behaviour).
+      {"string-read-as-a-node.html", true},
   };
   for (const Found& f : found) {
     std::ifstream in(std::string(PAVONA_TEST_SOURCE_DIR) + "/fuzz_pages/" + f.file,
