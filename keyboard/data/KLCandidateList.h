@@ -36,6 +36,11 @@ inline std::optional<std::string> candidateText(const KLCandidateItem& item) {
   return std::get<KLCandidateDict>(item).hanzi;
 }
 
+/// Drops every element whose text an earlier element shows already, so that no text is listed
+/// twice; an element without text counts as the text "". The first of each text stays where
+/// it is. One pass, whatever the length of the list.
+void keepFirstOfEachText(KLCandidateList& list);
+
 /// The element as a word, or nullptr for the other kinds.
 inline std::shared_ptr<KLNineKeyWord> candidateWord(const KLCandidateItem& item) {
   const auto* word = std::get_if<std::shared_ptr<KLNineKeyWord>>(&item);

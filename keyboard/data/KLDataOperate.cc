@@ -224,13 +224,7 @@ void KLDataOperate::offerEveryWord(const KLCandidateListRef& list) {
     }
   }
   // Nothing twice: a cut candidate 0 may be one word of the list, the rest may be listed.
-  std::vector<std::string> seen;
-  std::erase_if(*list, [&seen](const KLCandidateItem& item) {
-    const std::string text = pavona::candidateText(item).value_or("");
-    if (std::find(seen.begin(), seen.end(), text) != seen.end()) return true;
-    seen.push_back(text);
-    return false;
-  });
+  keepFirstOfEachText(*list);
 }
 
 KLDataOperate::ChooseResult KLDataOperate::chooseCut(const OfferedCut& cut) {
