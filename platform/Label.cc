@@ -51,16 +51,26 @@ AttributedString scaledRuns(const AttributedString& text, double scale) {
 double Label::fitScale() const {
   if (!adjusts_ || lines_ != 1) return 1;
   auto measurer = TextMeasurer::shared();
-  const AttributedString shown = givenText();
+  AttributedString shown = givenText();
   const double width = bounds().width();
-  if (measurer->measure(shown, font_).width <= width) return 1;
-  // Every run shrinks together, the ones with a font of their own included.
-  const double floor = minimumScaleFactor_ > 0 ? minimumScaleFactor_ : 0.1;
-  for (double f = 1.0; f >= floor - 1e-9; f -= 0.05) {
-    if (measurer->measure(scaledRuns(shown, f), font_.withSize(font_.pointSize * f)).width <= width)
-      return f;
+  if (fit_ && fit_->width == width && fit_->minimumScale == minimumScaleFactor_ &&
+      fit_->measurer == measurer && fit_->font == font_ && fit_->text == shown)
+    return fit_->scale;
+  double scale = 1;
+  if (measurer->measure(shown, font_).width > width) {
+    // Every run shrinks together, the ones with a font of their own included.
+    const double floor = minimumScaleFactor_ > 0 ? minimumScaleFactor_ : 0.1;
+    scale = floor;
+    for (double f = 1.0; f >= floor - 1e-9; f -= 0.05) {
+      if (measurer->measure(scaledRuns(shown, f), font_.withSize(font_.pointSize * f)).width <=
+          width) {
+        scale = f;
+        break;
+      }
+    }
   }
-  return floor;
+  fit_ = Fit{std::move(shown), font_, width, minimumScaleFactor_, std::move(measurer), scale};
+  return scale;
 }
 
 AttributedString Label::displayedText() const { return scaledRuns(givenText(), fitScale()); }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -8,6 +9,8 @@
 #include "platform/View.h"
 
 namespace pavona::platform {
+
+class TextMeasurer;
 
 /// Text in a rectangle. Clear background and no interaction by default (touches fall to the
 /// view behind). Attributed text, when set, is what is shown; `text()` then reads its string.
@@ -58,8 +61,20 @@ class Label : public View {
   AttributedString givenText() const;
   double fitScale() const;
 
+  // A fit is worked out once for what it depends on: drawing asks for both the font and the
+  // text, a layout asks again, and every step down measures the whole text anew.
+  struct Fit {
+    AttributedString text;
+    Font font;
+    double width = 0;
+    double minimumScale = 0;
+    std::shared_ptr<const TextMeasurer> measurer;
+    double scale = 1;
+  };
+
   std::string text_;
   std::optional<AttributedString> attributed_;
+  mutable std::optional<Fit> fit_;
   Font font_ = Font::systemFont(17);
   Color textColor_ = Color::black();
   std::optional<Color> highlightedTextColor_;

@@ -143,6 +143,88 @@ TEST_F(ViewTreeTest, ALabelThatShrinksToFitShrinksEveryRun) {
   EXPECT_EQ(label->displayedText(), text);
 }
 
+// A fit is worked out once and kept while the text, font, width, smallest scale and measurer
+// stay: one label taken through a sweep of them shows at each step what a fresh label with
+// the same properties shows, and asking again measures nothing.
+TEST_F(ViewTreeTest, ALabelsKeptFitIsTheFitOfAFreshLabel) {
+  class CountingMeasurer : public TextMeasurer {
+   public:
+    explicit CountingMeasurer(double perByte) : perByte_(perByte) {}
+    Size measure(std::string_view text, const Font& font) const override {
+      ++calls;
+      return {static_cast<double>(text.size()) * font.pointSize * perByte_, font.pointSize};
+    }
+    Size measure(const AttributedString& text, const Font& font) const override {
+      ++calls;
+      double width = 0;
+      for (const TextRun& run : text.runs())
+        width +=
+            static_cast<double>(run.text.size()) * run.font.value_or(font).pointSize * perByte_;
+      return {width, font.pointSize};
+    }
+    double perByte() const { return perByte_; }
+    mutable int calls = 0;
+
+   private:
+    double perByte_;
+  };
+  AttributedString headed;
+  headed.append({"死", Font::boldSystemFont(30), std::nullopt, false});
+  headed.append({"你也哦", std::nullopt, std::nullopt, false});
+  struct Step {
+    std::optional<std::string> plain;  // else the headed text
+    double width;
+    double pointSize;
+    double minimumScale;
+    double perByte;  // the measurer: a new one when this changes
+  };
+  const Step steps[] = {
+      {"你好", 200, 20, 0, 0.3},
+      {"你好世界你好世界", 200, 20, 0, 0.3},
+      {"你好世界你好世界", 60, 20, 0, 0.3},
+      {"你好世界你好世界", 60, 20, 0.5, 0.3},
+      {"你好世界你好世界", 60, 24, 0.5, 0.3},
+      {"你好世界你好世界", 60, 24, 0.5, 0.1},
+      {std::nullopt, 60, 24, 0.5, 0.1},
+      {std::nullopt, 90, 24, 0.5, 0.1},
+      {std::nullopt, 90, 24, 0, 0.1},
+      {"", 90, 24, 0, 0.1},
+      {"你好世界你好世界", 1, 24, 0, 0.1},
+      {"你好世界你好世界", 1, 24, 0, 0.1},
+  };
+  auto kept = std::make_shared<Label>();
+  kept->setAdjustsFontSizeToFitWidth(true);
+  std::shared_ptr<CountingMeasurer> measurer;
+  auto previous = TextMeasurer::shared();
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.plain.value_or("(headed)") + " in " + std::to_string(step.width));
+    if (!measurer || measurer->perByte() != step.perByte) {
+      measurer = std::make_shared<CountingMeasurer>(step.perByte);
+      TextMeasurer::setShared(measurer);
+    }
+    auto fresh = std::make_shared<Label>();
+    fresh->setAdjustsFontSizeToFitWidth(true);
+    for (Label* label : {kept.get(), fresh.get()}) {
+      if (step.plain)
+        label->setText(*step.plain);
+      else
+        label->setAttributedText(headed);
+      label->setFrame({0, 0, step.width, 30});
+      label->setFont(Font::systemFont(step.pointSize));
+      label->setMinimumScaleFactor(step.minimumScale);
+    }
+    const Font font = kept->displayedFont();
+    const AttributedString text = kept->displayedText();
+    EXPECT_EQ(font, fresh->displayedFont());
+    EXPECT_EQ(text, fresh->displayedText());
+    const int calls = measurer->calls;
+    EXPECT_EQ(kept->displayedFont(), font);
+    EXPECT_EQ(kept->displayedText(), text);
+    EXPECT_EQ(measurer->calls, calls);
+  }
+  TextMeasurer::setShared(previous);
+}
+
 TEST_F(ViewTreeTest, AnimationsApplyAtOnceAndRecordTheirDuration) {
   auto v = std::make_shared<View>(Rect{0, 0, 10, 10});
   bool done = false;
