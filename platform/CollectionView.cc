@@ -187,7 +187,24 @@ void CollectionView::recycle(const std::shared_ptr<CollectionViewCell>& cell) {
   if (!cell->reuseIdentifier_.empty()) pool_[cell->reuseIdentifier_].push_back(cell);
 }
 
+CollectionView::CellLayoutHold::CellLayoutHold(std::shared_ptr<CollectionView> view)
+    : view_(std::move(view)) {
+  if (view_) ++view_->holds_;
+}
+
+CollectionView::CellLayoutHold::~CellLayoutHold() {
+  if (!view_ || --view_->holds_ > 0 || !view_->heldUpdate_) return;
+  const bool reload = view_->heldReload_;
+  view_->heldUpdate_ = view_->heldReload_ = false;
+  view_->updateVisibleCells(reload);
+}
+
 void CollectionView::updateVisibleCells(bool reloadAll) {
+  if (holds_ > 0) {
+    heldUpdate_ = true;
+    heldReload_ = heldReload_ || reloadAll;
+    return;
+  }
   prepareIfNeeded();
   auto attrs = layout_->layoutAttributesForElementsInRect(bounds());
   std::map<IndexPath, LayoutAttributes> wanted;

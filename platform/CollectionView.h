@@ -134,6 +134,19 @@ class CollectionView : public ScrollView {
   }
 
   void reloadData();
+  /// While one lives the cells are not laid out: the reloads and the changes of frame or offset
+  /// meanwhile are laid out once, when the last hold ends, as the last of them would have laid
+  /// them out. For an owner that changes the list and its frames in several steps.
+  class CellLayoutHold {
+   public:
+    explicit CellLayoutHold(std::shared_ptr<CollectionView> view);
+    ~CellLayoutHold();
+    CellLayoutHold(const CellLayoutHold&) = delete;
+    CellLayoutHold& operator=(const CellLayoutHold&) = delete;
+
+   private:
+    std::shared_ptr<CollectionView> view_;
+  };
   int numberOfSections() const { return static_cast<int>(counts_.size()); }
   int numberOfItems(int section) const;
   /// The cells on screen, in item order.
@@ -183,6 +196,10 @@ class CollectionView : public ScrollView {
   std::vector<int> counts_;
   bool loaded_ = false;
   std::set<IndexPath> selected_;
+  // Cell layouts held off by a CellLayoutHold, and whether one of them was a reload.
+  int holds_ = 0;
+  bool heldUpdate_ = false;
+  bool heldReload_ = false;
 };
 
 /// Text shown in a subtree: labels' text and buttons' titles, depth first, joined by " ".

@@ -90,6 +90,8 @@ void KLCandidateView::placeModeList() {
 
 void KLCandidateView::reSetCandidateByArray(KLCandidateListRef array, KLCandidateListType type) {
   initCandidateViews();
+  // The list and the frames change in several steps below; the cells are laid out once.
+  platform::CollectionView::CellLayoutHold hold(collectView_);
   nineKeyWordArray_.reset();
   wordArray_ = array ? std::move(array) : std::make_shared<KLCandidateList>();
   setType(type);
