@@ -5,6 +5,10 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <limits>
+#include <string_view>
+
+#include <sys/stat.h>
 
 namespace pavona::engine {
 
@@ -85,16 +89,19 @@ int FindHeadNode(const char (&key)[8], const PinyinHead& head) {
   return std::memcmp(key, head.syllable, sizeof(key));
 }
 
-int FindNode(const char (&key)[8], const PinyinBigram& bigram) {
-  return std::memcmp(key, bigram.syllable, sizeof(key));
-}
-
 uint32_t read_u32(const uint8_t* p) {
   return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
          static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
 }
 
 float read_f32(const uint8_t* p) { return std::bit_cast<float>(read_u32(p)); }
+
+// Eight name bytes as a number that orders as the bytes do.
+uint64_t name_key(const uint8_t* p) {
+  uint64_t key = 0;
+  for (int i = 0; i < 8; ++i) key = key << 8 | p[i];
+  return key;
+}
 
 size_t letter_count(const CandidatePinyin& record) {
   return std::strlen(record.pinyin) - static_cast<size_t>(record.sep_count);
@@ -214,28 +221,75 @@ const char* DigitPinyinConverter::get_single_pinyin(const char* digits, size_t* 
 
 void DigitPinyinConverter::clear_frequency_data() {
   heads_.clear();
-  bigrams_.clear();
+  pair_freqs_.clear();
 }
+
+// The bytes of a frequency image by position: an image in memory, or a file read a window at a
+// time. The file is gone over once, into the pair table: a buffer of its size, or its mapped
+// pages, would only be left behind.
+class FreqImageReader {
+ public:
+  FreqImageReader(const uint8_t* data, size_t length) : data_(data), length_(length) {}
+  FreqImageReader(std::FILE* fp, uint64_t length) : fp_(fp), length_(length) {}
+
+  /// `count` bytes at `at`, valid until the next call; nullptr past the end or when the file
+  /// cannot be read.
+  const uint8_t* bytes(uint64_t at, size_t count) {
+    if (at > length_ || count > length_ - at) return nullptr;
+    if (data_ != nullptr) return data_ + at;
+    if (at < window_at_ || at + count > window_at_ + window_.size()) {
+      constexpr size_t kWindowBytes = 64 * 1024;
+      const auto size =
+          static_cast<size_t>(std::min<uint64_t>(std::max(kWindowBytes, count), length_ - at));
+      window_.resize(size);
+      window_at_ = at;
+      if (at > static_cast<uint64_t>(std::numeric_limits<long>::max()) ||
+          std::fseek(fp_, static_cast<long>(at), SEEK_SET) != 0 ||
+          std::fread(window_.data(), 1, size, fp_) != size) {
+        window_.clear();
+        return nullptr;
+      }
+    }
+    return window_.data() + (at - window_at_);
+  }
+
+ private:
+  const uint8_t* data_ = nullptr;
+  std::FILE* fp_ = nullptr;
+  uint64_t length_ = 0;
+  std::vector<uint8_t> window_;
+  uint64_t window_at_ = 0;
+};
 
 bool DigitPinyinConverter::load_buffer(const uint8_t* data, size_t length) {
-  return load_image(data, length, nullptr);
+  if (data == nullptr) {
+    clear_frequency_data();
+    return false;
+  }
+  FreqImageReader image(data, length);
+  return load_image(image);
 }
 
-bool DigitPinyinConverter::load_image(const uint8_t* data, size_t length,
-                                      std::shared_ptr<const DictFileData> file) {
+bool DigitPinyinConverter::load_image(FreqImageReader& image) {
   clear_frequency_data();
-  if (data == nullptr || length < 4) return false;
-  const uint64_t head_count = read_u32(data);
-  if (head_count == 0) return false;
+  const uint8_t* p = image.bytes(0, 4);
+  if (p == nullptr) return false;
+  const uint64_t head_count = read_u32(p);
+  if (head_count == 0 || head_count > kMaxHeads) return false;
   const uint64_t heads_end = 4 + kHeadRecordBytes * head_count;
-  if (length < heads_end + 4) return false;
-  const uint64_t bigram_count = read_u32(data + heads_end);
+  p = image.bytes(heads_end, 4);
+  if (p == nullptr) return false;
+  const uint64_t bigram_count = read_u32(p);
   if (bigram_count == 0) return false;
-  if (length < heads_end + 4 + kBigramRecordBytes * bigram_count) return false;
+  const uint64_t bigrams_at = heads_end + 4;
+  if (image.bytes(bigrams_at + kBigramRecordBytes * (bigram_count - 1), kBigramRecordBytes) ==
+      nullptr)
+    return false;
 
   std::vector<PinyinHead> heads(head_count);
   for (uint64_t i = 0; i < head_count; ++i) {
-    const uint8_t* p = data + 4 + kHeadRecordBytes * i;
+    p = image.bytes(4 + kHeadRecordBytes * i, kHeadRecordBytes);
+    if (p == nullptr) return false;
     PinyinHead& head = heads[i];
     std::memcpy(head.syllable, p, sizeof(head.syllable));
     head.unigram = read_f32(p + 8);
@@ -245,8 +299,36 @@ bool DigitPinyinConverter::load_image(const uint8_t* data, size_t length,
     if (!(head.unigram > 0.0f) || !std::isfinite(head.unigram)) return false;
     if (uint64_t{head.first_bigram} + head.bigram_count > bigram_count) return false;
   }
+  // Syllables as numbers that order as their padded bytes do, to find the columns by.
+  std::vector<uint64_t> columns(head_count);
+  for (size_t i = 0; i < heads.size(); ++i)
+    columns[i] = name_key(reinterpret_cast<const uint8_t*>(heads[i].syllable));
+  // A pair listed twice counts as its first record: the one a search of its sorted range finds.
+  std::vector<float> pairs(head_count * head_count, std::numeric_limits<float>::quiet_NaN());
+  for (size_t row = 0; row < heads.size(); ++row) {
+    const PinyinHead& head = heads[row];
+    // A range is in the heads' order: each column is looked for from the one found before.
+    size_t column = 0;
+    for (uint32_t k = 0; k < head.bigram_count; ++k) {
+      const uint8_t* record = image.bytes(
+          bigrams_at + kBigramRecordBytes * (uint64_t{head.first_bigram} + k), kBigramRecordBytes);
+      if (record == nullptr) return false;
+      const uint64_t key = name_key(record);
+      while (column < columns.size() && columns[column] < key) ++column;
+      if (column == columns.size() || columns[column] != key) {
+        // Out of order: the head a search finds (find_head's, for a sorted file).
+        const auto found = std::lower_bound(columns.begin(), columns.end(), key);
+        if (found == columns.end() || *found != key) return false;
+        column = static_cast<size_t>(found - columns.begin());
+      }
+      const float freq = read_f32(record + 8);
+      if (!std::isfinite(freq)) return false;
+      float& cell = pairs[row * head_count + column];
+      if (std::isnan(cell)) cell = freq;
+    }
+  }
   heads_ = std::move(heads);
-  bigrams_.assign(std::move(file), data + heads_end + 4, bigram_count);
+  pair_freqs_ = std::move(pairs);
   return true;
 }
 
@@ -256,13 +338,13 @@ bool DigitPinyinConverter::load_file(const char* path) {
   std::unique_ptr<std::FILE, int (*)(std::FILE*)> fp(std::fopen(path, "rb"), &std::fclose);
   if (!fp) return false;
   if (loaded_) return true;
-  // Mapped: the bigrams are read where they lie, a few pages per search.
-  auto file = DictFileData::read(fp.get());
-  if (file == nullptr) {
+  struct stat info {};
+  if (fstat(fileno(fp.get()), &info) != 0 || !S_ISREG(info.st_mode) || info.st_size < 0) {
     clear_frequency_data();
     return false;
   }
-  loaded_ = load_image(file->data(), file->size(), file);
+  FreqImageReader image(fp.get(), static_cast<uint64_t>(info.st_size));
+  loaded_ = load_image(image);
   return loaded_;
 }
 
@@ -278,14 +360,11 @@ const PinyinHead* DigitPinyinConverter::find_head(std::string_view syllable) con
 
 double DigitPinyinConverter::conditional(const PinyinHead* head, std::string_view next) const {
   if (head == nullptr) return kFloor;
-  char key[8];
-  if (pad_key(next, key)) {
-    auto first = bigrams_.begin() + head->first_bigram;
-    auto last = first + head->bigram_count;
-    auto it = std::lower_bound(first, last, key, [](const PinyinBigram& bigram, const char(&k)[8]) {
-      return FindNode(k, bigram) > 0;
-    });
-    if (it != last && FindNode(key, *it) == 0) return double{it->freq} / head->unigram;
+  if (const PinyinHead* column = find_head(next)) {
+    const auto row = static_cast<size_t>(head - heads_.data());
+    const float freq =
+        pair_freqs_[row * heads_.size() + static_cast<size_t>(column - heads_.data())];
+    if (!std::isnan(freq)) return double{freq} / head->unigram;
   }
   return double{kFloor} / head->unigram;
 }

@@ -4,6 +4,12 @@
 // from a built-in syllable table, and its syllable frequencies come from
 // "pinyin_freq.dat", loaded once on request. Not guarded: callers hold the
 // engine lock.
+//
+// The pair frequencies are held as a table of floats, one row per syllable and
+// one column per following syllable: nearly every pair is listed, so the table
+// is less than half the file's records (which spell each following syllable
+// out), and a conversion, which looks up pairs of syllables all over the file,
+// keeps none of the file's pages.
 
 #include <array>
 #include <cstddef>
@@ -12,9 +18,9 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/dictfile.h"
-
 namespace pavona::engine {
+
+class FreqImageReader;
 
 /// Built-in syllables, in the order in which syllables of equal digits are
 /// listed: 413 full syllables and the bare initials b, c, d, f, m, n.
@@ -58,17 +64,10 @@ struct PinyinHead {
   uint32_t bigram_count;
 };
 
-/// Bigram record: the following syllable and the frequency of the pair.
-struct PinyinBigram {
-  char syllable[8];
-  float freq;
-};
-
-/// Record sizes in "pinyin_freq.dat" (little-endian, packed). Bigram records are laid out
-/// as the struct is in memory, so that a mapped file's are used where they lie.
+/// Record sizes in "pinyin_freq.dat" (little-endian, packed). A bigram record is the
+/// following syllable (8 bytes, zero-padded) and the frequency of the pair.
 inline constexpr size_t kHeadRecordBytes = 20;
 inline constexpr size_t kBigramRecordBytes = 12;
-static_assert(sizeof(PinyinBigram) == kBigramRecordBytes && offsetof(PinyinBigram, freq) == 8);
 
 /// Counts the apostrophes of text; records the positions of the first ones in
 /// positions (when given) up to capacity.
@@ -87,6 +86,9 @@ class DigitPinyinConverter {
   static constexpr size_t kListingBytes = 100;
   static constexpr size_t kMaxSeparators = 10;
   static constexpr float kFloor = 1e-8f;
+  /// Head records at most: pinyin has about 420 syllables, and the pair table
+  /// grows with the square of their number.
+  static constexpr size_t kMaxHeads = 1024;
 
   /// The process-wide converter.
   static DigitPinyinConverter& get_instance();
@@ -99,7 +101,9 @@ class DigitPinyinConverter {
   /// Loads the syllable frequency file the first time. False when the file
   /// cannot be opened or read or its data are rejected (then nothing is
   /// loaded); once loaded, later calls with a readable file answer true and
-  /// keep the first data.
+  /// keep the first data. Data are rejected when a count or range does not fit
+  /// the file, there are more than kMaxHeads heads, a unigram is not positive and finite, a pair
+  /// frequency is not finite or a pair names a following syllable that has no head record.
   bool load_file(const char* path);
   /// Replaces the frequency data with a file image. False, and no frequency
   /// data, when the image is rejected.
@@ -139,15 +143,17 @@ class DigitPinyinConverter {
   bool add_candidate(const CandidatePinyin& record);
   void sort_candidates();
   void clear_frequency_data();
-  // The frequency data of a file image; the bigrams stay where they lie in `file` when it
-  // holds the image, else they are copied.
-  bool load_image(const uint8_t* data, size_t length, std::shared_ptr<const DictFileData> file);
+  // Loads the heads and fills the pair table from an image; false, and nothing loaded, when
+  // the image is rejected.
+  bool load_image(FreqImageReader& image);
 
   std::unique_ptr<DigitTreeNode> root_;
   std::array<CandidatePinyin, kMaxCandidates> candidates_{};
   size_t count_ = 0;
   std::vector<PinyinHead> heads_;
-  DictArray<PinyinBigram> bigrams_;
+  // Row: the head's index in heads_; column: the following syllable's. NaN where the
+  // file lists no such pair (a listed frequency is finite).
+  std::vector<float> pair_freqs_;
   bool loaded_ = false;
   char listing_[kListingBytes] = {};
 };

@@ -1,9 +1,11 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <limits>
 #include <map>
 #include <random>
@@ -317,6 +319,17 @@ TEST(DigitPinyinConverterTest, GetPinyinBounds) {
   EXPECT_STREQ(dest, "ni'");
 }
 
+// An image of `count` heads ("a0000", ...), each followed by the first.
+std::vector<uint8_t> many_heads(size_t count) {
+  FreqImage image;
+  char name[32];
+  for (size_t i = 0; i < count; ++i) {
+    std::snprintf(name, sizeof name, "a%04zu", i);
+    image.head(name, 0.001f).bigram(name, "a0000", 0.0001f);
+  }
+  return image.bytes();
+}
+
 std::vector<uint8_t> patched(std::vector<uint8_t> bytes, size_t at, uint32_t value) {
   for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<uint8_t>(value >> (8 * i));
   return bytes;
@@ -346,6 +359,19 @@ TEST(DigitPinyinConverterTest, RejectedFrequencyDataLeavesNothingLoaded) {
       {"bigram range wraps", patched(patched(good, 16, 0xFFFFFFFFu), 20, 2)},
       {"head count overflows", patched(good, 0, 0xFFFFFFFFu)},
       {"bigram count overflows", patched(good, bigram_count_at, 0x40000000u)},
+      {"more heads than a pair table holds", many_heads(DigitPinyinConverter::kMaxHeads + 1)},
+      {"a pair's syllable has no head", small_model().bigram("ni", "nv", 0.01f).bytes()},
+      {"a pair's syllable is a head's with more bytes",
+       [&] {
+         // "an" with a byte after its end: the first pair record of "ni".
+         auto bytes = good;
+         bytes[bigram_count_at + 4 + 3] = 'x';
+         return bytes;
+       }()},
+      {"nan pair",
+       small_model().bigram("ni", "mi", std::numeric_limits<float>::quiet_NaN()).bytes()},
+      {"infinite pair",
+       small_model().bigram("mi", "ni", std::numeric_limits<float>::infinity()).bytes()},
   };
   TempDir dir;
   const std::string good_path = dir.write("good.dat", good);
@@ -364,6 +390,57 @@ TEST(DigitPinyinConverterTest, RejectedFrequencyDataLeavesNothingLoaded) {
     EXPECT_TRUE(fresh.load_file(good_path.c_str()));  // a good file still loads afterwards
     EXPECT_FLOAT_EQ(fresh.get_pinyin_freq("ni"), 0.1f);
   }
+}
+
+TEST(DigitPinyinConverterTest, AsManyHeadsAsAPairTableHolds) {
+  const std::vector<uint8_t> bytes = many_heads(DigitPinyinConverter::kMaxHeads);
+  DigitPinyinConverter conv;
+  ASSERT_TRUE(conv.load_buffer(bytes.data(), bytes.size()));
+  EXPECT_FLOAT_EQ(conv.get_pinyin_freq("a1023'a0000"), 0.0001f);
+  EXPECT_FLOAT_EQ(conv.get_pinyin_freq("a1023'a1022"), 1e-8f);
+}
+
+// Every pair of the shipped file's syllables: the chain of two is the first's unigram times
+// the pair's frequency over it, the pair read from the file's own records (the first of equal
+// ones in the first's range), or the floor where the range does not list it.
+TEST(DigitPinyinConverterTest, EveryPairOfTheShippedFile) {
+  std::ifstream in(PAVONA_BUNDLE_DIR "/pinyin_freq.dat", std::ios::binary);
+  const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
+                                   std::istreambuf_iterator<char>());
+  ASSERT_GT(bytes.size(), 8u);
+  auto u32 = [&](size_t at) {
+    uint32_t v = 0;
+    for (int i = 0; i < 4; ++i) v |= uint32_t{bytes[at + i]} << (8 * i);
+    return v;
+  };
+  auto name = [&](size_t at) {
+    return std::string(reinterpret_cast<const char*>(&bytes[at]),
+                       strnlen(reinterpret_cast<const char*>(&bytes[at]), 8));
+  };
+  const size_t heads = u32(0);
+  const size_t records = 4 + 20 * heads + 4;
+  DigitPinyinConverter conv;
+  ASSERT_TRUE(conv.load_file(PAVONA_BUNDLE_DIR "/pinyin_freq.dat"));
+  size_t listed = 0;
+  for (size_t a = 0; a < heads; ++a) {
+    const size_t at = 4 + 20 * a;
+    const float unigram = std::bit_cast<float>(u32(at + 8));
+    const size_t first = u32(at + 12);
+    const size_t count = u32(at + 16);
+    std::map<std::string, float> pairs;
+    for (size_t k = first; k < first + count; ++k)
+      pairs.emplace(name(records + 12 * k), std::bit_cast<float>(u32(records + 12 * k + 8)));
+    listed += pairs.size();
+    for (size_t b = 0; b < heads; ++b) {
+      const std::string next = name(4 + 20 * b);
+      const auto it = pairs.find(next);
+      const double pair = it != pairs.end() ? it->second : DigitPinyinConverter::kFloor;
+      const std::string chain = name(at) + "'" + next;
+      ASSERT_EQ(conv.get_pinyin_freq(chain), static_cast<float>(unigram * (pair / unigram)))
+          << chain;
+    }
+  }
+  EXPECT_GT(listed, heads * heads / 2);  // the file lists most pairs
 }
 
 TEST(DigitPinyinConverterTest, LoadFileKeepsTheFirstData) {
