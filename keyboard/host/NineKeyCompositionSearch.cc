@@ -147,7 +147,6 @@ void NineKeyComposition::offerWordsOfTheFirstSpellings(KLCandidateList& found,
   const std::vector<std::string> syllables = Separator::segments(*sentence->pinyin());
   auto& engine = search();
   std::string window;
-  bool searched = false;
   for (size_t k = 0; k < syllables.size() && k < kLongestWord; ++k) {
     window += Separator::numberString(syllables[k]);
     if (k == 0) continue;
@@ -156,10 +155,7 @@ void NineKeyComposition::offerWordsOfTheFirstSpellings(KLCandidateList& found,
     constexpr size_t kRemembered = 64;
     if (firstSpellingWords_.size() > kRemembered) firstSpellingWords_.clear();
     auto [remembered, fresh] = firstSpellingWords_.try_emplace(window);
-    if (fresh) {
-      remembered->second = engine.searchNineKeyWords(window);
-      searched = searched || remembered->second != nullptr;
-    }
+    if (fresh) remembered->second = engine.searchNineKeyWords(window);
     const KLCandidateListRef words = remembered->second;
     if (!words) break;
     for (const KLCandidateItem& item : *words) {
@@ -177,8 +173,8 @@ void NineKeyComposition::offerWordsOfTheFirstSpellings(KLCandidateList& found,
       found.insert(at, std::make_shared<KLNineKeyWord>(*word));
     }
   }
-  // The engine holds the search of the whole digits again, as the list it made is shown.
-  if (searched) engine.searchNineKey(digits, std::nullopt);
+  // The engine is left holding the last window's search: nothing reads a digit search back
+  // after its list was made, so the whole digits are not searched a second time.
 }
 
 void NineKeyComposition::resetPotentialCandidatesWhenSelectedHanzi(const std::string& /*hanzi*/) {
