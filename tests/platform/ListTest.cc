@@ -1,3 +1,5 @@
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -81,6 +83,86 @@ TEST_F(ListTest, HorizontalStripShowsVisibleItemsReusesCellsAndReloads) {
   EXPECT_EQ(strip_->visibleItemTexts(), (std::vector<std::string>{"你", "尼"}));
   EXPECT_EQ(strip_->numberOfItems(0), 2);
   EXPECT_EQ(strip_->subviews().size(), 2u);  // no stale cells left on screen
+}
+
+// Changes made under a hold are laid out once when it ends, and the strip then shows what the
+// same changes show without a hold: the same cells, texts, frames, offset and content size.
+TEST_F(ListTest, AHoldLaysOutItsChangesOnceAsTheLastOfThemWould) {
+  struct Layouts : CollectionViewFlowLayout {
+    void prepareLayout() override {
+      ++prepared;
+      CollectionViewFlowLayout::prepareLayout();
+    }
+    int prepared = 0;
+  };
+  struct Shown {
+    std::vector<std::string> texts;
+    std::vector<Rect> frames;
+    Point offset;
+    Size content;
+    std::size_t subviews;
+    bool operator==(const Shown&) const = default;
+  };
+  auto shown = [](const CollectionView& strip) {
+    Shown out{strip.visibleItemTexts(),
+              {},
+              strip.contentOffset(),
+              strip.contentSize(),
+              strip.subviews().size()};
+    for (const auto& cell : strip.visibleCells()) out.frames.push_back(cell->frame());
+    return out;
+  };
+  // Each run: a list shown, then a list of its own changed through the steps below.
+  using Steps = std::function<void(CollectionView&, Words&)>;
+  const Steps runs[] = {
+      [](CollectionView& strip, Words& words) {
+        words.words = {"你", "尼", "泥", "拟", "逆", "腻"};
+        strip.reloadData();
+        strip.setContentOffset({0, 0});
+        strip.setFrame({0, 0, 260, 40});
+        strip.reloadData();
+      },
+      [](CollectionView& strip, Words& words) {
+        strip.setContentOffset({120, 0});
+        words.words = {"我们", "窝"};
+        strip.reloadData();
+        strip.setFrame({0, 0, 100, 40});
+      },
+      [](CollectionView& strip, Words&) {
+        strip.setFrame({0, 0, 320, 40});
+      },
+      [](CollectionView&, Words&) {},
+  };
+  for (std::size_t run = 0; run < std::size(runs); ++run) {
+    SCOPED_TRACE("run " + std::to_string(run));
+    std::optional<Shown> unheld;
+    for (bool held : {false, true}) {
+      auto layout = std::make_shared<Layouts>();
+      layout->setScrollDirection(ScrollDirection::Horizontal);
+      Words words;
+      words.words = {"我", "我们", "窝", "握", "卧", "沃", "喔"};
+      auto strip = std::make_shared<CollectionView>(Rect{0, 0, 200, 40}, layout);
+      strip->setDataSource(&words);
+      strip->setCollectionDelegate(&words);
+      strip->registerCellClass<WordCell>("word");
+      strip->reloadData();
+      const int before = layout->prepared;
+      if (held) {
+        CollectionView::CellLayoutHold hold(strip);
+        CollectionView::CellLayoutHold inner(strip);  // holds nest
+        runs[run](*strip, words);
+        EXPECT_EQ(layout->prepared, before);
+      } else {
+        runs[run](*strip, words);
+      }
+      if (!held) {
+        unheld = shown(*strip);
+        continue;
+      }
+      EXPECT_EQ(shown(*strip), *unheld);
+      EXPECT_LE(layout->prepared, before + 1);
+    }
+  }
 }
 
 TEST_F(ListTest, TapSelectsTheItemUnderTheFingerAndADragScrollsInstead) {
