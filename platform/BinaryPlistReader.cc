@@ -207,7 +207,8 @@ class Reader {
           if (key.string() == nullptr) return false;  // keys are strings
           PlistValue value;
           if (!readObject(valueRef, depth + 1, value)) return false;
-          dict.insert_or_assign(*key.string(), std::move(value));
+          // Writers store the keys in order: placed at the end, each goes in without a search.
+          dict.insert_or_assign(dict.end(), *key.string(), std::move(value));
         }
         out = PlistValue(std::move(dict));
         return true;
