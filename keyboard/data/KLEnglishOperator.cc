@@ -9,8 +9,8 @@
 #include "keyboard/data/KLEnglishWordList.h"
 #include "keyboard/data/KLResourceManager.h"
 #include "platform/Bundle.h"
+#include "platform/FileManager.h"
 #include "platform/Log.h"
-#include "platform/PropertyList.h"
 #include "platform/Utf.h"
 
 namespace pavona {
@@ -27,13 +27,13 @@ std::shared_ptr<const KLEnglishWordList> readWordList() {
     platform::Log::warning(kLogArea, "no en_word.plist in the bundle");
     return nullptr;
   }
-  auto root = platform::PropertyList::readFile(*path);
-  if (!root || !root->dictionary()) {
+  const auto bytes = platform::FileManager::contentsAtPath(*path);
+  auto list = bytes ? KLEnglishWordList::fromPropertyListBytes(*bytes) : std::nullopt;
+  if (!list) {
     platform::Log::warning(kLogArea, "unreadable en_word.plist");
     return nullptr;
   }
-  return std::make_shared<const KLEnglishWordList>(
-      KLEnglishWordList::fromPropertyList(*root->dictionary()));
+  return std::make_shared<const KLEnglishWordList>(std::move(*list));
 }
 
 std::shared_ptr<const KLEnglishWordList> wordList() {

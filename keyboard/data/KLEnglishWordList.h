@@ -5,6 +5,7 @@
 // little more than the text. Read-only once built, so any thread may read it.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,9 +25,17 @@ class KLEnglishWordList {
   /// Entries that are not of that shape are skipped.
   static KLEnglishWordList fromPropertyList(const platform::PlistValue::Dictionary& root);
 
+  /// From the bytes of "en_word.plist", as `fromPropertyList` reads them once parsed; nothing
+  /// when they are not a property list whose root is a dictionary. A binary list of the shape
+  /// the data tool writes is read straight into the list, without the parsed tree (several
+  /// times faster: the first search of a keyboard waits for it).
+  static std::optional<KLEnglishWordList> fromPropertyListBytes(std::string_view bytes);
+
   /// The words under exactly these digits, in display order; empty when there are none.
   std::vector<Word> wordsForDigits(std::string_view digits) const;
 
+  /// Every key, in order.
+  std::vector<std::string_view> keys() const;
   std::size_t keyCount() const { return keys_.size(); }
   std::size_t wordCount() const { return words_.size(); }
   /// Bytes held, records and text together.
@@ -47,6 +56,7 @@ class KLEnglishWordList {
     int64_t frequency = 0;
   };
 
+  static std::optional<KLEnglishWordList> fromBinaryWordList(std::string_view bytes);
   std::string_view view(Span span) const { return {text_.data() + span.offset, span.length}; }
   Span append(std::string_view text);
 

@@ -1,4 +1,7 @@
 #include <fstream>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -204,6 +207,87 @@ TEST(KLEnglishWordListTest, FindsExactlyTheWordsOfTheDigitsInListOrder) {
     EXPECT_EQ(found, c.expected);
   }
   EXPECT_EQ(list.wordCount(), 5u);
+}
+
+// Everything a list holds: each key with its words and frequencies, in order.
+std::vector<std::string> contents(const std::optional<KLEnglishWordList>& list) {
+  if (!list) return {"(no list)"};
+  std::vector<std::string> out;
+  for (std::string_view digits : list->keys()) {
+    std::string line(digits);
+    for (const auto& word : list->wordsForDigits(digits))
+      line += " " + std::string(word.text) + "=" + std::to_string(word.frequency);
+    out.push_back(line);
+  }
+  return out;
+}
+
+// The list read straight from the file's bytes is the list read from its parsed tree, whatever
+// the bytes: lists of every shape, in both formats, and a binary list damaged at every byte.
+TEST(KLEnglishWordListTest, TheListFromTheBytesIsTheListFromTheParsedTree) {
+  auto entries = [](std::vector<std::pair<std::string, long long>> words) {
+    PlistValue::Array array;
+    for (const auto& [word, frequency] : words)
+      array.emplace_back(PlistValue::Dictionary{{word, PlistValue(frequency)}});
+    return PlistValue(std::move(array));
+  };
+  std::vector<PlistValue::Dictionary> roots(7);
+  roots[0] = {{"2", entries({{"a", 1666667}})},
+              {"22", entries({{"BC", 5656}, {"ca", 5414}, {"Ac", 2662}})},
+              {"43556", entries({{"hello", 50}, {"HELLO", 40}, {"gekko", 30}})},
+              {"4", entries({})}};
+  // Frequencies of every integer size, negative ones too.
+  roots[1] = {{"64", entries({{"of", 0},
+                              {"me", 255},
+                              {"mo", 65535},
+                              {"ne", 70000},
+                              {"od", 5000000000},
+                              {"oe", -1},
+                              {"nd", -5000000000}})}};
+  roots[2] = {{"2233", entries({{"café", 3}, {"abed", 2}})}};  // a word beyond ASCII
+  roots[3] = {
+      {"9", PlistValue(std::string("not a list"))},
+      {"93", PlistValue(PlistValue::Array{PlistValue(std::string("not an entry")),
+                                          PlistValue::Dictionary{{"we", PlistValue(60)}}})}};
+  roots[4] = {{"23", PlistValue(PlistValue::Array{PlistValue::Dictionary{
+                         {"be", PlistValue(2)}, {"ad", PlistValue(1)}}})}};  // two words in one
+  roots[5] = {{"8", entries({{"t", 1}})}, {"中", entries({{"x", 1}})}};      // a key beyond ASCII
+  roots[6] = {};
+  for (std::size_t i = 0; i < roots.size(); ++i) {
+    for (auto format :
+         {platform::PropertyList::Format::Binary, platform::PropertyList::Format::Xml}) {
+      SCOPED_TRACE("root " + std::to_string(i));
+      const std::string bytes = platform::PropertyList::serialize(PlistValue(roots[i]), format);
+      ASSERT_FALSE(bytes.empty());
+      const auto tree = platform::PropertyList::parse(bytes);
+      ASSERT_TRUE(tree && tree->dictionary());
+      EXPECT_EQ(contents(KLEnglishWordList::fromPropertyListBytes(bytes)),
+                contents(KLEnglishWordList::fromPropertyList(*tree->dictionary())));
+    }
+  }
+  EXPECT_FALSE(KLEnglishWordList::fromPropertyListBytes("not a property list"));
+  EXPECT_FALSE(KLEnglishWordList::fromPropertyListBytes(""));
+
+  // Damage anywhere: a byte changed, or the file cut short there.
+  const std::string good = platform::PropertyList::serialize(
+      PlistValue(roots[0]), platform::PropertyList::Format::Binary);
+  auto fromTree = [](std::string_view bytes) -> std::optional<KLEnglishWordList> {
+    const auto tree = platform::PropertyList::parse(bytes);
+    if (!tree || !tree->dictionary()) return std::nullopt;
+    return KLEnglishWordList::fromPropertyList(*tree->dictionary());
+  };
+  for (std::size_t at = 0; at < good.size(); ++at) {
+    for (int change : {0x00, 0x01, 0x10, 0x80, 0xFF}) {
+      std::string bytes = good;
+      bytes[at] = static_cast<char>(change == 0x01 || change == 0x10 ? bytes[at] ^ change : change);
+      EXPECT_EQ(contents(KLEnglishWordList::fromPropertyListBytes(bytes)),
+                contents(fromTree(bytes)))
+          << "byte " << at << " set with " << change;
+    }
+    const std::string cut = good.substr(0, at);
+    EXPECT_EQ(contents(KLEnglishWordList::fromPropertyListBytes(cut)), contents(fromTree(cut)))
+        << "cut at " << at;
+  }
 }
 
 }  // namespace
