@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <exception>
+#include <utility>
 
 #include "keyboard/data/HanziToPinyin.h"
 #include "keyboard/data/KLResourceManager.h"
@@ -78,6 +79,10 @@ void KeyboardViewController::viewDidLoad() {
   }
   setState(initial);
   logTime("set state time", date_);
+  // With the data in place the panel's data start to load now, while the view is made and
+  // shown: a key typed as soon as the keyboard appears waits for the dictionary alone.
+  warmedAtLoad_ = KLResourceManager::sharedManager()->isDateNew();
+  if (warmedAtLoad_) warmUpPanel();
 
   // The system asks every keyboard for a way to the next one; ours has its globe key, so
   // this button stays hidden.
@@ -140,8 +145,10 @@ void KeyboardViewController::viewDidAppear(bool animated) {
 
   appeared_ = true;
   if (!KLResourceManager::sharedManager()->isDateNew()) startInstall();
-  // The data are in place: load what the first keystroke needs while the user looks.
-  if (!installing_) warmUpPanel();
+  // The data are in place: load what the first keystroke needs while the user looks (done
+  // already for the first appearance when the view loaded).
+  const bool warmed = std::exchange(warmedAtLoad_, false);
+  if (!installing_ && !warmed) warmUpPanel();
 
   if (KLSettings::contactsImport() == KLContactsImport::kNotAsked &&
       KLResourceManager::isOpenAccessGranted()) {

@@ -174,7 +174,8 @@ class KeyboardViewController : public platform::InputViewController,
   platform::TrackedRef<platform::Button> currentSettingButton_;
   std::chrono::steady_clock::time_point date_;
   bool installing_ = false;
-  bool appeared_ = false;  // once shown, panels warm up as they are installed
+  bool appeared_ = false;      // once shown, panels warm up as they are installed
+  bool warmedAtLoad_ = false;  // the panel warmed up as the view loaded, for its first appearance
 };
 
 }  // namespace pavona

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "keyboard/data/KLEnglishOperator.h"
 #include "keyboard/host/KL26KeyBoardView.h"
 #include "keyboard/host/KLNineKeyBoardView.h"
 #include "platform/AddressBook.h"
@@ -47,6 +48,30 @@ class KeyboardInUseTest : public testing::Test {
     return hit != nullptr && (hit == view || hit->isDescendantOf(view));
   }
 };
+
+// Keys typed as soon as the keyboard shows, while its data still load, are searched in order
+// and give what the same keys give once the start is over, on both panels.
+TEST_F(KeyboardInUseTest, KeysTypedDuringTheStartGiveWhatTheyGiveAfterIt) {
+  struct Case {
+    const char* panel;
+    const char* keys;
+  };
+  for (const Case& c :
+       {Case{"qwerty", "type:n"}, Case{"qwerty", "type:shi"}, Case{"qwerty", "type:hello"},
+        Case{"ninekey", "type:6"}, Case{"ninekey", "type:744"}, Case{"ninekey", "type:43556"}}) {
+    SCOPED_TRACE(std::string(c.panel) + " " + c.keys);
+    std::vector<std::vector<std::string>> shown;
+    for (bool settled : {true, false}) {
+      // Nothing of an earlier keyboard is loaded: the word list is read afresh too.
+      KLEnglishOperator::reloadWordList();
+      ShippedKeyboard keyboard({.panel = c.panel, .settleAtStart = settled});
+      run(keyboard, c.keys);
+      shown.push_back(keyboard.sim().candidates());
+    }
+    EXPECT_FALSE(shown[0].empty());
+    EXPECT_EQ(shown[1], shown[0]);
+  }
+}
 
 // Two people whose names sound alike share a key; choosing one of them in the pop-up inserts
 // that person's number, on both boards.

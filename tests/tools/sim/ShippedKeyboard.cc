@@ -89,7 +89,7 @@ ShippedKeyboard::ShippedKeyboard(const Options& options) : options_(options) {
   const platform::DeviceProfile* device = platform::deviceProfileNamed(options.device);
   sim_ = std::make_unique<SimKeyboard>(keyboardControllerFactory(),
                                        device ? *device : platform::DeviceProfile::iPhone6(),
-                                       options.landscape);
+                                       options.landscape, options.settleAtStart);
 }
 
 ShippedKeyboard::~ShippedKeyboard() {

@@ -20,6 +20,7 @@ class ShippedKeyboard {
     std::string device = "iphone6";  // a `pavona sim --device` name
     bool landscape = false;
     std::string panel = "qwerty";  // or "ninekey"
+    bool settleAtStart = true;     // false: keys meet the work the start set going
   };
 
   explicit ShippedKeyboard(const Options& options);
