@@ -324,8 +324,7 @@ std::shared_ptr<platform::CollectionViewCell> KLCandidateCollectionView::cellFor
   } else {
     label.setAdjustsFontSizeToFitWidth(true);
   }
-  label.setFont(platform::Font::named("HelveticaNeue-Light",
-                                      type_ == KLCandidateLayoutType::kStrip ? 20 : 18));
+  label.setFont(cellFont(type_));
   label.setTextColor(Color::black());
   using enum KLCandidateLayoutType;
   cell->setShowShortSeparator(type_ == kColumn || type_ == kTabletColumn);

@@ -39,6 +39,11 @@ class KLCandidateCollectionView : public platform::CollectionView,
                                                            KLCandidateLayoutType type);
   KLCandidateCollectionView(platform::Rect frame, KLCandidateLayoutType type);
   ~KLCandidateCollectionView() override;
+  /// The font of the candidates in a list of this type.
+  static platform::Font cellFont(KLCandidateLayoutType type) {
+    return platform::Font::named("HelveticaNeue-Light",
+                                 type == KLCandidateLayoutType::kStrip ? 20 : 18);
+  }
 
   // ---- The list ------------------------------------------------------------------------
 

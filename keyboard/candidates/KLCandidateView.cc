@@ -12,6 +12,7 @@
 #include "platform/Clock.h"
 #include "platform/GestureRecognizer.h"
 #include "platform/SettingsStore.h"
+#include "platform/TextMeasurer.h"
 
 namespace pavona {
 
@@ -64,6 +65,13 @@ double KLCandidateView::twoRowHeight() {
 }
 
 double KLCandidateView::barWidth() { return KLCandidateMetrics::barWidth(); }
+
+void KLCandidateView::loadListFonts() {
+  auto measurer = TextMeasurer::shared();
+  for (const Font& font :
+       {firstWordFont(), KLCandidateCollectionView::cellFont(KLCandidateLayoutType::kStrip)})
+    measurer->measure("中a", font);
+}
 
 ImagePtr KLCandidateView::image(const char* name) const { return Image::named(name); }
 

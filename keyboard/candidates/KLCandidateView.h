@@ -42,6 +42,11 @@ class KLCandidateView : public platform::ImageView,
   static double twoRowHeight();
   /// Bar width W.
   static double barWidth();
+  /// The first candidate's font, above the list.
+  static platform::Font firstWordFont() { return platform::Font::boldSystemFont(25); }
+  /// Sets a word in the fonts a list of words is shown in, so that the first list does not
+  /// wait for them to load (a font's first use takes milliseconds). Any thread.
+  static void loadListFonts();
 
   // ---- What the panel calls ------------------------------------------------------------
 

@@ -80,7 +80,7 @@ void KLCandidateView::initCandidateViews() {
   }
   if (!firstTextLabel_) {
     firstTextLabel_ = std::make_shared<KLLabel>(Rect{80, 0, W - 160, R});
-    firstTextLabel_->setFont(Font::boldSystemFont(25));
+    firstTextLabel_->setFont(firstWordFont());
     firstTextLabel_->setTextColor(Color::black());
     firstTextLabel_->setAdjustsFontSizeToFitWidth(true);
     firstTextLabel_->setTextAlignment(TextAlignment::Center);

@@ -263,6 +263,7 @@ void KL26KeyBoardView::delAllAction() {
 
 void KL26KeyBoardView::warmUp() {
   if (auto work = search().letterWarmUp()) searchQueue()->async(std::move(work));
+  platform::DispatchQueue::global()->async([] { KLCandidateView::loadListFonts(); });
 }
 
 void KL26KeyBoardView::endComposition() {

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "keyboard/candidates/KLCandidateView.h"
 #include "keyboard/candidates/KLExpandButton.h"
 #include "keyboard/candidates/KLExpandedDeleteButton.h"
 #include "keyboard/candidates/KLFirstCandidateButton.h"
@@ -15,6 +16,7 @@
 #include "keyboard/ui/KLDeviceUtil.h"
 #include "keyboard/ui/KLPalette.h"
 #include "keyboard/ui/KLSizeUtil.h"
+#include "platform/DispatchQueue.h"
 #include "platform/GestureRecognizer.h"
 
 namespace pavona {
@@ -226,7 +228,10 @@ void KLNineKeyBoardView::resetAllButtons() {
   }
 }
 
-void KLNineKeyBoardView::warmUp() { composition_.warmUp(); }
+void KLNineKeyBoardView::warmUp() {
+  composition_.warmUp();
+  platform::DispatchQueue::global()->async([] { KLCandidateView::loadListFonts(); });
+}
 
 void KLNineKeyBoardView::endComposition() {
   if (status_ == NineKeyStatus::kComposing) handle(NineKeyEvent::kPanelLeft);
