@@ -58,9 +58,10 @@ struct HtmlPageLimits {
   static constexpr int kMaxStyleNesting = 8;
   /// Work for one layout or painting of the page: each element laid out, each word or box
   /// placed in its container's lines (again each time a table around it lays its cells out
-  /// anew), each text measured, each part painted. A page within the element limit is laid
-  /// out once in two units or so an element.
-  static constexpr std::size_t kMaxWork = 400000;
+  /// anew), each text measured, each part painted. One layout of a page takes a unit or so an
+  /// element: this is twice what a page at the element limit needs, and at about a microsecond
+  /// a unit a page costs no more than a few tenths of a second to lay out however it is built.
+  static constexpr std::size_t kMaxWork = 300000;
   /// Selector matches for the whole page: every rule on every element, counted before the
   /// engine reads the page.
   static constexpr std::size_t kMaxMatches = 1200000;
