@@ -5,7 +5,6 @@
 #include "keyboard/data/KLNineKeySearchPool.h"
 #include "keyboard/data/KLResourceManager.h"
 #include "keyboard/data/KLUserDictOperate.h"
-#include "platform/DispatchQueue.h"
 
 namespace pavona {
 
@@ -59,9 +58,6 @@ class EngineSearch : public KLSearching {
   }
   void resetSearch() override { nineKey()->resetSearch(); }
   void warmUp() override {
-    // The word list takes longest; it loads beside the decoder rather than after it, since the
-    // first search needs both.
-    platform::DispatchQueue::global()->async([] { KLEnglishOperator::loadWordList(); });
     nineKey();
     KLNineKeyPinyinSearch::defautSearch();
     KLResourceManager::sharedManager()->pinyinNumbers();
@@ -78,14 +74,13 @@ class EngineSearch : public KLSearching {
   }
   void resetLetterSearch() override { KLDataOperate::getDataOperate()->resetSearch(); }
   std::function<void()> letterWarmUp() override {
-    // Only the decoder goes ahead of the searches on their queue; the word list and the word
-    // store load beside it, so that a letter typed meanwhile waits for the longest of them
-    // alone.
-    platform::DispatchQueue::global()->async([] {
+    // All on the searches' own thread: loaded on other threads they kept memory of their own
+    // (a malloc arena each), two to three megabytes in all.
+    return [] {
+      KLDataOperate::getDataOperate();
       KLEnglishOperator::loadWordList();
       KLUserDictOperate::warmUp();
-    });
-    return [] { KLDataOperate::getDataOperate(); };
+    };
   }
 
  private:

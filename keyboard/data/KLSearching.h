@@ -53,9 +53,9 @@ class KLSearching {
                                                       const std::optional<std::string>& text);
   /// Forgets the letter search.
   virtual void resetLetterSearch() {}
-  /// Loads what the first letter search needs: the English words and the user word store are
-  /// handed to the background at once; the work returned opens the decoder, to be run ahead of
-  /// the searches on their queue. None by default, and then nothing is queued.
+  /// The work that loads what the first letter search needs (the decoder, the English words
+  /// and the user word store), to be run off the main thread; none by default, and then nothing is
+  /// queued.
   virtual std::function<void()> letterWarmUp() { return nullptr; }
 
   /// The engine itself: the nine-key search pool's main search for digits, the shared

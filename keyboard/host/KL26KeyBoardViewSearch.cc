@@ -263,7 +263,8 @@ void KL26KeyBoardView::delAllAction() {
 
 void KL26KeyBoardView::warmUp() {
   if (auto work = search().letterWarmUp()) searchQueue()->async(std::move(work));
-  platform::DispatchQueue::global()->async([] { KLCandidateView::loadListFonts(); });
+  // On the main thread, where the list is shown: fonts loaded elsewhere keep memory there.
+  platform::RunLoop::main()->post([] { KLCandidateView::loadListFonts(); }, platform::Owner(this));
 }
 
 void KL26KeyBoardView::endComposition() {

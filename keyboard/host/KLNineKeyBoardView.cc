@@ -16,8 +16,8 @@
 #include "keyboard/ui/KLDeviceUtil.h"
 #include "keyboard/ui/KLPalette.h"
 #include "keyboard/ui/KLSizeUtil.h"
-#include "platform/DispatchQueue.h"
 #include "platform/GestureRecognizer.h"
+#include "platform/RunLoop.h"
 
 namespace pavona {
 
@@ -230,7 +230,8 @@ void KLNineKeyBoardView::resetAllButtons() {
 
 void KLNineKeyBoardView::warmUp() {
   composition_.warmUp();
-  platform::DispatchQueue::global()->async([] { KLCandidateView::loadListFonts(); });
+  // On the main thread, where the list is shown: fonts loaded elsewhere keep memory there.
+  platform::RunLoop::main()->post([] { KLCandidateView::loadListFonts(); }, platform::Owner(this));
 }
 
 void KLNineKeyBoardView::endComposition() {
