@@ -114,23 +114,15 @@ void eachPanel(const View& view, const std::function<void(const KLKeyboardBaseVi
 class KeyboardSceneTest : public testing::TestWithParam<std::string> {};
 
 TEST_P(KeyboardSceneTest, OneWidthKeysToTheEdgesAndNoBlankPicture) {
-  registerAllScenes();
-  for (const Scene* scene : SceneRegistry::shared().all()) {
-    for (bool landscape : {false, true}) {
-      if (!scene->isFor(GetParam(), landscape)) continue;
-      const std::string where = scene->name + " on " + GetParam() + (landscape ? " landscape" : "");
-      bool ran = withScene(*scene, {GetParam(), landscape, 1}, [&](const ScenePicture& picture) {
-        const View& root = *picture.root;
-        std::vector<std::string> faults;
-        for (auto check : {keyboardWidthFault, oneColourFault}) {
-          if (auto fault = check(root)) faults.push_back(*fault);
-        }
-        eachPanel(root, [&](const KLKeyboardBaseView& panel) { keyEdgeFaults(panel, faults); });
-        for (const std::string& fault : faults) ADD_FAILURE() << where << ": " << fault;
-      });
-      EXPECT_TRUE(ran) << where;
+  eachSceneOn(GetParam(), [](const std::string& where, const ScenePicture& picture) {
+    const View& root = *picture.root;
+    std::vector<std::string> faults;
+    for (auto check : {keyboardWidthFault, oneColourFault}) {
+      if (auto fault = check(root)) faults.push_back(*fault);
     }
-  }
+    eachPanel(root, [&](const KLKeyboardBaseView& panel) { keyEdgeFaults(panel, faults); });
+    for (const std::string& fault : faults) ADD_FAILURE() << where << ": " << fault;
+  });
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryDevice, KeyboardSceneTest, testing::ValuesIn(deviceProfileNames()),

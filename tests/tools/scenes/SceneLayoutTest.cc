@@ -428,22 +428,13 @@ std::vector<std::string> pageFaults(const View& root) {
 class SceneLayoutTest : public testing::TestWithParam<std::string> {};
 
 TEST_P(SceneLayoutTest, NothingCutOverlappingOrMissing) {
-  registerAllScenes();
-  for (const Scene* scene : SceneRegistry::shared().all()) {
-    for (bool landscape : {false, true}) {
-      // Where the gallery paints it: a scene made for some devices only is laid out there.
-      if (!scene->isFor(GetParam(), landscape)) continue;
-      const std::string where = scene->name + " on " + GetParam() + (landscape ? " landscape" : "");
-      bool ran = withScene(*scene, {GetParam(), landscape, 1}, [&](const ScenePicture& picture) {
-        Inspector inspector(*picture.root);
-        inspector.inspect(*picture.root);
-        for (const std::string& fault : inspector.faults) ADD_FAILURE() << where << ": " << fault;
-        for (const std::string& fault : pageFaults(*picture.root))
-          ADD_FAILURE() << where << ": " << fault;
-      });
-      EXPECT_TRUE(ran) << where;
-    }
-  }
+  eachSceneOn(GetParam(), [](const std::string& where, const ScenePicture& picture) {
+    Inspector inspector(*picture.root);
+    inspector.inspect(*picture.root);
+    for (const std::string& fault : inspector.faults) ADD_FAILURE() << where << ": " << fault;
+    for (const std::string& fault : pageFaults(*picture.root))
+      ADD_FAILURE() << where << ": " << fault;
+  });
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryDevice, SceneLayoutTest, testing::ValuesIn(deviceProfileNames()),

@@ -1,12 +1,17 @@
 // What the scene sweeps ask of a view: whether a person sees it, and whether it hides what
-// lies under it; and the name a device's sweep goes by.
+// lies under it; the name a device's sweep goes by, and the walk over its scenes.
 #pragma once
 
 #include <cctype>
+#include <functional>
 #include <string>
 
+#include <gtest/gtest.h>
+
 #include "platform/ImageView.h"
+#include "platform/Scene.h"
 #include "platform/View.h"
+#include "tools/pavona/scenes/Scenes.h"
 
 namespace pavona::scenes {
 
@@ -34,6 +39,24 @@ inline std::string testNameOf(const std::string& device) {
   std::string name;
   for (char c : device) name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
   return name;
+}
+
+// Lays out every scene made for `device`, upright and turned, where the gallery paints it,
+// and hands each picture to `check` with the words that name it in a failure.
+inline void eachSceneOn(
+    const std::string& device,
+    const std::function<void(const std::string& where, const platform::ScenePicture&)>& check) {
+  registerAllScenes();
+  for (const platform::Scene* scene : platform::SceneRegistry::shared().all()) {
+    for (bool landscape : {false, true}) {
+      if (!scene->isFor(device, landscape)) continue;
+      const std::string where = scene->name + " on " + device + (landscape ? " landscape" : "");
+      const bool ran =
+          withScene(*scene, {device, landscape, 1},
+                    [&](const platform::ScenePicture& picture) { check(where, picture); });
+      EXPECT_TRUE(ran) << where;
+    }
+  }
 }
 
 }  // namespace pavona::scenes
