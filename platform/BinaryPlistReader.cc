@@ -3,7 +3,6 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 #include <string>
 
 #include "platform/Log.h"
@@ -26,45 +25,20 @@ constexpr std::size_t kMaxBytes = std::size_t{64} << 20;
 // What a dictionary entry costs beyond its key's and value's own storage: the tree node.
 constexpr std::size_t kEntryBytes = sizeof(std::string) + sizeof(PlistValue) + 4 * sizeof(void*);
 
+using Objects = BinaryPlistReader::Objects;
+using Kind = Objects::Kind;
+
 class Reader {
  public:
-  explicit Reader(std::string_view bytes) : bytes_(bytes) {}
+  explicit Reader(const Objects& objects) : objects_(objects) {}
 
-  std::optional<PlistValue> read() {
-    if (bytes_.size() < kHeaderSize + kTrailerSize || bytes_.substr(0, 8) != "bplist00")
-      return std::nullopt;
-    const std::size_t trailer = bytes_.size() - kTrailerSize;
-    offsetSize_ = byteAt(trailer + 6);
-    refSize_ = byteAt(trailer + 7);
-    const std::uint64_t count = bigEndian(trailer + 8, 8);
-    const std::uint64_t top = bigEndian(trailer + 16, 8);
-    const std::uint64_t table = bigEndian(trailer + 24, 8);
-    if (offsetSize_ < 1 || offsetSize_ > 8 || refSize_ < 1 || refSize_ > 8) return std::nullopt;
-    if (count == 0 || top >= count || table < kHeaderSize || table > trailer) return std::nullopt;
-    if (count > (trailer - table) / offsetSize_) return std::nullopt;
-    table_ = static_cast<std::size_t>(table);
-    count_ = static_cast<std::size_t>(count);
-    if (!charge(sizeof(PlistValue))) return std::nullopt;
-    PlistValue root;
-    if (!readObject(static_cast<std::size_t>(top), 0, root)) {
-      if (overBound_)
-        Log::warning("plist", "a binary property list of " + std::to_string(bytes_.size()) +
-                                  " bytes would build more than the bound; not read");
-      return std::nullopt;
-    }
-    return root;
+  // False with overBound() when the value would pass the bounds.
+  bool read(PlistValue& root) {
+    return charge(sizeof(PlistValue)) && readObject(objects_.top(), 0, root);
   }
+  bool overBound() const { return overBound_; }
 
  private:
-  std::uint8_t byteAt(std::size_t at) const { return static_cast<std::uint8_t>(bytes_[at]); }
-
-  // The caller has checked that [at, at + size) lies inside the file.
-  std::uint64_t bigEndian(std::size_t at, std::size_t size) const {
-    std::uint64_t v = 0;
-    for (std::size_t i = 0; i < size; ++i) v = (v << 8) | byteAt(at + i);
-    return v;
-  }
-
   // Counts `n` more bytes of what the read builds; false once that passes the bound. Callers
   // charge before they allocate, so a refused read never holds more than the bound.
   bool charge(std::uint64_t n) {
@@ -76,153 +50,89 @@ class Reader {
     return true;
   }
 
-  bool inObjects(std::size_t at, std::uint64_t size) const {
-    return at <= table_ && size <= table_ - at;
-  }
-
-  bool offsetOf(std::size_t object, std::size_t& offset) const {
-    if (object >= count_) return false;
-    const std::uint64_t v = bigEndian(table_ + object * offsetSize_, offsetSize_);
-    if (v < kHeaderSize || v >= table_) return false;
-    offset = static_cast<std::size_t>(v);
-    return true;
-  }
-
-  // Reads the length in a marker's low nibble, or the integer object after it when the
-  // nibble is 0xF; `at` moves past the marker (and that integer).
-  bool length(std::uint8_t marker, std::size_t& at, std::uint64_t& out) const {
-    ++at;
-    if ((marker & 0x0F) != 0x0F) {
-      out = marker & 0x0F;
-      return true;
-    }
-    if (!inObjects(at, 1)) return false;
-    const std::uint8_t intMarker = byteAt(at);
-    if ((intMarker & 0xF0) != 0x10 || (intMarker & 0x0F) > 3) return false;
-    const std::size_t size = std::size_t{1} << (intMarker & 0x0F);
-    if (!inObjects(at + 1, size)) return false;
-    out = bigEndian(at + 1, size);
-    at += 1 + size;
-    return true;
-  }
-
-  bool readObject(std::size_t object, int depth, PlistValue& out) {
+  bool readObject(std::size_t index, int depth, PlistValue& out) {
     if (depth > kMaxDepth) return false;
     if (++values_ > kMaxValues) {
       overBound_ = true;
       return false;
     }
-    std::size_t at = 0;
-    if (!offsetOf(object, at)) return false;
-    const std::uint8_t marker = byteAt(at);
-    const std::uint8_t info = marker & 0x0F;
-    switch (marker >> 4) {
-      case 0x0:
-        if (marker == 0x08 || marker == 0x09) {
-          out = PlistValue(marker == 0x09);
+    Objects::Object object;
+    if (!objects_.object(index, object)) return false;
+    switch (object.kind) {
+      case Kind::Simple:
+        if (object.info == 0x8 || object.info == 0x9) {
+          out = PlistValue(object.info == 0x9);
           return true;
         }
         out = PlistValue();
-        return marker == 0x00;
-      case 0x1: {  // integers: 1, 2 and 4 bytes unsigned, 8 signed, 16 keep their low half
-        if (info > 4) return false;
-        const std::size_t size = std::size_t{1} << info;
-        if (!inObjects(at + 1, size)) return false;
-        const std::size_t low = size > 8 ? 8 : size;
-        out = PlistValue(static_cast<long long>(bigEndian(at + 1 + size - low, low)));
+        return object.info == 0x0;
+      case Kind::Integer:
+      case Kind::Uid:  // read as its number
+        out = PlistValue(static_cast<long long>(objects_.integer(object)));
         return true;
-      }
-      case 0x2: {
-        if (info == 2 && inObjects(at + 1, 4)) {
-          out = PlistValue(static_cast<double>(
-              std::bit_cast<float>(static_cast<std::uint32_t>(bigEndian(at + 1, 4)))));
-          return true;
-        }
-        if (info == 3 && inObjects(at + 1, 8)) {
-          out = PlistValue(std::bit_cast<double>(bigEndian(at + 1, 8)));
-          return true;
-        }
-        return false;
-      }
-      case 0x3: {
-        if (marker != 0x33 || !inObjects(at + 1, 8)) return false;
+      case Kind::Real:
+        out =
+            PlistValue(object.length == 4 ? static_cast<double>(std::bit_cast<float>(
+                                                static_cast<std::uint32_t>(objects_.bits(object))))
+                                          : std::bit_cast<double>(objects_.bits(object)));
+        return true;
+      case Kind::Date: {
         // Files keep whole seconds; drop the fraction as the XML form would.
-        const double since2001 = std::bit_cast<double>(bigEndian(at + 1, 8));
+        const double since2001 = std::bit_cast<double>(objects_.bits(object));
         if (!std::isfinite(since2001)) return false;
         out = PlistValue(PlistValue::Date{std::floor(since2001) + kEpochOffset});
         return true;
       }
-      case 0x4: {
-        std::uint64_t size = 0;
-        if (!length(marker, at, size) || !inObjects(at, size) || !charge(size)) return false;
-        const auto* p = reinterpret_cast<const std::uint8_t*>(bytes_.data() + at);
-        out = PlistValue(PlistValue::Data(p, p + size));
+      case Kind::Data: {
+        if (!charge(object.length)) return false;
+        const std::string_view bytes = objects_.bytes(object);
+        const auto* p = reinterpret_cast<const std::uint8_t*>(bytes.data());
+        out = PlistValue(PlistValue::Data(p, p + bytes.size()));
         return true;
       }
-      case 0x5:    // ASCII
-      case 0x7: {  // UTF-8
-        std::uint64_t size = 0;
-        if (!length(marker, at, size) || !inObjects(at, size) || !charge(size)) return false;
-        out = PlistValue(std::string(bytes_.substr(at, static_cast<std::size_t>(size))));
+      case Kind::Ascii:
+      case Kind::Utf8:
+        if (!charge(object.length)) return false;
+        out = PlistValue(std::string(objects_.bytes(object)));
         return true;
-      }
-      case 0x6: {  // UTF-16, big-endian
-        std::uint64_t units = 0;
-        if (!length(marker, at, units) || units > table_ || !inObjects(at, units * 2)) return false;
-        if (!charge(units * 5)) return false;  // the UTF-16 text and up to 3 bytes a unit
-        std::u16string text(static_cast<std::size_t>(units), u'\0');
-        for (std::size_t i = 0; i < text.size(); ++i)
-          text[i] = static_cast<char16_t>(bigEndian(at + 2 * i, 2));
+      case Kind::Utf16: {
+        if (!charge(object.length * 5)) return false;  // the UTF-16 text and up to 3 bytes a unit
+        std::u16string text(static_cast<std::size_t>(object.length), u'\0');
+        for (std::size_t i = 0; i < text.size(); ++i) text[i] = objects_.unit(object, i);
         out = PlistValue(Utf::toUtf8(text));
         return true;
       }
-      case 0x8:  // UID, read as its number
-        if (!inObjects(at + 1, info + 1u) || info > 7) return false;
-        out = PlistValue(static_cast<long long>(bigEndian(at + 1, info + 1u)));
-        return true;
-      case 0xA: {
-        std::uint64_t n = 0;
-        if (!length(marker, at, n) || n > table_ || !inObjects(at, n * refSize_)) return false;
-        if (!charge(n * sizeof(PlistValue))) return false;
-        PlistValue::Array items(static_cast<std::size_t>(n));
-        for (std::size_t i = 0; i < items.size(); ++i) {
-          const auto ref = static_cast<std::size_t>(bigEndian(at + i * refSize_, refSize_));
-          if (!readObject(ref, depth + 1, items[i])) return false;
-        }
+      case Kind::Array: {
+        if (!charge(object.length * sizeof(PlistValue))) return false;
+        PlistValue::Array items(static_cast<std::size_t>(object.length));
+        for (std::size_t i = 0; i < items.size(); ++i)
+          if (!readObject(objects_.ref(object, i), depth + 1, items[i])) return false;
         out = PlistValue(std::move(items));
         return true;
       }
-      case 0xD: {
-        std::uint64_t n = 0;
-        if (!length(marker, at, n) || n > table_ || !inObjects(at, 2 * n * refSize_)) return false;
+      case Kind::Dictionary: {
         PlistValue::Dictionary dict;
-        const auto values = static_cast<std::size_t>(at + n * refSize_);
+        const auto n = static_cast<std::size_t>(object.length);
         for (std::size_t i = 0; i < n; ++i) {
-          const auto keyRef = static_cast<std::size_t>(bigEndian(at + i * refSize_, refSize_));
-          const auto valueRef =
-              static_cast<std::size_t>(bigEndian(values + i * refSize_, refSize_));
           if (!charge(kEntryBytes)) return false;
           PlistValue key;
-          if (!readObject(keyRef, depth + 1, key)) return false;
+          if (!readObject(objects_.ref(object, i), depth + 1, key)) return false;
           if (key.string() == nullptr) return false;  // keys are strings
           PlistValue value;
-          if (!readObject(valueRef, depth + 1, value)) return false;
+          if (!readObject(objects_.ref(object, n + i), depth + 1, value)) return false;
           // Writers store the keys in order: placed at the end, each goes in without a search.
           dict.insert_or_assign(dict.end(), *key.string(), std::move(value));
         }
         out = PlistValue(std::move(dict));
         return true;
       }
-      default:  // sets and unknown markers have no PlistValue
+      case Kind::Set:  // no PlistValue holds a set
         return false;
     }
+    return false;
   }
 
-  std::string_view bytes_;
-  std::size_t offsetSize_ = 0;
-  std::size_t refSize_ = 0;
-  std::size_t table_ = 0;
-  std::size_t count_ = 0;
+  const Objects& objects_;
   std::size_t values_ = 0;
   std::size_t built_ = 0;  // bytes
   bool overBound_ = false;
@@ -230,8 +140,119 @@ class Reader {
 
 }  // namespace
 
+std::optional<BinaryPlistReader::Objects> BinaryPlistReader::Objects::open(std::string_view bytes) {
+  if (bytes.size() < kHeaderSize + kTrailerSize || bytes.substr(0, 8) != "bplist00")
+    return std::nullopt;
+  Objects objects(bytes);
+  const std::size_t trailer = bytes.size() - kTrailerSize;
+  objects.offsetSize_ = objects.byteAt(trailer + 6);
+  objects.refSize_ = objects.byteAt(trailer + 7);
+  const std::uint64_t count = objects.bigEndian(trailer + 8, 8);
+  const std::uint64_t top = objects.bigEndian(trailer + 16, 8);
+  const std::uint64_t table = objects.bigEndian(trailer + 24, 8);
+  const std::size_t offsetSize = objects.offsetSize_, refSize = objects.refSize_;
+  if (offsetSize < 1 || offsetSize > 8 || refSize < 1 || refSize > 8) return std::nullopt;
+  if (count == 0 || top >= count || table < kHeaderSize || table > trailer) return std::nullopt;
+  if (count > (trailer - table) / offsetSize) return std::nullopt;
+  objects.table_ = static_cast<std::size_t>(table);
+  objects.count_ = static_cast<std::size_t>(count);
+  objects.top_ = static_cast<std::size_t>(top);
+  return objects;
+}
+
+// Reads the integer object at `at` that holds a length too long for its marker's low nibble,
+// and moves `at` past it.
+bool BinaryPlistReader::Objects::longLength(std::size_t& at, std::uint64_t& out) const {
+  if (!inObjects(at, 1)) return false;
+  const std::uint8_t intMarker = byteAt(at);
+  if ((intMarker & 0xF0) != 0x10 || (intMarker & 0x0F) > 3) return false;
+  const std::size_t size = std::size_t{1} << (intMarker & 0x0F);
+  if (!inObjects(at + 1, size)) return false;
+  out = bigEndian(at + 1, size);
+  at += 1 + size;
+  return true;
+}
+
+bool BinaryPlistReader::Objects::object(std::size_t index, Object& out) const {
+  if (index >= count_) return false;
+  const std::uint64_t offset = bigEndian(table_ + index * offsetSize_, offsetSize_);
+  if (offset < kHeaderSize || offset >= table_) return false;
+  const std::uint8_t marker = byteAt(static_cast<std::size_t>(offset));
+  const std::uint8_t info = marker & 0x0F;
+  std::size_t at = static_cast<std::size_t>(offset) + 1;
+  // Text, data and containers have their length in the low nibble, or in an integer object
+  // after the marker when the nibble is 0xF.
+  std::uint64_t length = info;
+  auto counted = [&] { return info != 0x0F || longLength(at, length); };
+  std::uint64_t size = 0;  // bytes of the contents
+  switch (marker >> 4) {
+    case 0x0:
+      length = 0;
+      break;
+    case 0x1:  // 1 to 16 bytes
+      if (info > 4) return false;
+      length = size = std::uint64_t{1} << info;
+      break;
+    case 0x2:  // 4 or 8 bytes
+      if (info != 2 && info != 3) return false;
+      length = size = std::uint64_t{1} << info;
+      break;
+    case 0x3:
+      if (marker != 0x33) return false;
+      length = size = 8;
+      break;
+    case 0x8:
+      if (info > 7) return false;
+      length = size = info + 1u;
+      break;
+    case 0x4:
+    case 0x5:
+    case 0x7:
+      if (!counted()) return false;
+      size = length;
+      break;
+    case 0x6:
+      if (!counted() || length > table_) return false;
+      size = 2 * length;
+      break;
+    case 0xA:
+    case 0xC:
+      if (!counted() || length > table_) return false;
+      size = length * refSize_;
+      break;
+    case 0xD:
+      if (!counted() || length > table_) return false;
+      size = 2 * length * refSize_;
+      break;
+    default:
+      return false;
+  }
+  if (!inObjects(at, size)) return false;
+  out.kind = static_cast<Kind>(marker >> 4);
+  out.info = info;
+  out.at = at;
+  out.length = length;
+  return true;
+}
+
+std::int64_t BinaryPlistReader::Objects::integer(const Object& object) const {
+  const auto size = static_cast<std::size_t>(object.length);
+  const std::size_t low = size > 8 ? 8 : size;
+  return static_cast<std::int64_t>(bigEndian(object.at + size - low, low));
+}
+
 std::optional<PlistValue> BinaryPlistReader::read(std::string_view bytes) {
-  return Reader(bytes).read();
+  const auto objects = Objects::open(bytes);
+  if (!objects) return std::nullopt;
+  Reader reader(*objects);
+  PlistValue root;
+  if (!reader.read(root)) {
+    if (reader.overBound())
+      Log::warning("plist", "a binary property list of " + std::to_string(bytes.size()) +
+                                " bytes would build more than the bound; not read");
+    return std::nullopt;
+  }
+  return root;
 }
 
 }  // namespace pavona::platform

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "platform/BinaryPlistReader.h"
 #include "platform/PropertyList.h"
 
 namespace pavona {
@@ -61,121 +62,59 @@ KLEnglishWordList KLEnglishWordList::fromPropertyList(
 
 namespace {
 
+using platform::BinaryPlistReader;
+using Kind = BinaryPlistReader::Objects::Kind;
+
 // The binary property list as the data tool writes the word list: the root a dictionary of
 // ASCII digit keys in ascending order, each an array of one-entry dictionaries of an ASCII word
-// and an integer frequency. Anything else is left to the general reader.
+// and an integer frequency. Anything else is left to the general reader. The objects are read
+// in place through the platform reader, which takes the format as it does for the tree.
 class BinaryWordList {
  public:
-  explicit BinaryWordList(std::string_view bytes) : bytes_(bytes) {}
+  explicit BinaryWordList(const BinaryPlistReader::Objects& objects) : objects_(objects) {}
 
   // Calls key(digits) for each key, then word(text, frequency) for each of its words; false
-  // when the bytes are not of that shape.
+  // when the objects are not of that shape.
   template <typename Key, typename Word>
-  bool read(Key&& key, Word&& word) {
-    if (bytes_.size() < 40 || bytes_.substr(0, 8) != "bplist00") return false;
-    const std::size_t trailer = bytes_.size() - 32;
-    offsetSize_ = byteAt(trailer + 6);
-    refSize_ = byteAt(trailer + 7);
-    const std::uint64_t count = bigEndian(trailer + 8, 8);
-    const std::uint64_t top = bigEndian(trailer + 16, 8);
-    const std::uint64_t table = bigEndian(trailer + 24, 8);
-    if (offsetSize_ < 1 || offsetSize_ > 8 || refSize_ < 1 || refSize_ > 8) return false;
-    if (count == 0 || top >= count || table < 8 || table > trailer) return false;
-    if (count > (trailer - table) / offsetSize_) return false;
-    // Far below what the general reader builds at most, so that it would have read the same.
-    if (count > (std::uint64_t{1} << 20) || bytes_.size() > (std::size_t{16} << 20)) return false;
-    table_ = static_cast<std::size_t>(table);
-    count_ = static_cast<std::size_t>(count);
-    std::size_t at = 0, keys = 0;
-    if (!container(static_cast<std::size_t>(top), 0xD, at, keys)) return false;
+  bool read(Key&& key, Word&& word) const {
+    Object root;
+    if (!objects_.object(objects_.top(), root) || root.kind != Kind::Dictionary) return false;
+    const auto keys = static_cast<std::size_t>(root.length);
     std::string_view previous;
     for (std::size_t i = 0; i < keys; ++i) {
       std::string_view digits;
-      std::size_t list = 0, entries = 0;
-      if (!ascii(ref(at, i), digits) || (i > 0 && digits <= previous)) return false;
-      if (!container(ref(at, keys + i), 0xA, list, entries)) return false;
+      Object list;
+      if (!ascii(objects_.ref(root, i), digits) || (i > 0 && digits <= previous)) return false;
+      if (!objects_.object(objects_.ref(root, keys + i), list) || list.kind != Kind::Array)
+        return false;
       previous = digits;
       key(digits);
-      for (std::size_t e = 0; e < entries; ++e) {
-        std::size_t pair = 0, one = 0;
+      for (std::size_t e = 0; e < list.length; ++e) {
+        Object pair, frequency;
         std::string_view text;
-        std::int64_t frequency = 0;
-        if (!container(ref(list, e), 0xD, pair, one) || one != 1) return false;
-        if (!ascii(ref(pair, 0), text) || !integer(ref(pair, 1), frequency)) return false;
-        word(text, frequency);
+        if (!objects_.object(objects_.ref(list, e), pair) || pair.kind != Kind::Dictionary ||
+            pair.length != 1)
+          return false;
+        if (!ascii(objects_.ref(pair, 0), text) ||
+            !objects_.object(objects_.ref(pair, 1), frequency) || frequency.kind != Kind::Integer)
+          return false;
+        word(text, objects_.integer(frequency));
       }
     }
     return true;
   }
 
  private:
-  std::uint8_t byteAt(std::size_t at) const { return static_cast<std::uint8_t>(bytes_[at]); }
-  std::uint64_t bigEndian(std::size_t at, std::size_t size) const {
-    std::uint64_t v = 0;
-    for (std::size_t i = 0; i < size; ++i) v = (v << 8) | byteAt(at + i);
-    return v;
-  }
-  bool inObjects(std::size_t at, std::uint64_t size) const {
-    return at <= table_ && size <= table_ - at;
-  }
-  // The object a reference of the container at `at` points to (checked when it is read).
-  std::size_t ref(std::size_t at, std::size_t index) const {
-    return static_cast<std::size_t>(bigEndian(at + index * refSize_, refSize_));
-  }
-  bool offsetOf(std::size_t object, std::size_t& offset) const {
-    if (object >= count_) return false;
-    const std::uint64_t v = bigEndian(table_ + object * offsetSize_, offsetSize_);
-    if (v < 8 || v >= table_) return false;
-    offset = static_cast<std::size_t>(v);
-    return true;
-  }
-  // The length in the marker's low nibble or the integer after it; `at` moves past them.
-  bool length(std::size_t& at, std::uint64_t& out) const {
-    const std::uint8_t marker = byteAt(at++);
-    if ((marker & 0x0F) != 0x0F) {
-      out = marker & 0x0F;
-      return true;
-    }
-    if (!inObjects(at, 1)) return false;
-    const std::uint8_t intMarker = byteAt(at);
-    if ((intMarker & 0xF0) != 0x10 || (intMarker & 0x0F) > 3) return false;
-    const std::size_t size = std::size_t{1} << (intMarker & 0x0F);
-    if (!inObjects(at + 1, size)) return false;
-    out = bigEndian(at + 1, size);
-    at += 1 + size;
-    return true;
-  }
-  // An array (0xA) or dictionary (0xD): where its references start and how many entries.
-  bool container(std::size_t object, std::uint8_t kind, std::size_t& at, std::size_t& n) const {
-    std::uint64_t size = 0;
-    if (!offsetOf(object, at) || byteAt(at) >> 4 != kind || !length(at, size)) return false;
-    const std::uint64_t refs = kind == 0xD ? 2 * size : size;
-    if (size > table_ || !inObjects(at, refs * refSize_)) return false;
-    n = static_cast<std::size_t>(size);
-    return true;
-  }
-  bool ascii(std::size_t object, std::string_view& out) const {
-    std::size_t at = 0;
-    std::uint64_t size = 0;
-    if (!offsetOf(object, at) || byteAt(at) >> 4 != 0x5 || !length(at, size)) return false;
-    if (!inObjects(at, size)) return false;
-    out = bytes_.substr(at, static_cast<std::size_t>(size));
-    return true;
-  }
-  // 1, 2 and 4 bytes unsigned, 8 signed, as the general reader takes them.
-  bool integer(std::size_t object, std::int64_t& out) const {
-    std::size_t at = 0;
-    if (!offsetOf(object, at) || byteAt(at) >> 4 != 0x1) return false;
-    const std::uint8_t info = byteAt(at) & 0x0F;
-    if (info > 3) return false;
-    const std::size_t size = std::size_t{1} << info;
-    if (!inObjects(at + 1, size)) return false;
-    out = static_cast<std::int64_t>(bigEndian(at + 1, size));
+  using Object = BinaryPlistReader::Objects::Object;
+
+  bool ascii(std::size_t index, std::string_view& out) const {
+    Object object;
+    if (!objects_.object(index, object) || object.kind != Kind::Ascii) return false;
+    out = objects_.bytes(object);
     return true;
   }
 
-  std::string_view bytes_;
-  std::size_t offsetSize_ = 0, refSize_ = 0, table_ = 0, count_ = 0;
+  const BinaryPlistReader::Objects& objects_;
 };
 
 }  // namespace
@@ -184,7 +123,12 @@ std::optional<KLEnglishWordList> KLEnglishWordList::fromBinaryWordList(std::stri
   KLEnglishWordList list;
   // Two passes, as from the parsed tree: sizes first, then each block filled at its size.
   std::size_t textBytes = 0, keys = 0, words = 0;
-  BinaryWordList reader(bytes);
+  const auto objects = platform::BinaryPlistReader::Objects::open(bytes);
+  // Far below what the general reader builds at most, so that it would have read the same.
+  if (!objects || objects->count() > (std::size_t{1} << 20) ||
+      bytes.size() > (std::size_t{16} << 20))
+    return std::nullopt;
+  const BinaryWordList reader(*objects);
   if (!reader.read(
           [&](std::string_view digits) {
             textBytes += digits.size();

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "platform/BinaryPlistReader.h"
 #include "platform/FileManager.h"
 #include "platform/Json.h"
 #include "platform/Log.h"
@@ -190,6 +191,117 @@ TEST(PropertyListTest, HandBuiltBinaryListsReadSafely) {
   ASSERT_TRUE(modest);
   EXPECT_EQ(modest->size(), 100u);
   EXPECT_EQ((*modest)[99][99].asString().size(), 1024u);
+}
+
+// What the object view hands out of object 0 of a hand-built list, or "refused".
+std::string describe(std::string_view file) {
+  const auto objects = BinaryPlistReader::Objects::open(file);
+  if (!objects) return "no list";
+  BinaryPlistReader::Objects::Object o;
+  if (!objects->object(0, o)) return "refused";
+  using Kind = BinaryPlistReader::Objects::Kind;
+  auto refs = [&](std::uint64_t n) {
+    std::string out;
+    for (std::size_t i = 0; i < n; ++i) out += " " + std::to_string(objects->ref(o, i));
+    return out;
+  };
+  switch (o.kind) {
+    case Kind::Simple:
+      return "simple " + std::to_string(o.info);
+    case Kind::Integer:
+      return "integer " + std::to_string(objects->integer(o));
+    case Kind::Uid:
+      return "uid " + std::to_string(objects->integer(o));
+    case Kind::Real:
+    case Kind::Date:
+      return "bits " + std::to_string(o.length) + " " + std::to_string(objects->bits(o));
+    case Kind::Data:
+    case Kind::Ascii:
+    case Kind::Utf8:
+      return "bytes " + std::string(objects->bytes(o));
+    case Kind::Utf16: {
+      std::string units;
+      for (std::size_t i = 0; i < o.length; ++i) units += static_cast<char>(objects->unit(o, i));
+      return "utf16 " + units;
+    }
+    case Kind::Array:
+    case Kind::Set:
+      return "refs" + refs(o.length);
+    case Kind::Dictionary:
+      return "entries " + std::to_string(o.length) + refs(2 * o.length);
+  }
+  return "?";
+}
+
+// The view the word list reads through takes every kind as the tree reader does, and hands out
+// nothing whose contents run past the objects (into the offset table).
+TEST(PropertyListTest, TheObjectViewReadsEveryKindWithinTheObjects) {
+  using std::string_literals::operator""s;
+  const struct {
+    std::vector<std::string> objects;
+    std::string expected;
+  } cases[] = {
+      {{"\x09"s}, "simple 9"},
+      {{"\x10\x7F"s}, "integer 127"},
+      {{"\x11\x12\x34"s}, "integer 4660"},
+      {{"\x12\xFF\xFF\xFF\xFF"s}, "integer 4294967295"},   // 4 bytes unsigned
+      {{"\x13"s + std::string(8, '\xFF')}, "integer -1"},  // 8 signed
+      {{"\x14"s + std::string(15, '\x01') + "\x05"s}, "integer 72340172838076677"},  // low half
+      {{"\x15"s + std::string(32, '\0')}, "refused"},
+      {{"\x13\x00\x00"s}, "refused"},  // runs into the offset table
+      {{"\x81\x01\x02"s}, "uid 258"},
+      {{"\x22\x3F\x80\x00\x00"s}, "bits 4 1065353216"},
+      {{"\x23"s + std::string(8, '\0')}, "bits 8 0"},
+      {{"\x21\x00\x00"s}, "refused"},
+      {{"\x33"s + std::string(8, '\0')}, "bits 8 0"},
+      {{"\x32\x00\x00\x00\x00"s}, "refused"},
+      {{"\x53"
+        "abc"s},
+       "bytes abc"},
+      {{"\x5F\x10\x03"
+        "abc"s},
+       "bytes abc"},  // the length in an integer after the marker
+      {{"\x5F\x10\x04"
+        "abc"s},
+       "refused"},  // one byte too long
+      {{"\x5F\x20\x03"
+        "abc"s},
+       "refused"},                                         // the length not an integer
+      {{"\x5F\x14"s + std::string(16, '\0')}, "refused"},  // nor one of 16 bytes
+      {{"\x5F\x13\x7F"s + std::string(7, '\xFF')}, "refused"},
+      {{"\x43\x01\x02\x03"s}, "bytes \x01\x02\x03"s},
+      {{"\x72\xC3\xA9"s}, "bytes \xC3\xA9"s},
+      {{"\x62\x00\x41\x00\x42"s}, "utf16 AB"},
+      {{"\x62\x00\x41\x00"s}, "refused"},
+      {{"\xA2\x01\x00"s, "\x51x"s}, "refs 1 0"},  // references are checked when followed
+      {{"\xC1\x01"s, "\x51x"s}, "refs 1"},
+      {{"\xA3\x00\x00"s}, "refused"},
+      {{"\xD1\x01\x02"s, "\x51k"s, "\x10\x07"s}, "entries 1 1 2"},
+      {{"\xD2\x00\x00\x00"s}, "refused"},  // four references needed
+      {{"\x90"s}, "refused"},
+      {{"\xB0"s}, "refused"},
+      {{"\xE0"s}, "refused"},
+      {{"\xF0"s}, "refused"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.expected);
+    EXPECT_EQ(describe(binaryPlist(c.objects)), c.expected);
+  }
+  // References of two bytes, and lists whose offsets take two bytes.
+  EXPECT_EQ(describe(binaryPlist({"\xA2\x00\x01\x01\x02"s, "\x51x"s}, 0, 2)), "refs 1 258");
+  const std::string far = binaryPlist({"\x5F\x11\x01\x2C"s + std::string(300, 'y'), "\x09"s});
+  EXPECT_EQ(describe(far).size(), 6u + 300u);
+  // No object past the last, and none whose offset points outside the objects.
+  std::string file = binaryPlist({"\x09"s});
+  const auto objects = BinaryPlistReader::Objects::open(file);
+  ASSERT_TRUE(objects);
+  BinaryPlistReader::Objects::Object o;
+  EXPECT_FALSE(objects->object(1, o));
+  for (char offset : {'\x00', '\x07', '\x09', '\xFF'}) {
+    file[9] = offset;  // the offset table follows the one-byte object
+    SCOPED_TRACE(static_cast<int>(offset));
+    EXPECT_EQ(describe(file), "refused");
+  }
 }
 
 // NUL would be cut by the writer; the other characters XML cannot hold would make a file that

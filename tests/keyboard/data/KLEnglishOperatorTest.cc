@@ -268,25 +268,37 @@ TEST(KLEnglishWordListTest, TheListFromTheBytesIsTheListFromTheParsedTree) {
   EXPECT_FALSE(KLEnglishWordList::fromPropertyListBytes("not a property list"));
   EXPECT_FALSE(KLEnglishWordList::fromPropertyListBytes(""));
 
-  // Damage anywhere: a byte changed, or the file cut short there.
-  const std::string good = platform::PropertyList::serialize(
-      PlistValue(roots[0]), platform::PropertyList::Format::Binary);
+  // Damage anywhere: a byte changed, or the file cut short there; in a small list, and in one
+  // past 255 bytes, whose offsets take two bytes.
+  PlistValue::Dictionary wide = roots[0];
+  wide.emplace("7", entries({{std::string(200, 'p'), 7}}));
   auto fromTree = [](std::string_view bytes) -> std::optional<KLEnglishWordList> {
     const auto tree = platform::PropertyList::parse(bytes);
     if (!tree || !tree->dictionary()) return std::nullopt;
     return KLEnglishWordList::fromPropertyList(*tree->dictionary());
   };
-  for (std::size_t at = 0; at < good.size(); ++at) {
-    for (int change : {0x00, 0x01, 0x10, 0x80, 0xFF}) {
-      std::string bytes = good;
-      bytes[at] = static_cast<char>(change == 0x01 || change == 0x10 ? bytes[at] ^ change : change);
-      EXPECT_EQ(contents(KLEnglishWordList::fromPropertyListBytes(bytes)),
-                contents(fromTree(bytes)))
-          << "byte " << at << " set with " << change;
+  const struct {
+    PlistValue::Dictionary root;
+    char offsetSize;
+  } sweeps[] = {{roots[0], 1}, {wide, 2}};
+  for (const auto& sweep : sweeps) {
+    const std::string good = platform::PropertyList::serialize(
+        PlistValue(sweep.root), platform::PropertyList::Format::Binary);
+    SCOPED_TRACE(good.size());
+    ASSERT_EQ(good[good.size() - 26], sweep.offsetSize);  // as the trailer gives it
+    for (std::size_t at = 0; at < good.size(); ++at) {
+      for (int change : {0x00, 0x01, 0x10, 0x80, 0xFF}) {
+        std::string bytes = good;
+        bytes[at] =
+            static_cast<char>(change == 0x01 || change == 0x10 ? bytes[at] ^ change : change);
+        EXPECT_EQ(contents(KLEnglishWordList::fromPropertyListBytes(bytes)),
+                  contents(fromTree(bytes)))
+            << "byte " << at << " set with " << change;
+      }
+      const std::string cut = good.substr(0, at);
+      EXPECT_EQ(contents(KLEnglishWordList::fromPropertyListBytes(cut)), contents(fromTree(cut)))
+          << "cut at " << at;
     }
-    const std::string cut = good.substr(0, at);
-    EXPECT_EQ(contents(KLEnglishWordList::fromPropertyListBytes(cut)), contents(fromTree(cut)))
-        << "cut at " << at;
   }
 }
 
