@@ -163,17 +163,22 @@ std::optional<std::string> FileManager::contentsAtPath(const Path& path) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return std::nullopt;
   // Read straight into a string of the file's size (a stream copied a word list of a megabyte
-  // through growing buffers twice); a file that grows meanwhile is read to its end.
+  // through growing buffers twice). The end is found with a small buffer: growing the string
+  // to look past it copied the whole file once more into a new block twice its size, the page
+  // faults of which cost more than the read. A file that grows meanwhile is read to its end.
   const std::uintmax_t size = fs::file_size(path, ec);
   std::string bytes(ec ? 0 : static_cast<std::size_t>(size), '\0');
   std::size_t filled = 0;
   bool ok = true;
+  char more[4096];
   while (true) {
-    if (filled == bytes.size()) bytes.resize(std::max<std::size_t>(bytes.size() * 2, 4096));
-    const ssize_t n = ::read(fd, bytes.data() + filled, bytes.size() - filled);
+    const bool inString = filled < bytes.size();
+    const ssize_t n = inString ? ::read(fd, bytes.data() + filled, bytes.size() - filled)
+                               : ::read(fd, more, sizeof more);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) ok = false;
     if (n <= 0) break;
+    if (!inString) bytes.append(more, static_cast<std::size_t>(n));
     filled += static_cast<std::size_t>(n);
   }
   ::close(fd);

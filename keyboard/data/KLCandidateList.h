@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_set>
 #include <variant>
 #include <vector>
 
@@ -40,6 +41,21 @@ inline std::optional<std::string> candidateText(const KLCandidateItem& item) {
 /// twice; an element without text counts as the text "". The first of each text stays where
 /// it is. One pass, whatever the length of the list.
 void keepFirstOfEachText(KLCandidateList& list);
+
+/// The texts a list shows, by the rule keepFirstOfEachText keeps them (an element without text
+/// counts as the text ""), for words that go into the list only when their text is not shown
+/// yet: one look-up each, whatever the length of the list.
+class KLCandidateTexts {
+ public:
+  KLCandidateTexts() = default;
+  explicit KLCandidateTexts(const KLCandidateList& list);
+  /// Adds the element's text; false when it was there already.
+  bool insert(const KLCandidateItem& item);
+  void reserve(std::size_t texts) { texts_.reserve(texts); }
+
+ private:
+  std::unordered_set<std::string> texts_;
+};
 
 /// The element as a word, or nullptr for the other kinds.
 inline std::shared_ptr<KLNineKeyWord> candidateWord(const KLCandidateItem& item) {

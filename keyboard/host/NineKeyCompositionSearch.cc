@@ -2,6 +2,7 @@
 // engine search with English and stored words merged in, and the searches nothing sends.
 #include <algorithm>
 #include <charconv>
+#include <optional>
 
 #include "keyboard/data/KLEnglishOperator.h"
 #include "keyboard/data/KLNineKeyPinyinTreeNode.h"
@@ -146,6 +147,9 @@ void NineKeyComposition::offerWordsOfTheFirstSpellings(KLCandidateList& found,
   if (!sentence || sentence->position() != 0 || !sentence->pinyin()) return;
   const std::vector<std::string> syllables = Separator::segments(*sentence->pinyin());
   auto& engine = search();
+  // The texts listed so far, made when a window first has words: a word whose text is listed
+  // (the engine's, or one put in for a shorter window) is left out.
+  std::optional<KLCandidateTexts> listed;
   std::string window;
   for (size_t k = 0; k < syllables.size() && k < kLongestWord; ++k) {
     window += Separator::numberString(syllables[k]);
@@ -161,10 +165,8 @@ void NineKeyComposition::offerWordsOfTheFirstSpellings(KLCandidateList& found,
     for (const KLCandidateItem& item : *words) {
       const auto word = candidateWord(item);
       if (!word || coveredDigits(word->pinyin()) != window.size()) continue;
-      const auto listed = std::find_if(found.begin(), found.end(), [&](const KLCandidateItem& i) {
-        return candidateText(i) == word->hanzi();
-      });
-      if (listed != found.end()) continue;
+      if (!listed) listed.emplace(found);
+      if (!listed->insert(item)) continue;
       // After the words at least as long, the sentence first.
       auto at = std::find_if(found.begin() + 1, found.end(), [&](const KLCandidateItem& i) {
         const auto w = candidateWord(i);

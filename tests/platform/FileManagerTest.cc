@@ -50,6 +50,26 @@ TEST_F(FileManagerTest, WriteCopyListRemove) {
   EXPECT_EQ(FileManager::contentsOfDirectory(docs), (std::vector<std::string>{"a", "e.txt"}));
 }
 
+TEST_F(FileManagerTest, FilesReadWholeWhateverTheirSize) {
+  // Around the size of the small buffer the end is looked for with, and a megabyte.
+  const auto path = home_.path() / "sized.bin";
+  for (std::size_t size : {0u, 1u, 4095u, 4096u, 4097u, 8192u, 1u << 20, (1u << 20) + 3}) {
+    SCOPED_TRACE(size);
+    std::string bytes(size, '\0');
+    for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>(i * 131 % 251);
+    ASSERT_TRUE(FileManager::writeAtomically(path, bytes));
+    const auto read = FileManager::contentsAtPath(path);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->size(), size);
+    EXPECT_TRUE(*read == bytes);
+  }
+  // A file that holds more than its stated size (a kernel file says 0) is read to its end.
+  const auto status = FileManager::contentsAtPath("/proc/self/status");
+  ASSERT_TRUE(status);
+  EXPECT_NE(status->find("Name:"), std::string::npos);
+  EXPECT_NE(status->find("VmRSS:"), std::string::npos);
+}
+
 TEST_F(FileManagerTest, MissingThingsGiveEmptyResults) {
   auto nowhere = home_.path() / "no" / "such";
   EXPECT_FALSE(FileManager::fileExists(nowhere));

@@ -1,5 +1,7 @@
 // The nine-key composition without a panel: digits in, steps out.
+#include <algorithm>
 #include <functional>
+#include <random>
 
 #include <gtest/gtest.h>
 
@@ -296,6 +298,72 @@ TEST_F(NineKeyCompositionTest, EnglishWordsAndPopUpCandidates) {
   step = run(composition_.choose(KLCandidateItem(KLNineKeyWord::wordWithPinyin("x")), 0));
   EXPECT_TRUE(step.finished);
   EXPECT_TRUE(step.commits.empty());
+}
+
+// Words of the sentence's first spellings join the engine's list unless their text is listed
+// already (the engine's, or one put in for a shorter window), after the words at least as long.
+// Lists of few texts at random, the empty text among them, against a plain reading of the rule.
+TEST_F(NineKeyCompositionTest, WordsOfTheFirstSpellingsJoinOnceEachText) {
+  // ba'ca'da'fa spells 22223232; typed on past it, so each window is shorter than the digits.
+  const std::string digits = "2222323299";
+  const Strings windows = {"2222", "222232", "22223232"};
+  const Strings spellings = {"ba'ca", "ba'ca'da", "ba'ca'da'fa"};
+  const Strings texts = {"甲", "乙", "丙", "丁", "戊", ""};
+  std::mt19937 random(56);
+  const auto some = [&](std::size_t most, const Strings& pinyins) {
+    Strings out;
+    for (std::size_t n = random() % (most + 1); n > 0; --n)
+      out.push_back(texts[random() % texts.size()] + ":" + pinyins[random() % pinyins.size()]);
+    return out;
+  };
+  for (int round = 0; round < 200; ++round) {
+    SCOPED_TRACE(round);
+    auto search = std::make_shared<test::ScriptedSearch>();
+    Strings found = {"句:ba'ca'da'fa'wx"};
+    for (const auto& entry : some(12, {"ba", "ba'ca", "ba'ca'da", "ba'ca'da'fa"}))
+      found.push_back(entry);
+    search->words[digits] = found;
+    for (std::size_t k = 0; k < windows.size(); ++k)
+      search->wholeWords[windows[k]] = some(6, {spellings[k], spellings[k], "ba"});
+
+    // The rule read plainly: each word looked for in the whole list as it grows.
+    struct Listed {
+      std::string text;
+      std::size_t letters;
+    };
+    const auto listed = [](const std::string& entry) {
+      const auto colon = entry.find(':');
+      std::string pinyin = entry.substr(colon + 1);
+      std::erase(pinyin, '\'');
+      return Listed{entry.substr(0, colon), pinyin.size()};
+    };
+    std::vector<Listed> expected;
+    for (const auto& entry : found) expected.push_back(listed(entry));
+    for (std::size_t k = 0; k < windows.size(); ++k) {
+      for (const auto& entry : search->wholeWords[windows[k]]) {
+        const Listed word = listed(entry);
+        if (word.letters != windows[k].size()) continue;
+        if (std::any_of(expected.begin(), expected.end(),
+                        [&](const Listed& l) { return l.text == word.text; }))
+          continue;
+        auto at = std::find_if(expected.begin() + 1, expected.end(),
+                               [&](const Listed& l) { return l.letters < windows[k].size(); });
+        expected.insert(at, word);
+      }
+    }
+    Strings want;
+    for (const auto& l : expected) want.push_back(l.text);
+
+    NineKeyComposition composition(search);
+    for (char d : digits) composition.type(d - '0');
+    Strings got;
+    for (const auto& item : *composition.chineseCandidates()) {
+      const auto word = candidateWord(item);
+      if (word && word->english()) continue;
+      got.push_back(candidateText(item).value_or(""));
+    }
+    EXPECT_EQ(got, want) << ::testing::PrintToString(search->wholeWords);
+  }
 }
 
 }  // namespace

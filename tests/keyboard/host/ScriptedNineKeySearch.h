@@ -19,13 +19,20 @@ class ScriptedSearch : public KLSearching {
  public:
   std::map<std::string, std::vector<std::string>> words;      // digits -> "hanzi:pinyin"
   std::map<std::string, std::vector<std::string>> syllables;  // digits -> syllables
-  std::vector<std::string> searches;                          // "digits|fixed"
+  // digits -> the words alone that spell them; digits not listed answer null, as a search
+  // that lists no words alone does.
+  std::map<std::string, std::vector<std::string>> wholeWords;
+  std::vector<std::string> searches;  // "digits|fixed"
   int resets = 0;
 
   KLCandidateListRef searchNineKey(const std::optional<std::string>& digits,
                                    const std::optional<std::string>& fixed) override {
     searches.push_back(digits.value_or("(nil)") + "|" + fixed.value_or("(nil)"));
     return wordsFor(digits.value_or(""), fixed);
+  }
+  KLCandidateListRef searchNineKeyWords(const std::string& digits) override {
+    auto it = wholeWords.find(digits);
+    return it == wholeWords.end() ? nullptr : listOf(it->second, digits, std::nullopt);
   }
   std::optional<std::vector<std::string>> getCurrentPinyin(
       const std::optional<std::string>& digits) override {
@@ -47,11 +54,16 @@ class ScriptedSearch : public KLSearching {
 
  private:
   KLCandidateListRef wordsFor(const std::string& digits, const std::optional<std::string>& fixed) {
-    auto list = std::make_shared<KLCandidateList>();
     auto it = words.find(digits);
-    if (it == words.end()) return list;
+    if (it == words.end()) return std::make_shared<KLCandidateList>();
+    return listOf(it->second, digits, fixed);
+  }
+  static KLCandidateListRef listOf(const std::vector<std::string>& entries,
+                                   const std::string& digits,
+                                   const std::optional<std::string>& fixed) {
+    auto list = std::make_shared<KLCandidateList>();
     int32_t position = 0;
-    for (const std::string& entry : it->second) {
+    for (const std::string& entry : entries) {
       const auto colon = entry.find(':');
       std::string pinyin = entry.substr(colon + 1);
       if (fixed && !fixed->empty()) pinyin = *fixed + (pinyin.empty() ? "" : "'" + pinyin);
