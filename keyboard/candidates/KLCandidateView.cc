@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "keyboard/candidates/KLCandidateMetrics.h"
+#include "keyboard/data/KLNineKeyWord.h"
 #include "keyboard/data/KLResourceManager.h"
 #include "keyboard/ui/KLDeviceUtil.h"
 #include "keyboard/ui/KLPalette.h"
@@ -71,6 +72,19 @@ void KLCandidateView::loadListFonts() {
   for (const Font& font :
        {firstWordFont(), KLCandidateCollectionView::cellFont(KLCandidateLayoutType::kStrip)})
     measurer->measure("中a", font);
+}
+
+void KLCandidateView::warmUpList(Rect frame) {
+  auto list = std::make_shared<KLCandidateList>();
+  for (const char* text : {"中文", "中", "文"}) {
+    auto word = std::make_shared<KLNineKeyWord>();
+    word->setHanzi(std::string(text));
+    word->setPinyin("a");
+    list->push_back(std::move(word));
+  }
+  auto bar = create(nullptr, frame);
+  bar->reSetCandidateByArray(std::move(list), KLCandidateListType::kWords);
+  bar->layoutIfNeeded();
 }
 
 ImagePtr KLCandidateView::image(const char* name) const { return Image::named(name); }

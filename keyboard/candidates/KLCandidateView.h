@@ -47,6 +47,10 @@ class KLCandidateView : public platform::ImageView,
   /// Sets a word in the fonts a list of words is shown in, so that the first list does not
   /// wait for them to load (a font's first use takes milliseconds). Any thread.
   static void loadListFonts();
+  /// Makes a bar of `frame`, shows a list of words in it and drops it: the art, fonts and
+  /// code a bar loads when it first shows a list are then loaded before the first keystroke.
+  /// Main thread.
+  static void warmUpList(platform::Rect frame);
 
   // ---- What the panel calls ------------------------------------------------------------
 

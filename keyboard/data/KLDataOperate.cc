@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdio>
 #include <mutex>
+#include <utility>
 
 #include "engine/im.h"
 #include "keyboard/data/KLEngineDecoder.h"
@@ -159,6 +160,19 @@ KLDataOperate::SearchResult KLDataOperate::searchUnit(const std::string& letters
   offerEveryWord(result.list);
   result.splArray = getSplArray();
   return result;
+}
+
+void KLDataOperate::warmUpSearch() {
+  engine::ImLock lock;
+  if (std::exchange(warmedUp_, true)) return;
+  // A search in progress (letters typed, words chosen) would be lost to the reset.
+  std::size_t decoded = 0;
+  const char* letters = im_get_sps_str(&decoded);
+  if (letters == nullptr || letters[0] != '\0' || decoded > 0 || im_get_fixed_len() > 0) return;
+  const int32_t count = search("a");
+  for (int32_t i = 0; i < count; ++i) candidateText(i);
+  getSplArray();
+  resetSearch();
 }
 
 int32_t KLDataOperate::applyCut(const KLCandidateListRef& list) {

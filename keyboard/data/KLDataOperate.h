@@ -104,6 +104,12 @@ class KLDataOperate {
   /// chosen.
   ChooseResult chooseUnit(int32_t index, const std::optional<std::string>& chosenText);
 
+  /// Once per instance, and only while the decoder holds no search (nothing typed, nothing
+  /// chosen): searches one letter, reads its candidates and resets. The first search after
+  /// the decoder opens touches memory and code no search touched yet, a few milliseconds
+  /// that the first keystroke would pay. Leaves no trace in later searches.
+  void warmUpSearch();
+
   /// Tests: called inside each unit between its first engine call and the reads that
   /// depend on it, with "search" or "choose".
   static void setUnitProbeForTesting(std::function<void(std::string_view unit)> probe);
@@ -134,6 +140,7 @@ class KLDataOperate {
   // candidate 0 (or that of the list after a partial choice) offers.
   std::string composition_;
   std::optional<OfferedCut> offeredCut_;
+  bool warmedUp_ = false;  // engine lock
 };
 
 }  // namespace pavona

@@ -82,6 +82,9 @@ class EngineSearch : public KLSearching {
       KLUserDictOperate::warmUp();
     };
   }
+  std::function<void()> letterSearchWarmUp() override {
+    return [] { KLDataOperate::getDataOperate()->warmUpSearch(); };
+  }
 
  private:
   static std::shared_ptr<KLNineKeyAtomicSearch> nineKey() {

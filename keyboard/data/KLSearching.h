@@ -57,6 +57,9 @@ class KLSearching {
   /// and the user word store), to be run off the main thread; none by default, and then nothing is
   /// queued.
   virtual std::function<void()> letterWarmUp() { return nullptr; }
+  /// The work that makes the first letter search as quick as later ones, to be run after
+  /// letterWarmUp on the same thread (KLDataOperate::warmUpSearch); none by default.
+  virtual std::function<void()> letterSearchWarmUp() { return nullptr; }
 
   /// The engine itself: the nine-key search pool's main search for digits, the shared
   /// KLDataOperate for letters. Each is reached at its first use, so that a decoder is only

@@ -2,6 +2,8 @@
 // and pinyin label, and the bubble over a touched letter.
 #include "keyboard/host/KL26KeyBoardView.h"
 
+#include <utility>
+
 #include "keyboard/candidates/KLCandidateView.h"
 #include "keyboard/candidates/KLFirstWordLabel.h"
 #include "keyboard/host/KLDeleteBtn.h"
@@ -86,6 +88,15 @@ void KL26KeyBoardView::removeBubbleView() {
 
 void KL26KeyBoardView::popBubbleView(const std::string& letter, Rect keyFrame) {
   removeBubbleView();
+  Bubble bubble = makeBubble(letter, keyFrame);
+  bubbleView_ = std::move(bubble.view);
+  bubbleImageView_ = std::move(bubble.image);
+  bubbleLable_ = std::move(bubble.label);
+  addSubview(bubbleView_);
+}
+
+KL26KeyBoardView::Bubble KL26KeyBoardView::makeBubble(const std::string& letter,
+                                                      Rect keyFrame) const {
   const int cls = screenClass();
   const std::string suffix = cls == 736 ? "_6_plus" : cls == 667 ? "_6" : "";
   const bool right = letter == "P", left = letter == "Q";
@@ -118,19 +129,30 @@ void KL26KeyBoardView::popBubbleView(const std::string& letter, Rect keyFrame) {
     x = keyFrame.x() - 1;
     labelFrame = {0, 0, 0.7 * w, h - 30};
   }
-  bubbleView_ = std::make_shared<platform::View>(Rect{x, y, w, h});
-  bubbleView_->setUserInteractionEnabled(false);
-  bubbleImageView_ = std::make_shared<platform::ImageView>(Rect{0, 0, w, h});
-  bubbleImageView_->setImage(image);
-  bubbleView_->addSubview(bubbleImageView_);
-  bubbleLable_ = std::make_shared<platform::Label>(labelFrame);
-  bubbleLable_->setBackgroundColor(Color::clear());
-  bubbleLable_->setTextAlignment(platform::TextAlignment::Center);
-  bubbleLable_->setFont(Font::systemFont(cls == 736 ? 43 : cls == 667 ? 41 : 30));
-  bubbleLable_->setTextColor(KLPalette::kInk);
-  bubbleLable_->setText(letter);
-  bubbleView_->addSubview(bubbleLable_);
-  addSubview(bubbleView_);
+  Bubble bubble;
+  bubble.view = std::make_shared<platform::View>(Rect{x, y, w, h});
+  bubble.view->setUserInteractionEnabled(false);
+  bubble.image = std::make_shared<platform::ImageView>(Rect{0, 0, w, h});
+  bubble.image->setImage(image);
+  bubble.view->addSubview(bubble.image);
+  bubble.label = std::make_shared<platform::Label>(labelFrame);
+  bubble.label->setBackgroundColor(Color::clear());
+  bubble.label->setTextAlignment(platform::TextAlignment::Center);
+  bubble.label->setFont(Font::systemFont(cls == 736 ? 43 : cls == 667 ? 41 : 30));
+  bubble.label->setTextColor(KLPalette::kInk);
+  bubble.label->setText(letter);
+  bubble.view->addSubview(bubble.label);
+  return bubble;
+}
+
+void KL26KeyBoardView::warmUpViews() {
+  if (std::exchange(viewsWarmed_, true)) return;
+  // The left, right and middle art; the bubble's letter is measured in its font.
+  for (const char* letter : {"Q", "P", "A"}) {
+    Bubble bubble = makeBubble(letter, {0, 0, 30, 40});
+    bubble.label->sizeThatFits({100, 100});
+  }
+  KLCandidateView::warmUpList(candidateView_->frame());
 }
 
 }  // namespace pavona

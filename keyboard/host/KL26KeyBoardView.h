@@ -111,6 +111,13 @@ class KL26KeyBoardView : public KLKeyboardBaseView, public KLCandidateDelegate {
   void popBubbleView(const std::string& letter, platform::Rect keyFrame);
   /// Takes the bubble down, if one shows.
   void removeBubbleView();
+  /// The bubble for `letter` over a key at `keyFrame`, made but not shown.
+  struct Bubble {
+    std::shared_ptr<platform::View> view;
+    std::shared_ptr<platform::ImageView> image;
+    std::shared_ptr<platform::Label> label;
+  };
+  Bubble makeBubble(const std::string& letter, platform::Rect keyFrame) const;
   /// The controller's orientation.
   static bool isLandScape();
   bool currentLandscape() const { return currentLandscape_; }
@@ -157,8 +164,13 @@ class KL26KeyBoardView : public KLKeyboardBaseView, public KLCandidateDelegate {
   /// Ends any composition and resets the search (the panel is left or hidden).
   void endComposition() override;
   /// Queued on the search queue, ahead of any search: opens the decoder and the user word
-  /// store and reads the English words. Nothing when the engine has no warm-up (tests).
+  /// store and reads the English words, then searches once for practice (behind any key
+  /// typed meanwhile). Nothing when the engine has no warm-up (tests). On the main thread,
+  /// warmUpViews.
   void warmUp() override;
+  /// Once per panel: makes the bubbles and a bar showing a list, and drops them, so that their
+  /// art, fonts and code are loaded before the first keystroke. Changes nothing shown.
+  void warmUpViews();
   const std::string& pinyin() const { return composition_.letters(); }
   /// The letters, the list shown for them and what the keys do to them.
   const QwertyComposition& composition() const { return composition_; }
@@ -311,6 +323,7 @@ class KL26KeyBoardView : public KLKeyboardBaseView, public KLCandidateDelegate {
   std::shared_ptr<platform::View> bubbleView_;
   std::shared_ptr<platform::ImageView> bubbleImageView_;
   std::shared_ptr<platform::Label> bubbleLable_;
+  bool viewsWarmed_ = false;
   std::shared_ptr<platform::Button> atCloseBtn_;
   std::shared_ptr<KLTimeView> timeView_;
   std::shared_ptr<KLMailView> mailView_;

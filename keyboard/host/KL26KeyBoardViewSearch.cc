@@ -262,9 +262,23 @@ void KL26KeyBoardView::delAllAction() {
 }
 
 void KL26KeyBoardView::warmUp() {
-  if (auto work = search().letterWarmUp()) searchQueue()->async(std::move(work));
+  auto loads = search().letterWarmUp();
+  auto practice = search().letterSearchWarmUp();
+  if (loads || practice) {
+    auto queue = searchQueue();
+    queue->async([queue, loads = std::move(loads), practice = std::move(practice)] {
+      if (loads) loads();
+      // Queued only now: a key typed while the data loaded is searched first, not after it.
+      if (practice) queue->async(practice);
+    });
+  }
   // On the main thread, where the list is shown: fonts loaded elsewhere keep memory there.
-  platform::RunLoop::main()->post([] { KLCandidateView::loadListFonts(); }, platform::Owner(this));
+  platform::RunLoop::main()->post(
+      [this] {
+        KLCandidateView::loadListFonts();
+        warmUpViews();
+      },
+      platform::Owner(this));
 }
 
 void KL26KeyBoardView::endComposition() {

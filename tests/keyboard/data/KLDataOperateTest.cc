@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <chrono>
 #include <fstream>
+#include <functional>
 #include <future>
 #include <thread>
 
@@ -239,6 +240,85 @@ TEST(KLDataOperateTest, NonAsciiLettersNeverReachTheEngine) {
     // The earlier search is gone too, so its candidates cannot pass for these letters'.
     EXPECT_EQ(op.getWordById(0), "");
     EXPECT_TRUE(op.searchUnit(letters).list->empty());
+  }
+}
+
+// What a unit gave, in one line: the count, the texts, the syllable starts, the letters
+// covered and any sentence.
+std::string summary(const KLDataOperate::SearchResult& r) {
+  std::string out = std::to_string(r.count) + " |";
+  for (const auto& text : texts(r.list)) out += " " + text;
+  out += " |";
+  for (int32_t start : r.splArray) out += " " + std::to_string(start);
+  return out + " | " + std::to_string(r.coveredLength);
+}
+
+std::string summary(const KLDataOperate::ChooseResult& r) {
+  std::string out = std::to_string(r.count) + " | " + r.sentence.value_or("<none>") + " |";
+  for (const auto& text : texts(r.list)) out += " " + text;
+  out += " |";
+  for (int32_t start : r.splArray) out += " " + std::to_string(start);
+  return out + " | " + std::to_string(r.coveredLength);
+}
+
+// The practice search before the first keystroke leaves no trace, whatever the decoder holds
+// when it comes (nothing yet, letters searched, a word chosen, a sentence completed, a search
+// reset): what follows gives what it gives without it, and a search in progress goes on.
+TEST(KLDataOperateTest, TheWarmUpSearchLeavesNoTraceInAnyState) {
+  using Steps = std::function<std::string(KLDataOperate&)>;
+  const auto chooseNi = [](KLDataOperate& op) {
+    return summary(op.chooseUnit(positionOf(op.searchUnit("nihao").list, "你"), "你"));
+  };
+  struct Case {
+    const char* name;
+    Steps before;
+    Steps after;
+  };
+  const Case cases[] = {
+      {"nothing yet", [](KLDataOperate&) { return std::string(); },
+       [](KLDataOperate& op) {
+         return summary(op.searchUnit("a")) + "\n" + summary(op.searchUnit("n")) + "\n" +
+                summary(op.searchUnit("nihao"));
+       }},
+      {"letters searched", [](KLDataOperate& op) { return summary(op.searchUnit("nihao")); },
+       [](KLDataOperate& op) {
+         // The engine's own state: the letters, the first candidate, a choice on it.
+         return op.getImePingyin().value_or("<none>") + " " + op.getWordById(0) + "\n" +
+                summary(op.chooseUnit(positionOf(op.searchUnit("nihao").list, "你"), "你"));
+       }},
+      {"a word chosen", chooseNi,
+       [](KLDataOperate& op) {
+         return op.getWordById(0) + "\n" + summary(op.chooseUnit(0, std::string("好")));
+       }},
+      {"a sentence completed",
+       [](KLDataOperate& op) {
+         op.searchUnit("nihao");
+         return summary(op.chooseUnit(0, std::string("你好")));
+       },
+       [](KLDataOperate& op) { return summary(op.searchUnit("n")); }},
+      {"a search reset",
+       [](KLDataOperate& op) {
+         auto shown = summary(op.searchUnit("zhongguo"));
+         op.resetSearch();
+         return shown;
+       },
+       [](KLDataOperate& op) {
+         return summary(op.searchUnit("a")) + summary(op.searchUnit("ni"));
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> seen;
+    for (bool warmUp : {false, true}) {
+      SearchHome home;
+      auto& op = *KLDataOperate::getDataOperate();
+      std::string shown = c.before(op) + "\n";
+      if (warmUp) op.warmUpSearch();
+      shown += c.after(op);
+      seen.push_back(shown);
+    }
+    EXPECT_EQ(seen[1], seen[0]);
+    EXPECT_NE(seen[0].find_first_not_of("0 |\n<none>"), std::string::npos) << seen[0];
   }
 }
 

@@ -80,6 +80,10 @@ class ScriptedEngine : public KLSearching {
     if (!warms) return nullptr;
     return [this] { searched.push_back("(warm-up)"); };
   }
+  std::function<void()> letterSearchWarmUp() override {
+    if (!warms) return nullptr;
+    return [this] { searched.push_back("(practice)"); };
+  }
 
   /// A candidate word as the engine hands it out: a search's words carry the searched pinyin.
   static std::shared_ptr<KLNineKeyWord> word(const std::string& hanzi,

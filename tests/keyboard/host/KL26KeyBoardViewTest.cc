@@ -1,5 +1,8 @@
 // The QWERTY panel driven by a finger over a scripted engine: composing, choosing and
 // committing, deleting, the mode keys, shift, lists and long presses.
+#include <string>
+#include <typeinfo>
+
 #include <gtest/gtest.h>
 
 #include "keyboard/candidates/KLFirstWordLabel.h"
@@ -59,16 +62,58 @@ TEST_F(KL26KeyBoardViewTest, TypingNihaoAndTappingTheFirstCandidateCommitsAndLea
 TEST_F(KL26KeyBoardViewTest, WarmUpRunsOnTheSearchQueueAheadOfTheFirstSearch) {
   makePanel(1);
   panel->warmUp();
-  // A letter typed before the warm-up ran waits behind it, not for a second one.
+  // A letter typed before the loads ran waits behind them, not for a second warm-up, and the
+  // practice search, queued once they are done, waits behind the letter.
   type("n", false);
   EXPECT_EQ(queue_->pendingCount(), 2u);
   settle();
-  EXPECT_EQ(engine.searched, (std::vector<std::string>{"(warm-up)", "n"}));
+  EXPECT_EQ(engine.searched, (std::vector<std::string>{"(warm-up)", "n", "(practice)"}));
+
+  // Typed later, the letter comes after both.
+  engine.searched.clear();
+  panel->delAllAction();
+  panel->warmUp();
+  settle();
+  type("n");
+  EXPECT_EQ(engine.searched, (std::vector<std::string>{"(warm-up)", "(practice)", "n"}));
 
   // An engine without a warm-up queues nothing.
   engine.warms = false;
   panel->warmUp();
   EXPECT_EQ(queue_->pendingCount(), 0u);
+}
+
+// Every view of a tree with its place and looks, one line each, depth first.
+void describeTree(const platform::View& view, int depth, std::string& out) {
+  const platform::Rect f = view.frame();
+  out += std::string(depth, ' ') + typeid(view).name() + " " + std::to_string(f.x()) + "," +
+         std::to_string(f.y()) + " " + std::to_string(f.width()) + "x" +
+         std::to_string(f.height()) + (view.isHidden() ? " hidden" : "") + " " +
+         std::to_string(view.alpha()) + "\n";
+  for (const auto& sub : view.subviews()) describeTree(*sub, depth + 1, out);
+}
+
+// The warm-up makes a bar and the bubbles only to drop them: nothing shown changes, before
+// or after the first keystroke, in either language.
+TEST_F(KL26KeyBoardViewTest, WarmUpChangesNothingShown) {
+  for (int language : {1, 0}) {
+    SCOPED_TRACE(language);
+    std::vector<std::string> trees;
+    for (bool warm : {false, true}) {
+      makePanel(language);
+      if (warm) panel->warmUp();
+      settle();
+      trees.emplace_back();
+      describeTree(*panel, 0, trees.back());
+      driver->touchDown(*panel->key(Q));
+      describeTree(*panel, 0, trees.back());
+      driver->cancelAll();
+      type("nihao");
+      describeTree(*panel, 0, trees.back());
+      engine.searched.clear();
+    }
+    EXPECT_EQ(trees[1], trees[0]);
+  }
 }
 
 TEST_F(KL26KeyBoardViewTest, LateHandBacksForOlderPinyinAreDropped) {

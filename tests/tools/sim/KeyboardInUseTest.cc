@@ -50,7 +50,8 @@ class KeyboardInUseTest : public testing::Test {
 };
 
 // Keys typed as soon as the keyboard shows, while its data still load, are searched in order
-// and give what the same keys give once the start is over, on both panels.
+// and give what the same keys give once the start is over, on both panels; on the 26-key
+// panel the start's practice search ("a") leaves nothing behind either.
 TEST_F(KeyboardInUseTest, KeysTypedDuringTheStartGiveWhatTheyGiveAfterIt) {
   struct Case {
     const char* panel;
@@ -58,7 +59,8 @@ TEST_F(KeyboardInUseTest, KeysTypedDuringTheStartGiveWhatTheyGiveAfterIt) {
   };
   for (const Case& c :
        {Case{"qwerty", "type:n"}, Case{"qwerty", "type:shi"}, Case{"qwerty", "type:hello"},
-        Case{"ninekey", "type:6"}, Case{"ninekey", "type:744"}, Case{"ninekey", "type:43556"}}) {
+        Case{"qwerty", "type:a"}, Case{"qwerty", "type:ai"}, Case{"ninekey", "type:6"},
+        Case{"ninekey", "type:744"}, Case{"ninekey", "type:43556"}}) {
     SCOPED_TRACE(std::string(c.panel) + " " + c.keys);
     std::vector<std::vector<std::string>> shown;
     for (bool settled : {true, false}) {
