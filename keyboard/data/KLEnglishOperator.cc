@@ -3,8 +3,16 @@
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
+#include <filesystem>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <string_view>
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "keyboard/data/KLEnglishWordList.h"
 #include "keyboard/data/KLResourceManager.h"
@@ -21,14 +29,53 @@ constexpr const char* kLogArea = "english";
 std::mutex listMutex;
 std::shared_ptr<const KLEnglishWordList> loadedList;
 
+// A file's pages mapped read-only for as long as this lives. The list is read from them once:
+// a copy of their own was a megabyte of fresh pages, each a page fault, then handed back.
+class MappedFile {
+ public:
+  explicit MappedFile(const std::filesystem::path& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return;
+    struct stat info {};
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0) {
+      const auto size = static_cast<std::size_t>(info.st_size);
+      void* at = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
+      if (at != MAP_FAILED) {
+        data_ = at;
+        size_ = size;
+      }
+    }
+    ::close(fd);
+  }
+  ~MappedFile() {
+    if (data_ != nullptr) ::munmap(data_, size_);
+  }
+  MappedFile(const MappedFile&) = delete;
+  MappedFile& operator=(const MappedFile&) = delete;
+
+  /// The bytes, or nothing when the file could not be mapped (or is empty).
+  std::optional<std::string_view> bytes() const {
+    if (data_ == nullptr) return std::nullopt;
+    return std::string_view(static_cast<const char*>(data_), size_);
+  }
+
+ private:
+  void* data_ = nullptr;
+  std::size_t size_ = 0;
+};
+
 std::shared_ptr<const KLEnglishWordList> readWordList() {
   auto path = platform::Bundle::main()->pathForResource("en_word", "plist");
   if (!path) {
     platform::Log::warning(kLogArea, "no en_word.plist in the bundle");
     return nullptr;
   }
-  const auto bytes = platform::FileManager::contentsAtPath(*path);
-  auto list = bytes ? KLEnglishWordList::fromPropertyListBytes(*bytes) : std::nullopt;
+  std::optional<KLEnglishWordList> list;
+  if (const MappedFile mapped(*path); mapped.bytes()) {
+    list = KLEnglishWordList::fromPropertyListBytes(*mapped.bytes());
+  } else if (const auto bytes = platform::FileManager::contentsAtPath(*path)) {
+    list = KLEnglishWordList::fromPropertyListBytes(*bytes);
+  }
   if (!list) {
     platform::Log::warning(kLogArea, "unreadable en_word.plist");
     return nullptr;
@@ -37,16 +84,24 @@ std::shared_ptr<const KLEnglishWordList> readWordList() {
 }
 
 std::shared_ptr<const KLEnglishWordList> wordList() {
-  std::lock_guard lock(listMutex);
-  if (!loadedList) {
-    loadedList = readWordList();
-#if defined(__GLIBC__)
-    // Reading the list builds the parsed property list first, several MB of small blocks
-    // that are freed at once; hand them back to the system, or the keyboard keeps them.
-    malloc_trim(0);
-#endif
+  std::shared_ptr<const KLEnglishWordList> list;
+  bool read = false;
+  {
+    std::lock_guard lock(listMutex);
+    if (!loadedList) {
+      loadedList = readWordList();
+      read = true;
+    }
+    list = loadedList;
   }
-  return loadedList;
+#if defined(__GLIBC__)
+  // The start's loads free blocks of every size, and a list of another shape is read through
+  // the parsed property list, several MB of small blocks freed at once: hand them back to the
+  // system, or the keyboard keeps them. Once the list is out, so that a search waiting for it
+  // goes on meanwhile.
+  if (read) malloc_trim(0);
+#endif
+  return list;
 }
 
 std::string lowerCased(std::string_view text) {

@@ -61,8 +61,10 @@ class EngineSearch : public KLSearching {
     nineKey();
     KLNineKeyPinyinSearch::defautSearch();
     KLResourceManager::sharedManager()->pinyinNumbers();
-    KLEnglishOperator::loadWordList();
+    // The word list last: it hands the start's freed memory back once it is out, while a key
+    // typed meanwhile, which needed all of these, goes on.
     KLUserDictOperate::warmUp();
+    KLEnglishOperator::loadWordList();
   }
 
   KLDataOperate::SearchResult searchLetters(const std::string& letters) override {

@@ -1,4 +1,7 @@
+#include <algorithm>
+#include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -20,7 +23,8 @@ using test::texts;
 
 void writeWordList(
     const std::filesystem::path& bundle,
-    const std::vector<std::pair<std::string, std::vector<std::pair<std::string, int>>>>& keys) {
+    const std::vector<std::pair<std::string, std::vector<std::pair<std::string, int>>>>& keys,
+    platform::PropertyList::Format format = platform::PropertyList::Format::Binary) {
   PlistValue::Dictionary root;
   for (const auto& [digits, entries] : keys) {
     PlistValue::Array array;
@@ -29,13 +33,16 @@ void writeWordList(
     root.emplace(digits, std::move(array));
   }
   ASSERT_TRUE(platform::PropertyList::writeFile(bundle / "en_word.plist",
-                                                PlistValue(std::move(root)),
-                                                platform::PropertyList::Format::Binary));
+                                                PlistValue(std::move(root)), format));
 }
 
-void writeStandardList(const std::filesystem::path& bundle) {
-  writeWordList(bundle, {{"64", {{"of", 9}, {"me", 7}}},
-                         {"43556", {{"hello", 50}, {"HELLO", 40}, {"gekko", 30}, {"Hello", 20}}}});
+void writeStandardList(
+    const std::filesystem::path& bundle,
+    platform::PropertyList::Format format = platform::PropertyList::Format::Binary) {
+  writeWordList(bundle,
+                {{"64", {{"of", 9}, {"me", 7}}},
+                 {"43556", {{"hello", 50}, {"HELLO", 40}, {"gekko", 30}, {"Hello", 20}}}},
+                format);
 }
 
 // A nine-key list: one word per flag, named c0, c1, ...
@@ -165,6 +172,43 @@ TEST(KLEnglishOperatorTest, AMissingListIsReadOnceItAppears) {
   writeStandardList(home.bundle());
   KLEnglishOperator::insertEnglishStringOfNumberString(list, "64");
   EXPECT_EQ(texts(list), (std::vector<std::string>{"c0", "of", "me", "c1"}));
+}
+
+// The bundle's list is read from its file in either format; a file that holds no list (empty,
+// cut short, not a property list) gives no words and is read again later.
+TEST(KLEnglishOperatorTest, TheBundlesListIsReadInEitherFormatAndNoneFromADamagedFile) {
+  using Format = platform::PropertyList::Format;
+  const std::vector<std::string> words = {"c0", "of", "me", "c1"};
+  const std::vector<std::string> none = {"c0", "c1"};
+  struct Case {
+    const char* name;
+    std::function<void(const std::filesystem::path&)> write;
+    std::vector<std::string> expected;
+  };
+  const auto damaged = [](std::size_t keep) {
+    return [keep](const std::filesystem::path& bundle) {
+      writeStandardList(bundle);
+      const std::filesystem::path file = bundle / "en_word.plist";
+      std::filesystem::resize_file(file, std::min(keep, std::filesystem::file_size(file)));
+    };
+  };
+  const Case cases[] = {
+      {"binary", [](const auto& bundle) { writeStandardList(bundle, Format::Binary); }, words},
+      {"XML", [](const auto& bundle) { writeStandardList(bundle, Format::Xml); }, words},
+      {"empty", damaged(0), none},
+      {"its header alone", damaged(8), none},
+      {"cut short", damaged(100), none},
+      {"not a property list",
+       [](const auto& bundle) { std::ofstream(bundle / "en_word.plist") << "not a list"; }, none},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SearchHome home;
+    c.write(home.bundle());
+    auto list = nineKeyList({true, false});
+    KLEnglishOperator::insertEnglishStringOfNumberString(list, "64");
+    EXPECT_EQ(texts(list), c.expected);
+  }
 }
 
 TEST(KLEnglishWordListTest, FindsExactlyTheWordsOfTheDigitsInListOrder) {
