@@ -4,7 +4,6 @@
 #include <csetjmp>
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <memory>
@@ -15,6 +14,7 @@
 #include <gumbo.h>
 
 #include "platform/HtmlPageLimits.h"
+#include "platform/HtmlParseArena.h"
 
 namespace pavona::platform {
 
@@ -24,8 +24,6 @@ namespace pavona::platform {
 // asks for memory, so the depth and the time are seen as they grow.
 class HtmlBoundedParse::Arena {
  public:
-  static constexpr std::size_t kChunk = 1 << 20;
-
   std::jmp_buf stop{};
   const char* why = nullptr;
 
@@ -43,20 +41,9 @@ class HtmlBoundedParse::Arena {
       halt("the page takes too much work to read");
     if (++calls_ % 256 == 0 && cpuSeconds() - start_ > HtmlPageLimits::kMaxParseSeconds)
       halt("the page takes too long to read");
-    size = (size + 15) & ~std::size_t{15};
-    if (size > kChunk - used_) {
-      total_ += std::max(size, kChunk);
-      if (total_ > HtmlPageLimits::kMaxParseBytes) halt("the page takes too much memory to read");
-      // Zeroed: a block is read as a node only once the parser has linked it in as one. calloc
-      // leaves memory fresh from the system as it is (zero), untouched until the parser writes.
-      void* chunk = std::calloc(1, std::max(size, kChunk));
-      if (chunk == nullptr) halt("the page takes too much memory to read");
-      chunks_.emplace_back(static_cast<unsigned char*>(chunk));
-      used_ = 0;
-    }
-    void* block = chunks_.back().get() + used_;
-    used_ += size;
-    if (size == ((sizeof(GumboNode) + 15) & ~std::size_t{15})) {
+    void* block = memory_.allocate(size);
+    if (block == nullptr) halt("the page takes too much memory to read");
+    if (((size + 15) & ~std::size_t{15}) == ((sizeof(GumboNode) + 15) & ~std::size_t{15})) {
       // A node is linked in within a few calls; a block that never is was no node.
       if (pending_.size() == kPending) pending_.erase(pending_.begin());
       pending_.push_back(block);
@@ -114,12 +101,7 @@ class HtmlBoundedParse::Arena {
   }
 
   static constexpr std::size_t kPending = 8;
-  struct Free {
-    void operator()(unsigned char* chunk) const { std::free(chunk); }
-  };
-  std::vector<std::unique_ptr<unsigned char, Free>> chunks_;
-  std::size_t used_ = kChunk;
-  std::size_t total_ = 0;
+  HtmlParseArena memory_{HtmlPageLimits::kMaxParseBytes};
   std::unordered_set<const void*> nodes_;
   std::vector<void*> pending_;
   std::uint64_t calls_ = 0;
