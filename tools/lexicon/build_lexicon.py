@@ -20,6 +20,7 @@ import math
 import os
 import sys
 
+import chat
 import lexdata
 
 MIN_WORD_CHARS = 2
@@ -331,6 +332,9 @@ def cmd_candidates(args):
     if args.cedict:
         known = set(words)
         words += [w for w in lexdata.read_cedict(args.cedict)[1] if w not in known]
+    if args.chat:
+        known = set(words)
+        words += [w for w, _, _ in chat.entries(args.chat, args.chat_verbs) if w not in known]
     words.sort()
     with open(args.out, "w", encoding="utf-8", newline="\n") as out:
         for char in lexdata.gb2312_hanzi():
@@ -438,9 +442,31 @@ def build(args):
         added = particle_rows(rows, jieba, args.particle_heads)
         stats["particle_words"] = len(added)
         rows += cap_counts(rows, added, args.cedict_cap)
+    if args.chat:
+        rows = chat_rows(rows, chat.entries(args.chat, args.chat_verbs), char_table,
+                         piece_reading, stats)
 
     rows.sort(key=lambda r: (r[0], r[1]))
     return rows, char_table, unihan, stats
+
+
+def chat_rows(rows, listed, char_table, word_reading, stats):
+    """`rows` with the chat list's entries `listed` [(word, tier, given reading)] lifted to
+    their tiers (chat.lift). A reading is the list's or pinyin-pro's after the override
+    table (`word_reading`), every syllable a reading that its character has."""
+    entries = []
+    stats["chat_particles"] = 0
+    for word, tier, given in listed:
+        syllables, changed = chat.reading(word, given, word_reading(word))
+        if syllables is None:
+            raise ValueError(f"chat list: pinyin-pro has no reading of {word} (rebuild online)")
+        for char, syllable in zip(word, syllables):
+            if syllable not in char_table.get(char, ()):
+                raise ValueError(f"chat list: {word} reads {char} {syllable}, which it never reads")
+        stats["chat_particles"] += changed
+        entries.append((word, tier, "'".join(syllables)))
+    rows, stats["chat_added"], stats["chat_lifted"] = chat.lift(rows, entries)
+    return rows
 
 
 # Particles that follow a word by its part of speech (jieba's tags): the aspect and
@@ -611,6 +637,9 @@ def cmd_lexicon(args):
               file=sys.stderr)
     if "particle_words" in stats:
         print(f"{stats['particle_words']} particle phrases added", file=sys.stderr)
+    if "chat_added" in stats:
+        print(f"chat list: {stats['chat_added']} words added, {stats['chat_lifted']} lifted, "
+              f"{stats['chat_particles']} final particles read neutral", file=sys.stderr)
     if stats["chars_without_reading"]:
         print("characters without a reading: " + "".join(stats["chars_without_reading"]),
               file=sys.stderr)
@@ -644,6 +673,10 @@ def main(argv=None):
     for p in (cand, lex):
         p.add_argument("--cedict", help="our CC-CEDICT selection (the cedict command's "
                        "output): its words the lexicon lacks join with estimated counts")
+        p.add_argument("--chat", help="the everyday-chat list (word<TAB>tier[<TAB>reading]): "
+                       "its words join the lexicon, lifted to their tier's count")
+        p.add_argument("--chat-verbs", help="verbs of the chat list that take the particle "
+                       "endings (word[<TAB>endings])")
         p.add_argument("--min-count", type=int, default=MIN_COUNT,
                        help="lowest jieba count kept for words")
         p.add_argument("--idiom-min-count", type=int, default=MIN_COUNT,

@@ -417,8 +417,8 @@ TEST_F(KeyboardEndToEndTest, AWordLearnedOnTheKeyboardComesFirstInDecodeAndDigit
     const char* first;  // the first line of the list
   };
   for (const Case& c : std::vector<Case>{
-           {"qwerty", "weixin pick:=微 pick:=信", "decode weixin", "weixin  wei'xin\n  0  微信\n"},
-           {"ninekey", "934946 pick:=微 pick:=信", "digits 934946", "934946\n  0  微信  wei'xin\n"},
+           {"qwerty", "weixin pick:=维 pick:=新", "decode weixin", "weixin  wei'xin\n  0  维新\n"},
+           {"ninekey", "934946 pick:=维 pick:=新", "digits 934946", "934946\n  0  维新  wei'xin\n"},
        }) {
     SCOPED_TRACE(c.panel);
     platform::TemporaryHome fresh;
@@ -428,10 +428,37 @@ TEST_F(KeyboardEndToEndTest, AWordLearnedOnTheKeyboardComesFirstInDecodeAndDigit
     ASSERT_FALSE(before.output.starts_with(c.first)) << "learned already:\n" << before.output;
     ProgramRun typed = runPavona(fresh.path(), "sim --panel " + std::string(c.panel) +
                                                    " --script " + quoted(c.script) + home);
-    ASSERT_EQ(typed.text, "微信") << typed.output;
+    ASSERT_EQ(typed.text, "维新") << typed.output;
     ProgramRun after = runPavona(fresh.path(), c.command + home);
     EXPECT_EQ(after.status, 0) << after.output;
     EXPECT_TRUE(after.output.starts_with(c.first)) << after.output;
+  }
+}
+
+// Words people type to each other every day come first on both panels, in every road to them:
+// the list, the keypad's list and the space key, against rarer written words of their spelling
+// (在建, 受到) or of their digits (这些 for 谢谢, 外交 for 再见).
+TEST_F(KeyboardEndToEndTest, EverydayChatWordsComeFirstOnBothPanels) {
+  static constexpr char kKeys[] = "22233344455566677778889999";
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"zaijian", "再见"},  {"wanan", "晚安"},         {"shoudao", "收到"},
+      {"haoba", "好吧"},    {"nizainali", "你在哪里"}, {"chifanlema", "吃饭了吗"},
+      {"haode", "好的"},    {"xiexie", "谢谢"},        {"zaima", "在吗"},
+      {"bukeqi", "不客气"}, {"zhendema", "真的吗"},    {"zaoshanghao", "早上好"},
+      {"weixin", "微信"},
+  };
+  for (const auto& [letters, meant] : cases) {
+    std::string digits;
+    for (char c : letters) digits += kKeys[c - 'a'];
+    SCOPED_TRACE(letters + " " + digits);
+    ProgramRun decoded = runPavona(
+        home_.path(), "decode " + letters + " --top 1 --home " + quoted(home_.path().string()));
+    EXPECT_TRUE(contains(decoded.output, "\n  0  " + meant + "\n")) << decoded.output;
+    ProgramRun keyed = runPavona(
+        home_.path(), "digits " + digits + " --top 1 --home " + quoted(home_.path().string()));
+    EXPECT_TRUE(contains(keyed.output, "\n  0  " + meant + "  ")) << keyed.output;
+    expectCommits(home_.path(), {{"qwerty", (letters + " tap:space").c_str(), meant.c_str()},
+                                 {"ninekey", (digits + " tap:space").c_str(), meant.c_str()}});
   }
 }
 

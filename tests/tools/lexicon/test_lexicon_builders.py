@@ -18,6 +18,7 @@ sys.path.insert(0, TOOLS)
 
 import build_english  # noqa: E402
 import build_lexicon  # noqa: E402
+import chat  # noqa: E402
 import lexdata  # noqa: E402
 
 
@@ -317,6 +318,92 @@ class ParticleTest(unittest.TestCase):
         self.assertGreater(added["大了"][0][1], added["新了"][0][1])
 
 
+class ChatTest(unittest.TestCase):
+    def test_lift_to_the_tiers(self):
+        rows = [("再见", "zai'jian", 341), ("在建", "zai'jian", 398), ("外交", "wai'jiao", 2015),
+                ("谢谢", "xie'xie", 908), ("这些", "zhe'xie", 27362), ("收到", "shou'dao", 1583),
+                ("受到", "shou'dao", 8364), ("早上好", "zao'shang'hao", 7),
+                ("晚上好", "wan'shang'hao", 7), ("哪里", "na'li", 9000), ("那里", "na'li", 8000),
+                ("好把", "hao'ba", 5000), ("在", "zai", 900000)]
+        listed = [("再见", "very", "zai'jian"), ("谢谢", "very", "xie'xie"),
+                  ("早上好", "very", "zao'shang'hao"), ("晚上好", "very", "wan'shang'hao"),
+                  ("微信", "very", "wei'xin"), ("收到", "common", "shou'dao"),
+                  ("哪里", "common", "na'li"), ("好吧", "common", "hao'ba")]
+        lifted, added, raised = chat.lift(rows, listed)
+        counts = {w: c for w, _, c in lifted}
+        self.assertEqual((added, raised), (2, 5))
+        # Very common: above every word of its pinyin (在建) and of its keypad digits (外交,
+        # 这些), by the margin; the first listed of one spelling first (早上好, 晚上好).
+        self.assertGreaterEqual(counts["再见"], 2015 * chat.VERY_MARGIN)
+        self.assertGreaterEqual(counts["谢谢"], 27362 * chat.VERY_MARGIN)
+        self.assertGreaterEqual(counts["早上好"], counts["晚上好"] * chat.VERY_MARGIN)
+        self.assertEqual(counts["微信"], chat.VERY_FLOOR)  # new, nothing of its spelling
+        # Common: half the most frequent other word of its pinyin, at least the floor.
+        self.assertEqual(counts["收到"], round(8364 * chat.COMMON_SHARE))
+        self.assertEqual(counts["好吧"], 2500)
+        self.assertEqual(counts["哪里"], 9000)  # already there
+        # No other word moves.
+        for word, _, count in rows:
+            if word not in {w for w, _, _ in listed}:
+                self.assertEqual(counts[word], count, word)
+
+    def build(self, chat_lines, extra_readings):
+        with tempfile.TemporaryDirectory() as tmp:
+            readings = os.path.join(tmp, "pinyin_pro.tsv")
+            with open(fixture("pinyin_pro.tsv"), encoding="utf-8") as f:
+                text = f.read()
+            with open(readings, "w", encoding="utf-8") as f:
+                f.write(text + "".join(line + "\n" for line in extra_readings))
+            listed = os.path.join(tmp, "chat.tsv")
+            with open(listed, "w", encoding="utf-8") as f:
+                f.write("# a comment\n\n" + "".join(line + "\n" for line in chat_lines))
+            verbs = os.path.join(tmp, "chat_verbs.tsv")
+            with open(verbs, "w", encoding="utf-8") as f:
+                f.write("飞\t了吗\n")
+            out = os.path.join(tmp, "lexicon.tsv")
+            stderr = io.StringIO()
+            with contextlib.redirect_stderr(stderr):
+                code = build_lexicon.main([
+                    "lexicon", "--jieba", fixture("dict.txt"), "--pinyin-pro", readings,
+                    "--unihan", fixture("Unihan_Readings.txt"), "--overrides",
+                    fixture("overrides.tsv"), "--chat", listed, "--chat-verbs", verbs,
+                    "--particle-heads", "0", "--out", out])
+            if code != 0:
+                return stderr.getvalue()
+            table = {}
+            for word, syllables, count in read_rows(out):
+                table.setdefault(word, []).append((syllables, int(count)))
+            return table
+
+    READINGS = ["吗\tma\tma", "受\tshou\tshou", "不\tbu\tbu", "大了吗\tda'liao'ma",
+                "受不了\tshou'bu'liao", "飞了\tfei'liao", "飞吗\tfei'ma", "大城\tdai'cheng"]
+
+    def test_readings_of_the_list(self):
+        words = self.build(["大了吗\tvery", "受不了\tcommon", "大城\tcommon",
+                            "嗯嗯\tcommon\ten'en"], self.READINGS)
+        self.assertEqual(words["大了吗"], [("da'le'ma", chat.VERY_FLOOR)])  # 了 at the end: le
+        self.assertEqual(words["受不了"], [("shou'bu'liao", chat.COMMON_FLOOR)])  # after 不: liao
+        self.assertEqual(words["大城"], [("da'cheng", chat.COMMON_FLOOR)])  # the override table
+        self.assertEqual(words["嗯嗯"], [("en'en", chat.COMMON_FLOOR)])  # the list's own
+        # The verbs take their endings.
+        self.assertEqual(words["飞了"], [("fei'le", chat.COMMON_FLOOR)])
+        self.assertEqual(words["飞吗"], [("fei'ma", chat.COMMON_FLOOR)])
+        self.assertNotIn("飞吧", words)
+
+    def test_faults_in_the_list_are_reported(self):
+        cases = {
+            "大了\tvery\tda'lei": "never reads",           # 了 has no reading lei
+            "城大\tcommon": "no reading",                   # pinyin-pro never read it
+            "大了\tsome": "expected word",                  # unknown tier
+            "大\tvery": "not 2 to 8",                       # one character
+            "大了\tcommon\tda": "bad reading",              # syllables and characters differ
+        }
+        for line, message in cases.items():
+            with self.subTest(line=line):
+                self.assertIn(message, self.build([line], self.READINGS))
+        self.assertIn("listed twice", self.build(["大了\tvery", "大了\tcommon"], self.READINGS))
+
+
 class SpellingTest(unittest.TestCase):
     def test_toneless(self):
         cases = {"zhǎng": "zhang", "lǜ": "lv", "lüè": "lue", "nüè": "nue", "nǚ": "nv",
@@ -402,6 +489,15 @@ class CommittedDataTest(unittest.TestCase):
             if len(word) == 1:
                 chars.add(word)
         self.assertEqual(len(chars), 6763)
+
+    def test_chat_words_stand_at_their_tiers(self):
+        counts = {}
+        for word, _, count in read_rows(committed("lexicon", "lexicon.tsv")):
+            counts[word] = max(int(count), counts.get(word, 0))
+        floors = {"very": chat.VERY_FLOOR, "common": chat.COMMON_FLOOR}
+        for word, tier, _ in chat.entries(committed("lexicon", "chat.tsv"),
+                                          committed("lexicon", "chat_verbs.tsv")):
+            self.assertGreaterEqual(counts.get(word, 0), floors[tier], word)
 
     def test_english(self):
         rows = read_rows(committed("english", "words.tsv"))
