@@ -71,35 +71,57 @@ void removeLeftovers(const fs::path& documents) {
 
 // One install at a time, since every target has one temporary name: within the process
 // (the controller may start an install while another runs) and across processes (an
-// advisory lock on the documents directory; closing it releases the lock).
+// advisory lock on the documents directory; closing it releases the lock). An install never
+// waits for itself: its own check of what it extracted opens the engine, which may ask for
+// an install again on the same thread; that one is refused, as one while another runs is.
 class InstallLock {
  public:
-  explicit InstallLock(const fs::path& folder) : inProcess_(mutex()) {
+  // Waits for an install of another thread or process. When the directory cannot be locked
+  // it installs all the same, in this process alone: `exclusive` says so.
+  explicit InstallLock(const fs::path& folder) {
+    if (holding()) return;
+    inProcess_ = std::unique_lock(mutex());
+    holding() = true;
+    held_ = true;
     fd_ = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd_ < 0 || ::flock(fd_, LOCK_EX) != 0)
+    exclusive_ = fd_ >= 0 && ::flock(fd_, LOCK_EX) == 0;
+    if (!exclusive_)
       Log::warning(kArea, "cannot lock the documents directory; installing unlocked");
   }
-  // Without waiting: `held` says whether the lock was taken.
-  InstallLock(const fs::path& folder, std::try_to_lock_t) : inProcess_(mutex(), std::try_to_lock) {
+  // Without waiting: refused while any install runs, this thread's own included.
+  InstallLock(const fs::path& folder, std::try_to_lock_t) {
+    if (holding()) return;
+    inProcess_ = std::unique_lock(mutex(), std::try_to_lock);
     if (!inProcess_.owns_lock()) return;
+    holding() = true;
     fd_ = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    held_ = fd_ >= 0 && ::flock(fd_, LOCK_EX | LOCK_NB) == 0;
+    held_ = exclusive_ = fd_ >= 0 && ::flock(fd_, LOCK_EX | LOCK_NB) == 0;
   }
   ~InstallLock() {
     if (fd_ >= 0) ::close(fd_);
+    if (inProcess_.owns_lock()) holding() = false;
   }
   InstallLock(const InstallLock&) = delete;
   InstallLock& operator=(const InstallLock&) = delete;
+  // Whether this install may go on: no other runs in this process, nor (when exclusive) in
+  // another.
   bool held() const { return held_; }
+  // Whether other processes are kept out too: only then are temporaries known to be leftovers.
+  bool exclusive() const { return exclusive_; }
 
  private:
   static std::mutex& mutex() {
     static std::mutex installs;
     return installs;
   }
+  static bool& holding() {
+    thread_local bool installing = false;
+    return installing;
+  }
   std::unique_lock<std::mutex> inProcess_;
   int fd_ = -1;
-  bool held_ = true;
+  bool held_ = false;
+  bool exclusive_ = false;
 };
 
 // The bundle source of a data file: "name.type" is the resource "name" of type "type";
@@ -240,7 +262,9 @@ void KLResourceManager::transferResources() {
   const fs::path home = FileManager::homeDirectory();
   fs::path documents = FileManager::documentsDirectory();
   InstallLock lock(documents);
-  removeLeftovers(documents);
+  // Called from inside an install (its check opened the engine): that install goes on.
+  if (!lock.held()) return;
+  if (lock.exclusive()) removeLeftovers(documents);
   std::array<void (KLResourceManager::*)(std::string), 4> setters = {
       &KLResourceManager::setUserDictPath, &KLResourceManager::setPinyinDictPath,
       &KLResourceManager::setNumberPinyinDBPath, &KLResourceManager::setFirstKeyCachePath};

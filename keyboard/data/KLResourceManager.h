@@ -140,14 +140,16 @@ class KLResourceManager {
   bool isDateNew() const;
   /// The install: copies the missing seed files from the bundle and extracts the archive
   /// when the system dictionary is missing or the version changed. Blocking; run it off
-  /// the main thread. One install runs at a time (across processes too); it first clears
-  /// the temporaries of installs that were killed. Failures are logged; the next isDateNew
-  /// tells the caller.
+  /// the main thread. One install runs at a time (across processes too): it waits for one of
+  /// another thread or process, and does nothing when called from inside one on its own
+  /// thread. It first clears the temporaries of installs that were killed. Failures are
+  /// logged; the next isDateNew tells the caller.
   void transferResources();
   /// Installs a shipped data file of the documents directory ("dict_pinyin.dat",
   /// "number_frequency.db" or "first_letter_cache") again from the bundle, for one that does
   /// not load: all or nothing, as the install does. Whether it was installed; nothing, at
-  /// once, while an install runs (that may put the file in place itself). False when the name
+  /// once, while an install runs on any thread, this one included (that may put the file in
+  /// place itself; its temporaries are left alone). False when the name
   /// is not a shipped file or the bundle's copy cannot be installed. Quiet: the caller says
   /// what failed.
   std::optional<bool> installAgain(std::string_view name);

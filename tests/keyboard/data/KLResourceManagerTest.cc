@@ -1,6 +1,8 @@
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -427,6 +429,51 @@ TEST_F(KLResourceManagerInstallTest, ADictionaryTheEngineCannotLoadIsNotInstalle
   EXPECT_EQ(readFile(documents() / "dict_pinyin.dat"), dictV2());
   EXPECT_TRUE(KLEngineDecoder::isReady());
   KLEngineDecoder::close();
+}
+
+// An install asked for while one runs is refused at once, from another thread as from the
+// running install's own (its check opens the engine, which asks for the dictionary again when
+// the working one does not load), and the running install's temporary is left alone.
+TEST_F(KLResourceManagerInstallTest, AnInstallAskedForWhileOneRunsIsRefused) {
+  KLResourceManager::sharedManager()->transferResources();
+  writeFile(documents() / "usr_dict.dat", "");
+  platform::LogCapture log;
+
+  // Another thread: the running install waits in its check for the engine, held here.
+  setBundleVersion("2.0");
+  writeZip(bundleDir_ / "datfile.zip", {{"dict_pinyin.dat", dictV2()}});
+  const fs::path temporary = documents() / ".dict_pinyin.dat.installing";
+  std::optional<engine::ImLock> engine;
+  engine.emplace();
+  std::thread install([] { KLResourceManager::sharedManager()->transferResources(); });
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (!fs::exists(temporary) && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::yield();
+  ASSERT_TRUE(fs::exists(temporary)) << "the install never started";
+  EXPECT_EQ(KLResourceManager::sharedManager()->installAgain("dict_pinyin.dat"), std::nullopt);
+  EXPECT_TRUE(fs::exists(temporary));
+  engine.reset();
+  install.join();
+  EXPECT_TRUE(KLResourceManager::sharedManager()->isDateNew());
+  EXPECT_EQ(readFile(documents() / "dict_pinyin.dat"), dictV2());
+
+  // The same thread: the check reopens the working dictionary, which no longer loads.
+  ASSERT_TRUE(KLEngineDecoder::open());
+  writeFile(documents() / "dict_pinyin.dat", "damaged");
+  setBundleVersion("3.0");
+  writeZip(bundleDir_ / "datfile.zip", {{"dict_pinyin.dat", dictV1()}});
+  KLResourceManager::sharedManager()->transferResources();
+  EXPECT_TRUE(KLResourceManager::sharedManager()->isDateNew());
+  EXPECT_EQ(readFile(documents() / "dict_pinyin.dat"), dictV1());
+  EXPECT_TRUE(KLEngineDecoder::open());
+  KLEngineDecoder::close();
+
+  const auto lines = log.lines();
+  for (const std::string& line : lines) {
+    EXPECT_EQ(line.find("leftover"), std::string::npos) << line;
+    EXPECT_EQ(line.find("Chinese input is off"), std::string::npos) << line;
+    EXPECT_EQ(line.find("failed"), std::string::npos) << line;
+  }
 }
 
 TEST_F(KLResourceManagerInstallTest, FullAccessFollowsTheContainer) {
