@@ -13,7 +13,6 @@
 
 #include <gumbo.h>
 
-#include "platform/HtmlPageLimits.h"
 #include "platform/HtmlParseArena.h"
 
 namespace pavona::platform {
@@ -24,6 +23,8 @@ namespace pavona::platform {
 // asks for memory, so the depth and the time are seen as they grow.
 class HtmlBoundedParse::Arena {
  public:
+  explicit Arena(const Bounds& bounds) : bounds_(bounds), memory_(bounds.bytes) {}
+
   std::jmp_buf stop{};
   const char* why = nullptr;
 
@@ -37,9 +38,8 @@ class HtmlBoundedParse::Arena {
     // A tag's attributes, and each error the parser records, are read before the next node
     // is made: an element of thousands of attributes, each compared with those before it, or
     // a run of errors each copying the open tags, stops here.
-    if (++sinceNode_ > HtmlPageLimits::kMaxParseCallsPerNode)
-      halt("the page takes too much work to read");
-    if (++calls_ % 256 == 0 && cpuSeconds() - start_ > HtmlPageLimits::kMaxParseSeconds)
+    if (++sinceNode_ > bounds_.callsPerNode) halt("the page takes too much work to read");
+    if (++calls_ % 256 == 0 && cpuSeconds() - start_ > bounds_.seconds)
       halt("the page takes too long to read");
     void* block = memory_.allocate(size);
     if (block == nullptr) halt("the page takes too much memory to read");
@@ -95,13 +95,14 @@ class HtmlBoundedParse::Arena {
     int depth = 0;
     for (const GumboNode* up = candidate.parent; up != nullptr; up = up->parent) {
       // The document and the html element stand above what a page nests.
-      if (++depth > HtmlPageLimits::kMaxNesting + 2) halt("the page nests too deep");
+      if (++depth > bounds_.nesting + 2) halt("the page nests too deep");
     }
     return true;
   }
 
   static constexpr std::size_t kPending = 8;
-  HtmlParseArena memory_{HtmlPageLimits::kMaxParseBytes};
+  Bounds bounds_;
+  HtmlParseArena memory_;
   std::unordered_set<const void*> nodes_;
   std::vector<void*> pending_;
   std::uint64_t calls_ = 0;
@@ -132,7 +133,8 @@ GumboOutput* parseInArena(HtmlBoundedParse::Arena* arena, const char* html, std:
 
 }  // namespace
 
-HtmlBoundedParse::HtmlBoundedParse(std::string_view html) : arena_(std::make_unique<Arena>()) {
+HtmlBoundedParse::HtmlBoundedParse(std::string_view html, const Bounds& bounds)
+    : arena_(std::make_unique<Arena>(bounds)) {
   // The engine hands the parser a C string: it reads up to the first NUL.
   html = html.substr(0, html.find('\0'));
   output_ = parseInArena(arena_.get(), html.data(), html.size());

@@ -264,7 +264,8 @@ std::optional<std::string> countTree(const GumboNode& document, std::string_view
 std::optional<std::string> HtmlPageLimits::refusal(std::string_view html,
                                                    std::string_view baseSheet) {
   if (html.size() > kMaxBytes) return "the page is too large";
-  HtmlBoundedParse parse(html);
+  HtmlBoundedParse parse(html,
+                         {kMaxNesting, kMaxParseSeconds, kMaxParseBytes, kMaxParseCallsPerNode});
   if (parse.output() == nullptr) return parse.stopped();
   return countTree(*parse.output()->document, baseSheet);
 }

@@ -54,7 +54,7 @@ TEST(HtmlParseArenaTest, PagesOfManyParseErrorsAreReadWithinTheArena) {
   std::string page;
   for (int i = 0; i < 12; ++i) page += std::string(7000, '<') + "<br>";
   ASSERT_EQ(page.size(), 84048u);
-  const HtmlBoundedParse parse(page);
+  const HtmlBoundedParse parse(page, {});
   EXPECT_TRUE(parse.output() != nullptr || !parse.stopped().empty());
 }
 
