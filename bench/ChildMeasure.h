@@ -17,23 +17,29 @@ struct ChildFigures {
   double cpuMilliseconds = 0;  // the child's processor time: what a busy machine does not inflate
   long peakMegabytes = 0;
   int result = -1;  // what the case returned (0..255), -1 when the child failed
+  // What the case itself reports: a process it ran, the part of its work it times.
+  double helperCpuMilliseconds = 0;
+  double helperPeakMegabytes = 0;
+  double partMilliseconds = 0;
 };
 
 /// Runs `prepare` and then the work it returns in a forked child: the work's time, the child's
-/// peak resident memory (what was prepared included) and the work's result.
-inline ChildFigures measureInChild(const std::function<std::function<int()>()>& prepare) {
+/// peak resident memory (what was prepared included) and the work's result, with what the work
+/// adds to the figures it is given.
+inline ChildFigures measureInChildReporting(
+    const std::function<std::function<int(ChildFigures&)>()>& prepare) {
   int fds[2];
   if (pipe(fds) != 0) return {};
   std::fflush(stdout);
   const pid_t child = fork();
   if (child == 0) {
     close(fds[0]);
-    const std::function<int()> work = prepare();
+    const std::function<int(ChildFigures&)> work = prepare();
     rusage before{};
     getrusage(RUSAGE_SELF, &before);
     const auto start = std::chrono::steady_clock::now();
     ChildFigures figures;
-    figures.result = work() & 0xff;
+    figures.result = work(figures) & 0xff;
     figures.milliseconds =
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     rusage usage{};
@@ -51,6 +57,13 @@ inline ChildFigures measureInChild(const std::function<std::function<int()>()>& 
   close(fds[0]);
   if (child > 0) waitpid(child, nullptr, 0);
   return figures;
+}
+
+/// The same for work that reports nothing more.
+inline ChildFigures measureInChild(const std::function<std::function<int()>()>& prepare) {
+  return measureInChildReporting([&prepare] {
+    return std::function<int(ChildFigures&)>([work = prepare()](ChildFigures&) { return work(); });
+  });
 }
 
 }  // namespace pavona::bench

@@ -1,37 +1,39 @@
-// Prints what hostile and ordinary web pages cost the kit's HTML document: for each page at
-// growing sizes up to the size limit, the milliseconds to read it, lay it out at two widths and
-// paint it (or to refuse it), the peak memory of doing so, and whether it shows. A hostile page
-// must be refused or shown within a second and 300 MB; the ordinary pages must show. Given
-// files (a fuzzer's finds), it prints the same for each of them instead.
+// Prints what hostile and ordinary web pages cost the keyboard's process: for each page at
+// growing sizes up to the size limit, the milliseconds and processor milliseconds to show it as
+// the web view does (laid out and painted by the page process, then painted here with the real
+// painter at the screen's scale, turned and painted again), the peak memory of doing so, the
+// page process's own processor time and peak memory (of the costlier of the two layouts), three
+// taps on the page, and whether it shows. Every page must be refused or shown within a second
+// and 300 MB of the keyboard's process; the ordinary pages must show. Given files (a fuzzer's
+// finds), it prints the same for each of them instead.
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "bench/ChildMeasure.h"
-#include "platform/AttributedString.h"
-#include "platform/HtmlDocument.h"
 #include "platform/HtmlPageLimits.h"
 #include "platform/Log.h"
-#include "platform/Painter.h"
+#include "platform/Renderer.h"
+#include "platform/RunLoop.h"
+#include "platform/TouchDriver.h"
+#include "platform/View.h"
+#include "platform/WebPage.h"
+#include "platform/WebPageProcess.h"
+#include "platform/WebView.h"
 
 namespace {
 
 using namespace pavona::platform;
+using pavona::bench::ChildFigures;
 
-// Paints nowhere; what it is given is still made.
-class NoPainter : public Painter {
- public:
-  void fillRect(const Rect&, const Color&, double) override {}
-  void strokeRect(const Rect&, const Color&, double, double) override {}
-  void drawLine(Point, Point, const Color&, double) override {}
-  void fillEllipse(const Rect&, const Color&) override {}
-  void drawImage(const Image&, const Rect&, double) override {}
-  void drawText(const AttributedString&, const Rect&, const TextStyle&) override {}
-};
+// A phone's screen, in points, and its scale.
+constexpr double kWidth = 375, kHeight = 667, kScale = 2;
 
 std::string repeated(const std::string& part, std::size_t times) {
   std::string all;
@@ -46,40 +48,72 @@ struct Page {
   bool ordinary = false;
 };
 
-// Shows the page as the web view does: read, laid out at a phone's two widths, painted.
-int show(const std::string& html) {
-  HtmlDocument document(html);
-  for (double width : {375.0, 667.0}) {
-    const double height = document.layout(width, 667);
-    NoPainter painter;
-    document.draw(painter, {0, 0, width, height});
-  }
-  return document.failed() ? 0 : 1;
+void notePageProcess(ChildFigures& figures) {
+  const WebPageProcess::Figures page = WebPageProcess::lastFigures();
+  figures.helperCpuMilliseconds =
+      std::max(figures.helperCpuMilliseconds, page.processorSeconds * 1000);
+  figures.helperPeakMegabytes = std::max(figures.helperPeakMegabytes, page.peakMegabytes);
 }
 
-void printFigures(const char* what, std::size_t bytes, const pavona::bench::ChildFigures& figures,
-                  bool ordinary) {
-  std::printf("%-30s %9zu %9.1f %9.1f %8ld  %s%s\n", what, bytes, figures.milliseconds,
-              figures.cpuMilliseconds, figures.peakMegabytes,
+// Shows the page as the web view does: laid out and painted by the page process, painted here
+// at the screen's scale, tapped three times down the screen, then turned and painted again.
+int show(const std::string& html, ChildFigures& figures) {
+  auto root = std::make_shared<View>(Rect{0, 0, kWidth, kHeight});
+  auto web = std::make_shared<WebView>(Rect{0, 0, kWidth, kHeight});
+  root->addSubview(web);
+  web->loadHTMLString(html);
+  RunLoop::main()->runPending();
+  notePageProcess(figures);
+  if (web->page() == nullptr) return 0;
+  (void)Renderer::render(*root, kScale);
+  TouchDriver driver(root);
+  const auto start = std::chrono::steady_clock::now();
+  for (double y : {kHeight / 6, kHeight / 2, kHeight * 5 / 6}) {
+    driver.tap(Point{kWidth / 2, y});
+    RunLoop::main()->runPending();
+  }
+  figures.partMilliseconds =
+      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+  if (web->page() == nullptr) return 1;  // a tap led away from it
+  root->setFrame({0, 0, kHeight, kWidth});
+  web->setFrame({0, 0, kHeight, kWidth});
+  notePageProcess(figures);
+  if (web->page() == nullptr) return 0;
+  (void)Renderer::render(*root, kScale);
+  return 1;
+}
+
+void printFigures(const char* what, std::size_t bytes, const ChildFigures& figures, bool ordinary) {
+  std::printf("%-34s %7zu %8.1f %8.1f %6ld %8.1f %6.1f %7.1f  %s%s\n", what, bytes,
+              figures.milliseconds, figures.cpuMilliseconds, figures.peakMegabytes,
+              figures.helperCpuMilliseconds, figures.helperPeakMegabytes, figures.partMilliseconds,
               figures.result < 0 ? "crashed"
               : figures.result   ? "yes"
                                  : "no",
               ordinary && figures.result != 1 ? "  <- an ordinary page" : "");
 }
 
+ChildFigures measure(const std::function<std::string()>& make) {
+  return pavona::bench::measureInChildReporting([&] {
+    std::string html = make();
+    return std::function<int(ChildFigures&)>(
+        [html](ChildFigures& figures) { return show(html, figures); });
+  });
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   Log::setMinimumLevel(LogLevel::Error);
+  ChildFigures warm;
+  (void)show("<p>预热 warm</p>", warm);  // fonts are set up once, before the children fork
+  std::printf("%-34s %7s %8s %8s %6s %8s %6s %7s  %s\n", "page", "bytes", "ms", "cpu ms", "MB",
+              "page cpu", "pg MB", "3 taps", "shown");
   if (argc > 1) {
-    (void)show("<p>预热 warm</p>");
     for (int i = 1; i < argc; ++i) {
       std::ifstream in(argv[i], std::ios::binary);
       const std::string html{std::istreambuf_iterator<char>(in), {}};
-      printFigures(argv[i], html.size(), pavona::bench::measureInChild([&] {
-                     return std::function<int()>([&html] { return show(html); });
-                   }),
-                   false);
+      printFigures(argv[i], html.size(), measure([&html] { return html; }), false);
     }
     return 0;
   }
@@ -146,6 +180,85 @@ int main(int argc, char** argv) {
          for (std::size_t i = 0; i < n; ++i) page += "<b id=" + std::to_string(i) + ">";
          return page + repeated("<p>x</p>", n);
        }},
+      // The engine's costly corners that no count follows: the page process bounds them.
+      {"custom properties on themselves",
+       [](std::size_t n) {
+         return "<style>" + repeated("p{--a:var(--a) var(--a);color:var(--a)}", n) + "</style>" +
+                repeated("<p>x</p>", n);
+       }},
+      {"doubling custom properties",
+       [](std::size_t n) {
+         std::string sheet = ":root{--v0:x;";
+         for (std::size_t i = 1; i <= n; ++i)
+           sheet += "--v" + std::to_string(i) + ":var(--v" + std::to_string(i - 1) + ") var(--v" +
+                    std::to_string(i - 1) + ");";
+         return "<style>" + sheet + "}p{margin:var(--v" + std::to_string(n) + ")}</style><p>x</p>";
+       }},
+      {"structural pseudo-classes",
+       [](std::size_t n) {
+         return "<style>li:nth-last-child(2n+1){color:red}li:last-of-type{color:blue}"
+                "li:nth-child(3n){color:green}li:nth-of-type(2n){margin:1px}</style><ul>" +
+                repeated("<li>x", n);
+       }},
+      {"sibling combinators",
+       [](std::size_t n) {
+         return "<style>p+p{color:red}p~p{color:blue}p+p+p~p{margin:1px}</style>" +
+                repeated("<p>x", n);
+       }},
+      {"class lists and class selectors",
+       [](std::size_t n) {
+         std::string sheet, classes;
+         for (int i = 0; i < 100; ++i) {
+           sheet += ".c" + std::to_string(i) + "{color:#" + std::to_string(100 + i) + "}";
+           classes += " c" + std::to_string(i);
+         }
+         return "<style>" + sheet + "</style>" + repeated("<p class='" + classes + "'>x</p>", n);
+       }},
+      {":not chains",
+       [](std::size_t n) {
+         return "<style>" + repeated("p:not(.a):not(.b):not(.c):not(#d){color:red}", n) +
+                "</style>" + repeated("<p>x", n);
+       }},
+      {"parse errors at depth",
+       [](std::size_t n) { return repeated("<div>", 250) + repeated("< x", n); }},
+      {"stray end tags at depth",
+       [](std::size_t n) { return repeated("<div>", 250) + repeated("</p></b></i>", n); }},
+      {"parse errors past a chunk",
+       [](std::size_t n) { return repeated(std::string(7000, '<') + "<br>", n); }},
+      {"z-index on many words",
+       [](std::size_t n) {
+         std::string page;
+         for (std::size_t i = 0; i < n; ++i)
+           page +=
+               "<span style='position:relative;z-index:" + std::to_string(i % 1000) + "'>w</span> ";
+         return page;
+       }},
+      {"generated content",
+       [](std::size_t n) {
+         return "<style>p::before{content:'前 文'}p::after{content:attr(title)}</style>" +
+                repeated("<p title='后 文 字'>x", n);
+       }},
+      {"list counters", [](std::size_t n) { return "<ol>" + repeated("<li>x", n); }},
+      {"tiny fonts, no line height",
+       [](std::size_t n) {
+         return "<div style='font-size:1px;line-height:0'>" + repeated("ab ", n);
+       }},
+      {"comma-separated selectors",
+       [](std::size_t n) {
+         return "<style>" + repeated("*,", n) + "*{color:red}</style>" + repeated("<b>x</b>", 1000);
+       }},
+      {"unknown properties",
+       [](std::size_t n) {
+         return "<style>*{" + repeated("x-unknown:1;", n) + "}</style>" +
+                repeated("<b>x</b>", 1000);
+       }},
+      {"translucent screen-sized boxes",
+       [](std::size_t n) {
+         return repeated(
+             "<div style='position:absolute;top:0;left:0;width:100%;height:100%;"
+             "background:rgba(0,0,0,0.01)'></div>",
+             n);
+       }},
       // Ordinary: a long page of text, floats among text, many rules, tables; the largest sizes of
       // the last three go past the counts of floats, rule matches or layout work.
       {"paragraphs of text",
@@ -169,6 +282,13 @@ int main(int argc, char** argv) {
                 repeated("<div class=c7><p>一段 <b>粗体</b> text</p></div>", n);
        },
        true},
+      {"a long pre", [](std::size_t n) { return "<pre>" + repeated("if a < b then c\n", n); },
+       true},
+      {"a table of pre cells",
+       [](std::size_t n) {
+         return "<table>" + repeated("<tr><td><pre>if a < b\nthen c</pre><td>一段", n) + "</table>";
+       },
+       true},
       {"a table of 20 columns",
        [](std::size_t n) {
          return "<table>" + repeated("<tr>" + repeated("<td>单元</td>", 20) + "</tr>", n) +
@@ -176,17 +296,12 @@ int main(int argc, char** argv) {
        },
        true},
   };
-  (void)show("<p>预热 warm</p>");  // fonts are set up once, before the children fork
-  std::printf("%-30s %9s %9s %9s %8s  %s\n", "page", "bytes", "ms", "cpu ms", "peak MB", "shown");
   for (const Page& page : pages) {
     const std::size_t unit = std::max<std::size_t>(page.make(2).size() - page.make(1).size(), 1);
     for (std::size_t bytes = 1024; bytes <= HtmlPageLimits::kMaxBytes; bytes *= 4) {
       std::size_t n = std::max<std::size_t>(bytes / unit, 1);
       while (n > 1 && page.make(n).size() > HtmlPageLimits::kMaxBytes) n = n * 9 / 10;
-      const auto figures = pavona::bench::measureInChild([&] {
-        std::string html = page.make(n);
-        return std::function<int()>([html] { return show(html); });
-      });
+      const auto figures = measure([&] { return page.make(n); });
       printFigures(page.what, page.make(n).size(), figures, page.ordinary);
     }
   }

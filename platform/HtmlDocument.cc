@@ -315,6 +315,8 @@ void HtmlDocument::fail(const std::string& reason) const {
 
 bool HtmlDocument::failed() const { return container_->failure.has_value(); }
 
+std::string HtmlDocument::failure() const { return container_->failure.value_or(""); }
+
 double HtmlDocument::layout(double width, double viewport) {
   container_->width = std::max(0, static_cast<int>(width));
   container_->viewport = std::max(0, static_cast<int>(viewport));
@@ -373,6 +375,46 @@ std::optional<std::string> HtmlDocument::linkAt(Point point) {
   auto link = std::move(container_->clicked);
   container_->clicked.reset();
   return link;
+}
+
+void HtmlDocument::linkBoxes(
+    const std::function<void(const std::string& href, const Rect& box)>& each) const {
+  if (!container_->page) return;
+  // A tap finds the innermost element under it and follows the nearest link around that: a
+  // link's own box and those of what it holds, words and blocks (an inline element in it is
+  // covered by the words it holds).
+  auto boxOf = [](const litehtml::element& e) {
+    const litehtml::position p = e.get_placement();
+    return Rect{static_cast<double>(p.x - e.padding_left() - e.border_left()),
+                static_cast<double>(p.y - e.padding_top() - e.border_top()),
+                static_cast<double>(p.width + e.padding_left() + e.padding_right() +
+                                    e.border_left() + e.border_right()),
+                static_cast<double>(p.height + e.padding_top() + e.padding_bottom() +
+                                    e.border_top() + e.border_bottom())};
+  };
+  std::vector<litehtml::element::ptr> walk{container_->page->root()};
+  std::vector<litehtml::element::ptr> held;
+  while (!walk.empty()) {
+    const litehtml::element::ptr element = std::move(walk.back());
+    walk.pop_back();
+    if (!element) continue;
+    for (std::size_t i = element->get_children_count(); i > 0; --i)
+      walk.push_back(element->get_child(static_cast<int>(i - 1)));
+    const char* tag = element->get_tagName();
+    const char* href = element->get_attr("href");
+    if (!tag || std::string_view(tag) != "a" || !href) continue;
+    const std::string target = href;
+    held.assign({element});
+    while (!held.empty()) {
+      const litehtml::element::ptr e = std::move(held.back());
+      held.pop_back();
+      if (!e || !e->is_visible()) continue;
+      const std::size_t children = e->get_children_count();
+      for (std::size_t i = children; i > 0; --i)
+        held.push_back(e->get_child(static_cast<int>(i - 1)));
+      if (children == 0 || e->get_display() != litehtml::display_inline) each(target, boxOf(*e));
+    }
+  }
 }
 
 const std::string& HtmlDocument::title() const { return container_->title; }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -33,11 +34,17 @@ class HtmlDocument {
   /// The target ("href", as written) of the link under `point`, if there is one: what a tap
   /// there follows.
   std::optional<std::string> linkAt(Point point);
+  /// Each box of the laid-out page that a tap on follows a link, with that link's target (as
+  /// written), in the order of the page: what the engine finds under a tap there and the links
+  /// around it.
+  void linkBoxes(const std::function<void(const std::string& href, const Rect& box)>& each) const;
   /// The page's title; empty when it has none.
   const std::string& title() const;
   /// The page could not be read or laid out within the limits (when parsed, laid out or
   /// tapped); from then on it is empty.
   bool failed() const;
+  /// Why the page failed; empty while it has not.
+  std::string failure() const;
 
  private:
   class Container;

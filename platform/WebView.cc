@@ -4,13 +4,16 @@
 #include <cctype>
 #include <filesystem>
 
+#include "platform/Bundle.h"
 #include "platform/FileManager.h"
 #include "platform/GestureRecognizer.h"
-#include "platform/HtmlDocument.h"
 #include "platform/Label.h"
+#include "platform/Log.h"
 #include "platform/RunLoop.h"
 #include "platform/ScrollView.h"
 #include "platform/UrlOpener.h"
+#include "platform/WebPage.h"
+#include "platform/WebPageProcess.h"
 
 namespace pavona::platform {
 namespace {
@@ -27,6 +30,24 @@ std::string schemeOf(const std::string& url) {
 }
 
 std::string withoutFragment(const std::string& url) { return url.substr(0, url.find('#')); }
+
+// The file a file: URL names.
+std::string filePath(const std::string& url) {
+  std::string path = url.substr(5);
+  if (path.rfind("//", 0) == 0) path = path.substr(2);
+  return withoutFragment(path.substr(0, path.find('?')));
+}
+
+// Whether the file a file: URL names lies in the main bundle's folder.
+bool inBundle(const std::string& url) {
+  std::error_code error;
+  const auto file = std::filesystem::weakly_canonical(filePath(url), error);
+  if (error) return false;
+  const auto folder = std::filesystem::weakly_canonical(Bundle::main()->resourcePath(), error);
+  if (error || folder.empty()) return false;
+  const auto relative = file.lexically_relative(folder);
+  return !relative.empty() && *relative.begin() != "..";
+}
 
 // What a page that read or laid out badly reports as its load's error.
 constexpr const char* kUnshownPage = "the page cannot be shown";
@@ -65,9 +86,9 @@ class WebPageView : public View {
 
   void draw(Painter& painter) const override {
     WebView* web = web_.get();
-    if (!web || !web->document_) return;
+    if (!web || !web->shown_) return;
     const View* scroller = superview();
-    web->document_->draw(painter, scroller ? scroller->bounds() : bounds());
+    web->shown_->draw(painter, scroller ? scroller->bounds() : bounds());
   }
 
  private:
@@ -78,15 +99,13 @@ WebView::WebView(Rect frame) : View(frame) {
   scroll_ = std::make_shared<ScrollView>(Rect{0, 0, frame.width(), frame.height()});
   scroll_->setShowsHorizontalScrollIndicator(false);
   addSubview(scroll_);
-  page_ = std::make_shared<WebPageView>(*this);
-  page_->setOpaque(false);
-  scroll_->addSubview(page_);
-  page_->addGestureRecognizer(
+  pageView_ = std::make_shared<WebPageView>(*this);
+  pageView_->setOpaque(false);
+  scroll_->addSubview(pageView_);
+  pageView_->addGestureRecognizer(
       std::make_shared<TapGestureRecognizer>(this, [this](GestureRecognizer& tap) {
-        if (!document_) return;
-        auto href = document_->linkAt(tap.locationInView(page_.get()));
-        if (document_->failed()) return showPage();
-        if (href) followLink(*href);
+        if (!shown_) return;
+        if (auto href = shown_->linkAt(tap.locationInView(pageView_.get()))) followLink(*href);
       }));
   failure_ = std::make_shared<Label>();
   failure_->setNumberOfLines(0);
@@ -137,6 +156,10 @@ void WebView::followLink(const std::string& href) {
     loads_.push_back(url);
     return;
   }
+  if (schemeOf(url) == "file" && !(fromBundle_ && inBundle(url))) {
+    Log::info("web", "a link to a file not followed: " + Log::escape(url));
+    return;
+  }
   fromString_ = false;
   start(url, NavigationType::LinkClicked);
 }
@@ -151,6 +174,7 @@ void WebView::start(const std::string& url, NavigationType type) {
     return;
   }
   current_ = url;
+  fromBundle_ = !fromString_ && scheme == "file" && inBundle(url);
   loading_ = true;
   alive_ = std::make_shared<int>(0);  // a new load stops the one before it
   if (delegate_) delegate_->didStartLoad(*this);
@@ -160,9 +184,7 @@ void WebView::start(const std::string& url, NavigationType type) {
   if (fromString_) {
     html = html_;
   } else if (scheme == "file") {
-    std::string path = url.substr(5);
-    if (path.rfind("//", 0) == 0) path = path.substr(2);
-    path = withoutFragment(path.substr(0, path.find('?')));
+    const std::string path = filePath(url);
     std::error_code ec;
     if (std::filesystem::is_regular_file(path, ec)) html = FileManager::contentsAtPath(path);
     ok = html.has_value();
@@ -182,13 +204,14 @@ void WebView::start(const std::string& url, NavigationType type) {
 
 void WebView::finish(bool ok, const std::string& error, std::optional<std::string> html) {
   loading_ = false;
-  document_.reset();
-  if (ok && html) document_ = std::make_unique<HtmlDocument>(*html);
+  shown_.reset();
+  const bool hasPage = ok && html;
+  pageHtml_ = ok ? std::move(html) : std::nullopt;
   failure_->setText(ok ? "" : failureText(error));
   scroll_->setContentOffset({0, 0});
   showPage();
-  // A page the engine could not read or lay out within its limits is a failed load.
-  const bool shown = !ok || !html || document_;
+  // A page that could not be shown is a failed load.
+  const bool shown = !hasPage || shown_;
   if (!delegate_) return;
   if (ok && shown)
     delegate_->didFinishLoad(*this);
@@ -200,13 +223,19 @@ void WebView::showPage() {
   if (!scroll_) return;  // still being built
   const Rect b = bounds();
   scroll_->setFrame({0, 0, b.width(), b.height()});
-  double height = document_ ? document_->layout(b.width(), b.height()) : 0;
-  if (document_ && document_->failed()) {
-    document_.reset();
-    failure_->setText(failureText(kUnshownPage));
-    height = 0;
+  if (pageHtml_ && (!shown_ || shown_->width() != b.width() || shown_->viewport() != b.height())) {
+    shown_.reset();
+    auto painted = WebPageProcess::render(*pageHtml_, b.width(), b.height());
+    if (auto* page = std::get_if<WebPage>(&painted)) {
+      shown_ = std::make_unique<WebPage>(std::move(*page));
+    } else {
+      Log::warning("web", "page not shown: " + std::get<std::string>(painted));
+      pageHtml_.reset();
+      failure_->setText(failureText(kUnshownPage));
+    }
   }
-  page_->setFrame({0, 0, b.width(), std::max(height, b.height())});
+  const double height = shown_ ? shown_->height() : 0;
+  pageView_->setFrame({0, 0, b.width(), std::max(height, b.height())});
   scroll_->setContentSize({b.width(), height});
   scroll_->setContentOffset(scroll_->clampedOffset(scroll_->contentOffset()));
   failure_->setFrame({16, 0, std::max(0.0, b.width() - 32), b.height()});

@@ -9,10 +9,10 @@
 
 namespace pavona::platform {
 
-class HtmlDocument;
 class Label;
 class ScrollView;
 class WebPageView;
+class WebPage;
 class WebView;
 
 enum class NavigationType {
@@ -37,14 +37,16 @@ class WebViewDelegate : public virtual Trackable {
 };
 
 /// A web page in a view. Offline: nothing is fetched from a server. An HTML string or a file:
-/// page is laid out and painted by an HTML engine and scrolls; a tap on a link asks the
-/// delegate (a link click) and follows it. Loads are recorded; an HTML string and a file: page
-/// that exists finish on the next run of the main loop (a newer load stops an older one),
-/// while an http(s) page and a missing file fail there and the view shows that the page cannot
-/// be opened; so does a page the HTML engine cannot read or lay out within its limits (see
-/// HtmlPageLimits). about: pages are blank; any other scheme is handed to the system (UrlOpener),
-/// which opens the application that answers it. The delegate is not owned (null once it has
-/// gone).
+/// page is laid out and painted by an HTML engine in the page process, at the view's size
+/// (again when that changes), and shows as it was painted there; it scrolls, and a tap on a
+/// link asks the delegate (a link click) and follows it. Loads are recorded; an HTML string and
+/// a file: page that exists finish on the next run of the main loop (a newer load stops an
+/// older one), while an http(s) page and a missing file fail there and the view shows that the
+/// page cannot be opened; so does a page the page process cannot show within its bounds (see
+/// WebPageProcess), or without one. A link leads to a file: page only from a page of the main
+/// bundle to another. about: pages are blank; any other scheme is handed to the system
+/// (UrlOpener), which opens the application that answers it. The delegate is not owned (null
+/// once it has gone).
 class WebView : public View {
  public:
   explicit WebView(Rect frame = {});
@@ -66,7 +68,7 @@ class WebView : public View {
   const std::vector<std::string>& loadedURLs() const { return loads_; }
   const std::string& loadedHTML() const { return html_; }
   /// The page shown; null while blank, loading or failed.
-  const HtmlDocument* document() const { return document_.get(); }
+  const WebPage* page() const { return shown_.get(); }
   /// The message shown for the last failed load; nullopt while none shows.
   std::optional<std::string> failureMessage() const;
   ScrollView& scrollView() { return *scroll_; }
@@ -84,13 +86,15 @@ class WebView : public View {
   bool scalesPageToFit_ = false;
   bool loading_ = false;
   bool fromString_ = false;  // the page shown comes from loadHTMLString
+  bool fromBundle_ = false;  // the page shown is a file of the main bundle
   std::string current_;
   std::string html_;
   std::vector<std::string> loads_;
   std::shared_ptr<int> alive_ = std::make_shared<int>(0);
-  std::unique_ptr<HtmlDocument> document_;
+  std::optional<std::string> pageHtml_;  // of the page loaded, to lay out again at a new size
+  std::unique_ptr<WebPage> shown_;
   std::shared_ptr<ScrollView> scroll_;
-  std::shared_ptr<WebPageView> page_;
+  std::shared_ptr<WebPageView> pageView_;
   std::shared_ptr<Label> failure_;
 };
 

@@ -1,4 +1,6 @@
+#include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -6,9 +8,11 @@
 #include <gtest/gtest.h>
 
 #include "UiFixture.h"
-#include "platform/HtmlDocument.h"
+#include "platform/Bundle.h"
 #include "platform/Renderer.h"
 #include "platform/TouchDriver.h"
+#include "platform/WebPage.h"
+#include "platform/WebPageProcess.h"
 #include "platform/WebView.h"
 
 namespace pavona::platform {
@@ -64,16 +68,16 @@ constexpr const char* kPage = R"(<html><head><title>服务协议</title>
 
 TEST_F(WebViewTest, HtmlStringShowsItsHeadingsParagraphsListsAndLinks) {
   web_->loadHTMLString(kPage);
-  EXPECT_EQ(web_->document(), nullptr) << "shown once the load finishes";
+  EXPECT_EQ(web_->page(), nullptr) << "shown once the load finishes";
   loop().runPending();
-  ASSERT_NE(web_->document(), nullptr);
-  EXPECT_EQ(web_->document()->title(), "服务协议");
+  ASSERT_NE(web_->page(), nullptr);
+  EXPECT_EQ(web_->page()->title(), "服务协议");
   EXPECT_EQ(watcher_.log, (std::vector<std::string>{"ask about:blank", "finish"}));
   EXPECT_EQ(web_->failureMessage(), std::nullopt);
 
   // Heading, a paragraph wrapped to the width, two list items and the link: ink in many bands
   // from the top down, and none beyond the page's height.
-  const double height = web_->document()->height();
+  const double height = web_->page()->height();
   EXPECT_GT(height, 150);
   const std::vector<int> rows = inkedRows();
   ASSERT_FALSE(rows.empty());
@@ -87,8 +91,8 @@ TEST_F(WebViewTest, HtmlStringShowsItsHeadingsParagraphsListsAndLinks) {
 TEST_F(WebViewTest, TapOnALinkReachesTheDelegateAsALinkClick) {
   web_->loadHTMLString(kPage);
   loop().runPending();
-  ASSERT_NE(web_->document(), nullptr);
-  const double height = web_->document()->height();
+  ASSERT_NE(web_->page(), nullptr);
+  const double height = web_->page()->height();
   watcher_.log.clear();
 
   // The link's block is 60 points high above the last paragraph's bottom margin (15 points);
@@ -100,7 +104,7 @@ TEST_F(WebViewTest, TapOnALinkReachesTheDelegateAsALinkClick) {
   driver_.tap(Point{100, height - 30 - 15});
   EXPECT_EQ(watcher_.log, std::vector<std::string>{"link https://example.invalid/more"});
   loop().runPending();
-  EXPECT_NE(web_->document(), nullptr) << "a refused link leaves the page";
+  EXPECT_NE(web_->page(), nullptr) << "a refused link leaves the page";
 
   // Allowed: the page is remote, and offline it fails with the failure look.
   watcher_.refuse = false;
@@ -108,26 +112,27 @@ TEST_F(WebViewTest, TapOnALinkReachesTheDelegateAsALinkClick) {
   driver_.tap(Point{100, height - 30 - 15});
   loop().runPending();
   EXPECT_EQ(watcher_.log, (std::vector<std::string>{"link https://example.invalid/more", "fail"}));
-  EXPECT_EQ(web_->document(), nullptr);
+  EXPECT_EQ(web_->page(), nullptr);
   ASSERT_TRUE(web_->failureMessage());
   EXPECT_NE(web_->failureMessage()->find("无法打开网页"), std::string::npos);
   EXPECT_GT(inkedRows().size(), 0u) << "the failure shows";
 }
 
 TEST_F(WebViewTest, FilePagesShowAndFollowRelativeLinksRemotePagesFail) {
-  const auto dir = home_.path() / "pages";
+  const auto dir = home_.path() / "bundle";
   std::filesystem::create_directories(dir);
+  const auto previous = Bundle::setMain(std::make_shared<Bundle>(dir));
   std::ofstream(dir / "a.html") << R"(<body style="margin:0"><a href="b.html#top"
       style="display:block;height:100px">b</a></body>)";
   std::ofstream(dir / "b.html") << "<title>B</title><p>b</p>";
   web_->loadRequest("file://" + (dir / "a.html").string());
   loop().runPending();
-  ASSERT_NE(web_->document(), nullptr);
+  ASSERT_NE(web_->page(), nullptr);
 
   driver_.tap(Point{50, 50});
   loop().runPending();
-  ASSERT_NE(web_->document(), nullptr);
-  EXPECT_EQ(web_->document()->title(), "B");
+  ASSERT_NE(web_->page(), nullptr);
+  EXPECT_EQ(web_->page()->title(), "B");
   EXPECT_EQ(web_->currentURL(), "file://" + (dir / "b.html").string() + "#top");
 
   watcher_.log.clear();
@@ -141,7 +146,52 @@ TEST_F(WebViewTest, FilePagesShowAndFollowRelativeLinksRemotePagesFail) {
   web_->loadRequest("file://" + (dir / "b.html").string());
   loop().runPending();
   EXPECT_EQ(web_->failureMessage(), std::nullopt);
-  EXPECT_NE(web_->document(), nullptr);
+  EXPECT_NE(web_->page(), nullptr);
+  Bundle::setMain(previous);
+}
+
+// A link leads to a file only from a page of the bundle to another of its files: not from a
+// page given as a string (a server's), nor from a file elsewhere, nor out of the bundle.
+TEST_F(WebViewTest, LinksToFilesAreFollowedOnlyWithinTheBundle) {
+  const auto dir = home_.path() / "bundle";
+  std::filesystem::create_directories(dir);
+  const auto previous = Bundle::setMain(std::make_shared<Bundle>(dir));
+  const auto secret = home_.path() / "secret.html";
+  std::ofstream(secret) << "<title>secret</title><p>x</p>";
+  std::ofstream(dir / "inside.html") << "<title>inside</title><p>x</p>";
+  auto linkTo = [](const std::string& url) {
+    return R"(<body style="margin:0"><a href=")" + url +
+           R"(" style="display:block;height:100px">x</a></body>)";
+  };
+  std::ofstream(dir / "out.html") << linkTo("../secret.html");
+  std::ofstream(home_.path() / "elsewhere.html") << linkTo("bundle/inside.html");
+
+  struct Case {
+    const char* name;
+    std::function<void()> load;
+  };
+  const std::vector<Case> cases = {
+      {"a page given as a string",
+       [&] { web_->loadHTMLString(linkTo("file://" + secret.string())); }},
+      {"a bundle page linking out of the bundle",
+       [&] { web_->loadRequest("file://" + (dir / "out.html").string()); }},
+      {"a page outside the bundle",
+       [&] { web_->loadRequest("file://" + (home_.path() / "elsewhere.html").string()); }},
+  };
+  web_->setDelegate(nullptr);  // no delegate to ask: the view alone decides
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.load();
+    loop().runPending();
+    ASSERT_NE(web_->page(), nullptr);
+    const std::string shownURL = web_->currentURL();
+    driver_.tap(Point{50, 50});
+    loop().runPending();
+    EXPECT_EQ(web_->currentURL(), shownURL);
+    ASSERT_NE(web_->page(), nullptr);
+    EXPECT_EQ(web_->page()->title(), "");
+  }
+  Bundle::setMain(previous);
 }
 
 TEST_F(WebViewTest, BrokenMarkupAndBytesShowWhatCanBeShown) {
@@ -150,7 +200,7 @@ TEST_F(WebViewTest, BrokenMarkupAndBytesShowWhatCanBeShown) {
         std::string("<table><tr><td>一</td><td>二"), std::string(""), std::string(2000, '<')}) {
     web_->loadHTMLString(html);
     loop().runPending();
-    EXPECT_NE(web_->document(), nullptr);
+    EXPECT_NE(web_->page(), nullptr);
     EXPECT_FALSE(Renderer::render(*root_, 1).pixels.empty());
   }
 }
@@ -165,14 +215,26 @@ TEST_F(WebViewTest, APageThatCannotBeShownFailsToLoad) {
     watcher_.log.clear();
     web_->loadHTMLString(html);
     loop().runPending();
-    EXPECT_EQ(web_->document(), nullptr);
+    EXPECT_EQ(web_->page(), nullptr);
     EXPECT_EQ(web_->failureMessage(), "无法打开网页\n网页无法显示");
     EXPECT_EQ(watcher_.log, (std::vector<std::string>{"ask about:blank", "fail"}));
     web_->loadHTMLString(kPage);
     loop().runPending();
-    EXPECT_NE(web_->document(), nullptr);
+    EXPECT_NE(web_->page(), nullptr);
     EXPECT_EQ(web_->failureMessage(), std::nullopt);
   }
+}
+
+// Without its page process the view shows no page, only the line that it cannot be shown:
+// it never reads or lays a page out itself.
+TEST_F(WebViewTest, WithoutThePageProcessNoPageShows) {
+  const auto previous = WebPageProcess::setCommand({(home_.path() / "no-such-program").string()});
+  web_->loadHTMLString(kPage);
+  loop().runPending();
+  EXPECT_EQ(web_->page(), nullptr);
+  EXPECT_EQ(web_->failureMessage(), "无法打开网页\n网页无法显示");
+  EXPECT_EQ(watcher_.log, (std::vector<std::string>{"ask about:blank", "fail"}));
+  WebPageProcess::setCommand(previous);
 }
 
 }  // namespace

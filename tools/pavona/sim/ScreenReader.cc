@@ -6,7 +6,6 @@
 #include "platform/AttributedString.h"
 #include "platform/Button.h"
 #include "platform/CollectionView.h"
-#include "platform/HtmlDocument.h"
 #include "platform/ImageView.h"
 #include "platform/Label.h"
 #include "platform/Painter.h"
@@ -14,6 +13,7 @@
 #include "platform/Switch.h"
 #include "platform/TableView.h"
 #include "platform/TextView.h"
+#include "platform/WebPage.h"
 #include "platform/WebView.h"
 
 namespace pavona::sim {
@@ -54,8 +54,8 @@ class TextRecorder final : public Painter {
 // The whole text of a web page, line by line (all of it, as a person scrolls on down to read
 // it): runs whose middles lie within half a run's height share a line, left to right.
 std::string pageText(const WebView& web) {
-  const HtmlDocument* page = web.document();
-  if (page == nullptr || page->failed()) return {};
+  const WebPage* page = web.page();
+  if (page == nullptr) return {};
   TextRecorder recorder;
   page->draw(recorder, {0, 0, web.bounds().width(), page->height()});
   auto& runs = recorder.runs;

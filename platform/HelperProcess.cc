@@ -1,0 +1,165 @@
+#include "platform/HelperProcess.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <filesystem>
+#include <thread>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace pavona::platform {
+namespace {
+
+using SteadyClock = std::chrono::steady_clock;
+
+class Descriptor {
+ public:
+  explicit Descriptor(int fd = -1) : fd_(fd) {}
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  ~Descriptor() { reset(); }
+  int get() const { return fd_; }
+  void reset() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+  }
+
+ private:
+  int fd_;
+};
+
+// Starts the helper with both ends of `socket` as its standard input and output and nothing
+// else of ours open in it; its standard error stays ours, so that what it reports is seen.
+// It leads a process group of its own, so that it can be ended with whatever it started.
+bool spawnHelper(const std::vector<std::string>& command, int socket, pid_t* pid) {
+  std::vector<char*> argv;
+  for (const std::string& word : command) argv.push_back(const_cast<char*>(word.c_str()));
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  if (posix_spawn_file_actions_init(&actions) != 0) return false;
+  posix_spawnattr_t attributes;
+  if (posix_spawnattr_init(&attributes) != 0) {
+    posix_spawn_file_actions_destroy(&actions);
+    return false;
+  }
+  bool ready = posix_spawn_file_actions_adddup2(&actions, socket, STDIN_FILENO) == 0 &&
+               posix_spawn_file_actions_adddup2(&actions, socket, STDOUT_FILENO) == 0 &&
+               posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1) == 0 &&
+               posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP) == 0 &&
+               posix_spawnattr_setpgroup(&attributes, 0) == 0;
+  ready = ready && posix_spawn(pid, argv[0], &actions, &attributes, argv.data(), environ) == 0;
+  posix_spawnattr_destroy(&attributes);
+  posix_spawn_file_actions_destroy(&actions);
+  return ready;
+}
+
+// How often a silent helper is checked on: the exchange may stop being wanted meanwhile.
+constexpr int kCheckMilliseconds = 100;
+
+// Writes the request and reads the reply at the same time; gives up at `deadline` or once the
+// exchange is no longer wanted.
+HelperOutcome talk(int socket, const std::string& request, std::size_t maxReply,
+                   SteadyClock::time_point deadline, const std::function<bool()>& wanted,
+                   std::string* reply) {
+  ::fcntl(socket, F_SETFL, ::fcntl(socket, F_GETFL) | O_NONBLOCK);
+  std::size_t written = 0;
+  bool writing = true;
+  char buffer[1 << 16];
+  for (;;) {
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - SteadyClock::now());
+    if (left.count() <= 0) return HelperOutcome::kTimedOut;
+    if (wanted && !wanted()) return HelperOutcome::kCancelled;
+    pollfd watch{socket, static_cast<short>(POLLIN | (writing ? POLLOUT : 0)), 0};
+    const int ready =
+        ::poll(&watch, 1, static_cast<int>(std::min<long long>(left.count(), kCheckMilliseconds)));
+    if (ready < 0 && errno != EINTR) return HelperOutcome::kReplied;  // read what came so far
+    if (ready <= 0) continue;
+    if (writing && (watch.revents & (POLLOUT | POLLERR | POLLHUP))) {
+      const ssize_t sent =
+          ::send(socket, request.data() + written, request.size() - written, MSG_NOSIGNAL);
+      if (sent > 0) written += static_cast<std::size_t>(sent);
+      // A helper that stopped reading has said all it will say: read that.
+      if (written == request.size() || (sent < 0 && errno != EAGAIN && errno != EINTR)) {
+        ::shutdown(socket, SHUT_WR);
+        writing = false;
+      }
+    }
+    if (watch.revents & (POLLIN | POLLERR | POLLHUP)) {
+      const ssize_t got = ::read(socket, buffer, sizeof buffer);
+      if (got == 0) return HelperOutcome::kReplied;
+      if (got < 0 && errno != EAGAIN && errno != EINTR) return HelperOutcome::kReplied;
+      if (got > 0) {
+        reply->append(buffer, static_cast<std::size_t>(got));
+        if (reply->size() > maxReply) return HelperOutcome::kTooLarge;
+      }
+    }
+  }
+}
+
+// Waits for the helper to end, until `deadline` (or at once when `endNow`, or once the
+// exchange is no longer wanted); then ends its whole process group, which takes whatever it
+// started along. The helper is our own child and stays unreaped until its group has been
+// ended, so the group's id cannot have passed to other processes.
+void reap(pid_t pid, const std::function<bool()>& wanted, SteadyClock::time_point deadline,
+          bool endNow, rusage* usage = nullptr) {
+  if (!endNow) {
+    while (SteadyClock::now() < deadline && (!wanted || wanted())) {
+      siginfo_t info{};
+      const int done = ::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT);
+      if ((done == 0 && info.si_pid == pid) || (done < 0 && errno != EINTR)) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+  }
+  ::kill(-pid, SIGKILL);
+  ::kill(pid, SIGKILL);  // in case it left its group
+  while (::wait4(pid, nullptr, 0, usage) < 0 && errno == EINTR) {
+  }
+}
+
+}  // namespace
+
+HelperOutcome exchangeWithHelper(const std::vector<std::string>& command,
+                                 const std::string& request, std::size_t maxReply,
+                                 SteadyClock::time_point deadline,
+                                 const std::function<bool()>& wanted, std::string* reply,
+                                 const std::function<bool(pid_t)>& started, rusage* usage) {
+  if (command.empty() || command.front().empty()) return HelperOutcome::kNotStarted;
+  int ends[2];
+  if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0)
+    return HelperOutcome::kNotStarted;
+  Descriptor ours(ends[0]);
+  Descriptor theirs(ends[1]);
+  pid_t pid = 0;
+  if (!spawnHelper(command, theirs.get(), &pid)) return HelperOutcome::kNotStarted;
+  theirs.reset();
+  if (started && !started(pid)) {
+    reap(pid, wanted, deadline, true);
+    return HelperOutcome::kNotStarted;
+  }
+  const HelperOutcome outcome = talk(ours.get(), request, maxReply, deadline, wanted, reply);
+  ours.reset();
+  reap(pid, wanted, deadline, outcome != HelperOutcome::kReplied, usage);
+  return outcome;
+}
+
+std::string helperProgramPath(const char* name, const char* built) {
+  std::error_code error;
+  const auto self = std::filesystem::read_symlink("/proc/self/exe", error);
+  if (!error) {
+    const auto beside = self.parent_path() / name;
+    if (::access(beside.c_str(), X_OK) == 0) return beside.string();
+  }
+  if (built != nullptr && ::access(built, X_OK) == 0) return std::string(built);
+  return std::string();
+}
+
+}  // namespace pavona::platform

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <sys/resource.h>
+#include <sys/types.h>
+
+namespace pavona::platform {
+
+/// How a helper's exchange ended.
+enum class HelperOutcome { kReplied, kTimedOut, kTooLarge, kCancelled, kNotStarted };
+
+/// Runs one exchange with a helper process started from `command` (the program, then its
+/// arguments): it reads `request` on its standard input and writes its reply, at most
+/// `maxReply` bytes, on its standard output, both one socket of ours, so that a helper that
+/// answers before reading, or never reads, cannot block us. `started` (when given) is called
+/// with the helper's id before anything is written to it; false ends the helper at once. The
+/// helper leads a process group of its own, which is ended whole once the exchange is over,
+/// at `deadline`, or when `wanted` (checked as it runs) says it is no longer wanted, so
+/// nothing it started outlives it. Its standard error stays ours. `usage` (when given) receives
+/// what the helper itself used: its processor time and peak memory.
+HelperOutcome exchangeWithHelper(const std::vector<std::string>& command,
+                                 const std::string& request, std::size_t maxReply,
+                                 std::chrono::steady_clock::time_point deadline,
+                                 const std::function<bool()>& wanted, std::string* reply,
+                                 const std::function<bool(pid_t)>& started = {},
+                                 rusage* usage = nullptr);
+
+/// The kit's helper program `name`: beside the running program, else `built` (where the build
+/// put it); empty when neither is there.
+std::string helperProgramPath(const char* name, const char* built);
+
+}  // namespace pavona::platform

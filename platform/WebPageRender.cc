@@ -1,0 +1,31 @@
+#include "platform/WebPageRender.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/HtmlDocument.h"
+#include "platform/WebPage.h"
+
+namespace pavona::platform {
+
+std::string answerWebPageRequest(std::string_view bytes) {
+  const auto request = WebPage::Request::decode(bytes);
+  if (!request) return WebPage::encodeFailure("the request to the page process is malformed");
+  HtmlDocument document(request->html);
+  const double height = document.layout(request->width, request->viewport);
+  WebPage page;
+  page.setSize(request->width, request->viewport, height);
+  if (!document.failed()) {
+    WebPage::Recorder recorder(page);
+    // The whole page at once: the view then draws again what shows of it.
+    document.draw(recorder, {0, 0, request->width, std::max(height, request->viewport)});
+  }
+  if (document.failed()) return WebPage::encodeFailure(document.failure());
+  document.linkBoxes(
+      [&page](const std::string& href, const Rect& box) { page.addLinkBox(href, box); });
+  page.setTitle(document.title());
+  if (auto refused = page.refusal()) return WebPage::encodeFailure(*refused);
+  return page.encode();
+}
+
+}  // namespace pavona::platform
