@@ -88,15 +88,6 @@ std::string spelled_pinyin(KLDataOperate& data) {
   return tidyPinyin(out);
 }
 
-std::vector<Candidate> read_candidates(KLDataOperate& data, size_t count, size_t top) {
-  std::vector<Candidate> out;
-  for (size_t i = 0; i < count && out.size() < top; ++i) {
-    std::string text = data.getWordById(static_cast<int32_t>(i));
-    if (!text.empty()) out.push_back({i, std::move(text), {}});
-  }
-  return out;
-}
-
 // The words as the keyboard lists them, numbered by their place in the list: stored words
 // and English words come from outside the engine and have no engine index.
 std::vector<Candidate> read_words(const pavona::KLCandidateList& list, size_t top) {
@@ -236,27 +227,33 @@ bool all_digits(const std::string& s) {
   return !s.empty() && s.find_first_not_of("0123456789") == std::string::npos;
 }
 
+// Interactive mode types as the 26-key panel does: the letters of a line are one composition,
+// a number chooses from its list, and what the engine cannot take at once (past its syllable or
+// letter limit) carries on as the next composition instead of being dropped.
 int run_interactive(const Options& opt) {
+  using pavona::QwertyComposition;
   if (!prepareHomeFolder("")) return kFailed;
   if (!open_engine()) return kFailed;
   auto data = KLDataOperate::getDataOperate();
+  auto engine = pavona::KLSearching::engine();
   const bool tty = isatty(STDIN_FILENO) != 0;
   if (tty) {
     std::cout << "Type pinyin, then a candidate number to choose it; '-' undoes the choices,\n"
                  "an empty line clears the input, ':q' or Ctrl-D quits.\n";
   }
-  std::string composing;
-  size_t count = 0;
+  QwertyComposition composition;
+  pavona::KLCandidateListRef list;
   auto show = [&]() {
-    std::cout << spelled_pinyin(*data) << "\n";
-    for (const Candidate& c : read_candidates(*data, count, opt.top)) {
+    std::cout << tidyPinyin(composition.spelled()) << "\n";
+    for (const Candidate& c : read_words(*list, opt.top)) {
       std::cout << "  " << c.index << "  " << c.text << "\n";
     }
     std::cout << std::flush;  // a reader on a pipe sees each answer as it comes
   };
   auto search = [&]() {
-    data->resetSearch();
-    count = static_cast<size_t>(std::max(0, data->search(composing)));
+    const std::string letters = composition.letters();
+    list = composition.show(QwertyComposition::search(*engine, letters))
+               .value_or(std::make_shared<pavona::KLCandidateList>());
   };
   std::string line;
   while (true) {
@@ -264,34 +261,47 @@ int run_interactive(const Options& opt) {
     if (!std::getline(std::cin, line) || line == ":q") break;
     if (line.empty()) {
       data->resetSearch();
-      composing.clear();
-      count = 0;
+      composition.clear();
+      list.reset();
       continue;
     }
     if (line == "-") {
-      if (composing.empty()) continue;
+      if (composition.empty()) continue;
       search();  // the same letters, nothing chosen
       show();
       continue;
     }
-    if (all_digits(line) && !composing.empty()) {
+    if (all_digits(line) && !composition.empty()) {
+      // The number of a word as read_words counts them: those with text.
+      std::vector<size_t> shown;
+      for (size_t i = 0; list && i < list->size(); ++i) {
+        auto word = pavona::candidateWord((*list)[i]);
+        if (word && word->hanzi()) shown.push_back(i);
+      }
       size_t choice = 0;
       const auto [end, ec] = std::from_chars(line.data(), line.data() + line.size(), choice);
-      if (ec != std::errc() || choice >= count) {  // a number past every list too
+      if (ec != std::errc() || choice >= shown.size()) {  // a number past every list too
         std::cout << "no candidate " << line << "\n";
         continue;
       }
-      count = static_cast<size_t>(std::max(0, data->imChoose(static_cast<int32_t>(choice))));
-      if (count <= 1) {
-        const std::string sentence = data->getWordById(0);
-        data->resetSearch();
-        composing.clear();
-        count = 0;
-        // Written before the sentence is shown: closing the terminal (a hang-up, not ':q')
-        // ends the program at once and must not lose what it learned.
-        if (!save_learning()) return kFailed;
-        std::cout << "= " << sentence << "\n" << std::flush;
-      } else {
+      auto word = pavona::candidateWord((*list)[shown[choice]]);
+      const QwertyComposition::Step step =
+          composition.choose(*engine, *word->hanzi(), word->position());
+      if (step.bar == QwertyComposition::Step::Bar::kShow) {
+        list = step.list;
+        show();
+        continue;
+      }
+      if (step.commits.empty()) continue;
+      std::string sentence;
+      for (const std::string& text : step.commits) sentence += text;
+      // Written before the sentence is shown: closing the terminal (a hang-up, not ':q')
+      // ends the program at once and must not lose what it learned.
+      if (!save_learning()) return kFailed;
+      std::cout << "= " << sentence << "\n" << std::flush;
+      if (!step.search.empty()) {
+        // The letters past the engine's window: the next composition.
+        search();
         show();
       }
       continue;
@@ -301,7 +311,8 @@ int run_interactive(const Options& opt) {
       std::cout << *why << "\n" << std::flush;
       continue;
     }
-    composing = line;
+    composition.clear();
+    composition.type(line);
     search();
     show();
   }

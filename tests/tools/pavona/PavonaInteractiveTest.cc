@@ -65,8 +65,17 @@ class InteractiveSession {
 
   // Reads the output until it holds `text`; false after the time limit or at its end.
   bool waitFor(const std::string& text, std::chrono::seconds limit) {
+    return waitUntil([&] { return seen_.find(text) != std::string::npos; }, limit);
+  }
+  bool waitFor(const std::regex& pattern, std::chrono::seconds limit) {
+    return waitUntil([&] { return std::regex_search(seen_, pattern); }, limit);
+  }
+
+  // Reads the output until `done` holds; false after the time limit or at its end.
+  template <typename Done>
+  bool waitUntil(Done done, std::chrono::seconds limit) {
     const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (seen_.find(text) == std::string::npos) {
+    while (!done()) {
       const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
           deadline - std::chrono::steady_clock::now());
       if (left.count() <= 0) return false;
@@ -121,6 +130,24 @@ TEST(PavonaInteractiveTest, ASentenceIsLearnedBeforeTheTerminalCloses) {
   const auto learned = FileManager::contentsAtPath(userDict);
   ASSERT_TRUE(learned);
   EXPECT_NE(*learned, *seed);
+}
+
+TEST(PavonaInteractiveTest, LettersPastTheEnginesWindowAreTheNextComposition) {
+  platform::TemporaryHome home;
+  InteractiveSession session(home.path() / "cli");
+  ASSERT_TRUE(session.running());
+  // Fourteen syllables: the engine decodes nine at a time. The first choice commits the words
+  // before its limit and lists the rest; the second commits that.
+  ASSERT_TRUE(session.type("womenmingtianzaoshangbadianzaixuexiaomenkoujianmian"));
+  ASSERT_TRUE(session.type("0"));
+  ASSERT_TRUE(session.waitFor("= ", std::chrono::seconds(120))) << session.seen();
+  ASSERT_TRUE(session.type("0"));
+  const std::regex two("= ([^\n]+)\n[\\s\\S]*= ([^\n]+)\n");
+  std::smatch commits;
+  ASSERT_TRUE(session.waitFor(two, std::chrono::seconds(60))) << session.seen();
+  ASSERT_TRUE(std::regex_search(session.seen(), commits, two)) << session.seen();
+  EXPECT_EQ(commits[1].str() + commits[2].str(), "我们明天早上八点在学校门口见面")
+      << session.seen();
 }
 
 }  // namespace
