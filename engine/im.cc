@@ -232,6 +232,12 @@ size_t im_get_lemma_starts(lemma_start* starts, size_t capacity) {
   return ms->get_lemma_starts(starts, capacity);
 }
 
+bool im_first_candidate_is_sentence() {
+  ImLock lock;
+  MatrixSearch* ms = ready_decoder();
+  return ms != nullptr && ms->nine_key_mode() && ms->first_clipped();
+}
+
 size_t im_choose(size_t cand_id) {
   ImLock lock;
   MatrixSearch* ms = ready_decoder();

@@ -76,6 +76,10 @@ size_t im_get_spl_start_pos(const uint16_t*& spl_start);
 /// them all). Each word has one character per spelling. 0 with nothing decoded; after a
 /// nine-key search, the path of the last string searched.
 size_t im_get_lemma_starts(lemma_start* starts, size_t capacity);
+/// After a nine-key or digit search: whether candidate 0 is the sentence of the last string
+/// searched (the list's first word covers fewer syllables than its string) rather than the
+/// list's first word. False outside nine-key mode.
+bool im_first_candidate_is_sentence();
 size_t im_choose(size_t cand_id);
 bool im_is_candidate_choose_full(size_t lma_item_index);
 size_t im_cancel_last_choice();

@@ -115,21 +115,22 @@ void KLNineKeyAtomicSearch::cutFirstWord(const KLCandidateListRef& list, std::si
 KLCandidateListRef KLNineKeyAtomicSearch::searchNineKeyWords(const std::string& digits) {
   engine::ImLock lock;  // the sentence's words are read of the same search
   KLCandidateListRef found = searchNineKey(digits, std::nullopt);
-  // The words of the sentence of the string searched last, when that sentence is the first
-  // candidate's.
-  bool sentenceIsAWord = false;
+  // The first candidate is a word of the list, or the sentence of the string searched last;
+  // a sentence counts when it is one word. (The spelling searched last is the likeliest one,
+  // whose sentence may be another word than the list's first: 拿到 for 麻烦 at 62326.)
+  bool firstIsAWord = !im_first_candidate_is_sentence();
   if (auto first = found->empty() ? nullptr : candidateWord(found->front());
-      first && first->position() == 0 && first->hanzi()) {
+      !firstIsAWord && first && first->position() == 0 && first->hanzi()) {
     lemma_start starts[kMaxSentenceWords + 1] = {};
     char16_t sentence[kTextUnits] = {};
     im_get_candidate_with_psb(0, sentence, kTextUnits);
-    sentenceIsAWord = im_get_lemma_starts(starts, kMaxSentenceWords + 1) == 1 &&
-                      KLEngineText::toUtf8(sentence) == first->hanzi();
+    firstIsAWord = im_get_lemma_starts(starts, kMaxSentenceWords + 1) == 1 &&
+                   KLEngineText::toUtf8(sentence) == first->hanzi();
   }
   auto words = std::make_shared<KLCandidateList>();
   for (const KLCandidateItem& item : *found) {
     auto word = candidateWord(item);
-    if (!word || !word->pinyin() || (word->position() == 0 && !sentenceIsAWord)) continue;
+    if (!word || !word->pinyin() || (word->position() == 0 && !firstIsAWord)) continue;
     if (Separator::lengthWithOutComma(*word->pinyin()) == digits.size()) words->push_back(item);
   }
   return words;
