@@ -8,9 +8,11 @@
 
 #include "engine/im.h"
 #include "keyboard/data/KLEngineDecoder.h"
+#include "keyboard/data/KLResourceManager.h"
 #include "keyboard/data/KLSentenceCut.h"
 #include "platform/Log.h"
 #include "platform/Shared.h"
+#include "platform/Utf.h"
 
 namespace pavona {
 namespace {
@@ -57,6 +59,15 @@ void logOpen(bool ready, double seconds) {
                 ready ? "dict_pinyin load success! in :%f" : "dict_pinyin load faild! in :%f",
                 seconds);
   platform::Log::info(kLogArea, line);
+}
+
+// Whether one of the word's readings spells the letters.
+bool readsAs(const std::string& word, const std::string& letters) {
+  for (std::string reading : KLResourceManager::sharedManager()->pinyinArrayOfHanzi(word)) {
+    std::erase(reading, '\'');
+    if (reading == letters) return true;
+  }
+  return false;
 }
 
 }  // namespace
@@ -159,7 +170,78 @@ KLDataOperate::SearchResult KLDataOperate::searchUnit(const std::string& letters
   result.coveredLength = applyCut(result.list);
   offerEveryWord(result.list);
   result.splArray = getSplArray();
+  offerWordsAcrossSyllables(result);
   return result;
+}
+
+void KLDataOperate::offerWordsAcrossSyllables(SearchResult& result) {
+  // Compositions of a few syllables: a word takes all of them, and each split costs a search.
+  constexpr std::size_t kMostSpellings = 4;
+  constexpr std::size_t kMostSplits = 3;
+  constexpr std::size_t kWordsPerSplit = 2;
+  constexpr std::ptrdiff_t kAfter = 3;  // the sentence and the first two words
+  const std::string& letters = result.pinyin;
+  const std::vector<int32_t>& starts = result.splArray;
+  if (result.count <= 0 || im_get_fixed_len() > 0 || starts.size() < 2 ||
+      starts.size() - 1 > kMostSpellings || letters.find('\'') != std::string::npos ||
+      result.coveredLength != clampCount(letters.size()) ||
+      starts.back() != clampCount(letters.size()))
+    return;
+  const std::size_t spellings = starts.size() - 1;
+  std::vector<std::shared_ptr<KLNineKeyWord>> found;
+  std::size_t splits = 0;
+  for (std::size_t s = 0; s < spellings && splits < kMostSplits; ++s) {
+    const auto begin = static_cast<std::size_t>(starts[s]);
+    const auto end = static_cast<std::size_t>(starts[s + 1]);
+    for (std::size_t at = begin + 1; at < end && splits < kMostSplits; ++at) {
+      // Inside a syllable the second of two syllables starts with its final's vowel, and the
+      // first has a vowel of its own (a bare initial is no syllable).
+      const std::string_view head(letters.data() + begin, at - begin);
+      if (std::string_view("aeo").find(letters[at]) == std::string_view::npos ||
+          head.find_first_of("aeiouv") == std::string_view::npos)
+        continue;
+      const std::string split = letters.substr(0, at) + "'" + letters.substr(at);
+      ++splits;
+      const std::size_t count = im_search(split.data(), split.size());
+      const uint16_t* splitStarts = nullptr;
+      const std::size_t splitSpellings = im_get_spl_start_pos(splitStarts);
+      if (count == 0 || decodedLength() != clampCount(split.size()) ||
+          splitSpellings != spellings + 1)
+        continue;
+      // The sentence when it is one word (the engine keeps that word out of its list), then
+      // the list's words of every syllable, the most probable first.
+      std::vector<std::string> texts;
+      lemma_start words[kMaxSentenceWords + 1] = {};
+      if (im_get_lemma_starts(words, kMaxSentenceWords + 1) == 1) {
+        if (auto text = candidateText(0)) texts.push_back(std::move(*text));
+      }
+      for (std::size_t i = 1; i < count && texts.size() < kWordsPerSplit; ++i) {
+        auto text = candidateText(static_cast<int32_t>(i));
+        if (!text || platform::Utf::utf16Length(*text) != splitSpellings) break;
+        texts.push_back(std::move(*text));
+      }
+      for (std::string& text : texts) {
+        // The engine lets a last syllable stand for the longer ones it begins (继而 ji'er for
+        // ji'e): a word must read as the letters.
+        if (!readsAs(text, letters)) continue;
+        auto word = std::make_shared<KLNineKeyWord>();
+        word->setHanzi(std::move(text));
+        word->setPinyin(letters);
+        word->setNumberChar(letters);
+        word->setPosition(-1);
+        found.push_back(std::move(word));
+      }
+    }
+  }
+  if (splits == 0) return;
+  // The engine goes back to the letters' own search, which the list's indexes are of.
+  im_search(letters.data(), letters.size());
+  KLCandidateTexts listed(*result.list);
+  std::ptrdiff_t at = std::min<std::ptrdiff_t>(kAfter, std::ssize(*result.list));
+  for (auto& word : found) {
+    if (!listed.insert(word)) continue;
+    result.list->insert(result.list->begin() + at++, std::move(word));
+  }
 }
 
 void KLDataOperate::warmUpSearch() {

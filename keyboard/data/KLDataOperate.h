@@ -135,6 +135,13 @@ class KLDataOperate {
   /// is the whole unfixed rest of the sentence joins the list after candidate 0, and a word
   /// that repeats an earlier one's text goes. Engine lock held.
   void offerEveryWord(const KLCandidateListRef& list);
+  /// Words that read the letters with a syllable boundary inside one of their syllables
+  /// (西安 xi'an for xian) join the list after the sentence and the first two words, as
+  /// words from outside the engine: the engine reads every syllable as long as it can, and the
+  /// panel has no key for the mark. Only words that take all the letters, and only while
+  /// nothing is fixed; the engine holds the letters' own search again afterwards. Engine lock
+  /// held.
+  void offerWordsAcrossSyllables(SearchResult& result);
 
   // Both guarded by the engine lock: the letters of the last searchUnit, and the cut its
   // candidate 0 (or that of the list after a partial choice) offers.

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "keyboard/data/HanziToPinyin.h"
 #include "keyboard/data/KLDataOperate.h"
 #include "keyboard/data/KLEngineLock.h"
 #include "platform/LogCapture.h"
@@ -63,6 +64,32 @@ TEST(KLDataOperateTest, NothingBeforeASearchAndNothingWithoutADecoder) {
   auto result = op.searchUnit("nihao");
   ASSERT_NE(result.list, nullptr);
   EXPECT_TRUE(result.list->empty());
+}
+
+// 西安 reads xi'an: typed as xian, the engine reads one syllable and lists 先; the word joins
+// the list after the sentence and the first two words, from outside the engine, and the engine
+// holds the letters' own search again. 西 安 read as the letters once the converter knows them.
+TEST(KLDataOperateTest, WordsAcrossASyllableBoundaryInsideTheLettersJoinTheList) {
+  SearchHome home;
+  auto converter = std::make_shared<HanziToPinyin>();
+  ASSERT_TRUE(converter->parse("pavona-hanzi-pinyin\t1\nC\t西\txi\nC\t安\tan\n"));
+  HanziToPinyin::setShared(converter);
+  auto& op = *KLDataOperate::getDataOperate();
+  const auto plain = op.search("xian");
+  auto result = op.searchUnit("xian");
+  EXPECT_EQ(result.count, plain);
+  const auto found = words(result.list);
+  const auto at = std::find_if(found.begin(), found.end(),
+                               [](const auto& word) { return word->hanzi() == "西安"; });
+  ASSERT_NE(at, found.end()) << testing::PrintToString(texts(result.list));
+  EXPECT_EQ((*at)->position(), -1);
+  EXPECT_EQ(at - found.begin(), std::min<std::ptrdiff_t>(3, plain));
+  EXPECT_EQ(std::count_if(found.begin(), found.end(),
+                          [](const auto& word) { return word->position() < 0; }),
+            1);
+  EXPECT_EQ(op.getImePingyin(), "xian");
+  EXPECT_EQ(op.getWordById(0), texts(result.list)[0]);
+  HanziToPinyin::setShared(nullptr);
 }
 
 TEST(KLDataOperateTest, ChooseFlowShowsTheRestThenGivesTheWholeSentence) {
