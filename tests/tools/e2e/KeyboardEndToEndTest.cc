@@ -447,19 +447,28 @@ TEST_F(KeyboardEndToEndTest, EverydayChatWordsComeFirstOnBothPanels) {
       {"bukeqi", "不客气"}, {"zhendema", "真的吗"},    {"zaoshanghao", "早上好"},
       {"weixin", "微信"},
   };
-  for (const auto& [letters, meant] : cases) {
-    std::string digits;
-    for (char c : letters) digits += kKeys[c - 'a'];
-    SCOPED_TRACE(letters + " " + digits);
-    ProgramRun decoded = runPavona(
-        home_.path(), "decode " + letters + " --top 1 --home " + quoted(home_.path().string()));
-    EXPECT_TRUE(contains(decoded.output, "\n  0  " + meant + "\n")) << decoded.output;
-    ProgramRun keyed = runPavona(
-        home_.path(), "digits " + digits + " --top 1 --home " + quoted(home_.path().string()));
-    EXPECT_TRUE(contains(keyed.output, "\n  0  " + meant + "  ")) << keyed.output;
-    expectCommits(home_.path(), {{"qwerty", (letters + " tap:space").c_str(), meant.c_str()},
-                                 {"ninekey", (digits + " tap:space").c_str(), meant.c_str()}});
+  // One run of each command for all of them: each input's list, then, typed one after another
+  // with the space key, the first words in a row.
+  const std::string home = " --top 1 --home " + quoted(home_.path().string());
+  std::string letters, digits, lettersScript, digitsScript, meant;
+  for (const auto& [spelled, text] : cases) {
+    std::string keys;
+    for (char c : spelled) keys += kKeys[c - 'a'];
+    letters += " " + spelled;
+    digits += " " + keys;
+    lettersScript += spelled + " tap:space ";
+    digitsScript += keys + " tap:space ";
+    meant += text;
   }
+  ProgramRun decoded = runPavona(home_.path(), "decode" + letters + home);
+  ProgramRun keyed = runPavona(home_.path(), "digits" + digits + home);
+  for (const auto& [spelled, text] : cases) {
+    SCOPED_TRACE(spelled);
+    EXPECT_TRUE(contains(decoded.output, "\n  0  " + text + "\n")) << decoded.output;
+    EXPECT_TRUE(contains(keyed.output, "\n  0  " + text + "  ")) << keyed.output;
+  }
+  expectCommits(home_.path(), {{"qwerty", lettersScript.c_str(), meant.c_str()},
+                               {"ninekey", digitsScript.c_str(), meant.c_str()}});
 }
 
 // Every file of the home, damaged: a learned one is kept aside beside itself (renamed, never
