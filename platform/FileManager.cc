@@ -8,6 +8,7 @@
 #include <mutex>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/Log.h"
@@ -116,7 +117,49 @@ bool FileManager::moveItem(const Path& from, const Path& to) {
   return true;
 }
 
-std::optional<FileManager::Path> FileManager::setAside(const Path& path) {
+FileKind FileManager::kindOf(const Path& path) {
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) != 0) {
+    return errno == ENOENT || errno == ENOTDIR ? FileKind::Missing : FileKind::Unreachable;
+  }
+  if (S_ISREG(st.st_mode)) return FileKind::File;
+  if (S_ISDIR(st.st_mode)) return FileKind::Directory;
+  if (S_ISLNK(st.st_mode)) return FileKind::Link;
+  return FileKind::Other;
+}
+
+std::optional<FileIdentity> FileManager::identityOf(const Path& path) {
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) != 0) return std::nullopt;
+  constexpr long long kNano = 1'000'000'000LL;
+  return FileIdentity{st.st_dev, st.st_ino, st.st_size,
+                      st.st_mtim.tv_sec * kNano + st.st_mtim.tv_nsec};
+}
+
+std::string_view FileManager::describe(FileKind kind) {
+  switch (kind) {
+    case FileKind::Missing:
+      return "nothing";
+    case FileKind::File:
+      return "a file";
+    case FileKind::Directory:
+      return "a folder";
+    case FileKind::Link:
+      return "a link";
+    case FileKind::Other:
+      return "a special file";
+    case FileKind::Unreachable:
+      return "something unreachable";
+  }
+  return "something";
+}
+
+std::optional<FileManager::Path> FileManager::setAside(const Path& path,
+                                                       const FileIdentity& judged) {
+  if (identityOf(path) != judged) {
+    Log::info("files", path.filename().string() + " changed since it was judged; left in place");
+    return std::nullopt;
+  }
   constexpr int kMaxCopies = 1000;
   for (int number = 1; number <= kMaxCopies; ++number) {
     Path aside = path;
@@ -127,12 +170,13 @@ std::optional<FileManager::Path> FileManager::setAside(const Path& path) {
     if (::renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, aside.c_str(), RENAME_NOREPLACE) == 0) {
       return aside;
     }
+    // The caller says what it does without the file moved.
     if (errno != EEXIST) {
-      Log::error("files", "cannot keep " + path.string() + " aside: " + std::strerror(errno));
+      Log::info("files", "cannot keep " + path.string() + " aside: " + std::strerror(errno));
       return std::nullopt;
     }
   }
-  Log::error("files", "cannot keep " + path.string() + " aside: too many copies already");
+  Log::info("files", "cannot keep " + path.string() + " aside: too many copies already");
   return std::nullopt;
 }
 

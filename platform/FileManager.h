@@ -7,7 +7,22 @@
 #include <string_view>
 #include <vector>
 
+#include <sys/types.h>
+
 namespace pavona::platform {
+
+/// What stands at a path, seen without following a link.
+enum class FileKind { Missing, File, Directory, Link, Other, Unreachable };
+
+/// Which file a path named when it was judged: a file put in its place since (renamed over
+/// it, rewritten, grown or cut) has another identity.
+struct FileIdentity {
+  dev_t device = 0;
+  ino_t inode = 0;
+  off_t size = 0;
+  long long modified = 0;  // nanoseconds
+  bool operator==(const FileIdentity&) const = default;
+};
 
 /// The file system as the product sees it. Every writable folder lives under one home folder:
 ///   <home>/Documents        the deliverable's documents
@@ -44,8 +59,16 @@ class FileManager {
   /// Keeps a damaged file aside, beside itself, so that a fresh one can take its place without
   /// what it held being lost: renamed to "<name>.corrupt", or "<name>.corrupt.2", ".3", ... when
   /// earlier ones are there; an earlier copy is never replaced, even by another process at the
-  /// same moment. The new path, or nothing (logged) when the file could not be moved.
-  static std::optional<Path> setAside(const Path& path);
+  /// same moment. Only the file that was judged is moved: when the path names another one now
+  /// (`judged` differs), nothing is. Callers hold the lock that writers of the file take. The
+  /// new path, or nothing (logged) when the file could not be moved.
+  static std::optional<Path> setAside(const Path& path, const FileIdentity& judged);
+  /// What stands at the path; a link is not followed.
+  static FileKind kindOf(const Path& path);
+  /// The identity of what stands at the path (a link's own), or nothing when it is missing.
+  static std::optional<FileIdentity> identityOf(const Path& path);
+  /// "a folder", "a link", ...: what stands in a file's place, for a log line.
+  static std::string_view describe(FileKind kind);
   /// Removes a file or a whole folder. Removing a missing item is false (nothing was there).
   static bool removeItem(const Path& path);
   /// Names (not paths) of the entries of a folder, sorted; empty when it is missing.

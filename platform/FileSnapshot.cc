@@ -97,6 +97,11 @@ void FileSnapshot::adopt() {
     hold(fd, stamp);
 }
 
+std::optional<FileIdentity> FileSnapshot::identity() const {
+  if (!stamp_ || !stamp_->exists) return std::nullopt;
+  return FileIdentity{stamp_->device, stamp_->inode, stamp_->size, stamp_->modified};
+}
+
 void FileSnapshot::invalidate() {
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;

@@ -7,6 +7,8 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 
+#include "platform/FileManager.h"
+
 namespace pavona::platform {
 
 /// A file as it was last read, and a cheap test (one stat) of whether it has changed since:
@@ -30,6 +32,8 @@ class FileSnapshot {
   void adopt();
   /// Forgets what was read: the next changed() is true.
   void invalidate();
+  /// Which file the last read found, or nothing when it found none or could not read it.
+  std::optional<FileIdentity> identity() const;
 
  private:
   struct Stamp {

@@ -1,5 +1,7 @@
 #include "platform/SettingsStore.h"
 
+#include <optional>
+
 #include "platform/FileManager.h"
 #include "platform/FolderLock.h"
 #include "platform/Log.h"
@@ -99,30 +101,79 @@ void SettingsStore::setAppGroup(std::shared_ptr<SettingsStore> store) {
   appGroupSlot().store = std::move(store);
 }
 
-PlistValue::Dictionary SettingsStore::readFileLocked(bool quiet) const {
-  corrupt_ = false;
+PlistValue::Dictionary SettingsStore::readFileLocked() const {
+  // A link is not followed: what stands in the file's place is judged, not what it names.
+  const FileKind kind = FileManager::kindOf(file_);
   std::string bytes;
-  switch (snapshot_.read(bytes)) {
-    case FileSnapshot::Read::Missing:
-      return {};
-    case FileSnapshot::Read::Unreadable:
-      break;
-    case FileSnapshot::Read::Bytes:
-      if (std::optional<PlistValue> plist = PropertyList::parse(bytes)) {
-        if (auto* values = plist->dictionary()) return std::move(*values);
+  const FileSnapshot::Read read = kind == FileKind::File || kind == FileKind::Missing
+                                      ? snapshot_.read(bytes)
+                                      : FileSnapshot::Read::Unreadable;
+  if (read == FileSnapshot::Read::Missing) {
+    state_ = FileState::Fine;
+    return {};
+  }
+  if (read == FileSnapshot::Read::Bytes) {
+    if (std::optional<PlistValue> plist = PropertyList::parse(bytes)) {
+      if (auto* values = plist->dictionary()) {
+        state_ = FileState::Fine;
+        return std::move(*values);
       }
-      break;
+    }
   }
-  if (!quiet) {
-    Log::error("settings", "unreadable settings file, reading it as empty: " + file_.string());
+  const bool denied = read == FileSnapshot::Read::Unreadable &&
+                      (kind == FileKind::File || kind == FileKind::Unreachable);
+  if (kind != FileKind::File) snapshot_.invalidate();
+  const auto identity =
+      read == FileSnapshot::Read::Bytes ? snapshot_.identity() : FileManager::identityOf(file_);
+  const bool fresh = said_ != identity;
+  if (denied) {
+    // Nothing is wrong with it: it is neither moved nor written over.
+    if (fresh) {
+      Log::warning("settings",
+                   file_.string() + " cannot be read: settings are off; the file is left as it is");
+    }
+    said_ = identity;
+    state_ = FileState::Denied;
+  } else if (fresh || state_ != FileState::Kept) {
+    state_ = FileState::Damaged;
   }
-  corrupt_ = true;
   return {};
+}
+
+void SettingsStore::setAsideLocked(bool folderLocked) const {
+  if (state_ != FileState::Damaged) return;
+  const FileKind kind = FileManager::kindOf(file_);
+  const auto identity =
+      kind == FileKind::File ? snapshot_.identity() : FileManager::identityOf(file_);
+  std::optional<std::filesystem::path> aside;
+  if (identity) {
+    std::optional<FolderLock> lock;
+    if (!folderLocked) lock.emplace(file_.parent_path());
+    aside = FileManager::setAside(file_, *identity);
+  }
+  const std::string what =
+      kind == FileKind::File ? " is damaged" : " is " + std::string(FileManager::describe(kind));
+  if (aside) {
+    Log::warning("settings", file_.filename().string() + what + ": kept aside as " +
+                                 aside->filename().string() + "; read as empty");
+    snapshot_.invalidate();
+    state_ = FileState::Fine;
+    said_.reset();
+    return;
+  }
+  if (said_ != identity) {
+    Log::warning("settings", file_.string() + what +
+                                 " and cannot be kept aside: settings are off; the file is left "
+                                 "as it is");
+  }
+  said_ = identity;
+  state_ = FileState::Kept;
 }
 
 const PlistValue::Dictionary& SettingsStore::freshLocked() const {
   if (snapshot_.changed()) {
     values_ = readFileLocked();
+    setAsideLocked(false);
     applyChanges(values_, pending_);
   }
   return values_;
@@ -224,15 +275,11 @@ bool SettingsStore::saveLocked(std::string_view key,
   // Stores of other processes on this file wait here, so no write falls between our read
   // and our rename.
   FolderLock folder(file_.parent_path());
-  PlistValue::Dictionary merged = readFileLocked(corrupt_);
-  if (corrupt_) {
-    // Keep the unreadable file for inspection rather than silently overwriting it; carry on
-    // from what we read last.
-    if (auto aside = FileManager::setAside(file_)) {
-      Log::info("settings", "unreadable settings file kept aside as " + aside->string());
-    }
-    merged = values_;
-  }
+  PlistValue::Dictionary merged = readFileLocked();
+  setAsideLocked(true);
+  // A file that may not be read, or a damaged one that stays, is never written over: the
+  // changes stay in memory.
+  if (state_ == FileState::Denied || state_ == FileState::Kept) return false;
   applyChanges(merged, pending_);
   if (change != nullptr) {
     auto it = merged.find(key);
@@ -252,7 +299,6 @@ bool SettingsStore::saveLocked(std::string_view key,
   snapshot_.adopt();  // our own write, made under the lock: no need to read it back
   values_ = std::move(merged);
   pending_.clear();
-  corrupt_ = false;
   return true;
 }
 

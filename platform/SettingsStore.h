@@ -25,11 +25,13 @@ namespace pavona::platform {
 /// at once and stay over the file's values until synchronize() merges them into the file's
 /// current content and writes it (temporary file + rename) under a lock on the folder, so
 /// writers in several processes take turns and lose nothing. Unsaved changes are also
-/// written on destruction. An unreadable file reads as empty and is kept aside as
-/// "<file>.corrupt" (".corrupt.2", ... when one is there) on the next write. A value holding a NUL
-/// byte in a string or key cannot be stored (the file formats would cut it): the setter logs and
-/// leaves the key as it was. Setter arguments follow the system order: value first, then key.
-/// Thread-safe.
+/// written on destruction. A damaged file (not a property list, or a folder in its place)
+/// reads as empty and is kept aside as "<file>.corrupt" (".corrupt.2", ... when one is there)
+/// when it is found; one that may not be read, or cannot be kept aside, is left as it is and
+/// never written over: the store then keeps its changes in memory. Each is said once. A value
+/// holding a NUL byte in a string or key cannot be stored (the file formats would cut it): the
+/// setter logs and leaves the key as it was. Setter arguments follow the system order: value first,
+/// then key. Thread-safe.
 class SettingsStore {
  public:
   explicit SettingsStore(std::filesystem::path file);
@@ -89,8 +91,11 @@ class SettingsStore {
  private:
   // The file's values as they are now, with ours on top; the mutex is held.
   const PlistValue::Dictionary& freshLocked() const;
-  /// `quiet`: an unreadable file is not logged (it was, at the read before).
-  PlistValue::Dictionary readFileLocked(bool quiet = false) const;
+  /// Judges what it finds: see `state_`.
+  PlistValue::Dictionary readFileLocked() const;
+  // Keeps a damaged file aside, once it was found; `folderLocked`: the caller holds the
+  // folder lock. Leaves `state_` at Kept when the file stays (it is then never written over).
+  void setAsideLocked(bool folderLocked) const;
   // Writes the file's current content with our unsaved changes (and `key` changed by
   // `change`, when given) while holding the folder lock.
   bool saveLocked(std::string_view key, const std::function<PlistValue(const PlistValue&)>* change);
@@ -102,7 +107,12 @@ class SettingsStore {
   mutable PlistValue::Dictionary values_;
   // Changed keys since the last synchronize; a null value marks a removal.
   std::map<std::string, PlistValue, std::less<>> pending_;
-  mutable bool corrupt_ = false;
+  // What the last read found of the file: it read (or is missing), it is damaged (to be kept
+  // aside), it may not be read, or it is damaged and could not be kept aside.
+  enum class FileState { Fine, Damaged, Denied, Kept };
+  mutable FileState state_ = FileState::Fine;
+  // The file the last line was about: each file is said once.
+  mutable std::optional<std::optional<FileIdentity>> said_;
 };
 
 }  // namespace pavona::platform

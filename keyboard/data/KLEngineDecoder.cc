@@ -1,13 +1,18 @@
 #include "keyboard/data/KLEngineDecoder.h"
 
 #include <atomic>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
+
+#include <unistd.h>
 
 #include "engine/im.h"
 #include "keyboard/data/KLResourceManager.h"
 #include "keyboard/data/KLUserDictOperate.h"
+#include "platform/Bundle.h"
 #include "platform/FileManager.h"
 #include "platform/Log.h"
 #include "platform/Utf.h"
@@ -89,19 +94,23 @@ bool learnAgain(const KLUserWordRow& word) {
   return fixed == wanted;
 }
 
-// The user dictionary did not load: it is kept aside, a fresh one starts and the words the
-// 26-key panel learned, which the word store holds too, are learned into it again. The store
-// never waits for the engine, so reading it here, under the engine lock, cannot deadlock.
-// Engine lock held; the decoder is open on the damaged file.
-bool startUserDictAfresh(const std::string& systemDict, const std::string& userDict) {
-  im_close_decoder();
-  const auto aside = platform::FileManager::setAside(userDict);
+// The user dictionary cannot be used as it is (damaged, or something else stands in its
+// place): it is kept aside, a fresh one starts and the words the 26-key panel learned, which
+// the word store holds too, are learned into it again. The store never waits for the engine,
+// so reading it here, under the engine lock, cannot deadlock. `judged` is the file as it was
+// judged; `why` says what is wrong with it. Engine lock held.
+bool startUserDictAfresh(const std::string& systemDict, const std::string& userDict,
+                         const std::optional<platform::FileIdentity>& judged,
+                         const std::string& why) {
+  if (decoderOpen) im_close_decoder();
+  decoderOpen = false;
+  const auto aside = judged ? KLResourceManager::setAside(userDict, *judged) : std::nullopt;
   if (!aside) {
     // Left where it is: the engine runs without it and nothing it holds is lost.
-    platform::Log::error(kDecoderArea,
-                         "usr_dict.dat is damaged and cannot be kept aside; learning is "
-                         "off until it is moved away");
-    return openEngine(systemDict.c_str(), userDict.c_str());
+    platform::Log::warning(kDecoderArea, userDict + " " + why +
+                                             " and cannot be kept aside; learning is off until "
+                                             "it is moved away");
+    return openEngine(systemDict.c_str(), "");
   }
   if (!openEngine(systemDict.c_str(), userDict.c_str())) return false;
   const std::vector<KLUserWordRow> words = KLUserDictOperate::learnedWords(0);
@@ -115,10 +124,41 @@ bool startUserDictAfresh(const std::string& systemDict, const std::string& userD
                                               : ", with " + std::to_string(learned) + " of " +
                                                     std::to_string(words.size()) +
                                                     " words of user_word.sqlite learned again";
-  platform::Log::warning(kDecoderArea, "usr_dict.dat was damaged: kept aside as " +
+  platform::Log::warning(kDecoderArea, "usr_dict.dat " + why + ": kept aside as " +
                                            aside->filename().string() + "; a fresh one starts" +
                                            relearned);
   return ready;
+}
+
+// The user dictionary the engine is given: none when the file may not be read or written
+// (said once for each such file; it is left as it is, and nothing is learned). Engine lock held.
+std::string usableUserDict(const std::string& userDict) {
+  static std::optional<std::optional<platform::FileIdentity>> saidOf;
+  if (platform::FileManager::kindOf(userDict) != platform::FileKind::File &&
+      platform::FileManager::kindOf(userDict) != platform::FileKind::Unreachable) {
+    return userDict;
+  }
+  if (::access(userDict.c_str(), R_OK | W_OK) == 0) return userDict;
+  const int error = errno;
+  const auto identity = platform::FileManager::identityOf(userDict);
+  if (saidOf != identity) {
+    saidOf = identity;
+    platform::Log::warning(kDecoderArea, userDict + " cannot be read or written (" +
+                                             std::strerror(error) +
+                                             "): learning is off; the file is left as it is");
+  }
+  return "";
+}
+
+// In a home where the system dictionary cannot be installed again (read only), the bundle's
+// own copy is read in place. Engine lock held.
+bool openBundleDictionary(const std::string& systemDict, const std::string& userDict) {
+  const auto shipped = platform::Bundle::main()->pathForResource("dict_pinyin", "dat");
+  if (!shipped || !openEngine(shipped->c_str(), userDict.c_str())) return false;
+  platform::Log::warning(kDecoderArea, systemDict +
+                                           " does not load and cannot be installed again: the "
+                                           "bundle's copy is read in place");
+  return true;
 }
 
 }  // namespace
@@ -127,8 +167,20 @@ bool KLEngineDecoder::open() {
   if (shutDown) return false;
   engine::ImLock lock;
   auto manager = KLResourceManager::sharedManager();
-  const std::string systemDict = manager->pinyinDictPath();
-  const std::string userDict = manager->userDictPath();
+  const std::string userDictPath = manager->userDictPath();
+  // One that may not be read is left as it is: the bundle's copy is read in its place.
+  const auto unreadable = KLResourceManager::bundleCopyForUnreadable("dict_pinyin.dat");
+  const std::string systemDict = unreadable ? unreadable->string() : manager->pinyinDictPath();
+  // Whatever stands in the user dictionary's place that is not a file is kept aside first.
+  const platform::FileKind kind = platform::FileManager::kindOf(userDictPath);
+  if (kind == platform::FileKind::Directory || kind == platform::FileKind::Link ||
+      kind == platform::FileKind::Other) {
+    startUserDictAfresh(
+        systemDict, userDictPath, platform::FileManager::identityOf(userDictPath),
+        "was " + std::string(platform::FileManager::describe(kind)) + ", not a dictionary");
+  }
+  const std::string userDict = usableUserDict(userDictPath);
+  const auto judged = platform::FileManager::identityOf(userDictPath);
   decoderReady = openEngine(systemDict.c_str(), userDict.c_str());
   const std::optional<FileSignature> failed = decoderReady ? std::nullopt : signatureOf(systemDict);
   // A system dictionary that does not load is installed again from the bundle, once for each
@@ -136,6 +188,7 @@ bool KLEngineDecoder::open() {
   if (!decoderReady && (!failed || failed != lastFailedDictionary)) {
     const std::optional<bool> installed = manager->installAgain("dict_pinyin.dat");
     if (installed == true) decoderReady = openEngine(systemDict.c_str(), userDict.c_str());
+    if (installed == false) decoderReady = openBundleDictionary(systemDict, userDict);
     // While an install runs the file may still come: the next search tries again.
     if (!decoderReady && installed) {
       platform::Log::error(kDecoderArea, "Chinese input is off: " + systemDict +
@@ -143,8 +196,8 @@ bool KLEngineDecoder::open() {
                                              "replace it; install pavona again");
     }
   }
-  if (decoderReady && im_user_dict_damaged()) {
-    decoderReady = startUserDictAfresh(systemDict, userDict);
+  if (decoderReady && !userDict.empty() && im_user_dict_damaged()) {
+    decoderReady = startUserDictAfresh(systemDict, userDict, judged, "was damaged");
   }
   lastFailedDictionary = decoderReady ? std::nullopt : signatureOf(systemDict);
   return decoderReady;

@@ -6,7 +6,6 @@
 #include <unordered_set>
 
 #include "keyboard/data/KLNumberFrequencyDB.h"
-#include "keyboard/data/KLResourceManager.h"
 #include "keyboard/data/Separator.h"
 
 namespace pavona {
@@ -47,14 +46,7 @@ KLNineKeyPinyinSearch::KLNineKeyPinyinSearch(const std::string& databasePath)
 KLNineKeyPinyinSearch::~KLNineKeyPinyinSearch() = default;
 
 KLNineKeyPinyinSearch& KLNineKeyPinyinSearch::defautSearch() {
-  static KLNineKeyPinyinSearch search([] {
-    auto manager = KLResourceManager::sharedManager();
-    const std::string path = manager->numberPinyinDBPath();
-    // A shipped file that does not read is installed again; the database says when it
-    // still cannot be read.
-    if (!KLNumberFrequencyDB::readable(path)) manager->installAgain("number_frequency.db");
-    return path;
-  }());
+  static KLNineKeyPinyinSearch search(KLNumberFrequencyDB::pathInUse());
   return search;
 }
 
@@ -79,8 +71,15 @@ KLPinyinList KLNineKeyPinyinSearch::searchPinyinNumberWithDBSort(std::string_vie
     return letters;
   }
 
+  auto pairs = database_->pairsForNumber(key);
+  if (database_->damaged()) {
+    // A broken page the first look did not see: the file is installed again and read anew.
+    database_.reset();
+    database_ = std::make_unique<KLNumberFrequencyDB>(KLNumberFrequencyDB::pathInUse(true));
+    pairs = database_->pairsForNumber(key);
+  }
   KLPinyinList merged;
-  for (auto& [reading, weight] : database_->pairsForNumber(key)) {
+  for (auto& [reading, weight] : pairs) {
     const std::string plain = withoutApostrophes(reading);
     auto same = std::find_if(merged.rbegin(), merged.rend(), [&plain](const KLPinyinPtr& record) {
       return withoutApostrophes(record->pinyin()) == plain;

@@ -1,11 +1,17 @@
 #include "keyboard/data/KLNumberFrequencyDB.h"
 
 #include <exception>
+#include <fstream>
 
 #include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Exception.h>
 #include <SQLiteCpp/Statement.h>
+#include <sqlite3.h>
 
+#include "keyboard/data/KLResourceManager.h"
 #include "keyboard/data/KLSQLiteDatabase.h"
+#include "platform/Bundle.h"
+#include "platform/FileManager.h"
 #include "platform/Log.h"
 
 namespace pavona {
@@ -17,7 +23,7 @@ constexpr std::string_view kLogArea = "ninekey";
 
 KLNumberFrequencyDB::KLNumberFrequencyDB(const std::string& path) {
   try {
-    db_ = std::make_unique<SQLite::Database>(path, SQLite::OPEN_READONLY);
+    db_ = std::make_unique<SQLite::Database>(path, SQLite::OPEN_READONLY | SQLITE_OPEN_NOFOLLOW);
     // A writer elsewhere may hold the file for a moment: wait rather than read nothing.
     db_->setBusyTimeout(KLSQLiteDatabase::kBusyTimeoutMs);
     // A damaged file opens; it would fail every lookup, one log line per keystroke.
@@ -32,13 +38,41 @@ KLNumberFrequencyDB::KLNumberFrequencyDB(const std::string& path) {
 KLNumberFrequencyDB::~KLNumberFrequencyDB() = default;
 
 bool KLNumberFrequencyDB::readable(const std::string& path) {
+  using platform::FileManager;
+  if (FileManager::kindOf(path) != platform::FileKind::File) return false;
+  const auto shipped = platform::Bundle::main()->pathForResource("number_frequency", "db");
+  if (shipped && FileManager::fileSize(*shipped) != FileManager::fileSize(path)) return false;
+  static constexpr std::string_view kHeader("SQLite format 3\0", 16);
+  std::string header(kHeader.size(), '\0');
+  std::ifstream in(path, std::ios::binary);
+  if (!in.read(header.data(), static_cast<std::streamsize>(header.size())) || header != kHeader) {
+    return false;
+  }
   try {
-    SQLite::Database db(path, SQLite::OPEN_READONLY);
+    SQLite::Database db(path, SQLite::OPEN_READONLY | SQLITE_OPEN_NOFOLLOW);
     SQLite::Statement query(db, "SELECT * from py_number_freq where py_number = ?;");
     return true;
   } catch (const std::exception&) {
     return false;
   }
+}
+
+std::string KLNumberFrequencyDB::pathInUse(bool damaged) {
+  auto manager = KLResourceManager::sharedManager();
+  const std::string path = manager->numberPinyinDBPath();
+  if (auto shipped = KLResourceManager::bundleCopyForUnreadable("number_frequency.db")) {
+    return shipped->string();
+  }
+  if (!damaged && readable(path)) return path;
+  // While an install runs it may put the file in place itself.
+  const std::optional<bool> installed = manager->installAgain("number_frequency.db");
+  if (installed != false) return path;
+  const auto shipped = platform::Bundle::main()->pathForResource("number_frequency", "db");
+  if (!shipped || !readable(shipped->string())) return path;
+  platform::Log::warning(kLogArea, path +
+                                       " does not read and cannot be installed again: the "
+                                       "bundle's copy is read in place");
+  return shipped->string();
 }
 
 std::vector<KLNumberFrequencyDB::Pair> KLNumberFrequencyDB::pairsForNumber(
@@ -64,8 +98,18 @@ std::vector<KLNumberFrequencyDB::Pair> KLNumberFrequencyDB::pairsForNumber(
         pairs.emplace_back(reading.getString(), weight);
       }
     }
+  } catch (const SQLite::Exception& e) {
+    // A damaged file or a missing table reads as "nothing known"; damage is mended by the
+    // owner, which opens the file again.
+    const int code = e.getErrorCode() & 0xff;
+    if (code == SQLITE_CORRUPT || code == SQLITE_NOTADB) {
+      damaged_ = true;
+    } else {
+      platform::Log::warning(kLogArea,
+                             "number_frequency.db lookup failed: " + std::string(e.what()));
+    }
+    pairs.clear();
   } catch (const std::exception& e) {
-    // A damaged file or a missing table reads as "nothing known".
     platform::Log::warning(kLogArea, "number_frequency.db lookup failed: " + std::string(e.what()));
     pairs.clear();
   }

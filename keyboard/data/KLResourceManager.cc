@@ -2,8 +2,12 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
+#include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <system_error>
+#include <thread>
 
 #include <fcntl.h>
 #include <minizip/unzip.h>
@@ -108,6 +112,8 @@ class InstallLock {
   bool held() const { return held_; }
   // Whether other processes are kept out too: only then are temporaries known to be leftovers.
   bool exclusive() const { return exclusive_; }
+  // Whether this thread runs an install: what it does is under the lock already.
+  static bool heldByThisThread() { return holding(); }
 
  private:
   static std::mutex& mutex() {
@@ -264,6 +270,11 @@ void KLResourceManager::transferResources() {
   InstallLock lock(documents);
   // Called from inside an install (its check opened the engine): that install goes on.
   if (!lock.held()) return;
+  // A read-only home (said once, where it was found) keeps what it holds; nothing is tried.
+  if (::access(documents.c_str(), W_OK) != 0) {
+    Log::info(kArea, "the documents directory cannot be written: nothing is installed");
+    return;
+  }
   if (lock.exclusive()) removeLeftovers(documents);
   std::array<void (KLResourceManager::*)(std::string), 4> setters = {
       &KLResourceManager::setUserDictPath, &KLResourceManager::setPinyinDictPath,
@@ -305,18 +316,77 @@ std::optional<bool> KLResourceManager::installAgain(std::string_view name) {
   InstallLock lock(documents, std::try_to_lock);
   if (!lock.held()) return std::nullopt;
   removeLeftovers(documents);
+  const bool shipped = name == kSystemDictionary || name == kDataFiles[2];
+  if (!shipped) return false;
+  const fs::path target = documents / name;
+  // What stands in the file's place and is not a file is kept aside, so that the file can be
+  // put there; the line says what it was.
+  const platform::FileKind kind = FileManager::kindOf(target);
+  std::string why = "did not load";
+  if (kind == platform::FileKind::Directory || kind == platform::FileKind::Link ||
+      kind == platform::FileKind::Other) {
+    const auto identity = FileManager::identityOf(target);
+    const auto aside = identity ? FileManager::setAside(target, *identity) : std::nullopt;
+    if (!aside) return false;
+    why = "was " + std::string(FileManager::describe(kind)) + ": kept aside as " +
+          aside->filename().string() + ";";
+  } else {
+    why += ":";
+  }
+  bool installed = false;
   if (name == kSystemDictionary) {
     auto archive = Bundle::main()->pathForResource("datfile", "zip");
     KLExtractOptions options;
     options.logFailures = false;
-    return archive && extractArchive(*archive, documents, options);
+    installed = archive && extractArchive(*archive, documents, options);
+  } else {
+    auto source = bundleSourceFor(name);
+    installed = source && FileManager::fileExists(*source) && copyFile(*source, target, true);
   }
-  if (std::find(kDataFiles.begin() + 2, kDataFiles.end(), name) == kDataFiles.end()) return false;
-  auto source = bundleSourceFor(name);
-  return source && FileManager::fileExists(*source) && copyFile(*source, documents / name);
+  if (installed) {
+    Log::warning(kArea, std::string(name) + " " + why + " installed again from the bundle");
+  }
+  return installed;
 }
 
-bool KLResourceManager::copyFile(const fs::path& from, const fs::path& to) {
+std::optional<fs::path> KLResourceManager::bundleCopyForUnreadable(std::string_view name) {
+  const fs::path file = FileManager::documentsDirectory() / name;
+  const platform::FileKind kind = FileManager::kindOf(file);
+  if (kind != platform::FileKind::File && kind != platform::FileKind::Unreachable) {
+    return std::nullopt;
+  }
+  if (::access(file.c_str(), R_OK) == 0) return std::nullopt;
+  const int error = errno;
+  auto source = bundleSourceFor(name);
+  if (!source || FileManager::kindOf(*source) != platform::FileKind::File) return std::nullopt;
+  static std::mutex saidMutex;
+  static std::map<std::string, std::optional<platform::FileIdentity>> said;
+  std::lock_guard lock(saidMutex);
+  const auto identity = FileManager::identityOf(file);
+  auto [it, added] = said.try_emplace(file.string(), identity);
+  if (added || it->second != identity) {
+    it->second = identity;
+    Log::warning(kArea, file.string() + " cannot be read (" + std::strerror(error) +
+                            "): the bundle's copy is read in place; the file is left as it is");
+  }
+  return source;
+}
+
+std::optional<fs::path> KLResourceManager::setAside(const fs::path& path,
+                                                    const platform::FileIdentity& judged) {
+  // Never waits for long: an install may wait for the engine, whose lock the caller may hold.
+  if (InstallLock::heldByThisThread()) return FileManager::setAside(path, judged);
+  constexpr int kTries = 50;
+  for (int i = 0; i < kTries; ++i) {
+    InstallLock lock(path.parent_path(), std::try_to_lock);
+    if (lock.held()) return FileManager::setAside(path, judged);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  Log::info(kArea, path.filename().string() + " left in place while an install runs");
+  return std::nullopt;
+}
+
+bool KLResourceManager::copyFile(const fs::path& from, const fs::path& to, bool quiet) {
   if (from.empty() || !FileManager::fileExists(from)) {
     Log::warning(kArea, "originURL is NULL");
     return false;
@@ -327,7 +397,8 @@ bool KLResourceManager::copyFile(const fs::path& from, const fs::path& to) {
   if (!ec) fs::rename(temporary, to, ec);
   if (ec) {
     removeQuietly(temporary);
-    Log::warning(kArea, "copy of " + to.filename().string() + " failed: " + ec.message());
+    if (!quiet)
+      Log::warning(kArea, "copy of " + to.filename().string() + " failed: " + ec.message());
     return false;
   }
   return true;

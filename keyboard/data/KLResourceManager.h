@@ -15,6 +15,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/FileManager.h"
 #include "platform/Font.h"
 #include "platform/Geometry.h"
 #include "platform/Image.h"
@@ -145,17 +146,29 @@ class KLResourceManager {
   /// thread. It first clears the temporaries of installs that were killed. Failures are
   /// logged; the next isDateNew tells the caller.
   void transferResources();
-  /// Installs a shipped data file of the documents directory ("dict_pinyin.dat",
-  /// "number_frequency.db" or "first_letter_cache") again from the bundle, for one that does
-  /// not load: all or nothing, as the install does. Whether it was installed; nothing, at
-  /// once, while an install runs on any thread, this one included (that may put the file in
-  /// place itself; its temporaries are left alone). False when the name
-  /// is not a shipped file or the bundle's copy cannot be installed. Quiet: the caller says
-  /// what failed.
+  /// Installs a shipped data file of the documents directory ("dict_pinyin.dat" or
+  /// "number_frequency.db") again from the bundle, for one that does not load: all or nothing,
+  /// as the install does. A folder, a link or a special file in its place is kept aside first
+  /// (FileManager::setAside). Whether it was installed, said in one line naming the cause;
+  /// nothing, at once, while an install runs on any thread, this one included (that may put
+  /// the file in place itself; its temporaries are left alone). False, quietly, when the name
+  /// is not such a file or the bundle's copy cannot be installed.
   std::optional<bool> installAgain(std::string_view name);
+  /// For a shipped file of the documents directory ("dict_pinyin.dat", "number_frequency.db")
+  /// that may not be read: the bundle's own copy, read in place while the file is left as it
+  /// is (said once for each file). Nothing when the file can be read or is not there.
+  static std::optional<std::filesystem::path> bundleCopyForUnreadable(std::string_view name);
+  /// Keeps a damaged file of the documents directory aside (FileManager::setAside) under the
+  /// install lock, so that no install puts a file in its place between the check and the move:
+  /// only when it is still the file that was judged. Waits a moment at most for an install
+  /// that runs; nothing (logged at info) when it still runs.
+  static std::optional<std::filesystem::path> setAside(const std::filesystem::path& path,
+                                                       const platform::FileIdentity& judged);
   /// Copies a bundle file through its one temporary beside `to`, then renames it: `to`
   /// either appears complete or not at all. A missing source logs "originURL is NULL".
-  static bool copyFile(const std::filesystem::path& from, const std::filesystem::path& to);
+  /// A failed copy is logged unless `quiet` (the caller says it).
+  static bool copyFile(const std::filesystem::path& from, const std::filesystem::path& to,
+                       bool quiet = false);
   /// Installs the entries `options.names` of a zip archive into `folder`, all or nothing:
   /// each is bounded in size, written to its temporary and checked; only when every one
   /// succeeded are they renamed into place. Any other entry is skipped and logged. False,

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <exception>
+#include <fstream>
 #include <utility>
 
 #include <SQLiteCpp/SQLiteCpp.h>
@@ -48,6 +49,35 @@ KLSqlValue columnValue(const SQLite::Column& column) {
 // Statement text without values: safe to log, since values are always bound.
 void logFailure(const std::string& path, const char* sql, const std::exception& e) {
   Log::error(kArea, std::string(e.what()) + " in \"" + sql + "\" on " + path);
+}
+
+KLSqlFailure failureOf(int code) {
+  switch (code & 0xff) {
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB:
+      return KLSqlFailure::Damaged;
+    case SQLITE_PERM:
+    case SQLITE_READONLY:
+    case SQLITE_CANTOPEN:
+    case SQLITE_AUTH:
+      return KLSqlFailure::Denied;
+    default:
+      return KLSqlFailure::Other;
+  }
+}
+
+// Bytes 18 and 19 of the header: the file format's write and read versions, 1 or 2.
+bool knownFormatVersions(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  char header[20];
+  if (!in.read(header, sizeof header)) return false;
+  auto known = [](char version) { return version == 1 || version == 2; };
+  return known(header[18]) && known(header[19]);
+}
+
+int errorCodeOf(const std::exception& e) {
+  const auto* sqlite = dynamic_cast<const SQLite::Exception*>(&e);
+  return sqlite ? sqlite->getErrorCode() : SQLITE_ERROR;
 }
 
 }  // namespace
@@ -104,22 +134,49 @@ KLSQLiteDatabase::~KLSQLiteDatabase() {
   statements_.clear();
 }
 
-std::unique_ptr<KLSQLiteDatabase> KLSQLiteDatabase::open(const std::string& path, bool* damaged) {
-  if (damaged) *damaged = false;
+std::unique_ptr<KLSQLiteDatabase> KLSQLiteDatabase::open(const std::string& path,
+                                                         KLSqlFailure* failure, bool readOnly) {
+  if (failure) *failure = KLSqlFailure::None;
   std::unique_ptr<KLSQLiteDatabase> database(new KLSQLiteDatabase(path));
   try {
-    database->db_ = std::make_unique<SQLite::Database>(path, SQLite::OPEN_READWRITE);
+    // A link in the home is not followed: what the program writes stays in the home.
+    const int flags =
+        (readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) | SQLITE_OPEN_NOFOLLOW;
+    database->db_ = std::make_unique<SQLite::Database>(path, flags);
     // Another connection (the containing application, a second keyboard process) may hold
     // the file for a moment: wait for it rather than fail the statement at once.
     database->db_->setBusyTimeout(kBusyTimeoutMs);
-    // Reading the schema proves the file is a database, not just a file.
-    database->db_->exec("select count(*) from sqlite_master");
+    database->readOnly_ = readOnly || sqlite3_db_readonly(database->db_->getHandle(), "main") == 1;
+    // A write version the library does not know turns the file read only, in silence.
+    if (!readOnly && !knownFormatVersions(path)) {
+      if (failure) *failure = KLSqlFailure::Damaged;
+      Log::info(kArea, path + " has a damaged header");
+      return nullptr;
+    }
+    // The whole file is checked, not only its first page: a broken page further in would
+    // otherwise fail statement after statement for good.
+    SQLite::Statement check(*database->db_, "pragma quick_check");
+    std::string verdict;
+    while (check.executeStep()) {
+      if (!verdict.empty()) verdict += "; ";
+      verdict += check.getColumn(0).getString();
+    }
+    if (verdict != "ok") {
+      if (failure) *failure = KLSqlFailure::Damaged;
+      Log::info(kArea, path + " fails its check: " + verdict.substr(0, 200));
+      return nullptr;
+    }
   } catch (const SQLite::Exception& e) {
-    const int code = e.getErrorCode() & 0xff;
-    if (damaged) *damaged = code == SQLITE_NOTADB || code == SQLITE_CORRUPT;
-    Log::error(kArea, std::string("cannot open ") + path + ": " + e.what());
+    const KLSqlFailure why = failureOf(e.getErrorCode());
+    if (failure) *failure = why;
+    if (why == KLSqlFailure::Other) {
+      Log::error(kArea, std::string("cannot open ") + path + ": " + e.what());
+    } else {
+      Log::info(kArea, std::string("cannot open ") + path + ": " + e.what());
+    }
     return nullptr;
   } catch (const std::exception& e) {
+    if (failure) *failure = KLSqlFailure::Other;
     Log::error(kArea, std::string("cannot open ") + path + ": " + e.what());
     return nullptr;
   }
@@ -144,6 +201,18 @@ void KLSQLiteDatabase::resetAfterFailure(KLSqlText sql) {
   if (it != statements_.end()) it->second->tryReset();
 }
 
+void KLSQLiteDatabase::failed(KLSqlText sql, const std::exception& e) {
+  resetAfterFailure(sql);
+  const KLSqlFailure why = failureOf(errorCodeOf(e));
+  if (why == KLSqlFailure::Damaged) {
+    if (!damaged_) Log::info(kArea, std::string(e.what()) + " in \"" + sql.c_str() + "\"");
+    damaged_ = true;
+    return;
+  }
+  if (why == KLSqlFailure::Denied && readOnly_) return;
+  logFailure(path_, sql.c_str(), e);
+}
+
 bool KLSQLiteDatabase::execute(KLSqlText sql, std::initializer_list<KLSqlValue> args) {
   try {
     SQLite::Statement& statement = prepared(sql);
@@ -153,8 +222,7 @@ bool KLSQLiteDatabase::execute(KLSqlText sql, std::initializer_list<KLSqlValue> 
     statement.reset();
     return true;
   } catch (const std::exception& e) {
-    logFailure(path_, sql.c_str(), e);
-    resetAfterFailure(sql);
+    failed(sql, e);
     return false;
   }
 }
@@ -175,8 +243,7 @@ std::optional<std::vector<KLSqlRow>> KLSQLiteDatabase::query(
     statement.reset();
     return rows;
   } catch (const std::exception& e) {
-    logFailure(path_, sql.c_str(), e);
-    resetAfterFailure(sql);
+    failed(sql, e);
     return std::nullopt;
   }
 }

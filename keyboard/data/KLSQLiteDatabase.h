@@ -51,6 +51,17 @@ class KLSqlRow {
   std::vector<std::pair<std::string, KLSqlValue>> columns_;
 };
 
+/// Why a database file could not be used.
+enum class KLSqlFailure {
+  None,
+  /// The file is not a database, or its pages are broken: the file itself is bad.
+  Damaged,
+  /// The file may not be read (permissions, a read-only system): nothing is wrong with it.
+  Denied,
+  /// Anything else (a lock held too long, no memory).
+  Other,
+};
+
 /// Thin object wrapper over one SQLite connection: open, execute with bound arguments,
 /// read rows by column name. Errors are caught here, logged in one line (area "sqlite")
 /// and returned as false / nullopt. Prepared statements are cached by their text.
@@ -60,11 +71,21 @@ class KLSQLiteDatabase {
   /// How long a statement waits for a lock held by another connection before it fails.
   static constexpr int kBusyTimeoutMs = 2000;
 
-  /// Opens an existing database file for reading and writing; nullptr (logged) on failure.
-  /// `damaged`, when given, is set to whether the file itself is broken (not a database,
-  /// or corrupt) rather than, say, unreachable.
-  static std::unique_ptr<KLSQLiteDatabase> open(const std::string& path, bool* damaged = nullptr);
+  /// Opens an existing database file, for reading and writing unless `readOnly` (or the file
+  /// may only be read: see `readOnly()`), and checks it whole ("pragma quick_check"). A link
+  /// is not followed. nullptr on failure; `failure`, when given, says why (a damaged or
+  /// denied file is not logged here: the caller says what it does about it).
+  static std::unique_ptr<KLSQLiteDatabase> open(const std::string& path,
+                                                KLSqlFailure* failure = nullptr,
+                                                bool readOnly = false);
   ~KLSQLiteDatabase();
+
+  /// Whether a statement found the file damaged since it was opened (its owner then sets it
+  /// aside); the failures after the first are not logged.
+  bool damaged() const { return damaged_; }
+  /// Whether the connection can only read: opened so, or the file may not be written. A
+  /// write then fails without a line (the opener said it once).
+  bool readOnly() const { return readOnly_; }
 
   /// Runs a statement that returns no rows; false (logged) on failure.
   bool execute(KLSqlText sql, std::initializer_list<KLSqlValue> args = {});
@@ -83,8 +104,12 @@ class KLSQLiteDatabase {
   explicit KLSQLiteDatabase(std::string path);
   SQLite::Statement& prepared(KLSqlText sql);
   void resetAfterFailure(KLSqlText sql);
+  // Logs a failed statement once it is judged: damage and refused writes are said elsewhere.
+  void failed(KLSqlText sql, const std::exception& e);
 
   std::string path_;
+  bool damaged_ = false;
+  bool readOnly_ = false;
   std::unique_ptr<SQLite::Database> db_;
   std::map<std::string, std::unique_ptr<SQLite::Statement>, std::less<>> statements_;
 };

@@ -9,18 +9,23 @@
 namespace pavona {
 
 /// Finds and opens a store's database in the keyboard's documents directory, copying its
-/// seed from the bundle first when the file is missing.
+/// seed from the bundle first when the file is missing. The store's file is judged by what it
+/// is: a folder, a link or a special file in its place, or a database that fails its check,
+/// is kept aside as "<fileName>.corrupt" (later ones as "<fileName>.corrupt.2", ".3", ...),
+/// said in one warning, and a fresh seed takes its place, with the rows that can still be
+/// read from the copy kept. A file that may not be read or written is left as it is: one line
+/// says so, and the store runs without it (or read only).
 class KLStoreDatabase {
  public:
   /// "<documents>/<fileName>"; the documents directory follows the home folder.
   static std::filesystem::path pathFor(std::string_view fileName);
-  /// Copies the bundle resource `resource` of type "sqlite" to pathFor(fileName) when that file
-  /// is missing, then opens it. A file that is not a database is kept aside as
-  /// "<fileName>.corrupt" (later ones as "<fileName>.corrupt.2", ".3", ...) and replaced by a
-  /// fresh seed. nullptr (logged) when there is no
-  /// seed to copy or the database cannot be opened.
+  /// Opens pathFor(fileName), seeded from the bundle resource `resource` of type "sqlite".
+  /// `damaged`: a statement of the last connection found the file damaged, so it is kept aside
+  /// without another check. nullptr when there is no seed to copy or the file cannot be used;
+  /// said once for each file.
   static std::unique_ptr<KLSQLiteDatabase> openSeeded(std::string_view fileName,
-                                                      std::string_view resource);
+                                                      std::string_view resource,
+                                                      bool damaged = false);
 };
 
 }  // namespace pavona

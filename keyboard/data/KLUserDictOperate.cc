@@ -66,8 +66,11 @@ bool ensureColumns(KLSQLiteDatabase& db);
 KLSQLiteDatabase* connection() {
   Store& s = store();
   const std::string path = KLStoreDatabase::pathFor(kFileName).string();
-  if (!s.db || s.db->path() != path) {
-    s.db = KLStoreDatabase::openSeeded(kFileName, "user_word");
+  // A statement that found the file damaged: it is kept aside and a fresh store starts.
+  const bool damaged = s.db && s.db->path() == path && s.db->damaged();
+  if (!s.db || s.db->path() != path || damaged) {
+    s.db.reset();
+    s.db = KLStoreDatabase::openSeeded(kFileName, "user_word", damaged);
     s.columnsChecked = false;
   }
   if (s.db) ensureColumns(*s.db);
@@ -82,7 +85,10 @@ T onStore(T fallback, Work&& work) {
   if (!queue) return fallback;
   T result = std::move(fallback);
   queue->sync([&] {
-    if (KLSQLiteDatabase* db = connection()) result = work(*db);
+    KLSQLiteDatabase* db = connection();
+    if (db) result = work(*db);
+    // Damage is dealt with when it is found, not at the next use.
+    if (db && db->damaged()) connection();
   });
   return result;
 }

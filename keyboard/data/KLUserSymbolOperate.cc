@@ -98,9 +98,11 @@ std::optional<std::vector<std::string>> symbolList(const SymbolTable& table) {
 KLSQLiteDatabase* KLUserSymbolOperate::dataBase() {
   std::unique_ptr<KLSQLiteDatabase>& handle = sharedHandle();
   const std::string path = KLStoreDatabase::pathFor(kFileName).string();
-  if (!handle || handle->path() != path) {
+  // A statement that found the file damaged: it is kept aside and a fresh store starts.
+  const bool damaged = handle && handle->path() == path && handle->damaged();
+  if (!handle || handle->path() != path || damaged) {
     handle.reset();
-    handle = KLStoreDatabase::openSeeded(kFileName, "user_symbol");
+    handle = KLStoreDatabase::openSeeded(kFileName, "user_symbol", damaged);
   }
   return handle.get();
 }

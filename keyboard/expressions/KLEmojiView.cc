@@ -1,5 +1,8 @@
 #include "keyboard/expressions/KLEmojiView.h"
 
+#include <map>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -202,19 +205,46 @@ void KLEmojiView::goApptoShareWithDic(const PlistValue& /*item*/,
 
 // ---- List files ------------------------------------------------------------------------
 
+// Whether a list may be seeded at `target`: nothing there (or, once kept aside, nothing any
+// more). A list that does not read would leave its page empty for good: it is kept aside (it
+// may hold unlocked items and history) and seeded anew; so is whatever else stands in its
+// place. One that may not be read is left as it is, and said once.
+bool KLEmojiView::listUsable(const std::filesystem::path& target) {
+  const platform::FileKind kind = FileManager::kindOf(target);
+  if (kind == platform::FileKind::Missing) return true;
+  const auto identity = FileManager::identityOf(target);
+  std::string why;
+  if (kind == platform::FileKind::File) {
+    const auto bytes = FileManager::contentsAtPath(target);
+    if (bytes && platform::PropertyList::parse(*bytes)) return false;
+    if (!bytes) {
+      static std::mutex saidMutex;
+      static std::map<std::string, std::optional<platform::FileIdentity>> said;
+      std::lock_guard lock(saidMutex);
+      auto [it, added] = said.try_emplace(target.string(), identity);
+      if (added || it->second != identity) {
+        it->second = identity;
+        Log::warning("expressions", target.string() +
+                                        " cannot be read: its page stays empty; the file is left "
+                                        "as it is");
+      }
+      return false;
+    }
+    why = " is damaged";
+  } else {
+    why = " is " + std::string(FileManager::describe(kind));
+  }
+  const auto aside = identity ? KLResourceManager::setAside(target, *identity) : std::nullopt;
+  if (!aside) return false;
+  Log::warning("expressions", target.filename().string() + why + ": kept aside as " +
+                                  aside->filename().string() + " and seeded anew");
+  return true;
+}
+
 void KLEmojiView::copyPlistToDocuments(const std::filesystem::path& documents) {
   for (std::string_view name : kListResources) {
     const auto target = documents / (std::string(name) + ".plist");
-    if (FileManager::fileExists(target)) {
-      const auto bytes = FileManager::contentsAtPath(target);
-      if (bytes && platform::PropertyList::parse(*bytes)) continue;
-      // A list that does not read would leave its page empty for good: it is kept aside (it
-      // may hold unlocked items and history) and seeded anew.
-      const auto aside = FileManager::setAside(target);
-      if (!aside) continue;
-      Log::warning("expressions", target.filename().string() + " is unreadable; kept aside as " +
-                                      aside->filename().string() + " and seeded anew");
-    }
+    if (!listUsable(target)) continue;
     auto source = Bundle::main()->pathForResource(name, "plist");
     if (!source) {
       Log::warning("expressions", "no bundled " + std::string(name) + ".plist");

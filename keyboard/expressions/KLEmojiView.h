@@ -85,8 +85,9 @@ class KLEmojiView : public platform::View,
   void btnGoSettingsClicked() {}
 
   // ---- List files ----------------------------------------------------------------------
-  /// Copies every list file that `documents` lacks, or holds unreadable (kept aside as
-  /// "<name>.corrupt"), from the bundle.
+  /// Copies every list file that `documents` lacks, or holds damaged (kept aside as
+  /// "<name>.corrupt", as is a folder, a link or a special file in its place), from the
+  /// bundle. A list that may not be read is left as it is.
   static void copyPlistToDocuments(const std::filesystem::path& documents);
   /// Call on the main thread. On the global background queue: seeds the list files and,
   /// with full access, starts the server updates of the text-picture, emoji-string and
@@ -96,6 +97,10 @@ class KLEmojiView : public platform::View,
   static void updateEmojiPlist(platform::Owner owner = nullptr);
 
   // ---- Parts ---------------------------------------------------------------------------
+ private:
+  static bool listUsable(const std::filesystem::path& target);
+
+ public:
   platform::View& menuBar() { return *menuBar_; }
   platform::ImageView& menuBarBg() { return *menuBarBg_; }
   platform::Button& btnBack() { return *btnBack_; }

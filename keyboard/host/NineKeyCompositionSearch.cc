@@ -262,18 +262,11 @@ const std::unordered_map<int64_t, std::vector<std::string>>&
 NineKeyComposition::firstLetterCache() {
   if (firstLetterCache_) return *firstLetterCache_;
   firstLetterCache_.emplace();
-  auto manager = KLResourceManager::sharedManager();
-  const std::string path = manager->firstKeyCachePath();
+  // Read by no key, view or timer of the keyboard: a file that does not read is left as it is.
+  const std::string path = KLResourceManager::sharedManager()->firstKeyCachePath();
   constexpr size_t kMaxBytes = 8u << 20;
-  auto read = [&path] {
-    auto text = platform::FileManager::contentsAtPath(path);
-    return text && text->size() <= kMaxBytes ? platform::Json::parse(*text) : std::nullopt;
-  };
-  auto root = read();
-  // A shipped file that does not read is installed again from the bundle.
-  if (!root || !root->dictionary()) {
-    if (manager->installAgain("first_letter_cache") == true) root = read();
-  }
+  auto text = platform::FileManager::contentsAtPath(path);
+  auto root = text && text->size() <= kMaxBytes ? platform::Json::parse(*text) : std::nullopt;
   const auto* entries = root ? root->dictionary() : nullptr;
   if (!entries) {
     platform::Log::info("ninekey", "first-letter cache unreadable");

@@ -1,4 +1,11 @@
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <vector>
+
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "platform/FileManager.h"
 #include "platform/Log.h"
@@ -68,6 +75,66 @@ TEST_F(FileManagerTest, FilesReadWholeWhateverTheirSize) {
   ASSERT_TRUE(status);
   EXPECT_NE(status->find("Name:"), std::string::npos);
   EXPECT_NE(status->find("VmRSS:"), std::string::npos);
+}
+
+// A file is kept aside only while it is still the one that was judged: one put in its
+// place since, or the same one rewritten, grown or cut, stays where it is.
+TEST_F(FileManagerTest, OnlyTheFileThatWasJudgedIsKeptAside) {
+  const auto docs = FileManager::documentsDirectory();
+  const auto path = docs / "store";
+  struct Case {
+    const char* what;
+    std::function<void()> change;  // after the judgement
+    bool keptAside;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"unchanged", [] {}, true},
+           {"replaced by a rename",
+            [&] { ASSERT_TRUE(FileManager::writeAtomically(path, "damaged!")); }, false},
+           {"grown", [&] { std::ofstream(path, std::ios::app) << "x"; }, false},
+           {"rewritten in place at another time",
+            [&] {
+              std::ofstream(path, std::ios::in | std::ios::out) << "DAMAGED!";
+              std::filesystem::last_write_time(
+                  path, std::filesystem::last_write_time(path) + std::chrono::seconds(5));
+            },
+            false},
+           {"removed", [&] { std::filesystem::remove(path); }, false},
+       }) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove(path.string() + ".corrupt");
+    ASSERT_TRUE(FileManager::writeAtomically(path, "damaged!"));
+    const auto judged = FileManager::identityOf(path);
+    ASSERT_TRUE(judged);
+    c.change();
+    const std::string before = FileManager::contentsAtPath(path).value_or("(none)");
+    const auto aside = FileManager::setAside(path, *judged);
+    EXPECT_EQ(aside.has_value(), c.keptAside);
+    if (!c.keptAside) {
+      EXPECT_EQ(FileManager::contentsAtPath(path).value_or("(none)"), before);
+      EXPECT_FALSE(FileManager::fileExists(path.string() + ".corrupt"));
+    }
+  }
+}
+
+// What stands at a path is told without following a link.
+TEST_F(FileManagerTest, KindsOfWhatStandsAtAPath) {
+  const auto docs = FileManager::documentsDirectory();
+  ASSERT_TRUE(FileManager::writeAtomically(docs / "file", "x"));
+  std::filesystem::create_directory(docs / "folder");
+  std::filesystem::create_symlink(docs / "file", docs / "link");
+  ASSERT_EQ(::mkfifo((docs / "pipe").c_str(), 0600), 0);
+  EXPECT_EQ(FileManager::kindOf(docs / "file"), FileKind::File);
+  EXPECT_EQ(FileManager::kindOf(docs / "folder"), FileKind::Directory);
+  EXPECT_EQ(FileManager::kindOf(docs / "link"), FileKind::Link);
+  EXPECT_EQ(FileManager::kindOf(docs / "pipe"), FileKind::Other);
+  EXPECT_EQ(FileManager::kindOf(docs / "none"), FileKind::Missing);
+  // A link's own identity: setting it aside moves the link, never what it names.
+  const auto link = FileManager::identityOf(docs / "link");
+  ASSERT_TRUE(link);
+  EXPECT_NE(link, FileManager::identityOf(docs / "file"));
+  EXPECT_TRUE(FileManager::setAside(docs / "link", *link));
+  EXPECT_EQ(FileManager::contentsAtPath(docs / "file"), "x");
 }
 
 TEST_F(FileManagerTest, MissingThingsGiveEmptyResults) {

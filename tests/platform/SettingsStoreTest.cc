@@ -1,12 +1,15 @@
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "platform/FileManager.h"
 #include "platform/Log.h"
+#include "platform/LogCapture.h"
 #include "platform/PropertyList.h"
 #include "platform/SettingsStore.h"
 #include "platform/TemporaryHome.h"
@@ -108,6 +111,60 @@ TEST_F(SettingsStoreTest, UnreadableFileReadsEmptyAndIsKeptAsideEachTime) {
   EXPECT_EQ(FileManager::contentsAtPath(path.string() + ".corrupt"), damage[0]);
   EXPECT_EQ(FileManager::contentsAtPath(path.string() + ".corrupt.2"), damage[1]);
   EXPECT_EQ(SettingsStore(path).integerForKey("x"), 4);
+}
+
+// However often a damaged file is read, one warning says what became of it. One that cannot
+// be kept aside (a thousand copies are there already) stays as it is: never written over,
+// the changes kept in memory; and so does one that may not be read.
+TEST_F(SettingsStoreTest, ADamagedOrUnreadableFileIsSaidOnceAndNeverWrittenOver) {
+  struct Case {
+    const char* what;
+    std::function<void(const std::filesystem::path&)> make;
+    bool keptAside;
+    bool asRoot;  // whether the case holds when permissions do not stop reads
+  };
+  const std::string damage = "not a plist at all";
+  for (const Case& c : std::vector<Case>{
+           {"damaged", [&](const auto& path) { FileManager::writeAtomically(path, damage); }, true,
+            true},
+           {"damaged, and no room beside it",
+            [&](const auto& path) {
+              FileManager::writeAtomically(path, damage);
+              FileManager::writeAtomically(path.string() + ".corrupt", "");
+              for (int i = 2; i <= 1000; ++i) {
+                FileManager::writeAtomically(path.string() + ".corrupt." + std::to_string(i), "");
+              }
+            },
+            false, true},
+           {"unreadable",
+            [&](const auto& path) {
+              FileManager::writeAtomically(path, damage);
+              std::filesystem::permissions(path, std::filesystem::perms::none);
+            },
+            false, false},
+       }) {
+    SCOPED_TRACE(c.what);
+    if (!c.asRoot && ::geteuid() == 0) continue;  // root reads whatever the permissions say
+    TemporaryHome home;
+    const auto path = home.path() / "Preferences" / "one.plist";
+    c.make(path);
+    LogCapture log;
+    SettingsStore store(path);
+    for (int i = 0; i < 10; ++i) {
+      EXPECT_EQ(store.integerForKey("x"), i == 0 ? 0 : 1);
+      store.setInteger(1, "x");
+      EXPECT_EQ(store.synchronize(), c.keptAside);
+    }
+    EXPECT_EQ(log.lines().size(), 1u) << testing::PrintToString(log.lines());
+    if (c.keptAside) {
+      EXPECT_TRUE(log.contains("kept aside as one.plist.corrupt"));
+      EXPECT_EQ(FileManager::contentsAtPath(path.string() + ".corrupt"), damage);
+      EXPECT_EQ(SettingsStore(path).integerForKey("x"), 1);
+    } else {
+      std::filesystem::permissions(path, std::filesystem::perms::owner_read);
+      EXPECT_EQ(FileManager::contentsAtPath(path), damage);
+    }
+  }
 }
 
 TEST_F(SettingsStoreTest, UnsavedValuesAreWrittenWhenTheStoreGoes) {

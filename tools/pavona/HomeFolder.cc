@@ -66,9 +66,15 @@ bool prepareHomeFolder(std::string_view command) {
   const int writeError = writeErrorIn(home);
   if (writeError == 0) return true;
   const std::string why = std::strerror(writeError);
-  // Installed already: what is there can be read, only nothing new can be stored.
+  // First, so that no line about a file of the home comes before the one about the home.
+  quietWritesInto(home);
+  // Installed already: what is there can be read, only nothing new can be stored. A settings
+  // file that does not read loses the data version, not the data.
+  const fs::path documents = home / "Documents";
   const bool installed =
-      fs::is_directory(home / "Documents", ec) && KLResourceManager::sharedManager()->isDateNew();
+      fs::is_directory(documents, ec) && (KLResourceManager::sharedManager()->isDateNew() ||
+                                          (fs::exists(documents / "usr_dict.dat", ec) &&
+                                           fs::exists(documents / "dict_pinyin.dat", ec)));
   if (!installed) {
     std::cerr << prefix << "cannot write into the home folder " << home.string() << " (" << why
               << ")" << another << "\n";
@@ -76,7 +82,6 @@ bool prepareHomeFolder(std::string_view command) {
   }
   std::cerr << prefix << "the home folder " << home.string()
             << " is read-only: learning and settings are off\n";
-  quietWritesInto(home);
   return true;
 }
 

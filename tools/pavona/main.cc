@@ -26,6 +26,7 @@
 #include "platform/FileManager.h"
 #include "platform/Log.h"
 #include "tools/pavona/AppCommand.h"
+#include "tools/pavona/BundleFolder.h"
 #include "tools/pavona/CommandLine.h"
 #include "tools/pavona/HomeFolder.h"
 #include "tools/pavona/ShotCommand.h"
@@ -321,9 +322,10 @@ int run_interactive(const Options& opt) {
   return 0;
 }
 
-// The bundle folder the command line or $PAVONA_BUNDLE_DIR names, checked before any command
-// runs: every command reads the shipped files from it, and a folder without them would fail
-// later in many lines. False when it was said that the folder does not hold them.
+// The bundle folder the command line or $PAVONA_BUNDLE_DIR names, checked whole before any
+// command runs: every command reads the shipped files from it, and a folder without them, or
+// with one of another kind, would fail later in many lines or paint without pictures. False when it
+// was said that the folder does not hold them.
 bool useBundleFolder(const std::string& command) {
   std::string folder = pavona::tools::commonOptions().bundle;
   std::string named = "--bundle " + folder;
@@ -333,10 +335,9 @@ bool useBundleFolder(const std::string& command) {
     folder = variable;
     named = "PAVONA_BUNDLE_DIR=" + folder;
   }
-  std::error_code ec;
-  if (!fs::is_regular_file(fs::path(folder) / "datfile.zip", ec)) {
-    std::cerr << command << ": " << named
-              << " is not a folder of pavona's shipped data (it has no datfile.zip)\n";
+  if (auto why = pavona::tools::whyNotShippedData(folder, PAVONA_BUNDLE_DIR)) {
+    std::cerr << command << ": " << named << " is not a folder of pavona's shipped data (" << *why
+              << ")\n";
     return false;
   }
   Bundle::setMain(std::make_shared<Bundle>(fs::path(folder)));

@@ -1,17 +1,20 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include <SQLiteCpp/SQLiteCpp.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "keyboard/data/KLStoreDatabase.h"
 #include "keyboard/data/KLUserSymbolOperate.h"
 #include "platform/Bundle.h"
 #include "platform/FileManager.h"
+#include "platform/LogCapture.h"
 #include "platform/TemporaryHome.h"
 #include "tests/keyboard/data/LockedDatabase.h"
 
@@ -176,6 +179,80 @@ TEST_F(KLUserSymbolOperateTest, ABrokenFileIsKeptAsideAndReseeded) {
     ASSERT_TRUE(KLUserSymbolOperate::getChineseSymbolArray());
     EXPECT_TRUE(KLUserSymbolOperate::insertChineseSymbolWithFeq("，", 1));
     EXPECT_EQ(FileManager::contentsAtPath(dbPath().string() + ".corrupt"), c.bytes);
+  }
+}
+
+// A page broken past the first is found by the whole check when the store opens, or by the
+// statement that first reads it once the store is open; either way the file is kept aside
+// with one line, and a fresh store starts with the rows of the sound pages.
+TEST_F(KLUserSymbolOperateTest, APageBrokenAnywhereIsFoundAndTheSoundRowsAreKept) {
+  constexpr int kRows = 600;
+  for (const bool openFirst : {false, true}) {
+    SCOPED_TRACE(openFirst ? "found by a statement" : "found by the check");
+    TemporaryHome home;
+    writeFixture("select 1");
+    {
+      SQLite::Database db(dbPath().string(), SQLite::OPEN_READWRITE);
+      SQLite::Statement insert(db, "insert into chinesesymbol values (?, 1, null)");
+      for (int i = 0; i < kRows; ++i) {
+        insert.bind(1, "symbol number " + std::to_string(i) + std::string(20, '.'));
+        insert.exec();
+        insert.reset();
+      }
+    }
+    if (openFirst) ASSERT_EQ(KLUserSymbolOperate::getChineseSymbolArray()->size(), kRows);
+    platform::LogCapture log(platform::LogLevel::Warning);
+    {
+      // Page 5 gets a page type no page has; the change counter moves, as a writer's would,
+      // so that an open connection reads the page again.
+      std::fstream file(dbPath(), std::ios::binary | std::ios::in | std::ios::out);
+      file.seekp(4 * 4096);
+      file.put('\x7f');
+      file.seekg(24);
+      char counter[4];
+      file.read(counter, 4);
+      counter[3] = static_cast<char>(counter[3] + 1);
+      file.seekp(24);
+      file.write(counter, 4);
+    }
+    auto first = KLUserSymbolOperate::getChineseSymbolArray();
+    auto list = openFirst ? KLUserSymbolOperate::getChineseSymbolArray() : first;
+    ASSERT_TRUE(list);
+    EXPECT_GT(list->size(), kRows / 2u);
+    EXPECT_LT(list->size(), kRows);
+    EXPECT_TRUE(FileManager::fileExists(dbPath().string() + ".corrupt"));
+    ASSERT_EQ(log.lines().size(), 1u) << testing::PrintToString(log.lines());
+    EXPECT_TRUE(
+        log.contains("store: user_symbol.sqlite is damaged: kept aside as "
+                     "user_symbol.sqlite.corrupt; a fresh one starts with the " +
+                     std::to_string(list->size()) + " rows that still read"));
+    EXPECT_TRUE(KLUserSymbolOperate::insertChineseSymbolWithFeq("，", 1));
+  }
+}
+
+// Whatever stands in the store's place that is not a file is kept aside, never followed: the
+// file a link names stays as it was.
+TEST_F(KLUserSymbolOperateTest, AFolderALinkOrAPipeInTheStoresPlaceIsKeptAside) {
+  const auto outside = home_.path() / "outside.sqlite";
+  for (const char* kind : {"folder", "link", "pipe"}) {
+    SCOPED_TRACE(kind);
+    TemporaryHome home;
+    const std::string what(kind);
+    std::filesystem::create_directories(dbPath().parent_path());
+    if (what == "folder") std::filesystem::create_directories(dbPath() / "inside");
+    if (what == "link") {
+      ASSERT_TRUE(FileManager::writeAtomically(outside, "outside"));
+      std::filesystem::create_symlink(outside, dbPath());
+    }
+    if (what == "pipe") ASSERT_EQ(::mkfifo(dbPath().c_str(), 0600), 0);
+    platform::LogCapture log(platform::LogLevel::Warning);
+    ASSERT_TRUE(KLUserSymbolOperate::getChineseSymbolArray());
+    EXPECT_TRUE(KLUserSymbolOperate::insertChineseSymbolWithFeq("，", 1));
+    EXPECT_EQ(FileManager::kindOf(dbPath()), platform::FileKind::File);
+    ASSERT_EQ(log.lines().size(), 1u) << testing::PrintToString(log.lines());
+    EXPECT_TRUE(log.contains("is a " + std::string(what == "pipe" ? "special file" : kind) +
+                             ", not a database: kept aside as user_symbol.sqlite.corrupt"));
+    if (what == "link") EXPECT_EQ(FileManager::contentsAtPath(outside), "outside");
   }
 }
 

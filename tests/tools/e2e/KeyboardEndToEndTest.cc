@@ -496,13 +496,18 @@ TEST_F(KeyboardEndToEndTest, ADamagedHomeFileIsKeptAsideOrInstalledAgainAndNothi
             "fresh one starts, with 1 of 1 words of user_word.sqlite learned again\n",
             true, "engine"},
            {"Documents/user_word.sqlite",
-            "[warning] store: user_word.sqlite is not a database; kept aside as "
-            "user_word.sqlite.corrupt\n",
+            "[warning] store: user_word.sqlite is damaged: kept aside as "
+            "user_word.sqlite.corrupt; a fresh one starts\n",
             true, ""},
-           {"Library/Preferences/com.pavona.keyboard.plist", "[error] settings: unreadable", true,
-            "keyboard"},
+           {"Library/Preferences/com.pavona.keyboard.plist",
+            "[warning] settings: com.pavona.keyboard.plist is damaged: kept aside as "
+            "com.pavona.keyboard.plist.corrupt; read as empty\n",
+            true, "keyboard"},
            {"Documents/Emoji_New.plist", "", true, "keyboard"},
-           {"Documents/dict_pinyin.dat", "", false, "keyboard"},
+           {"Documents/dict_pinyin.dat",
+            "[warning] resources: dict_pinyin.dat did not load: installed again from the "
+            "bundle\n",
+            false, "keyboard"},
            {"Documents/number_frequency.db", "", false, "keyboard"},
        }) {
     SCOPED_TRACE(c.file);
