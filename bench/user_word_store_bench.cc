@@ -7,7 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "keyboard/data/KLSQLiteDatabase.h"
+#include "keyboard/data/KLStoreDatabase.h"
 #include "keyboard/data/KLUserDictOperate.h"
+#include "platform/Bundle.h"
 #include "platform/TemporaryHome.h"
 
 namespace {
@@ -65,10 +68,27 @@ int main() {
   }
   const double relearn = millisecondsSince(start);
 
+  // Every open checks the whole file: the seeds as shipped, and this store of kRows rows.
+  auto openCost = [](const std::string& file) {
+    constexpr int kOpens = 50;
+    const auto begin = Clock::now();
+    for (int i = 0; i < kOpens; ++i) pavona::KLSQLiteDatabase::open(file, nullptr, true);
+    return millisecondsSince(begin) / kOpens;
+  };
+  const auto bundle = pavona::platform::Bundle::main();
+  const double seedWord = openCost(bundle->pathForResource("user_word", "sqlite").value().string());
+  const double seedSymbol =
+      openCost(bundle->pathForResource("user_symbol", "sqlite").value().string());
+  const double full = openCost(pavona::KLStoreDatabase::pathFor("user_word.sqlite").string());
+
   std::printf("user word store, %d rows\n", kRows);
   std::printf("  learn a new word:        %.3f ms each\n", learn / kRows);
   std::printf("  learn a known word:      %.3f ms each\n", relearn / 200);
   std::printf("  look up a 26-key key:    %.3f ms each (%.1f rows found on average)\n",
               lookup / kLookups, static_cast<double>(found) / kLookups);
+  std::printf(
+      "  open and check whole:    %.3f ms (shipped user_word), %.3f ms (shipped "
+      "user_symbol), %.3f ms (%d rows)\n",
+      seedWord, seedSymbol, full, kRows);
   return 0;
 }

@@ -154,6 +154,20 @@ size_t keepReadableRows(const fs::path& aside, const fs::path& fresh) {
   if (std::fstream header(copy, std::ios::binary | std::ios::in | std::ios::out); header) {
     header.seekp(18);
     header.write("\1\1", 2);
+    // A cut file reads as broken from its first page: its lost pages come back as zeros,
+    // broken where they are read, and the pages before them read again.
+    unsigned char fields[32] = {};
+    header.seekg(0);
+    if (header.read(reinterpret_cast<char*>(fields), sizeof fields)) {
+      const std::uintmax_t pageSize =
+          fields[16] == 0 && fields[17] == 1 ? 65536u : (fields[16] << 8 | fields[17]);
+      const std::uintmax_t pages =
+          std::uintmax_t{fields[28]} << 24 | fields[29] << 16 | fields[30] << 8 | fields[31];
+      header.close();
+      if (pages * pageSize > fs::file_size(copy, ec) && pages < (1u << 20) && !ec) {
+        fs::resize_file(copy, pages * pageSize, ec);
+      }
+    }
   }
   const size_t kept = keepRowsOf(copy, fresh);
   fs::remove(copy, ec);

@@ -263,7 +263,8 @@ void KLEmojiListUpdate::run(const KLEmojiListPack& pack, const KLEmojiUpdateJob&
   const auto path = job.documents() / pack.listFile;
   auto file = platform::PropertyList::readFile(path);
   if (!file || file->dictionary() == nullptr) {
-    Log::warning(kArea, "no readable " + pack.listFile + "; not updating it");
+    // Said where the list was judged, as it was seeded.
+    Log::info(kArea, "no readable " + pack.listFile + "; not updating it");
     if (done) done();
     return;
   }

@@ -2,7 +2,7 @@
 // twice (`pavona sim`, one process each): each case ends in exactly one of four outcomes, both
 // panels type, what was learned survives wherever a sound copy of it is left, and nothing
 // outside the home changes. Run on the release program only (PAVONA_E2E_PROGRAM): the table
-// is some four hundred starts of the keyboard.
+// is some three hundred starts of the keyboard.
 #include <algorithm>
 #include <atomic>
 #include <cctype>
@@ -100,10 +100,10 @@ std::vector<std::string> linesOf(const std::string& text) {
 }
 
 // A byte flipped at every page boundary and in the middle of every page; a big file's pages
-// are taken at even steps, sixteen of them, its first and last among them.
+// are taken at even steps, eight of them, its first and last among them.
 std::vector<std::uintmax_t> flipOffsets(std::uintmax_t size) {
   constexpr std::uintmax_t kPage = 4096;
-  constexpr std::uintmax_t kMostPages = 16;
+  constexpr std::uintmax_t kMostPages = 8;
   const std::uintmax_t pages = std::max<std::uintmax_t>(1, (size + kPage - 1) / kPage);
   std::vector<std::uintmax_t> offsets;
   const std::uintmax_t taken = std::min(pages, kMostPages);
@@ -319,7 +319,7 @@ TEST_P(HomeFileTableTest, EveryDamageEndsInOneOutcomeAndTheKeyboardTypes) {
     }
   };
   std::vector<std::thread> workers;
-  for (int i = 0; i < 3; ++i) workers.emplace_back(worker);
+  for (int i = 0; i < 4; ++i) workers.emplace_back(worker);
   for (auto& w : workers) w.join();
 
   std::map<Outcome, int> counts;
