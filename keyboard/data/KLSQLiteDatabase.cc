@@ -19,31 +19,7 @@ constexpr std::string_view kArea = "sqlite";
 
 void bindAll(SQLite::Statement& statement, std::initializer_list<KLSqlValue> args) {
   int index = 1;
-  for (const KLSqlValue& value : args) {
-    if (const auto* i = std::get_if<std::int64_t>(&value)) {
-      statement.bind(index, *i);
-    } else if (const auto* d = std::get_if<double>(&value)) {
-      statement.bind(index, *d);
-    } else if (const auto* s = std::get_if<std::string>(&value)) {
-      statement.bind(index, *s);
-    } else {
-      statement.bind(index);
-    }
-    ++index;
-  }
-}
-
-KLSqlValue columnValue(const SQLite::Column& column) {
-  switch (column.getType()) {
-    case SQLITE_INTEGER:
-      return column.getInt64();
-    case SQLITE_FLOAT:
-      return column.getDouble();
-    case SQLITE_NULL:
-      return std::monostate{};
-    default:
-      return column.getString();
-  }
+  for (const KLSqlValue& value : args) KLSQLiteDatabase::bind(statement, index++, value);
 }
 
 // Statement text without values: safe to log, since values are always bound.
@@ -125,6 +101,31 @@ double KLSqlRow::real(std::string_view name) const {
   if (const auto* i = std::get_if<std::int64_t>(value)) return static_cast<double>(*i);
   if (const auto* s = std::get_if<std::string>(value)) return std::strtod(s->c_str(), nullptr);
   return 0;
+}
+
+KLSqlValue KLSQLiteDatabase::valueOf(const SQLite::Column& column) {
+  switch (column.getType()) {
+    case SQLITE_INTEGER:
+      return column.getInt64();
+    case SQLITE_FLOAT:
+      return column.getDouble();
+    case SQLITE_NULL:
+      return std::monostate{};
+    default:
+      return column.getString();
+  }
+}
+
+void KLSQLiteDatabase::bind(SQLite::Statement& statement, int index, const KLSqlValue& value) {
+  if (const auto* i = std::get_if<std::int64_t>(&value)) {
+    statement.bind(index, *i);
+  } else if (const auto* d = std::get_if<double>(&value)) {
+    statement.bind(index, *d);
+  } else if (const auto* s = std::get_if<std::string>(&value)) {
+    statement.bind(index, *s);
+  } else {
+    statement.bind(index);
+  }
 }
 
 KLSQLiteDatabase::KLSQLiteDatabase(std::string path) : path_(std::move(path)) {}
@@ -236,7 +237,7 @@ std::optional<std::vector<KLSqlRow>> KLSQLiteDatabase::query(
     while (statement.executeStep()) {
       KLSqlRow row;
       for (int i = 0; i < statement.getColumnCount(); ++i) {
-        row.add(statement.getColumnName(i), columnValue(statement.getColumn(i)));
+        row.add(statement.getColumnName(i), valueOf(statement.getColumn(i)));
       }
       rows.push_back(std::move(row));
     }

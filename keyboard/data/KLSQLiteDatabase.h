@@ -12,6 +12,7 @@
 #include <vector>
 
 namespace SQLite {
+class Column;
 class Database;
 class Statement;
 }  // namespace SQLite
@@ -99,6 +100,11 @@ class KLSQLiteDatabase {
   bool hasColumn(std::string_view table, std::string_view column);
 
   const std::string& path() const { return path_; }
+
+  /// A column's value, and a value bound to a parameter (1-based), for those who work on a
+  /// connection of their own.
+  static KLSqlValue valueOf(const SQLite::Column& column);
+  static void bind(SQLite::Statement& statement, int index, const KLSqlValue& value);
 
  private:
   explicit KLSQLiteDatabase(std::string path);

@@ -91,19 +91,6 @@ std::string accessError(const fs::path& path, bool write) {
 
 using Row = std::vector<std::pair<std::string, KLSqlValue>>;
 
-KLSqlValue valueOf(const SQLite::Column& column) {
-  switch (column.getType()) {
-    case SQLITE_INTEGER:
-      return column.getInt64();
-    case SQLITE_FLOAT:
-      return column.getDouble();
-    case SQLITE_NULL:
-      return std::monostate{};
-    default:
-      return column.getString();
-  }
-}
-
 // The rows of `table` that still read, by rowid: forwards up to a broken page, then
 // backwards up to it, so that only the rows on broken pages are lost.
 std::map<std::int64_t, Row> readableRows(SQLite::Database& source, const std::string& table) {
@@ -116,7 +103,7 @@ std::map<std::int64_t, Row> readableRows(SQLite::Database& source, const std::st
         if (rows.contains(rowid)) break;  // met the rows read from the other side
         Row row;
         for (int i = 1; i < read.getColumnCount(); ++i) {
-          row.emplace_back(read.getColumnName(i), valueOf(read.getColumn(i)));
+          row.emplace_back(read.getColumnName(i), KLSQLiteDatabase::valueOf(read.getColumn(i)));
         }
         rows.emplace(rowid, std::move(row));
       }
@@ -125,18 +112,6 @@ std::map<std::int64_t, Row> readableRows(SQLite::Database& source, const std::st
     }
   }
   return rows;
-}
-
-void bindValue(SQLite::Statement& statement, int index, const KLSqlValue& value) {
-  if (const auto* i = std::get_if<std::int64_t>(&value)) {
-    statement.bind(index, *i);
-  } else if (const auto* d = std::get_if<double>(&value)) {
-    statement.bind(index, *d);
-  } else if (const auto* s = std::get_if<std::string>(&value)) {
-    statement.bind(index, *s);
-  } else {
-    statement.bind(index);
-  }
 }
 
 size_t keepRowsOf(const fs::path& aside, const fs::path& fresh);
@@ -197,7 +172,7 @@ size_t keepRowsOf(const fs::path& aside, const fs::path& fresh) {
                                                ") values (" + marks + ")");
           insert.bind(1, rowid);
           for (size_t i = 0; i < row.size(); ++i) {
-            bindValue(insert, static_cast<int>(i) + 2, row[i].second);
+            KLSQLiteDatabase::bind(insert, static_cast<int>(i) + 2, row[i].second);
           }
           insert.exec();
           ++kept;
