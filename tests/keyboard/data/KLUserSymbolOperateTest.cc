@@ -200,7 +200,9 @@ TEST_F(KLUserSymbolOperateTest, APageBrokenAnywhereIsFoundAndTheSoundRowsAreKept
         insert.reset();
       }
     }
-    if (openFirst) ASSERT_EQ(KLUserSymbolOperate::getChineseSymbolArray()->size(), kRows);
+    if (openFirst) {
+      ASSERT_EQ(KLUserSymbolOperate::getChineseSymbolArray()->size(), kRows);
+    }
     platform::LogCapture log(platform::LogLevel::Warning);
     {
       // Page 5 gets a page type no page has; the change counter moves, as a writer's would,
@@ -244,7 +246,9 @@ TEST_F(KLUserSymbolOperateTest, AFolderALinkOrAPipeInTheStoresPlaceIsKeptAside) 
       ASSERT_TRUE(FileManager::writeAtomically(outside, "outside"));
       std::filesystem::create_symlink(outside, dbPath());
     }
-    if (what == "pipe") ASSERT_EQ(::mkfifo(dbPath().c_str(), 0600), 0);
+    if (what == "pipe") {
+      ASSERT_EQ(::mkfifo(dbPath().c_str(), 0600), 0);
+    }
     platform::LogCapture log(platform::LogLevel::Warning);
     ASSERT_TRUE(KLUserSymbolOperate::getChineseSymbolArray());
     EXPECT_TRUE(KLUserSymbolOperate::insertChineseSymbolWithFeq("，", 1));
@@ -252,7 +256,9 @@ TEST_F(KLUserSymbolOperateTest, AFolderALinkOrAPipeInTheStoresPlaceIsKeptAside) 
     ASSERT_EQ(log.lines().size(), 1u) << testing::PrintToString(log.lines());
     EXPECT_TRUE(log.contains("is a " + std::string(what == "pipe" ? "special file" : kind) +
                              ", not a database: kept aside as user_symbol.sqlite.corrupt"));
-    if (what == "link") EXPECT_EQ(FileManager::contentsAtPath(outside), "outside");
+    if (what == "link") {
+      EXPECT_EQ(FileManager::contentsAtPath(outside), "outside");
+    }
   }
 }
 
