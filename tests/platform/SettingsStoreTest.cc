@@ -148,7 +148,7 @@ TEST_F(SettingsStoreTest, ADamagedOrUnreadableFileIsSaidOnceAndNeverWrittenOver)
     TemporaryHome home;
     const auto path = home.path() / "Preferences" / "one.plist";
     c.make(path);
-    LogCapture log;
+    LogCapture log(LogLevel::Warning);
     SettingsStore store(path);
     for (int i = 0; i < 10; ++i) {
       EXPECT_EQ(store.integerForKey("x"), i == 0 ? 0 : 1);
