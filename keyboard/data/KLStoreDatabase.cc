@@ -120,13 +120,15 @@ size_t keepRowsOf(const fs::path& aside, const fs::path& fresh);
 // rows of the same rowid. The tables are the seed's own, so their names are ours. The count
 // of rows kept.
 size_t keepReadableRows(const fs::path& aside, const fs::path& fresh) {
-  // Read from a copy whose format versions are mended: a header byte alone must not lose
-  // every row.
+  // Read from a copy whose name and format versions are mended: a header byte alone must not
+  // lose every row.
   const fs::path copy = aside.parent_path() / ("." + aside.filename().string() + ".reading");
   std::error_code ec;
   fs::copy_file(aside, copy, fs::copy_options::overwrite_existing, ec);
   if (ec) return 0;
   if (std::fstream header(copy, std::ios::binary | std::ios::in | std::ios::out); header) {
+    header.seekp(0);
+    header.write("SQLite format 3\0", 16);
     header.seekp(18);
     header.write("\1\1", 2);
     // A cut file reads as broken from its first page: its lost pages come back as zeros,

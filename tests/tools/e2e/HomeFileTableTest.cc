@@ -209,7 +209,8 @@ Result runCase(const fs::path& base, const fs::path& world, const std::string& r
     runShell("chmod -R u+rwX " + quoted(world.string()), world / "back");
     if (asRoot()) runShell("chown -R 0:0 " + quoted(world.string()), world / "back");
   }
-  fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::add);
+  std::error_code ec;
+  fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::add, ec);
 
   std::ostringstream why;
   const auto lines = linesOf(first.err);
