@@ -79,9 +79,9 @@ struct Damage {
   std::uintmax_t offset = 0;  // of a flip
 };
 
-std::string quoted(const std::string& s) { return "'" + s + "'"; }
+std::string shellQuoted(const std::string& s) { return "'" + s + "'"; }
 
-std::string program() {
+std::string releaseProgram() {
   const char* other = std::getenv("PAVONA_E2E_PROGRAM");
   return other != nullptr ? other : "";
 }
@@ -120,13 +120,13 @@ class HomeFileTableTest : public testing::TestWithParam<std::string> {
  protected:
   // One home that has learned 食盐 on both panels, made once for the whole table.
   static void SetUpTestSuite() {
-    if (program().empty()) return;
+    if (releaseProgram().empty()) return;
     base_ = new platform::TemporaryHome();
-    const std::string home = " --home " + quoted(base_->path().string());
+    const std::string home = " --home " + shellQuoted(base_->path().string());
     for (const char* script : {"--panel qwerty --script 'shiyan pick:=食盐'",
                                "--panel ninekey --script '744926 pick:=食盐'",
                                "--panel ninekey --script 'tap:emoji tap:表情'"}) {
-      runShell(quoted(program()) + " sim " + script + home, base_->path() / "run");
+      runShell(shellQuoted(releaseProgram()) + " sim " + script + home, base_->path() / "run");
     }
   }
   static void TearDownTestSuite() {
@@ -141,7 +141,7 @@ struct Result {
   Outcome outcome = Outcome::UsedAsIs;
 };
 
-void damage(const fs::path& file, const Damage& d, const fs::path& outside) {
+void spoil(const fs::path& file, const Damage& d, const fs::path& outside) {
   const std::string bytes = fileText(file);
   switch (d.kind) {
     case Damage::Half:
@@ -189,25 +189,25 @@ Result runCase(const fs::path& base, const fs::path& world, const std::string& r
   fs::remove(home / "run.out");
   const fs::path file = home / relative;
   const std::string before = fileText(file);
-  damage(file, d, outside);
+  spoil(file, d, outside);
   const bool notAFile = d.kind == Damage::Folder || d.kind == Damage::Link;
   const std::string damaged = notAFile                       ? ""
                               : d.kind == Damage::Unreadable ? before
                                                              : fileText(file);
   const bool otherUser =
       asRoot() && (d.kind == Damage::Unreadable || d.kind == Damage::ReadOnlyHome);
-  if (otherUser) runShell("chown -R 65534:65534 " + quoted(world.string()), world / "chown");
+  if (otherUser) runShell("chown -R 65534:65534 " + shellQuoted(world.string()), world / "chown");
   if (d.kind == Damage::ReadOnlyHome)
-    runShell("chmod -R a-w " + quoted(home.string()), world / "ro");
+    runShell("chmod -R a-w " + shellQuoted(home.string()), world / "ro");
 
-  const std::string command = std::string(otherUser ? kAsNobody : "") + quoted(program()) +
-                              " sim --home " + quoted(home.string()) +
-                              " --panel ninekey --script " + quoted(kScript);
+  const std::string command =
+      std::string(otherUser ? kAsNobody : "") + shellQuoted(releaseProgram()) + " sim --home " +
+      shellQuoted(home.string()) + " --panel ninekey --script " + shellQuoted(kScript);
   const auto first = runShell(command, world / "first");
   const auto second = runShell(command, world / "second");
   if (d.kind == Damage::ReadOnlyHome || otherUser) {
-    runShell("chmod -R u+rwX " + quoted(world.string()), world / "back");
-    if (asRoot()) runShell("chown -R 0:0 " + quoted(world.string()), world / "back");
+    runShell("chmod -R u+rwX " + shellQuoted(world.string()), world / "back");
+    if (asRoot()) runShell("chown -R 0:0 " + shellQuoted(world.string()), world / "back");
   }
   std::error_code ec;
   fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::add, ec);
@@ -294,7 +294,7 @@ std::vector<Damage> damagesOf(std::uintmax_t size) {
 }
 
 TEST_P(HomeFileTableTest, EveryDamageEndsInOneOutcomeAndTheKeyboardTypes) {
-  if (program().empty()) GTEST_SKIP() << "the table runs on the release program";
+  if (releaseProgram().empty()) GTEST_SKIP() << "the table runs on the release program";
   if (asRoot() && std::system("command -v setpriv >/dev/null") != 0) {
     GTEST_SKIP() << "as root, the permission cases need setpriv";
   }
