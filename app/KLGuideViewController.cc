@@ -20,12 +20,22 @@ double KLGuideViewController::lastScreenOffset(Size picture, double width, doubl
   const double height = scaledHeight(picture, width);
   const double end = height - viewHeight;
   if (end <= 0) return 0;
-  // The last screen opens at the top of a step, never through one: at the first step that
-  // starts at or below the picture's last screen, and at the last step's top when a step is
-  // taller than the view (a turned phone scales the picture up).
-  const double step = height / kPictureSteps;
-  const double first = std::ceil(end / step - 1e-9);
-  return std::min(first, kPictureSteps - 1.0) * step;
+  const double step = height / kPictureSteps, row = step / kStepRows;
+  // The last card whole, with the blank below it as far as the view reaches, and the view's
+  // top edge on a row that is blank across the picture, so it cuts through nothing drawn.
+  const double lowest =
+      std::max(0.0, (kPictureSteps - 1) * step + kLastStepBlankFrom * row - viewHeight);
+  for (int s = static_cast<int>(lowest / step); s < kPictureSteps; ++s) {
+    for (const BlankRows& blank : kBlankRows) {
+      const bool last = s == kPictureSteps - 1 && blank.from >= kLastStepBlankFrom;
+      const double from = s * step + blank.from * row;
+      const double to = last ? height : s * step + blank.to * row;
+      const double offset = std::max(lowest, from);
+      if (offset > end) return end;
+      if (offset <= to) return offset;
+    }
+  }
+  return end;
 }
 
 void KLGuideViewController::loadView() {

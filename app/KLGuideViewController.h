@@ -5,7 +5,8 @@
 namespace pavona {
 
 /// How to turn the keyboard on: one tall picture scaled to the page's width, opened at its top
-/// or, with `scrollToLast`, at its last screen, which begins at the top of a step.
+/// or, with `scrollToLast`, at its last screen: the last step whole, never past the picture's
+/// end, its top edge on a blank row of the picture.
 class KLGuideViewController : public AppPage {
  public:
   void loadView() override;
@@ -16,9 +17,19 @@ class KLGuideViewController : public AppPage {
 
   /// The picture "teach_pic" shows the steps one under another, each of the same height.
   static constexpr int kPictureSteps = 5;
+  /// A step of "teach_pic" drawn 300 high: its rows that are blank across the picture's width
+  /// (above the number, between title and card, between card and arrow, below the arrow; the
+  /// last step has no arrow), and the first blank row under its card.
+  static constexpr double kStepRows = 300;
+  struct BlankRows {
+    double from, to;
+  };
+  static constexpr BlankRows kBlankRows[] = {{0, 30}, {70, 98}, {157, 212}, {278, 300}};
+  static constexpr double kLastStepBlankFrom = 157;
 
   /// Height of a `picture` scaled to `width`, and the offset that shows its last screen in a
-  /// view `viewHeight` high (never above the top), from the top of the step it starts in.
+  /// view `viewHeight` high: as little room below the last card as a blank row at the top
+  /// allows, never above the top nor below the picture's end.
   static double scaledHeight(platform::Size picture, double width);
   static double lastScreenOffset(platform::Size picture, double width, double viewHeight);
 

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -14,6 +15,7 @@
 #include "platform/ImageView.h"
 #include "platform/Label.h"
 #include "platform/LogCapture.h"
+#include "platform/Renderer.h"
 #include "platform/TextView.h"
 #include "platform/TouchDriver.h"
 #include "platform/Window.h"
@@ -273,20 +275,35 @@ TEST_F(GuideTest, LastScreenOffset) {
   // Wider than the screen: shrunk with its proportions.
   EXPECT_DOUBLE_EQ(KLGuideViewController::scaledHeight({750, 3000}, 375), 1500);
   EXPECT_DOUBLE_EQ(KLGuideViewController::scaledHeight({0, 0}, 375), 0);
-  // The last screen opens at the top of a step, with the last step whole where it fits.
+  EXPECT_DOUBLE_EQ(KLGuideViewController::lastScreenOffset({375, 1500}, 375, 1600), 0)
+      << "shorter than the view: stays at the top";
+  // Every page size of the devices, both ways: the last screen never reaches past the
+  // picture's end, shows the last card whole, and its top edge lies on a row of the picture
+  // that is one colour across, so it cuts through nothing drawn.
+  auto picture = Image::named("teach_pic");
+  ASSERT_NE(picture, nullptr);
   struct Case {
-    double width, viewHeight, offset;
+    double width, viewHeight;
   };
-  for (const Case& c : {
-           Case{375, 667, 900},                      // upright phone: steps 4 and 5
-           Case{375, 600, 900},                      // the last screen begins on a step's top
-           Case{375, 1600, 0},                       // shorter than the view: stays at the top
-           Case{568, 288, 4 * 1500 * 568 / 1875.0},  // turned: a step is taller than the view
-           Case{1024, 704, 4 * 4096 / 5.0},          // tablet turned: the last step's top
-       }) {
+  for (const Case& c : {Case{320, 416}, Case{320, 504}, Case{375, 603}, Case{414, 672},
+                        Case{768, 960}, Case{480, 288}, Case{568, 288}, Case{667, 343},
+                        Case{736, 382}, Case{1024, 704}, Case{375, 500}, Case{375, 700}}) {
+    SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.viewHeight));
+    const double height = KLGuideViewController::scaledHeight(picture->size(), c.width);
     const double offset =
-        KLGuideViewController::lastScreenOffset({375, 1500}, c.width, c.viewHeight);
-    EXPECT_DOUBLE_EQ(offset, c.offset) << c.width << " x " << c.viewHeight;
+        KLGuideViewController::lastScreenOffset(picture->size(), c.width, c.viewHeight);
+    EXPECT_GE(offset, 0);
+    EXPECT_LE(offset + c.viewHeight, height + 1e-9);
+    const double step = height / KLGuideViewController::kPictureSteps;
+    const double cardEnd = height - step + step * 155 / KLGuideViewController::kStepRows;
+    EXPECT_GE(offset + c.viewHeight, cardEnd);
+    ImageView view(picture);
+    view.setFrame({0, 0, c.width, height});
+    const Bitmap pixels = Renderer::render(view, 1);
+    const int row = std::min(pixels.height - 1, static_cast<int>(std::lround(offset)));
+    for (int x = 1; x < pixels.width; ++x) {
+      ASSERT_EQ(pixels.pixel(x, row), pixels.pixel(0, row)) << "row " << row << " at x " << x;
+    }
   }
 }
 

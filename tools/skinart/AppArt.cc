@@ -180,11 +180,12 @@ void teach(cairo_t* cr, const Art& art) {
       cairo_line_to(cr, W - 56, y + 136);
       cairo_stroke(cr);
     }
-    // An arrow down to the next step.
+    // An arrow down to the next step, short enough to leave blank rows above and below it,
+    // where the guide's last screen may begin.
     if (i < 4) {
       setColour(cr, kBrand);
       cairo_set_line_width(cr, 3);
-      cairo_move_to(cr, W / 2, y + 190);
+      cairo_move_to(cr, W / 2, y + 216);
       cairo_line_to(cr, W / 2, y + step - 30);
       cairo_stroke(cr);
       cairo_move_to(cr, W / 2 - 10, y + step - 40);
