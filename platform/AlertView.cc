@@ -93,7 +93,7 @@ AlertView::AlertView(Rect screen, std::string title, std::string message,
     }
     auto button = Button::create(ButtonType::System, frame);
     button->setTitle(buttons[static_cast<size_t>(index)]);
-    button->setTitleColor(Color::rgb255(0, 122, 255));
+    button->setTitleColor(Color::systemBlue());
     button->titleLabel().setFont(index == cancelIndex ? Font::boldSystemFont(17)
                                                       : Font::systemFont(17));
     button->addTarget(nullptr, ControlEventTouchUpInside, [onTap, index](Control&, const Event*) {

@@ -98,7 +98,7 @@ std::string Button::currentTitle() const {
 
 Color Button::currentTitleColor() const {
   if (auto c = lookup(titleColors_, state())) return *c;
-  Color base = type_ == ButtonType::System ? Color::rgb255(0, 122, 255) : Color::whiteColor();
+  Color base = type_ == ButtonType::System ? Color::systemBlue() : Color::whiteColor();
   if (type_ == ButtonType::System && isHighlighted()) base = base.withAlpha(0.2);
   if (!isEnabled()) base = Color::gray();
   return base;

@@ -26,6 +26,9 @@ struct Color {
   static Color lightGray() { return {2.0 / 3, 2.0 / 3, 2.0 / 3, 1}; }
   static Color darkGray() { return {1.0 / 3, 1.0 / 3, 1.0 / 3, 1}; }
   static Color blueColor() { return {0, 0, 1, 1}; }
+  /// The system's tint (titles of alert buttons and system buttons): deep enough that its
+  /// titles read at 4.5 : 1 on an alert's light grey.
+  static Color systemBlue() { return rgb255(0, 109, 229); }
 
   Color withAlpha(double a) const { return {red, green, blue, a}; }
   bool isClear() const { return alpha <= 0; }

@@ -79,8 +79,8 @@ void TableViewCell::draw(Painter& painter) const {
     painter.drawLine({cx + 2, cy}, {cx - 4, cy + 6}, Color::rgb255(199, 199, 204), 2);
   } else if (accessory_ == TableViewCellAccessory::Checkmark && !accessoryView_) {
     double cx = b.width() - 22, cy = b.height() / 2;
-    painter.drawLine({cx - 6, cy}, {cx - 2, cy + 5}, Color::rgb255(0, 122, 255), 2);
-    painter.drawLine({cx - 2, cy + 5}, {cx + 7, cy - 6}, Color::rgb255(0, 122, 255), 2);
+    painter.drawLine({cx - 6, cy}, {cx - 2, cy + 5}, Color::systemBlue(), 2);
+    painter.drawLine({cx - 2, cy + 5}, {cx + 7, cy - 6}, Color::systemBlue(), 2);
   }
   painter.drawLine({15, b.height() - 0.25}, {b.width(), b.height() - 0.25},
                    Color::rgb255(200, 199, 204), 0.5);

@@ -110,7 +110,7 @@ WebView::WebView(Rect frame) : View(frame) {
   failure_ = std::make_shared<Label>();
   failure_->setNumberOfLines(0);
   failure_->setTextAlignment(TextAlignment::Center);
-  failure_->setTextColor(Color::white(0.55));
+  failure_->setTextColor(Color::white(0.45));
   failure_->setFont(Font::systemFont(16));
   failure_->setHidden(true);
   addSubview(failure_);

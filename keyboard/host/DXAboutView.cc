@@ -37,17 +37,17 @@ DXAboutView::DXAboutView(platform::Rect frame) : KLInfoPage(frame, "关于") {
   const auto& info = bundle->infoDictionary();
   auto build = info.find("CFBundleVersion");
   const std::string buildVersion = build != info.end() ? build->second.asString() : "";
-  // A darker grey than the site lines' light one: the version is read, not glanced at.
   version_ =
       centredLabel({0, icon_->frame().maxY() + 20, app.width(), 20},
-                   "青岚输入法" + bundle->shortVersionString() + "(" + buildVersion + ")版本",
+                   "青岚输入法" + bundle->shortVersionString() + "（" + buildVersion + "）版本",
                    KLPalette::kSecondaryText);
   addSubview(version_);
 
-  siteTitle_ = centredLabel({0, app.height() - 80, app.width(), 20}, "官网地址：", Color::gray());
+  siteTitle_ = centredLabel({0, app.height() - 80, app.width(), 20}, "官网地址：",
+                            KLPalette::kSecondaryText);
   addSubview(siteTitle_);
   site_ = centredLabel({0, siteTitle_->frame().y() + 30, app.width(), 20},
-                       KLProductInfo::kWebDomain, Color::gray());
+                       KLProductInfo::kWebDomain, KLPalette::kSecondaryText);
   addSubview(site_);
 }
 

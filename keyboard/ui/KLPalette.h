@@ -11,16 +11,19 @@ constexpr platform::Color rgb(int r, int g, int b) { return {r / 255.0, g / 255.
 }  // namespace detail
 
 /// The product's colour: highlighted titles, the chosen word, the red line, selected cards.
-inline constexpr platform::Color kBrand = detail::rgb(253, 116, 106);
+/// Its salmon hue deepened until text in it reads at 4.5 : 1 on white and on the app's bars,
+/// and white text on it the same.
+inline constexpr platform::Color kBrand = detail::rgb(182, 83, 76);
 
 /// Key titles and body text.
 inline constexpr platform::Color kInk = detail::rgb(51, 51, 51);
 /// Secondary text: hints, back titles at rest, the first candidate's spelling.
 inline constexpr platform::Color kSecondaryText = detail::rgb(102, 102, 102);
-/// Captions and the pinyin under a composition.
-inline constexpr platform::Color kCaption = detail::rgb(153, 153, 153);
-/// The "more" title on the quick settings panel.
-inline constexpr platform::Color kMutedTitle = detail::rgb(112, 116, 125);
+/// Captions and the pinyin under a composition: the lightest grey that reads at 4.5 : 1 on
+/// white.
+inline constexpr platform::Color kCaption = detail::rgb(118, 118, 118);
+/// The "more" title on the quick settings panel (4.5 : 1 on the panel).
+inline constexpr platform::Color kMutedTitle = detail::rgb(109, 112, 121);
 
 /// Behind the key panels, the tablet strip and the loading cover; also the candidate borders.
 inline constexpr platform::Color kPanelBackground = detail::rgb(227, 229, 232);

@@ -13,14 +13,15 @@ struct Rgb {
 };
 
 /// The product's colour (the keyboard's palette calls it kBrand too).
-constexpr Rgb kBrand{253 / 255.0, 116 / 255.0, 106 / 255.0};
+constexpr Rgb kBrand{182 / 255.0, 83 / 255.0, 76 / 255.0};
 constexpr Rgb kWhite{1, 1, 1};
 constexpr Rgb kBar{0.96, 0.96, 0.97};
 constexpr Rgb kLine{0.80, 0.80, 0.82};
 constexpr Rgb kPressed{0.86, 0.87, 0.90};
 constexpr Rgb kKeyShadow{0.53, 0.54, 0.56};
 constexpr Rgb kGreyKey{0.68, 0.70, 0.74};
-constexpr Rgb kBlue{0.16, 0.47, 0.96};
+// Deep enough that white titles on it read at 4.5 : 1.
+constexpr Rgb kBlue{39 / 255.0, 114 / 255.0, 232 / 255.0};
 constexpr Rgb kInk{0.25, 0.25, 0.28};
 constexpr Rgb kOrange{1.0, 0.58, 0.16};
 

@@ -196,8 +196,9 @@ void globe(cairo_t* cr, const Art& art) {
 // they show on the grey key.
 void languageSign(cairo_t* cr, const Art& art, bool english) {
   const double h = art.height;
+  // The other language thinner and lighter, still at 3 : 1 on the grey key.
   const auto side = [cr](bool active) {
-    setColour(cr, active ? kInk : kWhite);
+    setColour(cr, active ? kInk : Rgb{0.36, 0.36, 0.38});
     cairo_set_line_width(cr, active ? 1.6 : 1.2);
   };
   side(!english);

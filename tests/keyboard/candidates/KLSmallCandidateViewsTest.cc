@@ -59,7 +59,7 @@ TEST_F(KLSmallCandidateViewsTest, FirstWordLabelUnderline) {
   label.setCandidateStatus(KLCandidateStatus::kExpanded);
   EXPECT_FALSE(label.redLayer()->hidden);
   EXPECT_EQ(label.redLayer()->frame, (Rect{0, 19.5, 80, 0.5}));
-  EXPECT_EQ(label.textColor(), platform::Color::rgb255(253, 116, 106));
+  EXPECT_EQ(label.textColor(), platform::Color::rgb255(182, 83, 76));
   EXPECT_EQ(label.font().pointSize, 15);
   label.setFrame({0, 0, 375, 45});
   EXPECT_EQ(label.redLayer()->frame, (Rect{0, 44.5, 375, 0.5}));

@@ -53,7 +53,7 @@ TEST_F(KLShareViewControllerTest, PushedOnAnyStackItsBackKeyIsChineseInTheProduc
     const Button& back = navigation->backButton();
     EXPECT_FALSE(back.isHidden());
     EXPECT_EQ(back.currentTitle(), *below ? below : "返回");
-    EXPECT_EQ(back.currentTitleColor(), Color::rgb255(253, 116, 106));
+    EXPECT_EQ(back.currentTitleColor(), Color::rgb255(182, 83, 76));
   }
 }
 

@@ -119,7 +119,7 @@ TEST_F(KLBoardButtonTest, LooksPerKind) {
 
   auto option = KLBoardButton::buttunWithCharacter("123", 9);
   EXPECT_EQ(option->titleColor(platform::ControlStateSelected),
-            platform::Color::rgb255(253, 116, 106));
+            platform::Color::rgb255(182, 83, 76));
   EXPECT_EQ(option->titleEdgeInsets(), (platform::EdgeInsets{0, 2, 0, 0}));
 
   // The symbol key's font reads the title, which the factory sets after the kind: it

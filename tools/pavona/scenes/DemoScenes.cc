@@ -35,7 +35,7 @@ std::shared_ptr<View> demoTree(double width, double height) {
     AttributedString text;
     text.append({word,
                  {},
-                 word == "你好" ? std::optional(Color::rgb255(253, 116, 106)) : std::nullopt,
+                 word == "你好" ? std::optional(Color::rgb255(182, 83, 76)) : std::nullopt,
                  false});
     label->setAttributedText(text);
     label->setFont(Font::named("HelveticaNeue-Light", 20));
