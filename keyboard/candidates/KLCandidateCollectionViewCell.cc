@@ -56,7 +56,10 @@ KLCandidateCollectionViewCell::KLCandidateCollectionViewCell(Rect frame)
 void KLCandidateCollectionViewCell::setWord(const KLCandidateItem& word) {
   if (word_ && sameWord(*word_, word)) return;
   word_ = word;
-  textLabel_->setText(candidateText(word).value_or(""));
+  const auto* entry = std::get_if<std::shared_ptr<KLNineKeyWord>>(&word);
+  const bool contact = entry && *entry && (*entry)->datatype() == KLWordDataType::kContactPhone;
+  const std::string text = candidateText(word).value_or("");
+  textLabel_->setText(contact ? shownContactEntry(text) : text);
 }
 
 void KLCandidateCollectionViewCell::setShowTopBounds(bool show) {

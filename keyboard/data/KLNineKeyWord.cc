@@ -48,6 +48,12 @@ int64_t integerAt(const nlohmann::json& json, const char* key) {
 
 }  // namespace
 
+std::string shownContactEntry(std::string_view entry) {
+  std::string shown(entry);
+  if (const auto colon = shown.find(':'); colon != std::string::npos) shown.replace(colon, 1, "：");
+  return shown;
+}
+
 std::shared_ptr<KLNineKeyWord> KLNineKeyWord::wordWithPinyin(std::optional<std::string> pinyin) {
   return wordWithPinyin(std::move(pinyin), std::nullopt);
 }

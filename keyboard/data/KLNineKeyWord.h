@@ -34,6 +34,11 @@ constexpr KLWordDataType wordDataType(int64_t stored) {
 constexpr bool isContact(KLWordDataType type) {
   return type == KLWordDataType::kContactName || type == KLWordDataType::kContactPhone;
 }
+/// A name-and-number entry as people see and enter it: stored with an ASCII colon (the store
+/// finds a person's entries by the name and that colon), shown with the full-width one that
+/// Chinese text takes.
+std::string shownContactEntry(std::string_view entry);
+
 /// A candidate that opens its pop-up (time, date, the contact's entries) instead of being
 /// entered.
 constexpr bool opensPopUp(KLWordDataType type) {

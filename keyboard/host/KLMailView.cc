@@ -18,6 +18,8 @@ KLMailView::KLMailView(platform::Rect frame, const std::shared_ptr<KLNineKeyWord
     std::optional<std::string> title;
     if (key && name)
       title = KLUserDictOperate::getContactEntry(*key, *name, dataTypes[i], boardType);
+    // Entered as shown: with the full-width colon the Chinese text around it takes.
+    if (title && dataTypes[i] == KLWordDataType::kContactPhone) title = shownContactEntry(*title);
     KLPopUpOptions::addOption(*this, i, 2, KLPopUpOptions::optionImage(i, 2), title,
                               [this](platform::Button& b) { timeStyleAction(b); });
   }

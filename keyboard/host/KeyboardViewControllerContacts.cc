@@ -44,11 +44,11 @@ std::string lowerCased(const std::string& text) {
 // ---- Contacts ---------------------------------------------------------------------------------
 
 void KeyboardViewController::showContactsOffer() {
-  // The name and the name-and-number in Chinese quotation marks; the colon is the contact
-  // entry's own, as the candidate bar shows it.
+  // The name and the name-and-number in Chinese quotation marks, the entry as the keyboard
+  // shows it.
   const std::string message =
       "成功导入通讯录词库后，您可以直接输入您的通讯录中人名，如“张三”，和对应联系方式，如"
-      "“张三:18600000001”";
+      "“张三：18600000001”。";
   platform::Owner owner(this);
   auto alert =
       std::make_shared<Alert>("导入通讯录词库", message, std::vector<std::string>{"取消", "确认"},

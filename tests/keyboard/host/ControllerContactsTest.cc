@@ -65,7 +65,7 @@ TEST_F(ControllerContactsTest, OfferIsShownWithFullAccessUntilAnswered) {
   EXPECT_EQ(offers[0]->title(), "导入通讯录词库");
   EXPECT_EQ(offers[0]->message(),
             "成功导入通讯录词库后，您可以直接输入您的通讯录中人名，如“张三”，和对应联系方式，如"
-            "“张三:18600000001”");
+            "“张三：18600000001”。");
   EXPECT_EQ(offers[0]->buttons(), (std::vector<std::string>{"取消", "确认"}));
 
   answerOffer(0);

@@ -134,10 +134,11 @@ TEST_F(KLPopUpTest, MailPopUpShowsTheStoredEntriesOfItsBoard) {
   auto keys = buttons(*popUp);
   ASSERT_EQ(keys.size(), 3u);
   EXPECT_EQ(keys[0]->title(), "张三");
-  EXPECT_EQ(keys[1]->title(), "张三:13800000000");
+  // Stored with an ASCII colon, shown and entered with the full-width one.
+  EXPECT_EQ(keys[1]->title(), "张三：13800000000");
   EXPECT_EQ(keys[1]->backgroundImage()->name(), "time_down_btn");
   driver_->tap(*keys[1]);
-  EXPECT_EQ(recorder_.chosen, (std::vector<std::optional<std::string>>{"张三:13800000000"}));
+  EXPECT_EQ(recorder_.chosen, (std::vector<std::optional<std::string>>{"张三：13800000000"}));
 
   // The other board has no such rows: no titles, and a tap reports nil and still closes.
   recorder_.chosen.clear();
@@ -188,12 +189,12 @@ TEST_F(KLPopUpTest, MailPopUpOffersTheTappedPersonAmongNamesakes) {
       auto keys = buttons(*popUp);
       ASSERT_EQ(keys.size(), 3u);
       EXPECT_EQ(keys[0]->title(), p.name);
-      EXPECT_EQ(keys[1]->title(), std::string(p.name) + ":" + p.phone);
+      EXPECT_EQ(keys[1]->title(), std::string(p.name) + "：" + p.phone);
       recorder_.chosen.clear();
       driver_->wait(0.5);
       driver_->tap(*keys[1]);
       EXPECT_EQ(recorder_.chosen,
-                (std::vector<std::optional<std::string>>{std::string(p.name) + ":" + p.phone}));
+                (std::vector<std::optional<std::string>>{std::string(p.name) + "：" + p.phone}));
     }
   }
 }
