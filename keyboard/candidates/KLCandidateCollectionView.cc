@@ -289,7 +289,9 @@ void KLCandidateCollectionView::setFrame(const Rect& frame) {
   resetFunctionButtonFrame();
 }
 
-int KLCandidateCollectionView::numberOfItems(platform::CollectionView&, int) {
+int KLCandidateCollectionView::numberOfItems(platform::CollectionView&, int) { return itemCount(); }
+
+int KLCandidateCollectionView::itemCount() const {
   if (functionType_ == KLCandidateFunctionType::kTabletMainStrip && !inMode()) return 0;
   int count = candidateCount();
   if (count > 0 && ignoreFirstCandidate()) --count;
@@ -351,7 +353,9 @@ void KLCandidateCollectionView::didSelectItem(platform::CollectionView&,
 
 std::optional<platform::Size> KLCandidateCollectionView::sizeForItem(
     platform::CollectionView&, platform::CollectionViewLayout&, platform::IndexPath indexPath) {
-  return itemSize(indexPath.item);
+  platform::Size size = itemSize(indexPath.item);
+  size.width += stripSpareShare();
+  return size;
 }
 
 }  // namespace pavona

@@ -118,4 +118,19 @@ Size KLCandidateCollectionView::itemSize(int index) const {
   return {viewWidth, h};
 }
 
+double KLCandidateCollectionView::stripSpareShare() const {
+  if (type_ != KLCandidateLayoutType::kStrip || listType_ == KLCandidateListType::kNumbers)
+    return 0;
+  const int count = itemCount();
+  if (count <= 0) return 0;
+  const platform::EdgeInsets inset = contentInset();
+  const double room = bounds().width() - inset.left - inset.right;
+  double used = 0;
+  for (int i = 0; i < count; ++i) {
+    used += itemSize(i).width;
+    if (used > room) return 0;
+  }
+  return (room - used) / count;
+}
+
 }  // namespace pavona

@@ -68,11 +68,13 @@ void KLLabel::draw(platform::Painter& painter) const {
   platform::TextStyle style{displayedFont(), currentTextColor(), textAlignment(), lineBreakMode(),
                             numberOfLines()};
   if (!isEnabled()) style.color = style.color.withAlpha(style.color.alpha * 0.5);
-  // The text rectangle reaches a few points left of the label; the text itself stays inside
-  // it, so no character is cut by the cell's edge.
+  // The text rectangle reaches a few points left of the label; the text itself keeps a few
+  // points from its left edge, so no character is cut by the cell's edge or touches the divider
+  // before it.
+  constexpr double kInset = 4;
   const Rect b = bounds();
   Rect text = layout->textRect;
-  const double left = std::max(text.minX(), b.minX());
+  const double left = text.minX() < b.minX() ? b.minX() + kInset : text.minX();
   const double right = std::min(text.maxX(), b.maxX());
   text.origin.x = left;
   text.size.width = std::max(0.0, right - left);

@@ -238,7 +238,11 @@ ScenePicture barMail() {
   return bar(strings({"@qq.com", "@163.com", "@126.com", "@gmail.com", "@sina.com"}),
              KLCandidateListType::kMailDomains, true, false);
 }
-ScenePicture barFunctionRow() { return bar(nullptr, KLCandidateListType::kWords, false, false); }
+// With full access, so that the emoji key shows its usual look (the scene below, its other).
+ScenePicture barFunctionRow() {
+  Environment::setFullAccess(true);
+  return bar(nullptr, KLCandidateListType::kWords, false, false);
+}
 ScenePicture barFunctionRowNoAccess() {
   Environment::setFullAccess(false);
   return bar(nullptr, KLCandidateListType::kWords, true, false);
