@@ -64,9 +64,13 @@ int runShotCommand() {
         options.all, options.scale,
         options.device.empty() ? std::vector<std::string>{} : std::vector{options.device},
         options.sceneGiven ? std::vector{options.scene} : std::vector<std::string>{}, turned);
-    int failed = 0;
-    for (const auto& entry : entries) failed += entry.file.empty() ? 1 : 0;
-    std::cout << options.all << "/index.html: " << entries.size() - failed << " pictures";
+    int failed = 0, repeats = 0;
+    for (const auto& entry : entries) {
+      failed += entry.file.empty() ? 1 : 0;
+      repeats += entry.sameAs.empty() ? 0 : 1;
+    }
+    std::cout << options.all << "/index.html: " << entries.size() - failed - repeats << " pictures";
+    if (repeats > 0) std::cout << ", " << repeats << " the same as another scene's";
     if (failed > 0) std::cout << ", " << failed << " failed";
     std::cout << "\n";
     return failed > 0 ? kFailed : 0;

@@ -3,10 +3,12 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <map>
 #include <optional>
 #include <set>
 #include <sstream>
 #include <string>
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -170,6 +172,20 @@ TEST_P(GalleryTest, PaintsEverySceneInBothOrientationsWithAnIndex) {
     ASSERT_FALSE(entry.file.empty());
     EXPECT_GT(std::filesystem::file_size(dir / entry.file), 100u);
     EXPECT_NE(html.str().find(entry.file), std::string::npos);
+  }
+
+  // No picture is kept twice: a repeat of an earlier one names that scene and shows its file.
+  std::map<std::pair<bool, std::string>, std::string> kept;   // picture -> scene
+  std::map<std::pair<bool, std::string>, std::string> files;  // scene -> its file
+  for (const auto& entry : entries) {
+    SCOPED_TRACE(entry.scene + (entry.landscape ? " landscape" : ""));
+    if (!entry.sameAs.empty()) {
+      EXPECT_EQ(entry.file, files[{entry.landscape, entry.sameAs}]);
+      continue;
+    }
+    files[{entry.landscape, entry.scene}] = entry.file;
+    auto [it, fresh] = kept.try_emplace({entry.landscape, fileText(dir / entry.file)}, entry.scene);
+    EXPECT_TRUE(fresh) << "the same picture as " << it->second;
   }
 
   // A scene in the gallery looks as it does painted again after another scene: nothing one

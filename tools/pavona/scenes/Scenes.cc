@@ -2,6 +2,10 @@
 
 #include <algorithm>
 #include <fstream>
+#include <functional>
+#include <iterator>
+#include <map>
+#include <utility>
 
 #include "keyboard/data/KLResourceManager.h"
 #include "keyboard/ui/KLDeviceUtil.h"
@@ -140,6 +144,11 @@ std::string htmlEscape(const std::string& text) {
   return out;
 }
 
+std::string fileBytes(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
 std::string fileName(const std::string& scene, const std::string& device, bool landscape) {
   std::string name = scene;
   for (char& c : name) {
@@ -158,14 +167,32 @@ std::vector<GalleryEntry> paintGallery(const std::filesystem::path& dir, double 
   std::error_code ec;
   std::filesystem::create_directories(dir, ec);
   std::vector<GalleryEntry> entries;
+  // The pictures kept so far (their entries), by device and orientation and by a hash of their
+  // bytes.
+  std::map<std::pair<std::string, bool>, std::multimap<std::size_t, std::size_t>> kept;
   for (const Scene* scene : SceneRegistry::shared().all()) {
     if (!scenes.empty() && std::find(scenes.begin(), scenes.end(), scene->name) == scenes.end())
       continue;
     for (const std::string& device : devices.empty() ? deviceProfileNames() : devices) {
       for (bool turned : {false, true}) {
         if (landscape.value_or(turned) != turned || !scene->isFor(device, turned)) continue;
-        GalleryEntry entry{scene->name, device, turned, fileName(scene->name, device, turned)};
-        if (!paintScene(*scene, {device, turned, scale}, dir / entry.file)) entry.file.clear();
+        GalleryEntry entry{scene->name, device, turned, fileName(scene->name, device, turned), {}};
+        if (!paintScene(*scene, {device, turned, scale}, dir / entry.file)) {
+          entry.file.clear();
+        } else {
+          const std::string bytes = fileBytes(dir / entry.file);
+          auto& same = kept[{device, turned}];
+          const std::size_t hash = std::hash<std::string>{}(bytes);
+          for (auto [it, end] = same.equal_range(hash); it != end; ++it) {
+            const GalleryEntry& earlier = entries[it->second];
+            if (fileBytes(dir / earlier.file) != bytes) continue;
+            std::filesystem::remove(dir / entry.file, ec);
+            entry.file = earlier.file;
+            entry.sameAs = earlier.scene;
+            break;
+          }
+          if (entry.sameAs.empty()) same.emplace(hash, entries.size());
+        }
         entries.push_back(std::move(entry));
       }
     }
@@ -189,6 +216,8 @@ std::vector<GalleryEntry> paintGallery(const std::filesystem::path& dir, double 
     html << "<figure>";
     if (entry.file.empty()) {
       html << "<p>(not painted)</p>";
+    } else if (!entry.sameAs.empty()) {
+      html << "<p>the same picture as " << htmlEscape(entry.sameAs) << "</p>";
     } else {
       html << "<a href=\"" << entry.file << "\"><img src=\"" << entry.file << "\" alt=\""
            << htmlEscape(entry.scene + " " + caption) << "\"></a>";

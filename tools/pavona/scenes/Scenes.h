@@ -49,12 +49,16 @@ struct GalleryEntry {
   std::string device;
   bool landscape = false;
   std::string file;  // relative to the gallery folder; empty when painting failed
+  /// The scene painted earlier on the same device and orientation whose picture this one
+  /// repeats byte for byte (`file` is that picture's then); empty for a picture of its own.
+  std::string sameAs;
 };
 
 /// Paints every scene (or only `scenes`, when given) on every device profile (or only on
 /// `devices`) in both orientations (or only in `landscape`'s), where the scene is for them,
-/// into `dir` and writes `index.html` there: a grid of the pictures under their names. Returns
-/// what it painted.
+/// into `dir` and writes `index.html` there: a grid of the pictures under their names. A picture
+/// that repeats an earlier one of the same device and orientation byte for byte is not kept: the
+/// index names the scene it repeats. Returns what it painted.
 std::vector<GalleryEntry> paintGallery(const std::filesystem::path& dir, double scale = 0,
                                        const std::vector<std::string>& devices = {},
                                        const std::vector<std::string>& scenes = {},
