@@ -11,37 +11,13 @@
 #include <unistd.h>
 
 #include "platform/CurlExchange.h"
+#include "platform/HelperStreams.h"
 #include "platform/HttpWire.h"
 
 namespace {
 
 // The largest request taken: a few form fields or one uploaded file.
 constexpr std::size_t kMaxRequest = 64u << 20;
-
-bool readAll(int fd, std::string* into) {
-  char buffer[1 << 16];
-  for (;;) {
-    const ssize_t got = ::read(fd, buffer, sizeof buffer);
-    if (got == 0) return true;
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    into->append(buffer, static_cast<std::size_t>(got));
-    if (into->size() > kMaxRequest) return false;
-  }
-}
-
-bool writeAll(int fd, const std::string& bytes) {
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t put = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (put < 0 && errno == EINTR) continue;
-    if (put <= 0) return false;
-    done += static_cast<std::size_t>(put);
-  }
-  return true;
-}
 
 // The helper leads a process group of its own (so that a time-out ends it whole), which keeps
 // a signal to its program's group from reaching it. So it ends when its program does, however
@@ -70,12 +46,12 @@ int main() {
   setpriority(PRIO_PROCESS, 0, 10);
   std::string input;
   HttpResponse response;
-  if (!readAll(STDIN_FILENO, &input)) {
+  if (!readAllFrom(STDIN_FILENO, &input, kMaxRequest)) {
     response.error = "request to the HTTP helper unreadable";
   } else if (auto request = decodeHttpRequest(input)) {
     response = curlExchange(*request);
   } else {
     response.error = "request to the HTTP helper malformed";
   }
-  return writeAll(STDOUT_FILENO, encodeHttpResponse(response)) ? 0 : 1;
+  return writeAllTo(STDOUT_FILENO, encodeHttpResponse(response)) ? 0 : 1;
 }

@@ -214,6 +214,7 @@ std::optional<std::string> WebPage::refusal() const {
 
 std::string WebPage::encode() const {
   PageWriter w;
+  w.out.reserve(256 + drawings_.size() * 200 + linkBoxes_ * 40);
   w.text(kTag);
   w.number(width_);
   w.number(viewport_);

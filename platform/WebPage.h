@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <deque>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -87,7 +88,7 @@ class WebPage {
   double viewport_ = 0;
   double height_ = 0;
   std::string title_;
-  std::vector<Drawing> drawings_;
+  std::deque<Drawing> drawings_;  // grows without moving what it holds
   std::vector<Link> links_;
   std::size_t linkBoxes_ = 0;
   bool overflowed_ = false;  // more drawings or link boxes were made than a page may have
