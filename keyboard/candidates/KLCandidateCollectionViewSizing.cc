@@ -9,7 +9,7 @@
 
 #include "keyboard/candidates/KLCandidateCollectionView.h"
 #include "keyboard/candidates/KLCandidateMetrics.h"
-#include "platform/Screen.h"
+#include "keyboard/ui/KLSizeUtil.h"
 #include "platform/TextMeasurer.h"
 #include "platform/Utf.h"
 
@@ -77,7 +77,8 @@ Size KLCandidateCollectionView::itemSize(int index) const {
   // Quarter-width columns, or the tablet strip's fixed ones.
   double column = viewWidth / 4;
   if (iPadHideFunctionButton_) column = viewWidth >= 632 ? 79 : 75;
-  const double appWidth = platform::Screen::main().applicationFrame().width();
+  // A text is measured up to the keyboard's width, not the screen's.
+  const double appWidth = KLSizeUtil::currentInputViewWidth();
 
   if (listType_ == KLCandidateListType::kEmoticons) {
     if (facts.units >= 1 && facts.units <= 3) return {column, h};

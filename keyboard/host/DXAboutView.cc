@@ -4,7 +4,6 @@
 #include "keyboard/ui/KLProductInfo.h"
 #include "platform/Bundle.h"
 #include "platform/Image.h"
-#include "platform/Screen.h"
 
 namespace pavona {
 
@@ -25,7 +24,8 @@ std::shared_ptr<platform::Label> centredLabel(platform::Rect frame, std::string 
 }  // namespace
 
 DXAboutView::DXAboutView(platform::Rect frame) : KLInfoPage(frame, "关于") {
-  const platform::Rect app = platform::Screen::main().applicationFrame();
+  // Laid out in the page's own bounds, the keyboard's, not the screen's.
+  const platform::Rect app = bounds();
   const double top = titleBarTop();
 
   icon_ = std::make_shared<platform::ImageView>(platform::Image::named("120_icon.png"));

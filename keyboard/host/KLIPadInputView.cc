@@ -172,7 +172,8 @@ void KLIPadInputView::layOutCurrentPanel() {
 
 void KLIPadInputView::resetFrame(bool /*landscape*/) {
   Rect f = frame();
-  f.size.width = platform::Screen::main().applicationFrame().width();
+  // As wide as the keyboard's input view.
+  f.size.width = KLSizeUtil::currentInputViewWidth();
   setFrame(f);
   layOutCurrentPanel();
   Rect strip = selectView()->frame();

@@ -39,7 +39,8 @@ KLInfoPage::KLInfoPage(Rect frame, std::string title) : View(frame) {
 }
 
 void KLInfoPage::placeTitleBar(double top) {
-  const double width = platform::Screen::main().applicationFrame().width();
+  // The page's own width: it lies in the keyboard, which need not be as wide as the screen.
+  const double width = bounds().width();
   titleBar_->setFrame({0, top, width, 44});
   titleLabel_->setFrame({0, 0, width, 44});
 }

@@ -3,7 +3,6 @@
 #include <array>
 
 #include "keyboard/ui/KLPalette.h"
-#include "platform/Screen.h"
 
 namespace pavona {
 namespace {
@@ -16,7 +15,7 @@ constexpr std::array<const char*, 3> kRows = {"服务协议", "意见反馈", "�
 
 KLMoreSettingView::KLMoreSettingView(platform::Rect frame) : View(frame) {
   setBackgroundColor(Color::whiteColor());
-  const double width = platform::Screen::main().applicationFrame().width();
+  const double width = frame.width();
 
   titleLable_ = std::make_shared<platform::Label>(platform::Rect{0, 20, width, 30});
   titleLable_->setText("设置");

@@ -251,7 +251,7 @@ void KeyboardViewController::warmUpPanel() {
 
 namespace {
 platform::Rect panelFrame() {
-  return {0, 0, platform::Screen::main().applicationFrame().width(),
+  return {0, 0, KeyboardViewController::currentInputViewWidth(),
           KeyboardViewController::lowHeight(false, true)};
 }
 }  // namespace

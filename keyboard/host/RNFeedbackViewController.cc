@@ -58,7 +58,7 @@ void RNFeedbackViewController::setFrame(const platform::Rect& frame) {
 
 void RNFeedbackViewController::resetFrame() {
   const platform::Rect bar = titleBar().frame();
-  titleBar().setFrame({bar.x(), bar.y(), platform::Screen::main().applicationFrame().width(), 44});
+  titleBar().setFrame({bar.x(), bar.y(), bounds().width(), 44});
 }
 
 bool RNFeedbackViewController::shouldStartLoad(platform::WebView&, const std::string& url,
