@@ -123,8 +123,12 @@ void KLIPadSelectionView::setCandidates(KLCandidateListRef candidates) {
 void KLIPadSelectionView::setLeftCandidates(KLCandidateListRef candidates) {
   // An empty column draws nothing: its white ground alone stood as an empty white column
   // beside the card.
-  leftCandidateView_->setHidden(!candidates || candidates->empty());
+  const bool hidden = !candidates || candidates->empty();
+  const bool changed = hidden != leftCandidateView_->isHidden();
+  leftCandidateView_->setHidden(hidden);
   leftCandidateView_->setCandidates(std::move(candidates));
+  // The card or grid takes the column's room while it is hidden.
+  if (changed) resetFrame();
 }
 
 void KLIPadSelectionView::setPinyin(const std::optional<std::string>& pinyin,
@@ -176,18 +180,7 @@ void KLIPadSelectionView::layOutCollapsed() {
   if (expandButton_) expandButton_->expandFrameStateInWidth(strip.bounds().width());
 
   auto& card = *firstCandidateButton_;
-  card.setFrame({kCardLeft, kBodyTop, std::max(0.0, w - kCardLeft), h - kBodyTop - kBodyBottomGap});
-  Rect column = leftCandidateView_->frame();
-  Rect cardFrame = card.frame();
-  if (side() != 0) {
-    column.origin.x = cardFrame.width() + kGap;
-    cardFrame.origin.x = kColumnMargin;
-  } else {
-    column.origin.x = kColumnMargin;
-    cardFrame.origin.x = kCardLeft;
-  }
-  leftCandidateView_->setFrame(column);
-  card.setFrame(cardFrame);
+  placeBody(card, w, h);
   card.setState(KLFirstCandidateState::kTabletCollapsed, w);
 }
 
@@ -195,7 +188,7 @@ void KLIPadSelectionView::layOutExpanded() {
   const double w = bounds().width();
   const double h = keyboardHeight();
   auto& grid = *topCandidateView_;
-  grid.setFrame({kCardLeft, kBodyTop, std::max(0.0, w - kCardLeft), h - kBodyTop - kBodyBottomGap});
+  placeBody(grid, w, h);
   grid.setType(KLCandidateLayoutType::kGrid);
   bringSubviewToFront(&grid);
   if (expandButton_) expandButton_->shrinkFrameStateInWidth(w);
@@ -203,18 +196,27 @@ void KLIPadSelectionView::layOutExpanded() {
 
   firstCandidateButton_->setFrame({0, 0, w, kHeaderHeight});
   firstCandidateButton_->setState(KLFirstCandidateState::kTabletExpanded, w);
+}
 
+// The card or grid below the strip, and the column beside it on the keyboard's outer side
+// (back to that side also when the side changed while the grid was open). Without the column
+// the body takes its room and keeps the gap it keeps from the key panel at its outer edge
+// too.
+void KLIPadSelectionView::placeBody(platform::View& body, double w, double h) {
+  const double height = h - kBodyTop - kBodyBottomGap;
   Rect column = leftCandidateView_->frame();
-  Rect gridFrame = grid.frame();
+  Rect frame{0, kBodyTop, std::max(0.0, w - kCardLeft), height};
   if (side() != 0) {
-    gridFrame.origin.x = kColumnMargin;
-    column.origin.x = gridFrame.width() + kGap;
+    frame.origin.x = kColumnMargin;
+    column.origin.x = frame.width() + kGap;
   } else {
-    // Back to the left edge also when the side changed while the grid was open.
+    frame.origin.x = kCardLeft;
     column.origin.x = kColumnMargin;
   }
-  grid.setFrame(gridFrame);
+  if (leftCandidateView_->isHidden())
+    frame = {side() != 0 ? 0 : kGap, kBodyTop, std::max(0.0, w - kGap), height};
   leftCandidateView_->setFrame(column);
+  body.setFrame(frame);
 }
 
 // ---- Taps ---------------------------------------------------------------------------------

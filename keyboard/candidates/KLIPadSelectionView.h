@@ -96,6 +96,7 @@ class KLIPadSelectionView : public platform::View, public KLCandidateCollectionV
   void build();
   void layOutCollapsed();
   void layOutExpanded();
+  void placeBody(platform::View& body, double w, double h);
 
   int option_ = 0;
   KLCandidateStatus candidateStatus_ = KLCandidateStatus::kUnset;

@@ -92,8 +92,14 @@ class KL26KeyBoardView : public KLKeyboardBaseView, public KLCandidateDelegate {
   static double panelHeight(int ceStatus, bool landscape);
   /// The low keyboard height (the numeric panel's): 201/253 other, 280 at 667, 288 at 736.
   static double lowKeyboardHeight(bool landscape);
+  /// How much shorter Chinese makes the key rows (top margin, keys and gaps between rows) so
+  /// that its two-row candidate area fits the keyboard's one height; 1 in English and on a
+  /// tablet.
+  static double chineseRowFactor(int ceStatus, bool landscape);
   /// Horizontal and vertical landscape factors.
   static double horizontalFactor();
+  /// The key pitch on the upright phone the screen class's sizes are made for.
+  static double classPitch(const Sizes& sizes);
   static double verticalFactor();
   /// Key places: keys are sized from `layoutWidth`, the third row is centred and the
   /// delete key placed in `panelWidth`. `relayout` false gives the construction rule

@@ -1,5 +1,6 @@
 // Geometry of the QWERTY panel: the size table per screen class, the landscape scaling, the
 // third-row rule, and the relayout that re-frames every key for orientation, mode and tablet.
+#include <algorithm>
 #include <cstdio>
 
 #include "keyboard/candidates/KLCandidateView.h"
@@ -32,6 +33,13 @@ int KL26KeyBoardView::screenClass() {
   if (KLDeviceUtil::screenHeight(736)) return 736;
   if (KLDeviceUtil::screenHeight(667)) return 667;
   return 0;
+}
+
+// The key pitch on the upright phone the class's sizes are made for.
+double KL26KeyBoardView::classPitch(const Sizes& s) {
+  const int cls = screenClass();
+  const double width = cls == 736 ? 414 : cls == 667 ? 375 : 320;
+  return (width - 2 * s.margin + s.gap) / 10;
 }
 
 KL26KeyBoardView::Sizes KL26KeyBoardView::sizes() {
@@ -71,18 +79,12 @@ double KL26KeyBoardView::candidateAreaHeight(int ceStatus, bool iPadMode) {
   return ceStatus != 0 ? chineseCandidateAreaHeight(iPadMode) : barRowHeight(iPadMode);
 }
 
-double KL26KeyBoardView::panelHeight(int ceStatus, bool landscape) {
+// Chinese and English alike: the keyboard has one height on every panel, so switching
+// between them never moves the host's text. Chinese gives its second candidate row from the
+// keys' height (chineseRowFactor).
+double KL26KeyBoardView::panelHeight(int /*ceStatus*/, bool landscape) {
   if (KLDeviceUtil::tabletIdiom()) return KLDeviceUtil::isiPad() ? 264 : 297;
-  const bool chinese = ceStatus != 0;
-  switch (screenClass()) {
-    case 736:
-      return chinese ? 335 : 288;
-    case 667:
-      return chinese ? 325 : 280;
-    default:
-      if (chinese) return landscape ? 241 : 293;
-      return landscape ? 201 : 253;
-  }
+  return lowKeyboardHeight(landscape);
 }
 
 double KL26KeyBoardView::lowKeyboardHeight(bool landscape) {
@@ -118,6 +120,12 @@ double KL26KeyBoardView::verticalFactor() {
   return (landscapeHeight - bar) / (portraitHeight - bar);
 }
 
+double KL26KeyBoardView::chineseRowFactor(int ceStatus, bool landscape) {
+  if (ceStatus == 0 || KLDeviceUtil::tabletIdiom()) return 1;
+  const double height = lowKeyboardHeight(landscape);
+  return (height - chineseCandidateAreaHeight(false)) / (height - barRowHeight(false));
+}
+
 KL26KeyBoardView::KeyGeometry KL26KeyBoardView::keyGeometry(double layoutWidth, double panelWidth,
                                                             int ceStatus, bool landscape,
                                                             bool relayout) {
@@ -131,39 +139,41 @@ KL26KeyBoardView::KeyGeometry KL26KeyBoardView::keyGeometry(double layoutWidth, 
   g.rowThreeCount = ceStatus == 0 ? 8 : 7;
   g.shiftWidth = s.shiftWidth;
   g.rowTwoIndent = s.rowTwoIndent;
-  g.spaceWidth = s.spaceWidth;
-  g.chineseEngWidth = s.chineseEngWidth;
+  // The space bar is the widest key of the bottom row; 中/英 takes the narrower width.
+  g.spaceWidth = std::max(s.spaceWidth, s.chineseEngWidth);
+  g.chineseEngWidth = std::min(s.spaceWidth, s.chineseEngWidth);
   double top = s.topMargin, rowGap = s.rowGap, keyHeight = s.keyHeight;
-  double inset = s.rowThreeInset;
-  if (const double stretch = appOnTabletStretch(); stretch != 1) {
-    g.shiftWidth *= stretch;
-    g.rowTwoIndent *= stretch;
-    g.spaceWidth *= stretch;
-    g.chineseEngWidth *= stretch;
-    inset *= stretch;
-  }
   // Construction scales on every device; a relayout leaves the tablet's keys alone.
-  if (landscape && (!relayout || !tablet)) {
-    const double hr = horizontalFactor(), vr = verticalFactor();
-    g.shiftWidth *= hr;
-    g.rowTwoIndent *= hr;
-    g.spaceWidth *= hr;
-    g.chineseEngWidth *= hr;
+  const bool turned = landscape && (!relayout || !tablet);
+  const bool stretched = appOnTabletStretch() != 1;
+  if (turned) {
+    const double vr = verticalFactor();
     top *= vr;
     rowGap *= vr;
     keyHeight *= vr;
-    // Centre the third row's keys between shift and delete.
-    inset = (panelWidth - g.rowThreeCount * g.pitch + g.gap - 2 * (g.margin + g.shiftWidth)) / 2;
   }
-  g.rowThreeStart = g.margin + g.shiftWidth + inset;
-  if (!landscape || (relayout && tablet)) {
+  // The two-row candidate area of Chinese comes out of the key rows' height.
+  const double rows = chineseRowFactor(ceStatus, landscape);
+  top *= rows;
+  rowGap *= rows;
+  keyHeight *= rows;
+  if (turned || stretched) {
+    // Wider than the phone the sizes are made for: the keys widen, and the sizes across keep
+    // their proportion to them, so the gaps stay the key gap and every row stays centred.
+    const double across = g.pitch / classPitch(s);
+    g.spaceWidth *= across;
+    g.chineseEngWidth *= across;
+    g.rowTwoIndent = (panelWidth - 9 * g.pitch + g.gap) / 2;
+    const double inset = g.rowThreeCount == 8 ? g.gap : s.rowThreeInset;
+    g.shiftWidth = (panelWidth - 2 * g.margin - g.rowThreeCount * g.pitch + g.gap - 2 * inset) / 2;
+    g.rowThreeStart = g.margin + g.shiftWidth + inset;
+  } else {
+    g.rowThreeStart = g.margin + g.shiftWidth + s.rowThreeInset;
     // Eight keys: shift and delete give up a quarter pitch each so the row stays centred.
     if (g.rowThreeCount == 8) {
       g.shiftWidth -= g.pitch / 4;
       g.rowThreeStart -= g.pitch / 2;
     }
-  } else if (relayout) {
-    g.shiftWidth -= g.pitch / 4;
   }
   g.keyHeight = keyHeight;
   const double rowPitch = keyHeight + rowGap;

@@ -111,12 +111,11 @@ double KLKeyboardBaseView::expressionPanelHeight() const {
   if (KLDeviceUtil::tabletIdiom()) return bounds().height();
   const bool landscape = KLDeviceUtil::isLandScape();
   const bool appOnIpad = KLSizeUtil::isIphoneAppOnIpad();
-  // The 26-key pinyin panel is one candidate row higher than the others.
-  const bool high = KLSettings::qwertyChinese();
-  const double other = high ? (landscape ? 241 : 293) : (landscape ? 201 : 253);
+  // Every panel has the keyboard's one height.
+  const double other = landscape ? 201 : 253;
   if (appOnIpad) return other;
-  if (KLDeviceUtil::screenHeight(667)) return high ? 325 : 280;
-  if (KLDeviceUtil::screenHeight(736)) return high ? 335 : 288;
+  if (KLDeviceUtil::screenHeight(667)) return 280;
+  if (KLDeviceUtil::screenHeight(736)) return 288;
   return other;
 }
 

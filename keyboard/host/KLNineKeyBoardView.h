@@ -73,10 +73,12 @@ class KLNineKeyBoardView : public KLKeyboardBaseView {
   static double barHeight();
   /// Pitch of the letter rows and height of the delete key.
   static double rowHeight(bool landscape);
-  /// Gap between key columns: the size table's, widened where the proportional key sizes
-  /// leave room, so that the option column ends as near the right edge as on a 320-point
-  /// phone (2 points) at every width.
+  /// Gap between key columns: the size table's.
   static double columnGap();
+  /// Width of the keypad's letter keys: the size table's, widened where the proportional
+  /// sizes leave room, so that the option column ends as near the right edge as on a
+  /// 320-point phone (2 points) at every width while the gaps stay the table's.
+  static double keypadKeyWidth();
   /// The panel's height, the same in both orientations.
   static double frameHeight();
   /// The keyboard's height, used by the expanded grid.

@@ -23,14 +23,15 @@ using platform::Rect;
 
 double KLNineKeyBoardView::panelWidth() { return KLSizeUtil::referenceWidth(); }
 
-double KLNineKeyBoardView::columnGap() {
+double KLNineKeyBoardView::columnGap() { return KLSizeUtil::nineKeyWidthMargin(); }
+
+double KLNineKeyBoardView::keypadKeyWidth() {
   // Keys and margins scale with the width, the table's gaps do not: on a wide panel the
-  // rest would otherwise gather at the right edge, short of the bars above that reach it.
+  // letter keys take the rest, so the block reaches the right edge with the table's gaps.
   constexpr double kRightMargin = 2;
-  const double rest = panelWidth() - KLSizeUtil::nineKeyLeftMargin() -
-                      3 * KLSizeUtil::nineKeyWidth() - KLSizeUtil::nineKeyOptionWidth() -
-                      kRightMargin;
-  return std::max(KLSizeUtil::nineKeyWidthMargin(), rest / 3);
+  const double rest = panelWidth() - KLSizeUtil::nineKeyLeftMargin() - 3 * columnGap() -
+                      KLSizeUtil::nineKeyOptionWidth() - kRightMargin;
+  return std::max(KLSizeUtil::nineKeyWidth(), rest / 3);
 }
 
 double KLNineKeyBoardView::barHeight() {
@@ -67,14 +68,20 @@ void KLNineKeyBoardView::reloadFrame(bool landscape) {
   const double left = KLSizeUtil::nineKeyLeftMargin();
   const double gap = columnGap();
   const double top = KLSizeUtil::nineKeyTopMargin(landscape);
-  const double keyWidth = KLSizeUtil::nineKeyWidth();
+  const double keyWidth = keypadKeyWidth();
   const double rowPitch = rowHeight(landscape) + KLSizeUtil::nineKeyHeightMargin();
+  auto setWidth = [](platform::View& view, double width) {
+    Rect f = view.frame();
+    f.size.width = width;
+    view.setFrame(f);
+  };
 
   KLBoardButton* last = nullptr;
   for (int i = 0; i < 9; ++i) {
     auto* key = keypadKey(i + 1);
     if (!key) continue;
     key->setOriginX(left + (i % 3) * (keyWidth + gap), top + (i / 3) * rowPitch);
+    setWidth(*key, keyWidth);
     last = key;
   }
   if (!last) return;
@@ -85,7 +92,10 @@ void KLNineKeyBoardView::reloadFrame(bool landscape) {
       {0, 0, KLSizeUtil::firstCandidateWidth(), KLSizeUtil::firstCandidateHeight(landscape)});
 
   const double bottomY = top + 3 * (keyH + KLSizeUtil::nineKeyHeightMargin());
-  if (auto* space = boardKey(KLKeyAction::kSpace)) space->setOriginX(left + keyW + gap, bottomY);
+  if (auto* space = boardKey(KLKeyAction::kSpace)) {
+    space->setOriginX(left + keyW + gap, bottomY);
+    setWidth(*space, keyW);
+  }
 
   const double optionX = left + 3 * (keyW + gap);
   if (auto del = backspaceButton_.lock()) {
@@ -97,18 +107,20 @@ void KLNineKeyBoardView::reloadFrame(bool landscape) {
     if (auto* key = boardKey(options[k])) key->setOriginX(optionX, top + (k + 1) * (keyH + 4));
   }
 
+  // 符 and the globe share the first column; widened keys widen them too.
   double symbolWidth = 0;
   if (auto* symbol = boardKey(KLKeyAction::kSymbols)) {
     symbol->setOriginX(left, bottomY);
-    symbolWidth = symbol->frame().width();
+    symbolWidth = std::max(symbol->frame().width(), (keyW - gap) / 2);
+    setWidth(*symbol, symbolWidth);
   }
-  if (auto* globe = boardKey(KLKeyAction::kGlobe))
+  if (auto* globe = boardKey(KLKeyAction::kGlobe)) {
     globe->setOriginX(left + gap + symbolWidth, bottomY);
+    setWidth(*globe, std::max(globe->frame().width(), keyW - gap - symbolWidth));
+  }
   if (auto* ce = boardKey(KLKeyAction::kChineseEnglish)) {
     ce->setOriginX(left + 2 * (keyW + gap), bottomY);
-    Rect f = ce->frame();
-    f.size.width = keyW;
-    ce->setFrame(f);
+    setWidth(*ce, keyW);
   }
 
   resetCandidateViews(landscape);

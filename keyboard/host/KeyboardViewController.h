@@ -65,9 +65,9 @@ class KeyboardViewController : public platform::InputViewController,
   KLTabletPanel* iPadKeyboardViewIfCreated() const { return iPadKeyboardView_.get(); }
 
   // ---- Heights and layout ---------------------------------------------------------------
-  /// The keyboard's low height; `tabletRow` lets the tablet idiom's portrait height apply.
+  /// The keyboard's height, the same for every panel; `tabletRow` lets the tablet idiom's
+  /// portrait height apply.
   static double lowHeight(bool landscape, bool tabletRow);
-  static double highHeight(bool landscape);
   /// Closes the overlay, sizes the keyboard for the installed panel and lays it out.
   void resetLayout();
   /// Fixes the view's height with one constraint; nothing when unchanged or not yet sized.

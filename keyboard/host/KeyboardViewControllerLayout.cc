@@ -23,16 +23,8 @@ double KeyboardViewController::lowHeight(bool landscape, bool tabletRow) {
   return phoneLowHeight(landscape);
 }
 
-double KeyboardViewController::highHeight(bool landscape) {
-  if (isIphoneAppOnIpad()) return landscape ? 241 : 293;
-  if (KLDeviceUtil::screenHeight(667)) return 325;
-  if (KLDeviceUtil::screenHeight(736)) return 335;
-  return landscape ? 241 : 293;
-}
-
 void KeyboardViewController::resetLayout() {
   if (!nineKeyboardView_ && !qwertyKeyboardView_ && !iPadKeyboardView_) return;
-  const auto choice = KLSettings::keyboardSwitch();
   const bool land = landscape();
 
   closeSettingView();
@@ -44,8 +36,8 @@ void KeyboardViewController::resetLayout() {
     setKeyBoardViewHeight(height);
     iPadKeyboardView_->resetFrame(land);
   } else {
-    setKeyBoardViewHeight(choice == KLKeyboardSwitch::kQwertyChinese ? highHeight(land)
-                                                                     : lowHeight(land, true));
+    // One height for every panel: switching panels never moves the host's text.
+    setKeyBoardViewHeight(lowHeight(land, true));
     if (state_ == KLPanelState::kQwerty && qwertyKeyboardView_) {
       qwertyKeyboardView_->setCurrentLandscape(land);
       const auto mode = KLSettings::keyboardSwitch();
@@ -62,8 +54,9 @@ void KeyboardViewController::resetLayout() {
   setOKButtonStyle();
 }
 
+// The numeric panel keeps the keyboard's one height, opened or closed.
 void KeyboardViewController::setNumberKeyBoardHigh() {
-  setKeyBoardViewHeight(highHeight(landscape()));
+  setKeyBoardViewHeight(lowHeight(landscape(), true));
 }
 
 void KeyboardViewController::setNumberKeyBoardLow() {

@@ -147,9 +147,9 @@ TEST_F(TestPageTest, PanelsRestOnTheBottomAfterAHeightChange) {
   EXPECT_EQ(page->debugTextView()->frame(), (Rect{0, 64, 375, 259}));
   EXPECT_EQ(page->view().subviews().front(), page->debugTextView());
 
-  // The numeric pad asks for the high keyboard through the controller.
+  // The controller gives the keyboard a new height.
   panel.setFrame({0, 0, 375, 325});
-  panel_->delegate->setNumberKeyBoardHigh();
+  page->setKeyBoardViewHeight(325);
   ASSERT_NE(page->heightConstraint(), nullptr);
   EXPECT_EQ(page->heightConstraint()->constant(), 325);
   EXPECT_EQ(panel.frame(), (Rect{0, 278, 375, 325}));

@@ -136,6 +136,7 @@ TEST_F(KLIPadSelectionViewTest, LayoutBySideAndStatus) {
     setSide(c.side);
     auto view = strip(c.width);
     view->setCandidates(strings({"你", "好"}));
+    view->setLeftCandidates(strings({"，", "。"}));
     view->setCandidateStatus(c.status);
     EXPECT_EQ(view->firstCandidateButton().frame(), c.card);
     EXPECT_EQ(view->topCandidateView().frame(), c.strip);
@@ -186,6 +187,7 @@ TEST_F(KLIPadSelectionViewTest, SideChangeWhileExpandedMovesTheColumnBack) {
   setSide(1);
   auto view = strip(444);
   view->setCandidates(strings({"你"}));
+  view->setLeftCandidates(strings({"，"}));
   view->setCandidateStatus(KLCandidateStatus::kExpanded);
   EXPECT_EQ(view->leftCandidateView().frame().x(), 380);
   setSide(0);
@@ -193,6 +195,38 @@ TEST_F(KLIPadSelectionViewTest, SideChangeWhileExpandedMovesTheColumnBack) {
   EXPECT_EQ(view->candidateStatus(), KLCandidateStatus::kExpanded);
   EXPECT_EQ(view->leftCandidateView().frame().x(), 2);
   EXPECT_EQ(view->topCandidateView().frame().x(), 68);
+}
+
+// Without the column the card (or grid) takes its room, and keeps at the keyboard's outer
+// edge the gap it keeps from the key panel; the column coming back gives it its room again.
+TEST_F(KLIPadSelectionViewTest, HiddenColumnLeavesNoGutter) {
+  struct Case {
+    int side;
+    KLCandidateStatus status;
+    Rect body;
+  } cases[] = {
+      {0, KLCandidateStatus::kCollapsed, {4, 54, 440, 207}},
+      {1, KLCandidateStatus::kCollapsed, {0, 54, 440, 207}},
+      {0, KLCandidateStatus::kExpanded, {4, 54, 440, 207}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.side);
+    setSide(c.side);
+    auto view = strip(444);
+    view->setCandidates(strings({"你"}));
+    view->setCandidateStatus(c.status);
+    const bool expanded = c.status == KLCandidateStatus::kExpanded;
+    auto body = [&]() -> const platform::View& {
+      if (expanded) return view->topCandidateView();
+      return view->firstCandidateButton();
+    };
+    EXPECT_TRUE(view->leftCandidateView().isHidden());
+    EXPECT_EQ(body().frame(), c.body);
+    view->setLeftCandidates(strings({"，"}));
+    EXPECT_EQ(body().frame().width(), 376);
+    view->setLeftCandidates(strings({}));
+    EXPECT_EQ(body().frame(), c.body);
+  }
 }
 
 TEST_F(KLIPadSelectionViewTest, FirstCandidateTextByOption) {

@@ -45,14 +45,16 @@ class KL26KeyBoardViewLayoutTest : public HostFixture {
   }
 };
 
-// Construction in portrait on each phone class, both modes: the worked values.
+// Construction in portrait on each phone class, both modes: the worked values. Chinese has
+// the keyboard's one height too: its two-row candidate area comes out of the key rows, which
+// are shorter by (height - Chinese bar) / (height - English bar).
 TEST_F(KL26KeyBoardViewLayoutTest, PortraitConstructionFollowsTheWorkedTable) {
   struct Case {
     DeviceProfile device;
     double keyWidth, pitch, keyHeight, margin;
     double rows[4];
     double chineseStart, chineseShift, englishStart, englishShift, keysBottom;
-    double chineseBar, englishBar;
+    double chineseBar, englishBar, height;
   };
   const Case cases[] = {
       {DeviceProfile::iPhone6Plus(),
@@ -67,7 +69,8 @@ TEST_F(KL26KeyBoardViewLayoutTest, PortraitConstructionFollowsTheWorkedTable) {
        34.7,
        238,
        94,
-       47},
+       47,
+       288},
       {DeviceProfile::iPhone6(),
        31.7,
        37.7,
@@ -80,8 +83,22 @@ TEST_F(KL26KeyBoardViewLayoutTest, PortraitConstructionFollowsTheWorkedTable) {
        32.575,
        231,
        90,
-       45},
-      {DeviceProfile::iPhone5(), 28, 32, 41, 2, {7, 61, 115, 168}, 50, 36, 34, 28, 209, 80, 40},
+       45,
+       280},
+      {DeviceProfile::iPhone5(),
+       28,
+       32,
+       41,
+       2,
+       {7, 61, 115, 168},
+       50,
+       36,
+       34,
+       28,
+       209,
+       80,
+       40,
+       253},
   };
   for (const Case& c : cases) {
     for (int stored : {1, 3}) {
@@ -90,18 +107,25 @@ TEST_F(KL26KeyBoardViewLayoutTest, PortraitConstructionFollowsTheWorkedTable) {
       auto panel = makePanel(stored);
       const bool chinese = stored == 1;
       const double width = panel->bounds().width();
+      EXPECT_NEAR(panel->frame().height(), c.height, kTol);
+      const double rows = chinese ? (c.height - c.chineseBar) / (c.height - c.englishBar) : 1;
+      // Row 4 starts a point above the row pitch says.
+      auto rowY = [&](int r) { return (c.rows[r] + (r == 3 ? 1 : 0)) * rows - (r == 3 ? 1 : 0); };
       EXPECT_NEAR(panel->candidateHeight(), chinese ? c.chineseBar : c.englishBar, kTol);
       EXPECT_NEAR(panel->keyView()->frame().y(), panel->candidateHeight(), kTol);
       const Rect q = panel->key(Q)->frame();
       EXPECT_NEAR(q.x(), c.margin, kTol);
       EXPECT_NEAR(q.width(), c.keyWidth, kTol);
-      EXPECT_NEAR(q.height(), c.keyHeight, kTol);
+      EXPECT_NEAR(q.height(), c.keyHeight * rows, kTol);
       EXPECT_NEAR(panel->key(Q + 1)->frame().x() - q.x(), c.pitch, kTol);
-      EXPECT_NEAR(q.y(), c.rows[0], kTol);
-      EXPECT_NEAR(panel->key(Q + 10)->frame().y(), c.rows[1], kTol);
-      EXPECT_NEAR(panel->key(Q + 19)->frame().y(), c.rows[2], kTol);
-      EXPECT_NEAR(panel->symbolBtn()->frame().y(), c.rows[3], kTol);
-      EXPECT_NEAR(panel->symbolBtn()->frame().maxY(), c.keysBottom, kTol);
+      EXPECT_NEAR(q.y(), rowY(0), kTol);
+      EXPECT_NEAR(panel->key(Q + 10)->frame().y(), rowY(1), kTol);
+      EXPECT_NEAR(panel->key(Q + 19)->frame().y(), rowY(2), kTol);
+      EXPECT_NEAR(panel->symbolBtn()->frame().y(), rowY(3), kTol);
+      EXPECT_NEAR(panel->symbolBtn()->frame().maxY(), rowY(3) + c.keyHeight * rows, kTol);
+      if (!chinese) {
+        EXPECT_NEAR(panel->symbolBtn()->frame().maxY(), c.keysBottom, kTol);
+      }
       const double start = chinese ? c.chineseStart : c.englishStart;
       const double shift = chinese ? c.chineseShift : c.englishShift;
       EXPECT_NEAR(panel->key(Q + 19)->frame().x(), start, kTol);
@@ -109,7 +133,10 @@ TEST_F(KL26KeyBoardViewLayoutTest, PortraitConstructionFollowsTheWorkedTable) {
       EXPECT_EQ(panel->commaBtn()->frame(), panel->shiftEngBtn()->frame());
       EXPECT_NEAR(panel->backspaceBtn()->frame().x(), width - shift - c.margin, kTol);
       EXPECT_NEAR(panel->atBtn()->frame().x(), start + 7 * c.pitch, kTol);
-      // The OK key ends half a gap before the panel's right edge.
+      // The space bar is the bottom row's widest key; the OK key ends half a gap before the
+      // panel's right edge.
+      EXPECT_GT(panel->blankBtn()->frame().width(), panel->chineseEngBtn()->frame().width());
+      EXPECT_GT(panel->blankBtn()->frame().width(), panel->okBtn()->frame().width());
       EXPECT_GT(panel->okBtn()->frame().width(), 0);
       EXPECT_LT(panel->okBtn()->frame().maxX(), width);
       // Mode-dependent keys.
@@ -122,6 +149,8 @@ TEST_F(KL26KeyBoardViewLayoutTest, PortraitConstructionFollowsTheWorkedTable) {
 }
 
 // A landscape screen 667 by 375 (the small class), English, after the controller's relayout.
+// The keys widen with the screen and the sizes across keep their proportion to them (the
+// pitch against the 320-point phone's 32), so every row keeps the key gap and stays centred.
 TEST_F(KL26KeyBoardViewLayoutTest, LandscapeRelayoutMatchesTheWorkedExample) {
   useDevice(DeviceProfile::iPhone6(), Orientation::LandscapeLeft);
   auto panel = makePanel(3, true);
@@ -143,12 +172,12 @@ TEST_F(KL26KeyBoardViewLayoutTest, LandscapeRelayoutMatchesTheWorkedExample) {
   EXPECT_NEAR(panel->key(Q + 19)->frame().y(), 86.925, kTol);
   EXPECT_NEAR(panel->symbolBtn()->frame().y(), 126.742, kTol);
   EXPECT_NEAR(panel->symbolBtn()->frame().height(), 30.991 + 1, kTol);
-  EXPECT_NEAR(panel->shiftEngBtn()->frame().width(), 47.357, kTol);
+  EXPECT_NEAR(panel->shiftEngBtn()->frame().width(), 62.7, kTol);
   EXPECT_NEAR(panel->key(Q + 19)->frame().x(), 68.7, kTol);
-  EXPECT_NEAR(panel->backspaceBtn()->frame().x(), 617.643, kTol);
-  EXPECT_NEAR(panel->key(Q + 10)->frame().x(), 32.016, kTol);
-  EXPECT_NEAR(panel->blankBtn()->frame().width(), 103.163, kTol);
-  EXPECT_NEAR(panel->chineseEngBtn()->frame().width(), 120.949, kTol);
+  EXPECT_NEAR(panel->backspaceBtn()->frame().x(), 602.3, kTol);
+  EXPECT_NEAR(panel->key(Q + 10)->frame().x(), 35.35, kTol);
+  EXPECT_NEAR(panel->blankBtn()->frame().width(), 68 * 66.7 / 32, kTol);
+  EXPECT_NEAR(panel->chineseEngBtn()->frame().width(), 58 * 66.7 / 32, kTol);
   EXPECT_FALSE(panel->atBtn()->isHidden());
 }
 
@@ -161,14 +190,14 @@ TEST_F(KL26KeyBoardViewLayoutTest, RelayoutHeightsByDeviceModeAndOrientation) {
     double height, bar;
   };
   const Case cases[] = {
-      {DeviceProfile::iPhone6(), Orientation::Portrait, 1, 325, 90},
+      {DeviceProfile::iPhone6(), Orientation::Portrait, 1, 280, 90},
       {DeviceProfile::iPhone6(), Orientation::Portrait, 3, 280, 45},
-      {DeviceProfile::iPhone6Plus(), Orientation::Portrait, 1, 335, 94},
+      {DeviceProfile::iPhone6Plus(), Orientation::Portrait, 1, 288, 94},
       {DeviceProfile::iPhone6Plus(), Orientation::Portrait, 3, 288, 47},
-      {DeviceProfile::iPhone5(), Orientation::Portrait, 1, 293, 80},
-      {DeviceProfile::iPhone5(), Orientation::LandscapeLeft, 1, 241, 80},
+      {DeviceProfile::iPhone5(), Orientation::Portrait, 1, 253, 80},
+      {DeviceProfile::iPhone5(), Orientation::LandscapeLeft, 1, 201, 80},
       {DeviceProfile::iPhone5(), Orientation::LandscapeLeft, 3, 201, 40},
-      {DeviceProfile::iPhoneAppOnIpad(), Orientation::Portrait, 1, 293, 80},
+      {DeviceProfile::iPhoneAppOnIpad(), Orientation::Portrait, 1, 253, 80},
       {DeviceProfile::iPad(), Orientation::Portrait, 1, 264, 50},
       {DeviceProfile::iPad(), Orientation::LandscapeLeft, 3, 264, 50},
       {DeviceProfile::iPadMini(), Orientation::Portrait, 3, 297, 50},

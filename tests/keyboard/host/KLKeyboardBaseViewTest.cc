@@ -149,17 +149,17 @@ TEST_F(KLKeyboardBaseViewTest, ExpressionPanelHeightTable) {
   };
   const auto P = Orientation::Portrait, L = Orientation::LandscapeLeft;
   const Case cases[] = {
-      {"6 pinyin", DeviceProfile::iPhone6(), P, 1, 325},
+      {"6 pinyin", DeviceProfile::iPhone6(), P, 1, 280},
       {"6 nine-key", DeviceProfile::iPhone6(), P, 0, 280},
       {"6 english", DeviceProfile::iPhone6(), P, 3, 280},
-      {"6+ pinyin", DeviceProfile::iPhone6Plus(), P, 1, 335},
+      {"6+ pinyin", DeviceProfile::iPhone6Plus(), P, 1, 288},
       {"6+ absent", DeviceProfile::iPhone6Plus(), P, std::nullopt, 288},
-      {"5 pinyin", DeviceProfile::iPhone5(), P, 1, 293},
+      {"5 pinyin", DeviceProfile::iPhone5(), P, 1, 253},
       {"5 nine-key", DeviceProfile::iPhone5(), P, 0, 253},
-      {"5 landscape pinyin", DeviceProfile::iPhone5(), L, 1, 241},
+      {"5 landscape pinyin", DeviceProfile::iPhone5(), L, 1, 201},
       {"5 landscape nine-key", DeviceProfile::iPhone5(), L, 0, 201},
       {"6 landscape", DeviceProfile::iPhone6(), L, 0, 201},
-      {"app on ipad", DeviceProfile::iPhoneAppOnIpad(), P, 1, 293},
+      {"app on ipad", DeviceProfile::iPhoneAppOnIpad(), P, 1, 253},
       {"app on ipad landscape", DeviceProfile::iPhoneAppOnIpad(), L, 0, 201},
       {"ipad", DeviceProfile::iPad(), P, 1, 264},
       {"ipad landscape", DeviceProfile::iPad(), L, 0, 264},
@@ -179,18 +179,18 @@ TEST_F(KLKeyboardBaseViewTest, ExpressionPanelHeightTable) {
 TEST_F(KLKeyboardBaseViewTest, ExpressionPanelAndPromotionCardOpenOverTheKeysAndReportBack) {
   useDevice(DeviceProfile::iPhone6());
   setSwitch(1);
-  auto panel = makePanel({0, 0, 375, 325});
+  auto panel = makePanel({0, 0, 375, 280});
   panel->showEmojiView();
   auto first = panel->emojiView();
   ASSERT_NE(first, nullptr);
   EXPECT_EQ(first->superview(), panel.get());
-  EXPECT_EQ(first->frame(), (Rect{0, 0, 375, 325}));
+  EXPECT_EQ(first->frame(), (Rect{0, 0, 375, 280}));
   panel->showEmojiView();
   EXPECT_NE(panel->emojiView(), first);  // every opening makes a new one
 
   panel->promotionView();
   ASSERT_NE(panel->promotion(), nullptr);
-  EXPECT_EQ(panel->promotion()->frame(), (Rect{0, 0, 375, 325}));
+  EXPECT_EQ(panel->promotion()->frame(), (Rect{0, 0, 375, 280}));
   EXPECT_EQ(panel->subviews().back(), panel->promotion());
 
   panel->insertEmoji("😀");

@@ -1,9 +1,12 @@
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include "keyboard/candidates/KLExpandButton.h"
 #include "keyboard/candidates/KLExpandedDeleteButton.h"
 #include "keyboard/candidates/KLFirstCandidateButton.h"
 #include "keyboard/host/KLBoardButton.h"
+#include "keyboard/ui/KLSizeUtil.h"
 #include "tests/keyboard/host/NineKeyFixture.h"
 
 namespace pavona {
@@ -27,7 +30,7 @@ struct GeometryCase {
   DeviceProfile device;
   bool landscape;
   double W, frameHeight, Hb, Hr, Hk;
-  Rect key1;          // the "@" key
+  Rect key1;          // the "@" key, at the size table's width
   double secondRowY;  // y of key 4
   Rect firstCandidate;
   double columnWidth;
@@ -72,7 +75,13 @@ TEST_F(KLNineKeyBoardViewLayoutTest, PanelRulesAndKeyPlacesOnEveryDevice) {
 
     auto panel = makePanel();
     expectRect(panel->frame(), {0, 0, c.W, c.frameHeight});
-    expectRect(panel->viewWithTag(29293)->frame(), c.key1);
+    // The letter keys take what the table's sizes leave of the width; the gaps stay the
+    // table's.
+    const double gap = KLSizeUtil::nineKeyWidthMargin();
+    const double keyWidth = std::max(
+        c.key1.width(), (c.W - c.key1.x() - 3 * gap - KLSizeUtil::nineKeyOptionWidth() - 2) / 3);
+    const Rect key = {c.key1.x(), c.key1.y(), keyWidth, c.key1.height()};
+    expectRect(panel->viewWithTag(29293)->frame(), key);
     EXPECT_NEAR(panel->viewWithTag(29296)->frame().y(), c.secondRowY, 1e-6);
     expectRect(panel->firstCandidateButton().frame(), c.firstCandidate);
     // The main bar runs from the first-candidate button to the panel's right edge.
@@ -85,8 +94,7 @@ TEST_F(KLNineKeyBoardViewLayoutTest, PanelRulesAndKeyPlacesOnEveryDevice) {
     EXPECT_NEAR(column.maxY(), panel->viewWithTag(30296)->frame().maxY(), 1e-6);
 
     // The bottom row and the option column line up with the letter grid.
-    const Rect key = c.key1;
-    const double gap = panel->viewWithTag(29294)->frame().x() - key.maxX();
+    EXPECT_NEAR(panel->viewWithTag(29294)->frame().x() - key.maxX(), gap, 1e-6);
     const double bottomY = key.y() + 3 * (key.height() + 4);
     EXPECT_NEAR(panel->viewWithTag(29302)->frame().x(), key.maxX() + gap, 1e-6);
     EXPECT_NEAR(panel->viewWithTag(29302)->frame().y(), bottomY, 1e-6);
@@ -97,9 +105,11 @@ TEST_F(KLNineKeyBoardViewLayoutTest, PanelRulesAndKeyPlacesOnEveryDevice) {
     // However wide the panel, the option column ends near its right edge, as the bars do.
     EXPECT_NEAR(del.maxX(), c.W - 2, 1e-6);
     EXPECT_NEAR(panel->viewWithTag(30295)->frame().y(), key.y() + 3 * (key.height() + 4), 1e-6);
-    // The globe key follows the symbol key one gap on; 中/英 is a letter key wide.
+    // The globe key follows the symbol key one gap on and ends with the first column; 中/英
+    // is a letter key wide.
     EXPECT_NEAR(panel->viewWithTag(30297)->frame().x(),
                 panel->viewWithTag(30296)->frame().maxX() + gap, 1e-6);
+    EXPECT_NEAR(panel->viewWithTag(30297)->frame().maxX(), key.maxX(), 1e-6);
     EXPECT_NEAR(panel->viewWithTag(30298)->frame().width(), key.width(), 1e-6);
   }
 }

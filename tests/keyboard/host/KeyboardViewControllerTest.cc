@@ -52,23 +52,23 @@ TEST_F(KeyboardViewControllerTest, InstallsOnePanelAndSizesTheKeyboardByDeviceAn
                  tablet = KLPanelState::kTablet;
   const Case cases[] = {
       {"568 nothing chosen", DeviceProfile::iPhone5(), P, std::nullopt, nine, "nine", 253, false},
-      {"568 26-key pinyin", DeviceProfile::iPhone5(), P, 1, qwerty, "qwerty", 293, false},
+      {"568 26-key pinyin", DeviceProfile::iPhone5(), P, 1, qwerty, "qwerty", 253, false},
       {"568 landscape nine-key", DeviceProfile::iPhone5(), L, 0, nine, "nine", 201, false},
-      {"568 landscape 26-key", DeviceProfile::iPhone5(), L, 1, qwerty, "qwerty", 241, false},
+      {"568 landscape 26-key", DeviceProfile::iPhone5(), L, 1, qwerty, "qwerty", 201, false},
       {"568 26-key English", DeviceProfile::iPhone5(), P, 3, qwerty, "qwerty", 253, false},
       {"480", DeviceProfile::iPhone4s(), P, 0, nine, "nine", 253, false},
       {"667 nine-key", DeviceProfile::iPhone6(), P, 0, nine, "nine", 280, false},
-      {"667 26-key", DeviceProfile::iPhone6(), P, 1, qwerty, "qwerty", 325, false},
+      {"667 26-key", DeviceProfile::iPhone6(), P, 1, qwerty, "qwerty", 280, false},
       // Turned, the screen is 375 high: the heights of the other phones.
-      {"667 landscape", DeviceProfile::iPhone6(), L, 1, qwerty, "qwerty", 241, false},
+      {"667 landscape", DeviceProfile::iPhone6(), L, 1, qwerty, "qwerty", 201, false},
       {"736 nine-key", DeviceProfile::iPhone6Plus(), P, 0, nine, "nine", 288, false},
-      {"736 26-key", DeviceProfile::iPhone6Plus(), P, 1, qwerty, "qwerty", 335, false},
+      {"736 26-key", DeviceProfile::iPhone6Plus(), P, 1, qwerty, "qwerty", 288, false},
       {"iPad", DeviceProfile::iPad(), P, 1, tablet, "tablet", 264, false},
       {"iPad landscape", DeviceProfile::iPad(), L, 0, tablet, "tablet", 264, false},
       {"iPad mini", DeviceProfile::iPadMini(), L, 2, tablet, "tablet", 297, false},
       {"app on tablet", DeviceProfile::iPhoneAppOnIpad(), P, 0, nine, "nine", 253, true},
-      {"app on tablet 26-key", DeviceProfile::iPhoneAppOnIpad(), P, 1, qwerty, "qwerty", 293, true},
-      {"app on tablet turned", DeviceProfile::iPhoneAppOnIpad(), L, 1, qwerty, "qwerty", 241, true},
+      {"app on tablet 26-key", DeviceProfile::iPhoneAppOnIpad(), P, 1, qwerty, "qwerty", 253, true},
+      {"app on tablet turned", DeviceProfile::iPhoneAppOnIpad(), L, 1, qwerty, "qwerty", 201, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -147,11 +147,16 @@ TEST_F(KeyboardViewControllerTest, AnUnchangedHeightAddsNoConstraintAndNoAnimati
   k.setKeyBoardViewHeight(280);
   EXPECT_EQ(k.heightConstraint(), first);
   EXPECT_TRUE(platform::View::recordedAnimations().empty());
-
+  // The numeric panel keeps the keyboard's one height.
   k.setNumberKeyBoardHigh();
+  k.setNumberKeyBoardLow();
+  EXPECT_EQ(k.heightConstraint(), first);
+  EXPECT_TRUE(platform::View::recordedAnimations().empty());
+
+  k.setKeyBoardViewHeight(300);
   ASSERT_EQ(platform::View::recordedAnimations().size(), 1u);
   EXPECT_EQ(platform::View::recordedAnimations()[0].duration, 0.15);
-  EXPECT_EQ(k.heightConstraint()->constant(), 325);
+  EXPECT_EQ(k.heightConstraint()->constant(), 300);
   EXPECT_EQ(heightConstraintCount(), 1);
   k.setNumberKeyBoardLow();
   EXPECT_EQ(k.heightConstraint()->constant(), 280);
