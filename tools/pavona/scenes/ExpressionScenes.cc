@@ -6,6 +6,7 @@
 #include "keyboard/expressions/KLMessageView.h"
 #include "keyboard/expressions/KLPromotionView.h"
 #include "keyboard/expressions/KLShareViewController.h"
+#include "keyboard/ui/KLDeviceUtil.h"
 #include "keyboard/ui/KLSettings.h"
 #include "keyboard/ui/KLSizeUtil.h"
 #include "platform/FileManager.h"
@@ -25,7 +26,7 @@ using namespace pavona::platform;
 // The height the key panel gives the host on this device and orientation, the same for
 // every tab: switching tabs never changes the keyboard's height.
 double keyboardHeight() {
-  if (Device::current().isPad()) return 314;
+  if (Device::current().isPad()) return KLDeviceUtil::isiPad() ? 264 : 297;
   return KLSizeUtil::keyboardNormalHeight(isLandscape(Environment::orientation()));
 }
 

@@ -43,115 +43,6 @@ void freshHost() {
   KLResourceManager::setSharedManager(nullptr);
 }
 
-double phoneKeyboardHeight() {
-  if (Device::current().isPad()) return KLDeviceUtil::isiPad() ? 264 : 297;
-  return KLSizeUtil::keyboardNormalHeight(KLDeviceUtil::isLandScape());
-}
-
-// A stand-in for a key panel behind the pop-ups: QWERTY rows of plain keys below an empty
-// candidate bar. Returns the panel and its key container.
-std::shared_ptr<View> keyBackdrop(double width, double height,
-                                  std::shared_ptr<View>* container = nullptr) {
-  auto panel = std::make_shared<View>(Rect{0, 0, width, height});
-  panel->setBackgroundColor(Color::rgb255(227, 229, 232));
-  auto bar = std::make_shared<View>(Rect{0, 0, width, 40});
-  bar->setBackgroundColor(Color::whiteColor());
-  panel->addSubview(bar);
-  auto keys = std::make_shared<View>(Rect{0, 40, width, height - 40});
-  panel->addSubview(keys);
-  const char* rows[] = {"QWERTYUIOP", "ASDFGHJKL", "ZXCVBNM"};
-  const double gap = 6, margin = 3;
-  const double keyW = (width - 2 * margin + gap) / 10 - gap;
-  const double keyH = (height - 40 - 4 * 10) / 4;
-  auto background = KLResourceManager::sharedManager()->buttonWhiteBackground();
-  for (int r = 0; r < 3; ++r) {
-    const std::string row = rows[r];
-    const double x0 = (width - row.size() * (keyW + gap) + gap) / 2;
-    for (size_t i = 0; i < row.size(); ++i) {
-      auto key = Button::create(ButtonType::Custom,
-                                {x0 + i * (keyW + gap), 8 + r * (keyH + 10), keyW, keyH});
-      key->setTitle(std::string(1, row[i]));
-      key->setTitleColor(Color::rgb255(51, 51, 51));
-      key->setBackgroundImage(background);
-      key->setTag(10000 + r * 10 + static_cast<int>(i));
-      keys->addSubview(key);
-    }
-  }
-  if (container) *container = keys;
-  return panel;
-}
-
-ScenePicture numericPanel() {
-  freshHost();
-  auto host = keyBackdrop(keyboardWidth(), phoneKeyboardHeight());
-  auto panel = std::make_shared<KLNumericInputView>(host->bounds());
-  host->addSubview(panel);
-  panel->setOkButtonTitle("发送");
-  panel->setHidden(false);
-  return {host, nullptr};
-}
-
-// Keeps the scene's fixed moment while the picture is alive.
-std::shared_ptr<void> fixedClock() {
-  auto previous = Clock::setShared(std::make_shared<ManualClock>(kSceneMoment));
-  return std::shared_ptr<void>(nullptr, [previous](void*) { Clock::setShared(previous); });
-}
-
-ScenePicture timePopUp(int style) {
-  freshHost();
-  auto owner = fixedClock();
-  auto host = keyBackdrop(keyboardWidth(), phoneKeyboardHeight());
-  host->addSubview(std::make_shared<KLTimeView>(host->bounds(), style));
-  return {host, owner};
-}
-
-ScenePicture mailPopUp() {
-  freshHost();
-  const double now = Clock::now();
-  KLUserDictOperate::insertDataToWordList(
-      {"李明", 1, "liming", -1, now, "li'ming", KLWordDataType::kContactName}, 0);
-  KLUserDictOperate::insertDataToWordList(
-      {"李明:13912345678", 1, "liming", -1, now, "li'ming", KLWordDataType::kContactPhone}, 0);
-  auto word = KLNineKeyWord::wordWithPinyin("li'ming", "liming");
-  word->setHanzi("李明");
-  word->setDatatype(KLWordDataType::kContactName);
-  auto host = keyBackdrop(keyboardWidth(), phoneKeyboardHeight());
-  host->addSubview(std::make_shared<KLMailView>(host->bounds(), word, 0));
-  return {host, nullptr};
-}
-
-ScenePicture longPress(int tag, double fingerDx) {
-  freshHost();
-  std::shared_ptr<View> keys;
-  auto host = keyBackdrop(keyboardWidth(), phoneKeyboardHeight(), &keys);
-  auto key = std::dynamic_pointer_cast<Button>(keys->viewWithTag(tag)->shared_from_this());
-  auto popUp = std::make_shared<KLLongPressViewForQWERT>(host->bounds());
-  host->addSubview(popUp);
-  popUp->setOwnerButton(key);
-  if (fingerDx != 0) {
-    Point centre = key->convertPointToView(key->bounds().center(), popUp.get());
-    popUp->setGesturePoint({centre.x + fingerDx, centre.y});
-  }
-  return {host, nullptr};
-}
-
-// A key panel for the scenes: the base with the pop-up answers left to its subclasses.
-class ScenePanel : public KLKeyboardBaseView {
- public:
-  using KLKeyboardBaseView::KLKeyboardBaseView;
-  void showTime(const std::string&) override {}
-  void showMail(const std::optional<std::string>&) override {}
-};
-
-ScenePicture deleteHint() {
-  freshHost();
-  const double width = keyboardWidth();
-  auto panel = std::make_shared<ScenePanel>(Rect{0, 0, width, phoneKeyboardHeight()});
-  panel->addSubview(keyBackdrop(width, phoneKeyboardHeight()));
-  panel->threeTapAction();
-  return {panel, nullptr};
-}
-
 // Scripted engine candidates for the panel's scenes, so that they need no dictionary.
 struct ScriptedWords {
   const char* pinyin;
@@ -392,6 +283,79 @@ void typeLetters(KL26KeyBoardView& panel, const std::string& letters) {
     }
     settleSearches();
   }
+}
+
+// Keeps the scene's fixed moment while the picture is alive.
+std::shared_ptr<void> fixedClock() {
+  auto previous = Clock::setShared(std::make_shared<ManualClock>(kSceneMoment));
+  return std::shared_ptr<void>(nullptr, [previous](void*) { Clock::setShared(previous); });
+}
+
+// The keyboard a pop-up opens over, as the controller shows it: the QWERTY panel on a phone,
+// the tablet panel with its QWERTY panel on a tablet. `panel` is the key panel the pop-up
+// belongs to (it opens the pop-up over its own bounds).
+struct PopUpHost {
+  std::shared_ptr<View> root;
+  KL26KeyBoardView* panel = nullptr;
+};
+
+PopUpHost popUpHost(bool chinese) {
+  if (Device::current().isPad()) {
+    auto tablet = tabletPanel(chinese ? KLKeyboardSwitch::kQwertyChinese
+                                      : KLKeyboardSwitch::kEnglishFromQwerty);
+    return {tablet, tablet->qwertyPanel()};
+  }
+  auto panel = qwertyPanel(chinese);
+  return {panel, panel.get()};
+}
+
+ScenePicture numericPanel() {
+  PopUpHost host = popUpHost(false);
+  auto numeric = std::make_shared<KLNumericInputView>(host.panel->bounds());
+  host.panel->addSubview(numeric);
+  numeric->setOkButtonTitle("发送");
+  numeric->setHidden(false);
+  return {host.root, nullptr};
+}
+
+ScenePicture timePopUp(int style) {
+  auto owner = fixedClock();
+  PopUpHost host = popUpHost(true);
+  host.panel->addSubview(std::make_shared<KLTimeView>(host.panel->bounds(), style));
+  return {host.root, owner};
+}
+
+ScenePicture mailPopUp() {
+  PopUpHost host = popUpHost(true);
+  const double now = Clock::now();
+  KLUserDictOperate::insertDataToWordList(
+      {"李明", 1, "liming", -1, now, "li'ming", KLWordDataType::kContactName}, 0);
+  KLUserDictOperate::insertDataToWordList(
+      {"李明:13912345678", 1, "liming", -1, now, "li'ming", KLWordDataType::kContactPhone}, 0);
+  auto word = KLNineKeyWord::wordWithPinyin("li'ming", "liming");
+  word->setHanzi("李明");
+  word->setDatatype(KLWordDataType::kContactName);
+  host.panel->addSubview(std::make_shared<KLMailView>(host.panel->bounds(), word, 0));
+  return {host.root, nullptr};
+}
+
+ScenePicture longPress(int tag, double fingerDx) {
+  PopUpHost host = popUpHost(false);
+  auto key = std::dynamic_pointer_cast<Button>(host.panel->key(tag)->shared_from_this());
+  auto popUp = std::make_shared<KLLongPressViewForQWERT>(host.panel->bounds());
+  host.panel->addSubview(popUp);
+  popUp->setOwnerButton(key);
+  if (fingerDx != 0) {
+    Point centre = key->convertPointToView(key->bounds().center(), popUp.get());
+    popUp->setGesturePoint({centre.x + fingerDx, centre.y});
+  }
+  return {host.root, nullptr};
+}
+
+ScenePicture deleteHint() {
+  PopUpHost host = popUpHost(true);
+  host.panel->threeTapAction();
+  return {host.root, nullptr};
 }
 
 ScenePicture qwertyIdle(bool chinese) {
