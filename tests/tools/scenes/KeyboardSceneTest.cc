@@ -1,7 +1,6 @@
-// Every scene on every device in both orientations, read against what the device's other
-// keyboard scenes show: every picture of the keyboard at the one width the device gives it,
-// keys that reach the edges their panel's bars reach, and no keyboard picture that is nearly
-// all one colour (the one check that paints, small).
+// Every scene on every device in both orientations: keys that reach the edges their panel's
+// bars reach, and no keyboard picture that is nearly all one colour (the one check that
+// paints, small). The keyboard's width and height are read in KeyGeometryTest.cc.
 #include <algorithm>
 #include <cctype>
 #include <cmath>
@@ -40,17 +39,6 @@ constexpr double kMostlyOneColour = 0.95;
 // A picture of the keyboard or of a part of it: less tall than the screen (a page fills it).
 bool isKeyboardScene(const View& root) {
   return root.bounds().height() < Screen::main().bounds().height() - kSlack;
-}
-
-// One keyboard width per device: every picture of the keyboard or of a part of it (key
-// panels, expression tabs, the numeric panel, pop-ups, hints, candidate bars) is as wide as
-// the input view the host gives the keyboard, a phone application's on a tablet included.
-std::optional<std::string> keyboardWidthFault(const View& root) {
-  if (!isKeyboardScene(root)) return std::nullopt;
-  const double width = root.bounds().width(), keyboard = Environment::hostKeyboardWidth();
-  if (std::abs(width - keyboard) <= kSlack) return std::nullopt;
-  return "the keyboard is " + std::to_string(static_cast<int>(width)) +
-         " pt wide, the device's keyboard " + std::to_string(static_cast<int>(keyboard)) + " pt";
 }
 
 // A keyboard picture that is nearly one sheet of one colour shows nothing a person could
@@ -113,13 +101,11 @@ void eachPanel(const View& view, const std::function<void(const KLKeyboardBaseVi
 
 class KeyboardSceneTest : public testing::TestWithParam<std::string> {};
 
-TEST_P(KeyboardSceneTest, OneWidthKeysToTheEdgesAndNoBlankPicture) {
+TEST_P(KeyboardSceneTest, KeysToTheEdgesAndNoBlankPicture) {
   eachSceneOn(GetParam(), [](const std::string& where, const ScenePicture& picture) {
     const View& root = *picture.root;
     std::vector<std::string> faults;
-    for (auto check : {keyboardWidthFault, oneColourFault}) {
-      if (auto fault = check(root)) faults.push_back(*fault);
-    }
+    if (auto fault = oneColourFault(root)) faults.push_back(*fault);
     eachPanel(root, [&](const KLKeyboardBaseView& panel) { keyEdgeFaults(panel, faults); });
     for (const std::string& fault : faults) ADD_FAILURE() << where << ": " << fault;
   });

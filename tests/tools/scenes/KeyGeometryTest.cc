@@ -1,0 +1,266 @@
+// Every scene on every device in both orientations, read for the keyboard's outline and its
+// key rows: one keyboard height and one width per device and orientation whatever panel,
+// list, overlay or pop-up shows; keys a panel spaces evenly, without holes in a row or rows
+// far apart; rows centred where they are indented; a bottom row whose widest key is its
+// space bar.
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "keyboard/expressions/KLEmojiView.h"
+#include "keyboard/expressions/KLPromotionView.h"
+#include "keyboard/host/KLIPadInputView.h"
+#include "keyboard/host/KLKeyboardBaseView.h"
+#include "platform/Button.h"
+#include "platform/Scene.h"
+#include "platform/Screen.h"
+#include "tests/tools/scenes/SceneViews.h"
+#include "tools/pavona/scenes/Scenes.h"
+
+namespace pavona::scenes::key_geometry {
+namespace {
+
+using namespace pavona::platform;
+
+// Half a point: rounding in the size tables is not a fault.
+constexpr double kSlack = 0.5;
+// A gap between two keys of a row, or between two rows, wider than this many times the
+// panel's narrowest gap is a hole in the panel.
+constexpr double kGapRatio = 3.4;
+
+std::string points(double value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.1f", value);
+  return text;
+}
+
+// The views that are the keyboard, or the whole of what it shows over its keys.
+bool isKeyboardView(const View& view) {
+  return dynamic_cast<const KLKeyboardBaseView*>(&view) != nullptr ||
+         dynamic_cast<const KLIPadInputView*>(&view) != nullptr ||
+         dynamic_cast<const KLEmojiView*>(&view) != nullptr ||
+         dynamic_cast<const KLPromotionView*>(&view) != nullptr;
+}
+
+void outermostKeyboards(const View& view, const View& root, std::vector<Rect>& boxes) {
+  if (!shown(view)) return;
+  if (isKeyboardView(view)) {
+    boxes.push_back(view.convertRectToView(view.bounds(), &root));
+    return;
+  }
+  for (const auto& sub : view.subviews()) outermostKeyboards(*sub, root, boxes);
+}
+
+// Where the keyboard lies in the picture: a picture less tall than the screen is the
+// keyboard's own view (the host's input view) when it shows a panel, an expression page or
+// the promotion card; on a page the keyboard is what those views cover together. Nothing
+// when the picture shows none (a candidate bar alone, a page without a keyboard).
+std::optional<Rect> keyboardBox(const View& root) {
+  std::vector<Rect> boxes;
+  outermostKeyboards(root, root, boxes);
+  if (boxes.empty()) return std::nullopt;
+  if (root.bounds().height() < Screen::main().bounds().height() - kSlack) return root.bounds();
+  double left = boxes[0].x(), top = boxes[0].y(), right = boxes[0].maxX(), bottom = boxes[0].maxY();
+  for (const Rect& b : boxes) {
+    left = std::min(left, b.x());
+    top = std::min(top, b.y());
+    right = std::max(right, b.maxX());
+    bottom = std::max(bottom, b.maxY());
+  }
+  top = std::max(top, 0.0);
+  bottom = std::min(bottom, root.bounds().maxY());
+  return Rect{left, top, right - left, bottom - top};
+}
+
+// One width rule: the keyboard spans the view that holds it, and a keyboard picture, the
+// host's input view, is as wide as the keyboard the device gives (a phone application's on a
+// tablet included).
+std::optional<std::string> widthFault(const View& root, const Rect& box) {
+  const double width = root.bounds().width();
+  if (box.x() > kSlack || box.maxX() < width - kSlack)
+    return "the keyboard spans " + points(box.x()) + " to " + points(box.maxX()) +
+           " of a picture " + points(width) + " pt wide";
+  const bool page = root.bounds().height() >= Screen::main().bounds().height() - kSlack;
+  const double keyboard = Environment::hostKeyboardWidth();
+  if (!page && std::abs(width - keyboard) > kSlack)
+    return "the keyboard is " + points(width) + " pt wide, the device's keyboard " +
+           points(keyboard) + " pt";
+  return std::nullopt;
+}
+
+// ---- Key rows --------------------------------------------------------------------------------
+
+struct Key {
+  Rect frame;
+  bool space = false;
+};
+using Row = std::vector<Key>;
+
+// The panel's shown keys in rows (keys whose middles lie at one height), each row left to
+// right, the rows top to bottom.
+std::vector<Row> keyRows(const KLKeyboardBaseView& panel) {
+  std::vector<Key> keys;
+  panel.forEachKey([&](const KLKeyRow& row, Button* key) {
+    if (key == nullptr || key->superview() == nullptr || !shownUpTo(*key, panel)) return;
+    const Rect frame = key->convertRectToView(key->bounds(), &panel);
+    if (frame.width() <= 0 || frame.height() <= 0) return;
+    keys.push_back({frame, row.action == KLKeyAction::kSpace});
+  });
+  std::sort(keys.begin(), keys.end(),
+            [](const Key& a, const Key& b) { return a.frame.midY() < b.frame.midY(); });
+  std::vector<Row> rows;
+  for (const Key& key : keys) {
+    if (rows.empty() || key.frame.midY() > rows.back().front().frame.maxY() - kSlack)
+      rows.emplace_back();
+    rows.back().push_back(key);
+  }
+  for (Row& row : rows) {
+    std::sort(row.begin(), row.end(),
+              [](const Key& a, const Key& b) { return a.frame.x() < b.frame.x(); });
+  }
+  return rows;
+}
+
+struct Gap {
+  double size;
+  std::string where;
+};
+
+// Gaps between neighbouring keys of a row and between neighbouring rows.
+std::vector<Gap> keyGaps(const std::vector<Row>& rows) {
+  std::vector<Gap> gaps;
+  for (size_t r = 0; r < rows.size(); ++r) {
+    const Row& row = rows[r];
+    for (size_t i = 1; i < row.size(); ++i) {
+      const double gap = row[i].frame.x() - row[i - 1].frame.maxX();
+      if (gap > kSlack)
+        gaps.push_back({gap, "row " + std::to_string(r + 1) + " at x " + points(row[i].frame.x())});
+    }
+    if (r == 0) continue;
+    double above = 0, below = rows[r].front().frame.y();
+    for (const Key& k : rows[r - 1]) above = std::max(above, k.frame.maxY());
+    for (const Key& k : rows[r]) below = std::min(below, k.frame.y());
+    if (below - above > kSlack)
+      gaps.push_back(
+          {below - above, "between rows " + std::to_string(r) + " and " + std::to_string(r + 1)});
+  }
+  return gaps;
+}
+
+// No gap wider than the set ratio of the panel's narrowest gap: a key panel that widens its
+// gaps instead of its keys, or a row with a hole, shows here.
+void gapFaults(const std::vector<Row>& rows, std::vector<std::string>& faults) {
+  const std::vector<Gap> gaps = keyGaps(rows);
+  if (gaps.empty()) return;
+  double narrowest = gaps.front().size;
+  for (const Gap& g : gaps) narrowest = std::min(narrowest, g.size);
+  for (const Gap& g : gaps) {
+    if (g.size > kGapRatio * narrowest + kSlack)
+      faults.push_back("a gap of " + points(g.size) + " pt " + g.where +
+                       ", the panel's narrowest " + points(narrowest) + " pt");
+  }
+}
+
+// A row indented at both ends of the key block is centred in it, within half the panel's
+// narrowest gap; the row holding the space bar has no key wider than it.
+void rowFaults(const std::vector<Row>& rows, std::vector<std::string>& faults) {
+  if (rows.empty()) return;
+  double left = rows[0][0].frame.x(), right = rows[0][0].frame.maxX();
+  for (const Row& row : rows) {
+    left = std::min(left, row.front().frame.x());
+    right = std::max(right, row.back().frame.maxX());
+  }
+  const std::vector<Gap> gaps = keyGaps(rows);
+  double narrowest = 2;
+  for (const Gap& g : gaps) narrowest = std::min(narrowest, g.size);
+  const double tolerance = std::max(1.0, narrowest / 2);
+  for (size_t r = 0; r < rows.size(); ++r) {
+    const Row& row = rows[r];
+    const double before = row.front().frame.x() - left, after = right - row.back().frame.maxX();
+    if (before > kSlack && after > kSlack && std::abs(before - after) > tolerance)
+      faults.push_back("row " + std::to_string(r + 1) + " is off centre: " + points(before) +
+                       " pt before its keys, " + points(after) + " pt after");
+    const auto space = std::find_if(row.begin(), row.end(), [](const Key& k) { return k.space; });
+    if (space == row.end()) continue;
+    for (const Key& k : row) {
+      if (k.frame.width() > space->frame.width() + kSlack) {
+        faults.push_back("row " + std::to_string(r + 1) + " has a key " + points(k.frame.width()) +
+                         " pt wide beside a space bar of " + points(space->frame.width()) + " pt");
+        break;
+      }
+    }
+  }
+}
+
+void eachPanel(const View& view, const std::function<void(const KLKeyboardBaseView&)>& visit) {
+  if (!shown(view)) return;
+  if (const auto* panel = dynamic_cast<const KLKeyboardBaseView*>(&view)) visit(*panel);
+  for (const auto& sub : view.subviews()) eachPanel(*sub, visit);
+}
+
+// A sheet over the panel's keys (an open grid, a list, the numeric panel, a pop-up card):
+// the keys under it are not what shows, so their rows are not read.
+bool keysCovered(const KLKeyboardBaseView& panel) {
+  const Rect bounds = panel.bounds();
+  for (const auto& sub : panel.subviews()) {
+    if (!shown(*sub) || !paintsGround(*sub)) continue;
+    const Rect f = sub->frame();
+    if (f.width() >= bounds.width() / 2 && f.height() > bounds.height() / 2) return true;
+  }
+  return false;
+}
+
+class KeyGeometryTest : public testing::TestWithParam<std::string> {};
+
+TEST_P(KeyGeometryTest, OneKeyboardSizePerOrientation) {
+  struct Seen {
+    std::string where;
+    double height;
+  };
+  std::map<bool, std::vector<Seen>> seen;
+  eachSceneOn(GetParam(), [&](const std::string& where, const ScenePicture& picture) {
+    const View& root = *picture.root;
+    const std::optional<Rect> box = keyboardBox(root);
+    if (!box) return;
+    if (auto fault = widthFault(root, *box)) ADD_FAILURE() << where << ": " << *fault;
+    seen[isLandscape(Environment::orientation())].push_back({where, box->height()});
+  });
+  // The height most pictures of the orientation show is the keyboard's.
+  for (const auto& [landscape, pictures] : seen) {
+    std::map<long, int> counts;
+    for (const Seen& s : pictures) ++counts[std::lround(s.height * 2)];
+    const long most = std::max_element(counts.begin(), counts.end(), [](auto& a, auto& b) {
+                        return a.second < b.second;
+                      })->first;
+    for (const Seen& s : pictures) {
+      if (std::abs(s.height - most / 2.0) > kSlack)
+        ADD_FAILURE() << s.where << ": the keyboard is " << points(s.height)
+                      << " pt high, the device's other keyboard pictures " << points(most / 2.0)
+                      << " pt";
+    }
+  }
+}
+
+TEST_P(KeyGeometryTest, EvenKeyRows) {
+  eachSceneOn(GetParam(), [](const std::string& where, const ScenePicture& picture) {
+    std::vector<std::string> faults;
+    eachPanel(*picture.root, [&](const KLKeyboardBaseView& panel) {
+      if (keysCovered(panel)) return;
+      const std::vector<Row> rows = keyRows(panel);
+      gapFaults(rows, faults);
+      rowFaults(rows, faults);
+    });
+    for (const std::string& fault : faults) ADD_FAILURE() << where << ": " << fault;
+  });
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryDevice, KeyGeometryTest, testing::ValuesIn(deviceProfileNames()),
+                         [](const auto& info) { return testNameOf(info.param); });
+
+}  // namespace
+}  // namespace pavona::scenes::key_geometry
