@@ -180,7 +180,7 @@ TEST_P(GalleryTest, PaintsEverySceneInBothOrientationsWithAnIndex) {
   for (const auto& entry : entries) {
     SCOPED_TRACE(entry.scene + (entry.landscape ? " landscape" : ""));
     if (!entry.sameAs.empty()) {
-      EXPECT_EQ(entry.file, files[{entry.landscape, entry.sameAs}]);
+      EXPECT_EQ(entry.file, (files[{entry.landscape, entry.sameAs}]));
       continue;
     }
     files[{entry.landscape, entry.scene}] = entry.file;
