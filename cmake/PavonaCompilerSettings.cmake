@@ -28,6 +28,13 @@ if(PAVONA_SANITIZE)
                       -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
 endif()
+if(PAVONA_TSAN)
+  if(PAVONA_SANITIZE)
+    message(FATAL_ERROR "PAVONA_TSAN and PAVONA_SANITIZE exclude each other")
+  endif()
+  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=thread)
+endif()
 
 # Everything includes by project-rooted path: "engine/im.h", "platform/Log.h". In the strict
 # build a layer's folder is reachable only through its target (PavonaLayers.cmake), and the

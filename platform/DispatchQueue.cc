@@ -1,5 +1,6 @@
 #include "platform/DispatchQueue.h"
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -24,6 +25,7 @@ struct DispatchQueue::State {
   bool manual = false;
   bool awaited = true;
   bool stopping = false;
+  bool closed = false;  // closeAll: tasks run on the caller's thread
   std::vector<std::thread> threads;
 
   void startThreadsLocked(const std::shared_ptr<State>& self);
@@ -51,12 +53,16 @@ Registry& registry() {
   return *r;
 }
 
+// Set by closeAll: a queue made afterwards starts closed.
+std::atomic<bool> allClosed{false};
+
 }  // namespace
 
 DispatchQueue::DispatchQueue(std::string label, std::size_t threads)
     : state_(std::make_shared<State>()) {
   state_->label = std::move(label);
   state_->threadCount = threads == 0 ? 1 : threads;
+  state_->closed = allClosed;
   auto& r = registry();
   std::lock_guard lock(r.mutex);
   std::erase_if(r.states, [](const auto& weak) { return weak.expired(); });
@@ -135,7 +141,12 @@ void DispatchQueue::State::workerLoop() {
 void DispatchQueue::async(Task task) {
   if (!task) return;
   {
-    std::lock_guard lock(state_->mutex);
+    std::unique_lock lock(state_->mutex);
+    if (state_->closed && !state_->manual) {
+      lock.unlock();
+      state_->runGuarded(task);
+      return;
+    }
     state_->tasks.push_back(std::move(task));
     state_->startThreadsLocked(state_);
   }
@@ -152,6 +163,14 @@ void DispatchQueue::sync(Task task) {
     runAll();
     state_->runGuarded(task);
     return;
+  }
+  {
+    std::unique_lock lock(state_->mutex);
+    if (state_->closed) {
+      lock.unlock();
+      state_->runGuarded(task);
+      return;
+    }
   }
   std::mutex doneMutex;
   std::condition_variable doneCv;
@@ -194,6 +213,59 @@ bool DispatchQueue::waitUntilAllIdle(double timeoutSeconds) {
     }) && all;
   }
   return all;
+}
+
+void DispatchQueue::closeAll(double timeoutSeconds) {
+  allClosed = true;
+  std::vector<std::shared_ptr<State>> states;
+  {
+    auto& r = registry();
+    std::lock_guard lock(r.mutex);
+    for (const auto& weak : r.states) {
+      if (auto state = weak.lock()) states.push_back(std::static_pointer_cast<State>(state));
+    }
+  }
+  const auto deadline = std::chrono::steady_clock::now() +
+                        std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                            std::chrono::duration<double>(timeoutSeconds));
+  // First every queue finishes (or drops) its work, again while a task of one hands work to
+  // another that was idle; then the threads end.
+  for (bool again = true; again && std::chrono::steady_clock::now() < deadline;) {
+    again = false;
+    for (const auto& state : states) {
+      if (currentQueue == state.get()) continue;
+      std::unique_lock lock(state->mutex);
+      if (state->manual) continue;
+      if (!state->awaited) state->tasks.clear();
+      if (state->tasks.empty() && state->running == 0) continue;
+      again = true;
+      state->idle.wait_until(lock, deadline,
+                             [&] { return state->tasks.empty() && state->running == 0; });
+    }
+  }
+  for (const auto& state : states) {
+    std::vector<std::thread> threads;
+    bool busy = false;
+    {
+      std::lock_guard lock(state->mutex);
+      if (state->manual) continue;
+      state->closed = true;
+      busy = !state->tasks.empty() || state->running > 0;
+      if (!busy) {
+        state->stopping = true;
+        threads.swap(state->threads);
+      }
+    }
+    state->wake.notify_all();
+    if (busy) Log::warning("dispatch", state->label + ": still busy as the program ends");
+    for (auto& t : threads) {
+      if (t.get_id() == std::this_thread::get_id()) {
+        t.detach();
+      } else {
+        t.join();
+      }
+    }
+  }
 }
 
 void DispatchQueue::setAwaited(bool awaited) {

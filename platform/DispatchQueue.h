@@ -50,6 +50,14 @@ class DispatchQueue {
   /// tests use it to let a keystroke's background search finish before they look.
   static bool waitUntilAllIdle(double timeoutSeconds = 10);
 
+  /// The end of a program, before its statics go: lets every queue alive in the process finish
+  /// what it holds (awaited queues; the others drop what has not started), for at most
+  /// `timeoutSeconds`, then ends their threads. From then on a queue runs each task on the
+  /// caller's thread, at once, so what the exit still queues is done, not lost, and no worker
+  /// runs while statics are destroyed. Manual queues keep what they hold. Call it from the
+  /// main thread once the owners of background work have gone.
+  static void closeAll(double timeoutSeconds = 10);
+
   /// Whether waitUntilAllIdle waits for this queue (yes by default). Work that waits on the
   /// outside world, such as network exchanges, is not waited for: a slow server would hold
   /// every caller.

@@ -186,11 +186,14 @@ bool KLEngineDecoder::open() {
   // A system dictionary that does not load is installed again from the bundle, once for each
   // file that fails; when that fails too, one line says so.
   if (!decoderReady && (!failed || failed != lastFailedDictionary)) {
+    const fs::path documents = fs::path(systemDict).parent_path();
     const std::optional<bool> installed = manager->installAgain("dict_pinyin.dat");
     if (installed == true) decoderReady = openEngine(systemDict.c_str(), userDict.c_str());
     if (installed == false) decoderReady = openBundleDictionary(systemDict, userDict);
-    // While an install runs the file may still come: the next search tries again.
-    if (!decoderReady && installed) {
+    // While an install runs the file may still come: the next search tries again. A home
+    // that went away meanwhile (its folder is gone) says nothing of the bundle either.
+    std::error_code ec;
+    if (!decoderReady && installed && fs::is_directory(documents, ec)) {
       platform::Log::error(kDecoderArea, "Chinese input is off: " + systemDict +
                                              " does not load and the bundle's datfile.zip cannot "
                                              "replace it; install pavona again");

@@ -255,7 +255,7 @@ void KLEmojiView::copyPlistToDocuments(const std::filesystem::path& documents) {
   }
 }
 
-void KLEmojiView::updateEmojiPlist(Owner owner) {
+void KLEmojiView::updateEmojiPlist(Owner owner, const platform::WorkGroup& work) {
   // Each list is taken now, for this home and owner; one whose update is on is skipped.
   std::vector<std::pair<std::string, KLEmojiUpdateJob>> jobs;
   for (std::string_view page : {kPageClassNames[1], kPageClassNames[2], kPageClassNames[3]}) {
@@ -264,13 +264,13 @@ void KLEmojiView::updateEmojiPlist(Owner owner) {
     }
   }
   const KLEmojiUpdateJob seeding = KLEmojiUpdateJob::inCurrentHome();
-  DispatchQueue::global()->async([jobs = std::move(jobs), seeding, owner] {
+  work.async(*DispatchQueue::global(), [jobs = std::move(jobs), seeding, owner, work] {
     if (!owner.alive() || !seeding.wanted()) return;
     copyPlistToDocuments(seeding.documents());
     if (!KLResourceManager::isOpenAccessGranted()) return;
     for (const auto& [page, job] : jobs) {
-      DispatchQueue::global()->async(
-          [name = page, job = job] { KLEmojiPageRegistry::updatePlist(name, job); });
+      work.async(*DispatchQueue::global(),
+                 [name = page, job = job] { KLEmojiPageRegistry::updatePlist(name, job); });
     }
   });
 }

@@ -15,6 +15,7 @@
 #include "platform/Label.h"
 #include "platform/LayoutConstraint.h"
 #include "platform/View.h"
+#include "platform/WorkGroup.h"
 
 namespace pavona {
 
@@ -93,8 +94,11 @@ class KLEmojiView : public platform::View,
   /// with full access, starts the server updates of the text-picture, emoji-string and
   /// emoji-word pages, for the home in use now and on behalf of `owner` (the keyboard's
   /// controller): the work stops, or is dropped, once the owner has gone or the home was
-  /// replaced. A list whose update is still on is not updated again (KLEmojiUpdateJob).
-  static void updateEmojiPlist(platform::Owner owner = nullptr);
+  /// replaced. A list whose update is still on is not updated again (KLEmojiUpdateJob). The
+  /// tasks belong to `work` (the owner's work group, stopped when it goes; of nobody by
+  /// default).
+  static void updateEmojiPlist(platform::Owner owner = nullptr,
+                               const platform::WorkGroup& work = {});
 
   // ---- Parts ---------------------------------------------------------------------------
  private:

@@ -146,7 +146,6 @@ KL26KeyBoardView::Bubble KL26KeyBoardView::makeBubble(const std::string& letter,
 }
 
 void KL26KeyBoardView::warmUpViews() {
-  if (std::exchange(viewsWarmed_, true)) return;
   // The left, right and middle art; the bubble's letter is measured in its font.
   for (const char* letter : {"Q", "P", "A"}) {
     Bubble bubble = makeBubble(letter, {0, 0, 30, 40});

@@ -30,6 +30,7 @@
 #include "platform/ImageView.h"
 #include "platform/Label.h"
 #include "platform/View.h"
+#include "platform/WorkGroup.h"
 
 namespace pavona {
 
@@ -169,13 +170,13 @@ class KL26KeyBoardView : public KLKeyboardBaseView, public KLCandidateDelegate {
   std::optional<std::string> getPingYinFormData();
   /// Ends any composition and resets the search (the panel is left or hidden).
   void endComposition() override;
-  /// Queued on the search queue, ahead of any search: opens the decoder and the user word
-  /// store and reads the English words, then searches once for practice (behind any key
-  /// typed meanwhile). Nothing when the engine has no warm-up (tests). On the main thread,
-  /// warmUpViews.
-  void warmUp() override;
-  /// Once per panel: makes the bubbles and a bar showing a list, and drops them, so that their
-  /// art, fonts and code are loaded before the first keystroke. Changes nothing shown.
+  /// Steps of the start on the search queue, ahead of any search: opens the decoder and the
+  /// user word store and reads the English words, then searches once for practice (queued
+  /// once those are loaded, behind any key typed meanwhile). Nothing there when the engine has
+  /// no warm-up (tests). Beside them, on the main thread, warmUpViews.
+  void warmUp(platform::StepSequence& start) override;
+  /// Makes the bubbles and a bar showing a list, and drops them, so that their art, fonts and
+  /// code are loaded before the first keystroke. Changes nothing shown.
   void warmUpViews();
   const std::string& pinyin() const { return composition_.letters(); }
   /// The letters, the list shown for them and what the keys do to them.
@@ -329,7 +330,6 @@ class KL26KeyBoardView : public KLKeyboardBaseView, public KLCandidateDelegate {
   std::shared_ptr<platform::View> bubbleView_;
   std::shared_ptr<platform::ImageView> bubbleImageView_;
   std::shared_ptr<platform::Label> bubbleLable_;
-  bool viewsWarmed_ = false;
   std::shared_ptr<platform::Button> atCloseBtn_;
   std::shared_ptr<KLTimeView> timeView_;
   std::shared_ptr<KLMailView> mailView_;
@@ -338,6 +338,9 @@ class KL26KeyBoardView : public KLKeyboardBaseView, public KLCandidateDelegate {
   QwertyMode mode_;
   double candidateHeight_ = 0;
   bool currentLandscape_ = false;
+  // The keystrokes' searches: a panel that goes waits for the one running and drops the rest.
+  // Last, so that it goes first.
+  platform::OwnedWork searches_;
 };
 
 }  // namespace pavona

@@ -13,6 +13,7 @@
 #include "platform/RunLoop.h"
 #include "platform/Screen.h"
 #include "platform/Shared.h"
+#include "platform/StepSequence.h"
 #include "platform/TextMeasurer.h"
 
 namespace pavona {
@@ -97,7 +98,8 @@ void KL26KeyBoardView::getWordByPingYin(const std::string& pinyin) {
   if (pinyin.empty()) return;
   platform::Owner owner(this);
   auto loop = platform::RunLoop::main();
-  searchQueue()->async([pinyin, owner, loop, self = this, searcher = searching()] {
+  searches_.group().async(*searchQueue(), [pinyin, owner, loop, self = this,
+                                           searcher = searching()] {
     SearchOutcome outcome = getStrThread(*searcher, pinyin);
     loop->post([self, outcome = std::move(outcome)] { self->setCandidateViewWithArray(outcome); },
                owner);
@@ -261,24 +263,17 @@ void KL26KeyBoardView::delAllAction() {
   clearPinyinString();
 }
 
-void KL26KeyBoardView::warmUp() {
-  auto loads = search().letterWarmUp();
-  auto practice = search().letterSearchWarmUp();
-  if (loads || practice) {
-    auto queue = searchQueue();
-    queue->async([queue, loads = std::move(loads), practice = std::move(practice)] {
-      if (loads) loads();
-      // Queued only now: a key typed while the data loaded is searched first, not after it.
-      if (practice) queue->async(practice);
-    });
-  }
+void KL26KeyBoardView::warmUp(platform::StepSequence& start) {
   // On the main thread, where the list is shown: fonts loaded elsewhere keep memory there.
-  platform::RunLoop::main()->post(
-      [this] {
-        KLCandidateView::loadListFonts();
-        warmUpViews();
-      },
-      platform::Owner(this));
+  start.beside(nullptr, [this, owner = platform::Owner(this)] {
+    if (!owner.alive()) return;
+    KLCandidateView::loadListFonts();
+    warmUpViews();
+  });
+  auto queue = searchQueue();
+  if (auto loads = search().letterWarmUp()) start.then(queue, std::move(loads));
+  // Queued only once the loads are done: a key typed meanwhile is searched first, not after it.
+  if (auto practice = search().letterSearchWarmUp()) start.then(queue, std::move(practice));
 }
 
 void KL26KeyBoardView::endComposition() {

@@ -48,6 +48,7 @@
 #include "platform/Button.h"
 #include "platform/GestureRecognizer.h"
 #include "platform/ImageView.h"
+#include "platform/StepSequence.h"
 #include "platform/Tracked.h"
 #include "platform/View.h"
 
@@ -104,9 +105,10 @@ class KLKeyboardBaseView : public platform::View,
   /// The panel has become the tablet panel's current one: it shows its own lists in the
   /// selection strip, which until now showed the other panel's (or nothing, at start-up).
   virtual void refreshSelectView() {}
-  /// The panel is on screen: what its first keystroke needs is loaded on a background queue,
-  /// so that the keystroke does not wait for it (one that comes sooner waits for the rest).
-  virtual void warmUp() {}
+  /// The panel is on screen: adds to the keyboard's start the steps that load what its first
+  /// keystroke needs on a background queue, so that the keystroke does not wait for it (one
+  /// that comes sooner waits for the rest).
+  virtual void warmUp(platform::StepSequence& /*start*/) {}
 
   /// The key click ("button_sound" 1 and full access).
   void playSound();

@@ -31,7 +31,7 @@ class NineKeyPanel : public KLNineKeyPanel {
     return panel_->candidateCollectionViewType();
   }
   void endComposition() override { panel_->endComposition(); }
-  void warmUp() override { panel_->warmUp(); }
+  void warmUp(platform::StepSequence& start) override { panel_->warmUp(start); }
 
  private:
   std::shared_ptr<KLNineKeyBoardView> panel_;
@@ -48,7 +48,7 @@ class QwertyPanel : public KLQwertyPanel {
   void setDelegate(TrackedRef<KLKeyboardDelegate> d) override { panel_->setDelegate(d); }
   void setOkButtonTitle(const std::string& title) override { panel_->setOkButtonTitle(title); }
   void endComposition() override { panel_->endComposition(); }
-  void warmUp() override { panel_->warmUp(); }
+  void warmUp(platform::StepSequence& start) override { panel_->warmUp(start); }
   void setCurrentLandscape(bool landscape) override { panel_->setCurrentLandscape(landscape); }
   void initToEnglish() override { panel_->initToEnglish(); }
   void initToChinese() override { panel_->initToChinese(); }
@@ -83,10 +83,10 @@ class TabletPanel : public KLTabletPanel {
                                                                    : panel_->qwertyKeyboardView();
     current->endComposition();
   }
-  void warmUp() override {
+  void warmUp(platform::StepSequence& start) override {
     const auto& current = panel_->state() == KLIPadState::kNineKey ? panel_->nineKeyboardView()
                                                                    : panel_->qwertyKeyboardView();
-    current->warmUp();
+    current->warmUp(start);
   }
   void setState(KLIPadState state) override { panel_->setState(state); }
   KLIPadState state() const override { return panel_->state(); }

@@ -12,6 +12,7 @@
 #include "keyboard/host/KLKeyboardDelegate.h"
 #include "keyboard/host/NineKeyStatus.h"
 #include "platform/Geometry.h"
+#include "platform/StepSequence.h"
 #include "platform/Tracked.h"
 #include "platform/View.h"
 
@@ -28,8 +29,9 @@ class KLPanel {
   virtual void setOkButtonTitle(const std::string& title) = 0;
   /// The panel is taken out: a composition in progress ends and the search is reset.
   virtual void endComposition() = 0;
-  /// The panel is on screen: it loads what its first keystroke needs in the background.
-  virtual void warmUp() {}
+  /// The panel is on screen: it adds to the keyboard's start the steps that load what its
+  /// first keystroke needs in the background.
+  virtual void warmUp(platform::StepSequence& /*start*/) {}
 };
 
 /// The nine-key panel.

@@ -18,6 +18,7 @@
 #include "keyboard/ui/KLSizeUtil.h"
 #include "platform/GestureRecognizer.h"
 #include "platform/RunLoop.h"
+#include "platform/StepSequence.h"
 
 namespace pavona {
 
@@ -228,10 +229,10 @@ void KLNineKeyBoardView::resetAllButtons() {
   }
 }
 
-void KLNineKeyBoardView::warmUp() {
-  composition_.warmUp();
+void KLNineKeyBoardView::warmUp(platform::StepSequence& start) {
   // On the main thread, where the list is shown: fonts loaded elsewhere keep memory there.
-  platform::RunLoop::main()->post([] { KLCandidateView::loadListFonts(); }, platform::Owner(this));
+  start.beside(nullptr, [] { KLCandidateView::loadListFonts(); });
+  composition_.warmUp(start);
 }
 
 void KLNineKeyBoardView::endComposition() {

@@ -105,8 +105,9 @@ class KLNineKeyBoardView : public KLKeyboardBaseView {
   /// Leaving the panel while composing returns it to idle (the composition is dropped).
   void endComposition() override;
   void refreshSelectView() override;
-  /// Has the search load what the first digit needs on a background queue.
-  void warmUp() override;
+  /// Adds to the start a step that has the search load what the first digit needs on a
+  /// background queue, and beside it the list fonts on the main thread.
+  void warmUp(platform::StepSequence& start) override;
   /// The candidate view tapped last.
   KLCandidateCollectionViewType candidateCollectionViewType() const {
     return candidateCollectionViewType_;

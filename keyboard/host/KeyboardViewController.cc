@@ -1,5 +1,6 @@
 #include "keyboard/host/KeyboardViewController.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <exception>
 #include <utility>
@@ -56,7 +57,11 @@ KeyboardViewController::KeyboardViewController()
 KeyboardViewController::KeyboardViewController(KLPanelFactory panels)
     : panels_(std::move(panels)), date_(std::chrono::steady_clock::now()) {}
 
-KeyboardViewController::~KeyboardViewController() = default;
+KeyboardViewController::~KeyboardViewController() {
+  // Gone for the exchanges it started first, so that they stop rather than being waited for.
+  untrack();
+  work_.stop();
+}
 
 // ---- Start-up --------------------------------------------------------------------------
 
@@ -81,8 +86,7 @@ void KeyboardViewController::viewDidLoad() {
   logTime("set state time", date_);
   // With the data in place the panel's data start to load now, while the view is made and
   // shown: a key typed as soon as the keyboard appears waits for the dictionary alone.
-  warmedAtLoad_ = KLResourceManager::sharedManager()->isDateNew();
-  if (warmedAtLoad_) warmUpPanel();
+  if (KLResourceManager::sharedManager()->isDateNew()) warmUpPanel();
 
   // The system asks every keyboard for a way to the next one; ours has its globe key, so
   // this button stays hidden.
@@ -130,7 +134,7 @@ void KeyboardViewController::viewDidLoad() {
   }
   logTime("view did load finish time", date_);
 
-  if (KLSettings::userExperienceJoined()) upLoadUserDict();
+  if (KLSettings::userExperienceJoined()) upLoadUserDict(work());
 }
 
 void KeyboardViewController::viewDidAppear(bool animated) {
@@ -146,9 +150,8 @@ void KeyboardViewController::viewDidAppear(bool animated) {
   appeared_ = true;
   if (!KLResourceManager::sharedManager()->isDateNew()) startInstall();
   // The data are in place: load what the first keystroke needs while the user looks (done
-  // already for the first appearance when the view loaded).
-  const bool warmed = std::exchange(warmedAtLoad_, false);
-  if (!installing_ && !warmed) warmUpPanel();
+  // already when the view loaded with them).
+  if (!installing_) warmUpPanel();
 
   if (KLSettings::contactsImport() == KLContactsImport::kNotAsked &&
       KLResourceManager::isOpenAccessGranted()) {
@@ -156,7 +159,7 @@ void KeyboardViewController::viewDidAppear(bool animated) {
   }
   logTime("viewDidAppear end time", date_);
 
-  KLEmojiView::updateEmojiPlist(this);
+  KLEmojiView::updateEmojiPlist(this, work());
 }
 
 // ---- Data install ------------------------------------------------------------------------
@@ -168,26 +171,27 @@ void KeyboardViewController::startInstall() {
   loadView_ = std::make_shared<KLLoadingView>(view().bounds());
   view().addSubview(loadView_);
 
-  platform::Owner owner(this);
-  // The data go into the home in use now, or nowhere once it has been replaced.
-  platform::DispatchQueue::global()->async(
-      [this, owner, home = platform::FileManager::homeDirectory()] {
-        try {
-          if (platform::FileManager::homeDirectory() == home)
-            KLResourceManager::sharedManager()->transferResources();
-        } catch (const std::exception& e) {
-          Log::error(kLogArea, std::string("data install failed: ") + e.what());
-        } catch (...) {
-          Log::error(kLogArea, "data install failed");
-        }
-        // The cover goes whatever the outcome; the next appearance checks the data again.
-        platform::DispatchQueue::mainAsync([this] { cleanUp(); }, owner);
-      });
+  // The data go into the home in use now, or nowhere once it has been replaced. The panel's
+  // loads come after it in the start: opening the decoder meanwhile would only fail.
+  start_.then(platform::DispatchQueue::global(), [home = platform::FileManager::homeDirectory()] {
+    try {
+      if (platform::FileManager::homeDirectory() == home)
+        KLResourceManager::sharedManager()->transferResources();
+    } catch (const std::exception& e) {
+      Log::error(kLogArea, std::string("data install failed: ") + e.what());
+    } catch (...) {
+      Log::error(kLogArea, "data install failed");
+    }
+  });
+  // The cover goes whatever the outcome; the next appearance checks the data again.
+  start_.then(nullptr, [this] { cleanUp(); });
 }
 
 void KeyboardViewController::cleanUp() {
-  installing_ = false;
+  if (!std::exchange(installing_, false)) return;
   if (loadView_) loadView_->removeFromSuperview();
+  // What loaded before the install may have been replaced by it.
+  warmedPanels_.clear();
   if (appeared_) warmUpPanel();
 }
 
@@ -246,7 +250,12 @@ KLPanel* KeyboardViewController::installedPanel() const {
 }
 
 void KeyboardViewController::warmUpPanel() {
-  if (KLPanel* panel = installedPanel()) panel->warmUp();
+  KLPanel* panel = installedPanel();
+  if (panel == nullptr ||
+      std::find(warmedPanels_.begin(), warmedPanels_.end(), panel) != warmedPanels_.end())
+    return;
+  warmedPanels_.push_back(panel);
+  panel->warmUp(start_);
 }
 
 namespace {

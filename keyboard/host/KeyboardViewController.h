@@ -14,6 +14,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "keyboard/host/KLIPadKeyboardDelegate.h"
 #include "keyboard/host/KLKeyboardPanels.h"
@@ -22,8 +23,10 @@
 #include "platform/Button.h"
 #include "platform/InputViewController.h"
 #include "platform/LayoutConstraint.h"
+#include "platform/StepSequence.h"
 #include "platform/TextDocumentProxy.h"
 #include "platform/WebView.h"
+#include "platform/WorkGroup.h"
 
 namespace pavona {
 
@@ -40,6 +43,8 @@ class KeyboardViewController : public platform::InputViewController,
   KeyboardViewController();
   /// With the panels `panels` makes (tests).
   explicit KeyboardViewController(KLPanelFactory panels);
+  /// Stops the controller's background work first: what has not started never will, and
+  /// what runs is waited for, so nothing it queued touches the home or the bundle after it.
   ~KeyboardViewController() override;
 
   // ---- Start-up and appearance ----------------------------------------------------------
@@ -80,7 +85,8 @@ class KeyboardViewController : public platform::InputViewController,
   void setNumberKeyBoardLow() override;
 
   // ---- Data install ---------------------------------------------------------------------
-  /// Takes the install cover away.
+  /// Takes the install cover away; the installed panel then loads what its first keystroke
+  /// needs.
   void cleanUp();
   /// The install cover while it shows or after (null before any install).
   KLLoadingView* loadView() const { return loadView_.get(); }
@@ -124,6 +130,13 @@ class KeyboardViewController : public platform::InputViewController,
   void showContactsOffer();
   /// Starts the import off the main thread; its outcome is shown in an alert.
   void getUserPhone();
+  /// The controller's background work: its start (the data install and the loads of each
+  /// panel's first keystroke, one step after another), the expression-list updates, the
+  /// contacts import and the upload. Stopped when the controller goes.
+  const platform::WorkGroup& work() const { return work_.group(); }
+  /// The start: the data install and the loads of each panel's first keystroke, one step
+  /// after another.
+  const platform::StepSequence& start() const { return start_; }
   /// The import itself: four rows per named contact into the user word store. Nothing when
   /// access is refused; true when the store took every row, which is then remembered in
   /// "getuserphone". Blocks on the address book and the store.
@@ -131,8 +144,9 @@ class KeyboardViewController : public platform::InputViewController,
   /// The part of a lower-cased name kept as a word: everything before the first character
   /// that is not a word character, is a digit or is a Latin letter.
   static std::string iphoneString(const std::string& name);
-  /// Starts the upload of learned words when the last one is absent or old.
-  static void upLoadUserDict();
+  /// Starts the upload of learned words when the last one is absent or old, as work of the
+  /// group `work` (of nobody by default).
+  static void upLoadUserDict(const platform::WorkGroup& work = {});
   /// Whether an upload is due after `lastUpload` at `now`, and of the words learned since
   /// when: all of them (an empty time) when there was no upload yet.
   static std::optional<std::optional<double>> uploadSince(std::optional<double> lastUpload,
@@ -153,7 +167,8 @@ class KeyboardViewController : public platform::InputViewController,
   void dropSettingView();
   void startInstall();
   KLPanel* installedPanel() const;
-  // Has the installed panel load what its first keystroke needs, off the main thread.
+  // Adds to the start the steps that load what the installed panel's first keystroke needs,
+  // once for each panel (again after an install).
   void warmUpPanel();
   void showImportResult(bool stored);
   // Portrait low height without the tablet row.
@@ -174,8 +189,11 @@ class KeyboardViewController : public platform::InputViewController,
   platform::TrackedRef<platform::Button> currentSettingButton_;
   std::chrono::steady_clock::time_point date_;
   bool installing_ = false;
-  bool appeared_ = false;      // once shown, panels warm up as they are installed
-  bool warmedAtLoad_ = false;  // the panel warmed up as the view loaded, for its first appearance
+  bool appeared_ = false;  // once shown, panels warm up as they are installed
+  std::vector<const KLPanel*> warmedPanels_;
+  // Last, so that they go first: the work stops before anything it uses goes.
+  platform::OwnedWork work_;
+  platform::StepSequence start_{work_.group()};
 };
 
 }  // namespace pavona

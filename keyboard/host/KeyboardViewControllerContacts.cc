@@ -63,12 +63,11 @@ void KeyboardViewController::showContactsOffer() {
 }
 
 void KeyboardViewController::getUserPhone() {
-  platform::Owner owner(this);
-  platform::DispatchQueue::global()->async([this, owner] {
+  work().async(*platform::DispatchQueue::global(), [this, work = work()] {
     const std::optional<bool> stored = importContacts();
     // Refused access says nothing: the offer comes back at the next appearance.
     if (!stored) return;
-    platform::DispatchQueue::mainAsync([this, ok = *stored] { showImportResult(ok); }, owner);
+    work.post([this, ok = *stored] { showImportResult(ok); });
   });
 }
 
@@ -155,8 +154,8 @@ std::optional<std::optional<double>> KeyboardViewController::uploadSince(
   return std::nullopt;
 }
 
-void KeyboardViewController::upLoadUserDict() {
-  platform::DispatchQueue::global()->async([] {
+void KeyboardViewController::upLoadUserDict(const platform::WorkGroup& work) {
+  work.async(*platform::DispatchQueue::global(), [] {
     const auto last = SettingsStore::standard()->dateForKey(KLUserDictOperate::kUpdateKey);
     if (auto since = uploadSince(last, platform::Clock::now())) {
       KLUserDictOperate::invertWordListToFileFromTime(*since);

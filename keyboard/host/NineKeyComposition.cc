@@ -9,6 +9,7 @@
 #include "keyboard/host/KLNineKeyBoardViewInternal.h"
 #include "platform/Clock.h"
 #include "platform/DispatchQueue.h"
+#include "platform/StepSequence.h"
 
 namespace pavona {
 
@@ -36,9 +37,9 @@ KLSearching& NineKeyComposition::search() {
   return *search_;
 }
 
-void NineKeyComposition::warmUp() {
+void NineKeyComposition::warmUp(platform::StepSequence& start) {
   search();
-  platform::DispatchQueue::global()->async([searching = search_] { searching->warmUp(); });
+  start.then(platform::DispatchQueue::global(), [searching = search_] { searching->warmUp(); });
 }
 
 NineKeyComposition::Step NineKeyComposition::takeStep() { return std::exchange(step_, {}); }

@@ -22,6 +22,7 @@
 #include "keyboard/data/KLPinyin.h"
 #include "keyboard/data/KLSearching.h"
 #include "keyboard/data/KLUserDictOperate.h"
+#include "platform/StepSequence.h"
 
 namespace pavona {
 
@@ -55,8 +56,9 @@ class NineKeyComposition {
   /// The engine's answers; the engine's shared nine-key search unless one was set.
   void setSearch(std::shared_ptr<KLSearching> search) { search_ = std::move(search); }
   KLSearching& search();
-  /// Has the search load what the first digit needs, on a background queue.
-  void warmUp();
+  /// Adds to the start a step that has the search load what the first digit needs, on the
+  /// global background queue.
+  void warmUp(platform::StepSequence& start);
 
   // ---- State --------------------------------------------------------------------------
   /// The typed digits, "2" to "9" each.

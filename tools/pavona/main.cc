@@ -23,6 +23,7 @@
 #include "keyboard/data/KLUserDictOperate.h"
 #include "keyboard/data/QwertyComposition.h"
 #include "platform/Bundle.h"
+#include "platform/DispatchQueue.h"
 #include "platform/FileManager.h"
 #include "platform/Log.h"
 #include "tools/pavona/AppCommand.h"
@@ -344,9 +345,7 @@ bool useBundleFolder(const std::string& command) {
   return true;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int runPavona(int argc, char** argv) {
   // Named, so that the help shows "pavona", not the path it was started from.
   CLI::App app{"Pavona, a Chinese pinyin input method", "pavona"};
   app.set_version_flag("--version", std::string("pavona ") + PAVONA_VERSION);
@@ -392,4 +391,14 @@ int main(int argc, char** argv) {
   if (decode->parsed()) return run_decode(opt, letters, false);
   if (digits->parsed()) return run_decode(opt, digit_inputs, true);
   return run_interactive(opt);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int status = runPavona(argc, argv);
+  // The command's objects are gone, and with them the work they owned; what the queues still
+  // hold (settings and learned words being written) ends before any static goes.
+  pavona::platform::DispatchQueue::closeAll();
+  return status;
 }

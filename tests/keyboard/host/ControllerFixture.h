@@ -38,7 +38,7 @@ class FakeNinePanel : public KLNineKeyPanel {
   }
   NineKeyStatus status() const override { return static_cast<NineKeyStatus>(statusValue); }
   void endComposition() override { ++endings; }
-  void warmUp() override { ++warmUps; }
+  void warmUp(platform::StepSequence&) override { ++warmUps; }
   KLCandidateCollectionViewType candidateCollectionViewType() const override { return listType; }
 
   platform::TrackedRef<KLKeyboardDelegate> delegate;
@@ -75,7 +75,7 @@ class FakeQwertyPanel : public KLQwertyPanel {
   }
   void goToNineEnglishState() override { log_.push_back("qwerty goToNineEnglishState"); }
   void endComposition() override { ++endings; }
-  void warmUp() override { ++warmUps; }
+  void warmUp(platform::StepSequence&) override { ++warmUps; }
   int ceStatus() const override { return ce; }
   double candidateViewHeight() const override { return barHeight; }
 

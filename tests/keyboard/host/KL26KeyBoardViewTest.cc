@@ -61,7 +61,7 @@ TEST_F(KL26KeyBoardViewTest, TypingNihaoAndTappingTheFirstCandidateCommitsAndLea
 
 TEST_F(KL26KeyBoardViewTest, WarmUpRunsOnTheSearchQueueAheadOfTheFirstSearch) {
   makePanel(1);
-  panel->warmUp();
+  panel->warmUp(start_);
   // A letter typed before the loads ran waits behind them, not for a second warm-up, and the
   // practice search, queued once they are done, waits behind the letter.
   type("n", false);
@@ -72,14 +72,14 @@ TEST_F(KL26KeyBoardViewTest, WarmUpRunsOnTheSearchQueueAheadOfTheFirstSearch) {
   // Typed later, the letter comes after both.
   engine.searched.clear();
   panel->delAllAction();
-  panel->warmUp();
+  panel->warmUp(start_);
   settle();
   type("n");
   EXPECT_EQ(engine.searched, (std::vector<std::string>{"(warm-up)", "(practice)", "n"}));
 
   // An engine without a warm-up queues nothing.
   engine.warms = false;
-  panel->warmUp();
+  panel->warmUp(start_);
   EXPECT_EQ(queue_->pendingCount(), 0u);
 }
 
@@ -101,7 +101,7 @@ TEST_F(KL26KeyBoardViewTest, WarmUpChangesNothingShown) {
     std::vector<std::string> trees;
     for (bool warm : {false, true}) {
       makePanel(language);
-      if (warm) panel->warmUp();
+      if (warm) panel->warmUp(start_);
       settle();
       trees.emplace_back();
       describeTree(*panel, 0, trees.back());

@@ -12,6 +12,7 @@
 #include "keyboard/host/KLKeyboardDelegate.h"
 #include "platform/DispatchQueue.h"
 #include "platform/SettingsStore.h"
+#include "platform/StepSequence.h"
 #include "platform/TextDocumentProxy.h"
 #include "platform/TouchDriver.h"
 #include "tests/keyboard/data/ScriptedEngine.h"
@@ -115,6 +116,9 @@ class QwertyFixture : public HostFixture {
   std::shared_ptr<KL26KeyBoardView> panel;
   std::unique_ptr<platform::TouchDriver> driver;
   std::shared_ptr<platform::DispatchQueue> queue_;
+  /// The start the panel's warm-up joins, as the controller's would.
+  platform::OwnedWork work_;
+  platform::StepSequence start_{work_.group()};
 };
 
 }  // namespace pavona::test

@@ -13,6 +13,7 @@
 #include "keyboard/host/KLBoardButton.h"
 #include "keyboard/host/KLLongPressViewForNine.h"
 #include "platform/DispatchQueue.h"
+#include "platform/StepSequence.h"
 #include "platform/TouchDriver.h"
 #include "tests/keyboard/host/NineKeyFixture.h"
 
@@ -73,7 +74,9 @@ TEST_F(KLNineKeyBoardViewTest, WarmUpLoadsTheSearchOffTheMainThread) {
   queue->setManual(true);
   platform::DispatchQueue::setGlobal(queue);
   auto panel = makePanel();
-  panel->warmUp();
+  platform::OwnedWork work;
+  platform::StepSequence start(work.group());
+  panel->warmUp(start);
   EXPECT_EQ(search_->warmUps, 0);
   queue->runAll();
   EXPECT_EQ(search_->warmUps, 1);

@@ -11,6 +11,8 @@
 #include "platform/Analytics.h"
 #include "platform/Bundle.h"
 #include "platform/FileManager.h"
+#include "platform/LogCapture.h"
+#include "platform/RunLoop.h"
 #include "platform/Screen.h"
 #include "platform/SettingsStore.h"
 #include "tests/keyboard/host/ControllerFixture.h"
@@ -313,6 +315,23 @@ TEST_F(ControllerInstallTest, ThePanelWarmsUpOnlyOnceTheInstallIsOver) {
   ASSERT_FALSE(k.isInstalling());
   EXPECT_EQ(nine_->warmUps, 1);
   EXPECT_EQ(qwerty_->warmUps, 0);
+}
+
+// A keyboard that goes before its background work ran leaves none behind: the install, the
+// expression-list refresh and the steps after them never start, and nothing reaches the home.
+TEST_F(ControllerInstallTest, AKeyboardThatGoesTakesItsWorkWithIt) {
+  platform::Environment::setFullAccess(true);
+  start(DeviceProfile::iPhone5());
+  ASSERT_TRUE(controller().isInstalling());
+  ASSERT_GT(background_->pendingCount(), 0u);
+  platform::LogCapture log;
+  host_.reset();
+  background_->runAll();
+  platform::RunLoop::main()->runPending();
+  // Run, the install would have said that the bundle has no data.
+  EXPECT_TRUE(log.lines().empty()) << log.lines().front();
+  EXPECT_FALSE(
+      std::filesystem::exists(platform::FileManager::documentsDirectory() / "usr_dict.dat"));
 }
 
 }  // namespace
