@@ -53,6 +53,24 @@ Registry& registry() {
   return *r;
 }
 
+// Every queue's state alive now, each kept alive while the caller looks at it.
+template <class State>
+std::vector<std::shared_ptr<State>> liveStates() {
+  std::vector<std::shared_ptr<State>> states;
+  auto& r = registry();
+  std::lock_guard lock(r.mutex);
+  for (const auto& weak : r.states) {
+    if (auto state = weak.lock()) states.push_back(std::static_pointer_cast<State>(state));
+  }
+  return states;
+}
+
+std::chrono::steady_clock::time_point deadlineAfter(double seconds) {
+  return std::chrono::steady_clock::now() +
+         std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+             std::chrono::duration<double>(seconds));
+}
+
 // Set by closeAll: a queue made afterwards starts closed.
 std::atomic<bool> allClosed{false};
 
@@ -192,17 +210,8 @@ void DispatchQueue::waitUntilIdle() {
 }
 
 bool DispatchQueue::waitUntilAllIdle(double timeoutSeconds) {
-  std::vector<std::shared_ptr<State>> states;
-  {
-    auto& r = registry();
-    std::lock_guard lock(r.mutex);
-    for (const auto& weak : r.states) {
-      if (auto state = weak.lock()) states.push_back(std::static_pointer_cast<State>(state));
-    }
-  }
-  const auto deadline = std::chrono::steady_clock::now() +
-                        std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                            std::chrono::duration<double>(timeoutSeconds));
+  const auto states = liveStates<State>();
+  const auto deadline = deadlineAfter(timeoutSeconds);
   bool all = true;
   for (const auto& state : states) {
     if (currentQueue == state.get()) continue;  // asked from one of its own tasks
@@ -217,17 +226,8 @@ bool DispatchQueue::waitUntilAllIdle(double timeoutSeconds) {
 
 void DispatchQueue::closeAll(double timeoutSeconds) {
   allClosed = true;
-  std::vector<std::shared_ptr<State>> states;
-  {
-    auto& r = registry();
-    std::lock_guard lock(r.mutex);
-    for (const auto& weak : r.states) {
-      if (auto state = weak.lock()) states.push_back(std::static_pointer_cast<State>(state));
-    }
-  }
-  const auto deadline = std::chrono::steady_clock::now() +
-                        std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                            std::chrono::duration<double>(timeoutSeconds));
+  const auto states = liveStates<State>();
+  const auto deadline = deadlineAfter(timeoutSeconds);
   // First every queue finishes (or drops) its work, again while a task of one hands work to
   // another that was idle; then the threads end.
   for (bool again = true; again && std::chrono::steady_clock::now() < deadline;) {

@@ -21,26 +21,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Shared search objects and the decoder follow the home folder only when made again.
-void dropSharedSearch() {
-  settleBackgroundWork();
-  KLDataOperate::setDataOperate(nullptr);
-  KLNineKeySearchPool::setDefaultPool(nullptr);
-  KLEngineDecoder::close();
-  KLResourceManager::setSharedManager(nullptr);
-  KLDeviceUtil::resetForTesting();
-}
-
-// The settings every keyboard of a test starts with, written into the current home.
-void startingSettings(const std::string& panel) {
-  platform::Environment::setFullAccess(true);
-  platform::SettingsStore::standard()->setInteger(panel == "ninekey" ? 0 : 1, "keyboard_switch");
-  platform::SettingsStore::standard()->synchronize();
-  // Nothing listens there: server requests fail at once instead of waiting for a network.
-  platform::SettingsStore::appGroup()->setString("http://127.0.0.1:9", "server_base_url");
-  platform::SettingsStore::appGroup()->synchronize();
-}
-
 // A home folder with the shipped data installed, made by the keyboard's own first start.
 class ModelHome {
  public:
@@ -74,6 +54,24 @@ const fs::path& modelHome() {
 }
 
 }  // namespace
+
+void dropSharedSearch() {
+  settleBackgroundWork();
+  KLDataOperate::setDataOperate(nullptr);
+  KLNineKeySearchPool::setDefaultPool(nullptr);
+  KLEngineDecoder::close();
+  KLResourceManager::setSharedManager(nullptr);
+  KLDeviceUtil::resetForTesting();
+}
+
+void startingSettings(const std::string& panel) {
+  platform::Environment::setFullAccess(true);
+  platform::SettingsStore::standard()->setInteger(panel == "ninekey" ? 0 : 1, "keyboard_switch");
+  platform::SettingsStore::standard()->synchronize();
+  // Nothing listens there: server requests fail at once instead of waiting for a network.
+  platform::SettingsStore::appGroup()->setString("http://127.0.0.1:9", "server_base_url");
+  platform::SettingsStore::appGroup()->synchronize();
+}
 
 ShippedKeyboard::ShippedKeyboard() : ShippedKeyboard(Options{}) {}
 

@@ -14,6 +14,13 @@
 
 namespace pavona::sim {
 
+/// Drops the shared search objects and closes the decoder, which follow the home folder only
+/// when made again (closing writes the user dictionary: call it while the home exists).
+void dropSharedSearch();
+/// The settings every keyboard of a test starts with, written into the current home: full
+/// access, the panel it opens on ("qwerty" or "ninekey"), and no server to wait for.
+void startingSettings(const std::string& panel);
+
 class ShippedKeyboard {
  public:
   struct Options {

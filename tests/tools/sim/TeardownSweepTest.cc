@@ -26,6 +26,7 @@
 #include "platform/SettingsStore.h"
 #include "platform/StepSequence.h"
 #include "platform/TemporaryHome.h"
+#include "tests/tools/sim/ShippedKeyboard.h"
 #include "tools/pavona/sim/KeyboardFactory.h"
 #include "tools/pavona/sim/SimKeyboard.h"
 
@@ -35,15 +36,6 @@ namespace {
 namespace fs = std::filesystem;
 using platform::DeviceProfile;
 using platform::RunLoop;
-
-// The panel the keyboard opens on, and no server to wait for.
-void openOn(const std::string& panel) {
-  platform::Environment::setFullAccess(true);
-  platform::SettingsStore::standard()->setInteger(panel == "ninekey" ? 0 : 1, "keyboard_switch");
-  platform::SettingsStore::standard()->synchronize();
-  platform::SettingsStore::appGroup()->setString("http://127.0.0.1:9", "server_base_url");
-  platform::SettingsStore::appGroup()->synchronize();
-}
 
 // The installed system dictionary as a file: which one it is, or nothing.
 std::optional<ino_t> dictionaryFile() {
@@ -71,7 +63,7 @@ struct Teardown {
 // Starts a keyboard on `panel` in the current home and tears it down as `when` says. Whether
 // its start had ended whole by then.
 bool startAndTearDown(const std::string& panel, const Teardown& when) {
-  openOn(panel);
+  startingSettings(panel);
   platform::KeyboardHostHarness first(keyboardControllerFactory(), DeviceProfile::iPhone6());
   first.start();
   auto& controller = static_cast<KeyboardViewController&>(first.controller());
@@ -86,16 +78,9 @@ bool startAndTearDown(const std::string& panel, const Teardown& when) {
   return start.idle();
 }
 
-// The process as a new one finds it: shared search objects and the decoder follow the home
-// folder only when made again. Closing the decoder writes its user dictionary, so this runs
-// while the home still exists.
+// The process as a new one finds it, as the home goes.
 void forgetSharedSearch() {
-  settleBackgroundWork();
-  KLDataOperate::setDataOperate(nullptr);
-  KLNineKeySearchPool::setDefaultPool(nullptr);
-  KLEngineDecoder::close();
-  KLResourceManager::setSharedManager(nullptr);
-  KLDeviceUtil::resetForTesting();
+  dropSharedSearch();
   platform::Alert::reset();
   RunLoop::setMain(nullptr);
 }
@@ -118,7 +103,7 @@ class TeardownSweepTest : public testing::Test {
     // numbers panel gives the letters back.
     for (const auto& [next, script] : std::vector<std::pair<std::string, std::string>>{
              {"qwerty", "nihao pick:0"}, {"ninekey", "tap:123 tap:返回 nihao pick:0"}}) {
-      openOn(next);
+      startingSettings(next);
       SimKeyboard keyboard(keyboardControllerFactory(), DeviceProfile::iPhone6(), false, true);
       const auto error = keyboard.runScript(script);
       EXPECT_FALSE(error) << next << ": " << *error;
