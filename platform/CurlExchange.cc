@@ -79,7 +79,7 @@ struct CurlLibrary {
 
 struct Received {
   std::string body;
-  std::size_t cap = kMaxHttpBody;
+  std::size_t cap = kDefaultHttpBody;
   bool tooLarge = false;
 };
 

@@ -115,12 +115,13 @@ void HttpClient::post(std::string_view path, const HttpParams& params, Completio
 }
 
 void HttpClient::upload(std::string_view path, const HttpParams& params, HttpFilePart file,
-                        Completion completion, Owner owner) {
+                        std::size_t maxReplyBytes, Completion completion, Owner owner) {
   HttpRequest request;
   request.url = baseURL() + std::string(path);
   request.params = params;
   request.file = std::move(file);
   request.timeoutSeconds = timeout_;
+  request.maxBodyBytes = maxReplyBytes;
   sendAsync(std::move(request), std::move(completion), std::move(owner));
 }
 

@@ -49,12 +49,14 @@ class HttpClient : public std::enable_shared_from_this<HttpClient> {
   /// One blocking exchange on the calling thread.
   virtual HttpResponse send(const HttpRequest& request) = 0;
 
-  /// Form POST of `params` to baseURL() followed directly by `path`.
+  /// Form POST of `params` to baseURL() followed directly by `path`; the reply is held to
+  /// kDefaultHttpBody.
   void post(std::string_view path, const HttpParams& params, Completion completion,
             Owner owner = nullptr);
-  /// Multipart POST of `params` and one file to baseURL() followed directly by `path`.
+  /// Multipart POST of `params` and one file to baseURL() followed directly by `path`; a reply
+  /// longer than `maxReplyBytes` fails with kHttpTooLarge.
   void upload(std::string_view path, const HttpParams& params, HttpFilePart file,
-              Completion completion, Owner owner = nullptr);
+              std::size_t maxReplyBytes, Completion completion, Owner owner = nullptr);
   /// Runs send() in the background and hands the response to the main run loop, where the
   /// completion is skipped if `owner` has gone (a view or controller passes itself); the
   /// exchange itself stops once the owner has gone. A client made with make_shared stays

@@ -20,8 +20,12 @@ struct HttpFilePart {
   std::string contentType = "application/octet-stream";
 };
 
-/// Replies larger than this are cut off as failures rather than filling memory.
+/// Replies larger than this are cut off as failures rather than filling memory, whatever a
+/// request asks.
 inline constexpr std::size_t kMaxHttpBody = 32u << 20;
+/// What a request takes unless it asks for more: a status or a short answer. A reply is held
+/// whole in memory and copied to the main run loop, so a request that needs more says so.
+inline constexpr std::size_t kDefaultHttpBody = 64u << 10;
 
 struct HttpRequest {
   std::string url;
@@ -31,7 +35,7 @@ struct HttpRequest {
   /// The longest reply body the caller takes (at most kMaxHttpBody): the transfer stops
   /// reading once the reply is longer, or announces that it will be, failing with
   /// kHttpTooLarge.
-  std::size_t maxBodyBytes = kMaxHttpBody;
+  std::size_t maxBodyBytes = kDefaultHttpBody;
   /// Asked now and then while the exchange runs, on its thread: once it answers false the
   /// exchange stops within a fraction of a second, failing with kHttpCancelled. Empty: wanted
   /// to the end. It stays in this process (the transfer helper never sees it).

@@ -41,6 +41,9 @@ constexpr std::string_view kArea = "userword";
 constexpr std::string_view kFileName = "user_word.sqlite";
 constexpr std::string_view kDeviceIdentifierKey = "device_identifier";
 constexpr std::string_view kUploadPath = "/v1/word/upload.do?uid=";
+// The server acknowledges an upload in a line, which is only logged: a longer reply is a
+// fault of the server, refused as it comes rather than held and copied whole.
+constexpr std::size_t kMaxUploadReplyBytes = 4096;
 constexpr int kBoard26 = 0;
 constexpr int kBoardNine = 1;
 
@@ -443,7 +446,7 @@ void KLUserDictOperate::invertWordListToFileFromTime(std::optional<double> since
   HttpFilePart part{name, name, file->text, "text/plain; charset=utf-8"};
   const std::string path = std::string(kUploadPath) + HttpClient::urlEncode(deviceIdentifier());
   HttpClient::shared()->upload(
-      path, {}, std::move(part),
+      path, {}, std::move(part), kMaxUploadReplyBytes,
       [file = *file, finish, home = FileManager::homeDirectory()](const HttpResponse& reply) {
         // Only a completed exchange with a 2xx status counts as delivered, and only in the
         // home it was made from: another home's settings are not this upload's.
@@ -457,6 +460,9 @@ void KLUserDictOperate::invertWordListToFileFromTime(std::optional<double> since
           auto settings = SettingsStore::standard();
           settings->setDate(file.date, kUpdateKey);
           settings->synchronize();
+        } else if (reply.error == platform::kHttpTooLarge) {
+          Log::warning(kArea, "learned-word upload: the reply is longer than " +
+                                  std::to_string(kMaxUploadReplyBytes) + " bytes; not read");
         } else if (!reply.error.empty()) {
           // No server reached (offline): the upload waits for the next start.
           Log::info(kArea, "learned-word upload skipped: " + reply.error);

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <optional>
 #include <sstream>
 #include <thread>
 
@@ -173,7 +174,8 @@ TEST_P(HttpTransferTest, MultipartUploadSendsOneFilePart) {
   HttpClient::setBaseURL(server.base());
   HttpFilePart file{"201701022304data.txt", "201701022304data.txt", "ni'hao,你好\n", "text/plain"};
   HttpResponse r = await([&](auto done) {
-    client_->upload("/v1/word/upload.do?uid=" + HttpClient::urlEncode("dev 1"), {}, file, done);
+    client_->upload("/v1/word/upload.do?uid=" + HttpClient::urlEncode("dev 1"), {}, file, 4096,
+                    done);
   });
   EXPECT_TRUE(r.ok()) << r.error;
   EXPECT_EQ(r.body, "uid=dev 1;201701022304data.txt|201701022304data.txt|ni'hao,你好\n");
@@ -203,31 +205,36 @@ TEST_P(HttpTransferTest, SlowServerTimesOut) {
 
 // A reply longer than the request takes fails as it is read, whether it announces its length
 // or comes in chunks: a reply of any length costs the cap and what the connection held, not
-// the whole reply.
+// the whole reply. A request that names no cap takes the small default.
 TEST_P(HttpTransferTest, ARepliesLongerThanTheRequestTakesStopAsTheyAreRead) {
   LocalServer server;
-  constexpr std::size_t kCap = 64u << 10;
+  constexpr std::size_t kCap = 200u << 10;
   struct Case {
     std::size_t bytes;
     bool announced;
+    std::optional<std::size_t> cap;  // none: the request's default
     bool taken;
   };
   const Case cases[] = {
-      {kCap, true, true},
-      {kCap, false, true},
-      {kCap + 1, true, false},
-      {kCap + 1, false, false},
-      {kMaxHttpBody * 2, true, false},
-      {kMaxHttpBody * 2, false, false},
+      {kCap, true, kCap, true},
+      {kCap, false, kCap, true},
+      {kCap + 1, true, kCap, false},
+      {kCap + 1, false, kCap, false},
+      {kMaxHttpBody * 2, true, kCap, false},
+      {kMaxHttpBody * 2, false, kCap, false},
+      {kDefaultHttpBody, false, std::nullopt, true},
+      {kDefaultHttpBody + 1, true, std::nullopt, false},
+      {kDefaultHttpBody + 1, false, std::nullopt, false},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::to_string(c.bytes) + (c.announced ? " bytes announced" : " bytes in chunks"));
+    SCOPED_TRACE(std::to_string(c.bytes) + (c.announced ? " bytes announced" : " bytes in chunks") +
+                 " to a cap of " + (c.cap ? std::to_string(*c.cap) : "the default"));
     const std::size_t before = server.written();
     HttpRequest request;
     request.url = server.base() + "/large?bytes=" + std::to_string(c.bytes) +
                   "&announced=" + (c.announced ? "1" : "0");
     request.timeoutSeconds = 20;
-    request.maxBodyBytes = kCap;
+    if (c.cap) request.maxBodyBytes = *c.cap;
     const HttpResponse r = client_->send(request);
     if (c.taken) {
       EXPECT_TRUE(r.ok()) << r.error;

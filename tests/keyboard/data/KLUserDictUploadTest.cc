@@ -56,7 +56,7 @@ class UploadServer {
       }
       if (request.files.empty()) received_.push_back({request.get_param_value("uid"), "", "", ""});
       response.status = status_;
-      response.set_content("stored", "text/plain");
+      response.set_content(reply_, "text/plain");
     });
     port_ = server_.bind_to_any_port("127.0.0.1");
     thread_ = std::thread([this] { server_.listen_after_bind(); });
@@ -72,6 +72,10 @@ class UploadServer {
     std::lock_guard lock(mutex_);
     status_ = status;
   }
+  void setReply(std::string reply) {
+    std::lock_guard lock(mutex_);
+    reply_ = std::move(reply);
+  }
   std::vector<Received> received() {
     std::lock_guard lock(mutex_);
     return received_;
@@ -83,6 +87,7 @@ class UploadServer {
   std::thread thread_;
   std::mutex mutex_;
   int status_ = 200;
+  std::string reply_ = "stored";
   std::vector<Received> received_;
 };
 
@@ -189,6 +194,25 @@ TEST_F(KLUserDictUploadTest, AFailedUploadKeepsOneFileAndTheOldDate) {
   EXPECT_EQ(SettingsStore::standard()->dateForKey("user_word_update"), 50);
   auto text = FileManager::contentsAtPath(FileManager::cachesDirectory() / "202311151414data.txt");
   EXPECT_EQ(text, "你好 ni'hao 64426\n");
+}
+
+// The server acknowledges an upload in a line: a reply of megabytes is a fault of the server,
+// refused as too large rather than read whole, and the upload counts as not delivered.
+TEST_F(KLUserDictUploadTest, AReplyLongerThanAnAcknowledgementIsRefused) {
+  KLUserDictOperate::insertDataToWordList(row("你好", "ni'hao", 100), 0);
+  server_.setReply("ok " + std::string(4 << 20, 'x'));
+  LogCapture warnings(LogLevel::Warning);
+  EXPECT_FALSE(upload(std::nullopt));
+  EXPECT_EQ(server_.received().size(), 1u);
+  EXPECT_TRUE(warnings.contains("the reply is longer than"));
+  EXPECT_FALSE(warnings.contains("xxxx"));
+  EXPECT_EQ(uploadFiles(), std::vector<std::string>{kFileName});
+  EXPECT_FALSE(SettingsStore::standard()->dateForKey("user_word_update"));
+
+  // An acknowledgement of a few hundred bytes is taken.
+  server_.setReply(std::string(500, 'k'));
+  EXPECT_TRUE(upload(std::nullopt));
+  EXPECT_TRUE(uploadFiles().empty());
 }
 
 // One line per word, three fields split by blanks: a word or key holding a line break, a
