@@ -64,8 +64,9 @@ std::string Log::escape(std::string_view text, std::size_t most) {
       char32_t c = length == 2 ? byte & 0x1f : length == 3 ? byte & 0x0f : byte & 0x07;
       for (std::size_t k = 1; k < length; ++k)
         c = (c << 6) | (static_cast<unsigned char>(sequence[k]) & 0x3f);
-      if (Utf::breaksOrTurnsText(c) || Utf::isNoncharacter(c)) {
-        // Upper-half controls, separators, direction marks and noncharacters as code points.
+      if (Utf::breaksOrTurnsText(c) || Utf::isFormatCharacter(c) || Utf::isNoncharacter(c)) {
+        // Upper-half controls, separators, invisible format characters (direction marks,
+        // zero-width spaces...) and noncharacters as code points.
         out += c > 0xffff ? "\\U" : "\\u";
         for (int shift = c > 0xffff ? 28 : 12; shift >= 0; shift -= 4)
           out += kHex[(c >> shift) & 15];

@@ -32,9 +32,9 @@ class Log {
   /// Text from outside (a server's reply, a file) made fit for one log line, so that it can
   /// neither end the line nor steer a terminal: backslashes, control characters and bytes
   /// that are not UTF-8 become escapes (a newline reads \n, an escape character \x1b; a
-  /// control character of the upper half, a line or paragraph separator, a direction
-  /// override or a noncharacter its code point, \u2028); a text longer than `most` bytes is
-  /// cut and ends in "...".
+  /// control character of the upper half, a line or paragraph separator, a format character
+  /// (a direction mark or override, a zero-width space...) or a noncharacter its code point,
+  /// \u2028); a text longer than `most` bytes is cut and ends in "...".
   static std::string escape(std::string_view text, std::size_t most = 120);
 
   /// Replaces the sink; an empty function restores stderr. Returns the previous sink.

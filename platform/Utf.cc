@@ -1,7 +1,9 @@
 #include "platform/Utf.h"
 
+#include <algorithm>
 #include <climits>
 
+#include <unicode/uchar.h>
 #include <unicode/unistr.h>
 #include <unicode/utf16.h>
 #include <unicode/utf8.h>
@@ -45,6 +47,19 @@ std::string Utf::utf16Substring(std::string_view utf8, std::size_t start, std::s
   return toUtf8(std::u16string_view(units).substr(start, end - start));
 }
 
+std::optional<char32_t> Utf::next(std::string_view utf8, std::size_t& at) {
+  // A character takes at most four bytes: decode from a window of them, whatever the text's
+  // length.
+  const auto* s = reinterpret_cast<const uint8_t*>(utf8.data() + at);
+  const auto length = static_cast<int32_t>(std::min<std::size_t>(utf8.size() - at, 4));
+  int32_t i = 0;
+  UChar32 c;
+  U8_NEXT(s, i, length, c);
+  at += static_cast<std::size_t>(i);
+  if (c < 0) return std::nullopt;
+  return static_cast<char32_t>(c);
+}
+
 std::vector<std::string> Utf::codePoints(std::string_view utf8) {
   std::vector<std::string> out;
   for (std::size_t i = 0; i < utf8.size();) {
@@ -75,7 +90,12 @@ bool Utf::breaksOrTurnsText(char32_t c) {
 }
 
 bool Utf::isNoncharacter(char32_t c) {
-  return (c >= 0xfdd0 && c <= 0xfdef) || (c <= 0x10ffff && (c & 0xfffe) == 0xfffe);
+  return c <= 0x10ffff &&
+         u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_NONCHARACTER_CODE_POINT) != 0;
+}
+
+bool Utf::isFormatCharacter(char32_t c) {
+  return c <= 0x10ffff && u_charType(static_cast<UChar32>(c)) == U_FORMAT_CHAR;
 }
 
 }  // namespace pavona::platform

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,6 +19,10 @@ class Utf {
   /// A cut through a surrogate pair drops the half character.
   static std::string utf16Substring(std::string_view utf8, std::size_t start,
                                     std::size_t length = std::u16string::npos);
+  /// The code point that starts at byte `at` of `utf8` (which it must lie inside), moving `at`
+  /// past it; none for an ill-formed sequence, which `at` moves past as one piece (the longest
+  /// start of a well-formed character, or one byte), so that a walk always ends.
+  static std::optional<char32_t> next(std::string_view utf8, std::size_t& at);
   /// The text cut into one string per code point (a lead byte with the continuation bytes after
   /// it); a stray byte stands alone, so the pieces always join back into `utf8`.
   static std::vector<std::string> codePoints(std::string_view utf8);
@@ -30,6 +35,10 @@ class Utf {
   /// Code points Unicode keeps for a program's own use, never to be exchanged as text:
   /// U+FDD0..U+FDEF and the last two of every plane (U+FFFE, U+FFFF, U+1FFFE...).
   static bool isNoncharacter(char32_t c);
+  /// Format characters (general category Cf): invisible themselves, they change how the text
+  /// around them reads, joins or runs (marks of direction, zero-width spaces and joiners, the
+  /// byte-order mark, interlinear annotation marks, tag characters...).
+  static bool isFormatCharacter(char32_t c);
 };
 
 }  // namespace pavona::platform

@@ -1,7 +1,10 @@
 #include "keyboard/expressions/KLEmojiListUpdate.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
+#include <iterator>
+#include <optional>
 #include <set>
 
 #include "keyboard/data/KLResourceManager.h"
@@ -49,59 +52,95 @@ void logKeys(const char* prefix, const PlistValue::Array& keys) {
   Log::debug(kArea, std::string(prefix) + ", " + platform::Json::serialize(keys));
 }
 
-void mergeItem(PlistValue::Dictionary& list, const PlistValue& replyItem,
-               const KLEmojiListPack& pack) {
-  if (replyItem.dictionary() == nullptr) return;
-  PlistValue::Dictionary item = *KLEmojiListUpdate::withoutNulls(replyItem).dictionary();
-  KLEmojiItemModel model = KLEmojiItemModel::fromItem(item);
-  if (!model.eid || model.eid->empty()) {
-    Log::warning(kArea, "a reply item without an id in " + pack.listFile + " was skipped");
-    return;
+// Why a reply item was not stored; the reply says it once for all its items.
+enum class Refusal {
+  kNone,
+  kNotAnObject,
+  kNoId,
+  kBadId,
+  kBadContent,
+  kNoContent,
+  kNotStorable,
+  kCount
+};
+
+constexpr const char* kRefusalNames[] = {
+    "",
+    "that are not objects",
+    "without an id",
+    "with an id a list does not take (controls, separators, invisible or reserved "
+    "characters, a path, or too long)",
+    "whose content is not Base64 of UTF-8 text",
+    "without content",
+    "holding a character a list cannot store",
+};
+static_assert(std::size(kRefusalNames) == static_cast<std::size_t>(Refusal::kCount));
+
+// What a reply's refused items come to: counts by cause, and the first refused id to look for.
+class Refusals {
+ public:
+  void add(Refusal why, const std::optional<std::string>& eid) {
+    if (why == Refusal::kNone) return;
+    ++total_;
+    if (!firstId_ && eid && !eid->empty()) firstId_ = *eid;
+    ++counts_[static_cast<std::size_t>(why)];
   }
-  if (!KLEmojiItemModel::isAcceptableId(*model.eid)) {
-    Log::warning(kArea, "item " + Log::escape(*model.eid) + " of " + pack.listFile +
-                            ": the id holds a control character or a separator; skipped");
-    return;
+  // One line for the whole reply, however many items it refused.
+  void log(const KLEmojiListPack& pack, std::size_t items) const {
+    if (total_ == 0) return;
+    std::string line = "the reply for " + pack.listFile + ": " + std::to_string(total_) + " of " +
+                       std::to_string(items) + " items not stored (";
+    const char* separator = "";
+    for (std::size_t i = 1; i < counts_.size(); ++i) {
+      if (counts_[i] == 0) continue;
+      line += separator + std::to_string(counts_[i]) + " " + kRefusalNames[i];
+      separator = "; ";
+    }
+    line += ")";
+    if (firstId_) line += ", the first: item " + Log::escape(*firstId_, 80);
+    Log::warning(kArea, line);
   }
+
+ private:
+  std::size_t total_ = 0;
+  std::array<std::size_t, static_cast<std::size_t>(Refusal::kCount)> counts_{};
+  std::optional<std::string> firstId_;
+};
+
+Refusal mergeItem(PlistValue::Dictionary& list, PlistValue::Dictionary item,
+                  const KLEmojiItemModel& model, const KLEmojiListPack& pack) {
+  if (!model.eid || model.eid->empty()) return Refusal::kNoId;
+  if (!KLEmojiItemModel::isAcceptableId(*model.eid)) return Refusal::kBadId;
   const bool remove = model.status == "delete";
   if (model.content) {
     auto text = NSStringAdditions::decodingBase64String(*model.content);
-    if (!text) {
-      Log::warning(kArea, "item " + Log::escape(*model.eid) + " of " + pack.listFile +
-                              ": content is not Base64 of UTF-8 text; the stored item stays");
-      return;
-    }
+    if (!text) return Refusal::kBadContent;  // the stored item stays
     item["content"] = *text;
   }
-  if (!remove && (!model.content || item["content"].asString().empty())) {
-    Log::warning(kArea,
-                 "item " + Log::escape(*model.eid) + " of " + pack.listFile + " has no content");
-    return;
-  }
-  if (!platform::PropertyList::isStorable(PlistValue(item))) {
-    Log::warning(kArea, "item " + Log::escape(*model.eid) + " of " + pack.listFile +
-                            " holds a character a list cannot store; the stored item stays");
-    return;
-  }
+  if (!remove && (!model.content || item["content"].asString().empty())) return Refusal::kNoContent;
+  if (!platform::PropertyList::isStorable(PlistValue(item))) return Refusal::kNotStorable;
 
   const std::string groupName = pack.groupByTag ? model.tag.value_or("") : pack.groups.front();
-  if (std::find(pack.groups.begin(), pack.groups.end(), groupName) == pack.groups.end()) return;
+  if (std::find(pack.groups.begin(), pack.groups.end(), groupName) == pack.groups.end())
+    return Refusal::kNone;
   PlistValue::Dictionary* group = dictionaryMember(list, groupName, false);
-  if (group == nullptr) return;
+  if (group == nullptr) return Refusal::kNone;
   if (pack.removeTag) item.erase("tag");
 
   PlistValue::Dictionary* items = dictionaryMember(*group, pack.itemMap, true);
   PlistValue::Array& keys = keysOf(*group);
-  if (items == nullptr) return;  // the item map is not a dictionary: leave the group alone
+  if (items == nullptr)
+    return Refusal::kNone;  // the item map is not a dictionary: leave the group alone
   if (remove) {
     items->erase(*model.eid);
     removeKey(keys, *model.eid);
-    return;
+    return Refusal::kNone;
   }
   if (list["status"].asString() == kUnlocked) item["lock"] = kUnlocked;
   (*items)[*model.eid] = std::move(item);
   removeKey(keys, *model.eid);
   keys.push_back(*model.eid);
+  return Refusal::kNone;
 }
 
 }  // namespace
@@ -204,8 +243,19 @@ bool KLEmojiListUpdate::mergeReply(Dictionary& list, const KLEmojiModel& reply,
                             std::to_string(emoji.array()->size()) + " items; merging the first " +
                             std::to_string(most));
   }
-  for (std::size_t i = 0; i < emoji.array()->size() && i < most; ++i)
-    mergeItem(list, (*emoji.array())[i], pack);
+  Refusals refused;
+  std::size_t looked = 0;
+  for (; looked < emoji.array()->size() && looked < most; ++looked) {
+    const PlistValue& replyItem = (*emoji.array())[looked];
+    if (replyItem.dictionary() == nullptr) {
+      refused.add(Refusal::kNotAnObject, std::nullopt);
+      continue;
+    }
+    PlistValue::Dictionary item = *withoutNulls(replyItem).dictionary();
+    KLEmojiItemModel model = KLEmojiItemModel::fromItem(item);
+    refused.add(mergeItem(list, std::move(item), model, pack), model.eid);
+  }
+  refused.log(pack, looked);
   for (const auto& name : pack.groups) {
     if (PlistValue::Dictionary* group = dictionaryMember(list, name, false)) {
       sortKeys(*group, pack);

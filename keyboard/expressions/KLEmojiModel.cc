@@ -1,6 +1,5 @@
 #include "keyboard/expressions/KLEmojiModel.h"
 
-#include <algorithm>
 #include <charconv>
 #include <string>
 
@@ -54,11 +53,17 @@ KLEmojiItemModel KLEmojiItemModel::fromItem(const PlistValue& item) {
 }
 
 bool KLEmojiItemModel::isAcceptableId(std::string_view eid) {
-  if (eid.empty() || !platform::Utf::isValidUtf8(eid)) return false;
-  const std::u16string units = platform::Utf::toUtf16(eid);
-  // Every character refused is in the basic plane: the halves of a pair never match.
-  return std::none_of(units.begin(), units.end(),
-                      [](char16_t c) { return platform::Utf::breaksOrTurnsText(c); });
+  using platform::Utf;
+  if (eid.empty() || eid.size() > kMaxIdBytes || eid == "." || eid == ".." ||
+      eid.find_first_of("/\\") != std::string_view::npos)
+    return false;
+  for (std::size_t at = 0; at < eid.size();) {
+    const std::optional<char32_t> c = Utf::next(eid, at);
+    if (!c || Utf::breaksOrTurnsText(*c) || Utf::isFormatCharacter(*c) || Utf::isNoncharacter(*c) ||
+        *c == U'\uFFFC')
+      return false;
+  }
+  return true;
 }
 
 std::optional<std::string> KLEmojiItemModel::describe(const PlistValue& value) {

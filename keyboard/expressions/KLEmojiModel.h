@@ -48,10 +48,15 @@ struct KLEmojiItemModel {
   std::optional<std::string> timeStamp;  // "ctime": orders the items, as text
 
   static KLEmojiItemModel fromItem(const platform::PlistValue& item);
-  /// An id a list may store: not empty, UTF-8, and free of what would break or turn the
-  /// text around it where it is logged or shown (controls, DEL, line and paragraph
-  /// separators, direction overrides).
+  /// An id a list may store: not empty, at most kMaxIdBytes of UTF-8, no path (no slash or
+  /// backslash, not "." or ".."), and free of what would break or turn the text around it
+  /// where it is logged or shown (controls, DEL, line and paragraph separators) and of what
+  /// makes two ids read alike though they differ (format characters such as direction marks,
+  /// zero-width spaces and joiners or tags; the object replacement character; noncharacters).
   static bool isAcceptableId(std::string_view eid);
+  /// Ids are short numbers: twenty digits hold any 64-bit one, and 64 bytes leave room for a
+  /// UUID or a hex digest, while an id is stored twice in its list and named in log lines.
+  static constexpr std::size_t kMaxIdBytes = 64;
   bool isUnlocked() const { return lock == "unlocked"; }
 
   /// A value as text: strings as they are, integers in decimal, reals in their shortest

@@ -480,29 +480,42 @@ std::optional<PlistValue> KLEmojiWordView::mergeReply(const PlistValue& list,
 
   PlistValue merged = list;
   bool changed = false;
+  std::size_t looked = 0, refused = 0;
   for (const char* name : {"top", "bottom"}) {
     const auto* replyItems = payload[name].array();
     auto local = merged.dictionary()->find(name);
     if (!replyItems || local == merged.dictionary()->end() || !local->second.array()) continue;
     auto* localItems = local->second.array();
     for (size_t i = 0; i < replyItems->size() && i < localItems->size(); ++i) {
+      ++looked;
       const auto* item = (*replyItems)[i].dictionary();
-      if (!item) continue;
-      auto decoded = PlistValue(*item);
+      auto decoded = item ? PlistValue(*item) : PlistValue();
       const auto* content = decoded["content"].string();
       auto text = content ? NSStringAdditions::decodingBase64String(*content) : std::nullopt;
-      // An item without an acceptable id, or whose content does not decode to text, keeps the local
-      // item.
+      // An item without an acceptable id, or whose content does not decode to text, keeps the
+      // local item.
       if (!text || text->empty() ||
-          !KLEmojiItemModel::isAcceptableId(KLEmojiItemModel::describe(decoded["id"]).value_or("")))
+          !KLEmojiItemModel::isAcceptableId(
+              KLEmojiItemModel::describe(decoded["id"]).value_or(""))) {
+        ++refused;
         continue;
+      }
       (*decoded.dictionary())["content"] = PlistValue(*text);
-      if (!platform::PropertyList::isStorable(decoded)) continue;  // a NUL byte would be cut
+      if (!platform::PropertyList::isStorable(decoded)) {  // a NUL byte would be cut
+        ++refused;
+        continue;
+      }
       if ((*localItems)[i] != decoded) {
         (*localItems)[i] = std::move(decoded);
         changed = true;
       }
     }
+  }
+  if (refused > 0) {
+    // One line for the reply, however many of its items were refused.
+    platform::Log::warning("expressions", "the reply for " + std::string(kListFile) + ": " +
+                                              std::to_string(refused) + " of " +
+                                              std::to_string(looked) + " items not stored");
   }
   if (!changed) return std::nullopt;
   return merged;

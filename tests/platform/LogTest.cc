@@ -58,6 +58,8 @@ TEST(LogTest, ForeignTextIsEscapedIntoOneLine) {
       {"\u202egnp.exe\u2066", "\\u202egnp.exe\\u2066"},
       {"\xef\xbf\xbe\xef\xbf\xbf\xef\xb7\x90", "\\ufffe\\uffff\\ufdd0"},
       {"\xf0\x9f\xbf\xbf", "\\U0001ffff"},
+      // Invisible format characters too: a mark of direction, a zero-width space, a tag.
+      {"1\u200e\u200b\ufeff\U000E0031", "1\\u200e\\u200b\\ufeff\\U000e0031"},
       {"\xff\xc3(bad", "\\xff\\xc3(bad"},  // bytes that are not UTF-8
       {"cut\xe4\xb8", "cut\\xe4\\xb8"},    // a character cut short
   };

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -50,9 +51,10 @@ std::vector<std::string> keysOf(const PlistValue& list, const std::string& group
 class KLEmojiListUpdateTest : public UiFixture {
  protected:
   KLEmojiListUpdateTest() {
-    previousSink_ = Log::setSink([this](LogLevel, std::string_view, std::string_view line) {
+    previousSink_ = Log::setSink([this](LogLevel level, std::string_view, std::string_view line) {
       std::lock_guard lock(logMutex_);
       logged_.emplace_back(line);
+      if (level == LogLevel::Warning) warnings_.emplace_back(line);
     });
     Environment::setFullAccess(true);
     HttpClient::setBaseURL(server_.base());
@@ -71,6 +73,10 @@ class KLEmojiListUpdateTest : public UiFixture {
     KLEmojiListUpdate::run(pack, [&] { done = true; });
     ASSERT_TRUE(RunLoop::main()->runUntil([&] { return done; }, 20));
   }
+  std::vector<std::string> warnings() {
+    std::lock_guard lock(logMutex_);
+    return warnings_;
+  }
   bool logged(const std::string& prefix) {
     std::lock_guard lock(logMutex_);
     for (const auto& line : logged_) {
@@ -83,6 +89,7 @@ class KLEmojiListUpdateTest : public UiFixture {
   Log::Sink previousSink_;
   std::mutex logMutex_;
   std::vector<std::string> logged_;
+  std::vector<std::string> warnings_;
 };
 
 TEST_F(KLEmojiListUpdateTest, RequestCarriesTheStoredSinceOrNone) {
@@ -181,7 +188,11 @@ TEST_F(KLEmojiListUpdateTest, MergesItemsAndSkipsWhatCannotBeStored) {
   EXPECT_EQ(items["17"]["content"], PlistValue("b"));
   // Newest first by the text of "ctime": "9" sorts above "12" and "11".
   EXPECT_EQ(keysOf(list), (std::vector<std::string>{"17", "3", "2", "1"}));
-  EXPECT_TRUE(logged("a reply item without an id"));
+  EXPECT_EQ(warnings(),
+            std::vector<std::string>{
+                "the reply for EmojiString_New.plist: 6 of 9 items not stored (2 that are not "
+                "objects; 1 without an id; 2 whose content is not Base64 of UTF-8 text; 1 "
+                "without content), the first: item 1"});
 }
 
 TEST_F(KLEmojiListUpdateTest, DeletesReplacesAndKeepsSinceWhenTheReplyHasNone) {
@@ -237,12 +248,14 @@ TEST_F(KLEmojiListUpdateTest, ItemsWithAnEmptyIdOrContentOrCharactersAListCannot
   ASSERT_TRUE(PropertyList::writeFile(KLEmojiListUpdate::listPath(pack), after));
 
   std::lock_guard lock(logMutex_);
-  bool escaped = false;
-  for (const auto& line : logged_) {
+  for (const auto& line : logged_)
     EXPECT_EQ(line.find_first_of("\n\x1b"), std::string::npos) << line;
-    escaped = escaped || line.find("item 2\\n[warning] forged\\x1b[2J of") != std::string::npos;
-  }
-  EXPECT_TRUE(escaped);
+  EXPECT_TRUE(std::count(logged_.begin(), logged_.end(),
+                         "the reply for EmojiString_New.plist: 7 of 8 items not stored (1 without "
+                         "an id; 1 with an id a list does not take (controls, separators, "
+                         "invisible or reserved characters, a path, or too long); 1 whose content "
+                         "is not Base64 of UTF-8 text; 1 without content; 3 holding a character a "
+                         "list cannot store), the first: item 1") == 1);
 }
 
 // A server that sends 2,000 new items at every keyboard appearance.
@@ -367,25 +380,54 @@ TEST_F(KLEmojiListUpdateTest, AMissingOrBrokenListSendsNothingAndStaysAsItIs) {
 
 // The merge of ids that would break or turn the text around them: none is stored, and the
 // refusal is logged escaped.
-TEST_F(KLEmojiListUpdateTest, IdsWithControlsOrSeparatorsAreNotStored) {
+// Ids that break or turn the text, read alike though they differ, or name a path are not
+// stored; a reply of many such items says so in one line, naming the first escaped.
+TEST_F(KLEmojiListUpdateTest, IdsThatBreakOrReadAlikeAreNotStoredAndSaidOnce) {
   const auto& pack = KLEmojiListPack::emojiStrings();
   Dictionary list = stringList();
+  const std::vector<std::string> refused = {"\\u202egnp.exe",
+                                            "line\\nbreak",
+                                            "tab\\t",
+                                            "\\u007f",
+                                            "\\u0085",
+                                            "a\\u2028",
+                                            "a\\u2029",
+                                            "\\u2066x",
+                                            "1\\u200e",
+                                            "1\\u200f",
+                                            "1\\u061c",
+                                            "1\\u200b",
+                                            "1\\u200c",
+                                            "1\\u200d",
+                                            "\\ufeff1",
+                                            "1\\ufff9",
+                                            "1\\ufffb",
+                                            "1\\ufffc",
+                                            "1\\ufdd0",
+                                            "1\\uffff",
+                                            "1\U0001FFFE",
+                                            "1\U000E0031",
+                                            "../../../etc/passwd",
+                                            "..\\\\x",
+                                            "..",
+                                            std::string(1000, '7')};
   std::string items;
-  for (const char* id : {"line\\nbreak", "tab\\t", "\\u007f", "\\u0085", "a\\u2028", "a\\u2029",
-                         "\\u202egnp.exe", "\\u2066x", "好😀 ok"}) {
-    items += std::string(items.empty() ? "" : ",") + R"({"id":")" + id + R"(","content":")" +
-             b64("x") + R"(","ctime":"9"})";
+  // 158 refused items, as a server once sent, and one that is stored.
+  for (std::size_t i = 0; i < 158; ++i) {
+    items += R"({"id":")" + refused[i % refused.size()] + R"(","content":")" + b64("x") +
+             R"(","ctime":"9"},)";
   }
+  items += R"({"id":"好😀 ok","content":")" + b64("x") + R"(","ctime":"9"})";
   ASSERT_TRUE(KLEmojiListUpdate::mergeReply(list, R"({"data":{"emoji":[)" + items + "]}}", pack));
   EXPECT_EQ(keysOf(PlistValue(list)), (std::vector<std::string>{"好😀 ok", "2", "1"}));
-  std::lock_guard lock(logMutex_);
-  bool escaped = false;
-  for (const auto& line : logged_)
-    escaped = escaped || line.find("item \\u202egnp.exe of") != std::string::npos;
-  EXPECT_TRUE(escaped);
+  EXPECT_EQ(warnings(), std::vector<std::string>{
+                            "the reply for EmojiString_New.plist: 158 of 159 items not stored "
+                            "(158 with an id a list does not take (controls, separators, "
+                            "invisible or reserved characters, a path, or too long)), the "
+                            "first: item \\u202egnp.exe"});
 }
 
-TEST(KLEmojiModelTest, IdsFreeOfControlsAndSeparatorsAreAcceptable) {
+TEST(KLEmojiModelTest, OnlyShortIdsThatReadAsTheyAreAreAcceptable) {
   struct Case {
     std::string id;
     bool acceptable;
@@ -393,8 +435,34 @@ TEST(KLEmojiModelTest, IdsFreeOfControlsAndSeparatorsAreAcceptable) {
   const std::vector<Case> cases = {
       {"17", true},
       {"表情 😀", true},
-      {"\uFFFF", true},
+      {"2.5", true},
+      {"👨‍👩‍👧", false},  // joiners: ids are numbers, and joined text reads as one
+      {std::string(64, '9'), true},
+      {std::string(65, '9'), false},
       {"", false},
+      {"../../../etc/passwd", false},
+      {"a\\b", false},
+      {".", false},
+      {"..", false},
+      {"1\u200e", false},  // marks of direction
+      {"1\u200f", false},
+      {"1\u061c", false},
+      {"1\u200b", false},  // zero-width space, non-joiner, joiner
+      {"1\u200c", false},
+      {"1\u200d", false},
+      {"\ufeff1", false},  // byte-order mark
+      {"1\u00ad", false},  // soft hyphen
+      {"1\ufff9", false},  // interlinear annotation marks
+      {"1\ufffb", false},
+      {"1\ufffc", false},      // object replacement
+      {"1\U000E0031", false},  // tag characters
+      {"1\U000E0001", false},
+      {"\uFFFF", false},  // noncharacters
+      {"1\uFDD0", false},
+      {"1\uFDEF", false},
+      {"1\U0001FFFE", false},
+      {"1\U0010FFFF", false},
+      {"1\uFFFD", true},
       {"a\nb", false},
       {"\t", false},
       {std::string(1, '\0'), false},
