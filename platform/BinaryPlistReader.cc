@@ -16,14 +16,7 @@ constexpr double kEpochOffset = 978307200.0;
 constexpr std::size_t kHeaderSize = 8;
 constexpr std::size_t kTrailerSize = 32;
 constexpr int kMaxDepth = 512;
-// What one read may build. Objects may be shared (a writer stores equal values once) and each
-// reference to a shared object builds its own copy, so a few kilobytes of nested shared
-// arrays could ask for gigabytes. Every copy counts against both bounds; the largest list we
-// ship (the English words, 1.1 MB) builds about 120,000 values and 7 to 8 MB.
-constexpr std::size_t kMaxValues = std::size_t{1} << 22;
-constexpr std::size_t kMaxBytes = std::size_t{64} << 20;
-// What a dictionary entry costs beyond its key's and value's own storage: the tree node.
-constexpr std::size_t kEntryBytes = sizeof(std::string) + sizeof(PlistValue) + 4 * sizeof(void*);
+using Budget = BinaryPlistReader::Budget;
 
 using Objects = BinaryPlistReader::Objects;
 using Kind = Objects::Kind;
@@ -36,26 +29,14 @@ class Reader {
   bool read(PlistValue& root) {
     return charge(sizeof(PlistValue)) && readObject(objects_.top(), 0, root);
   }
-  bool overBound() const { return overBound_; }
+  bool overBound() const { return budget_.over(); }
 
  private:
-  // Counts `n` more bytes of what the read builds; false once that passes the bound. Callers
-  // charge before they allocate, so a refused read never holds more than the bound.
-  bool charge(std::uint64_t n) {
-    if (n > kMaxBytes - built_) {
-      overBound_ = true;
-      return false;
-    }
-    built_ += static_cast<std::size_t>(n);
-    return true;
-  }
+  bool charge(std::uint64_t n) { return budget_.bytes(n); }
 
   bool readObject(std::size_t index, int depth, PlistValue& out) {
     if (depth > kMaxDepth) return false;
-    if (++values_ > kMaxValues) {
-      overBound_ = true;
-      return false;
-    }
+    if (!budget_.value()) return false;
     Objects::Object object;
     if (!objects_.object(index, object)) return false;
     switch (object.kind) {
@@ -114,7 +95,7 @@ class Reader {
         PlistValue::Dictionary dict;
         const auto n = static_cast<std::size_t>(object.length);
         for (std::size_t i = 0; i < n; ++i) {
-          if (!charge(kEntryBytes)) return false;
+          if (!charge(Budget::kEntryBytes)) return false;
           PlistValue key;
           if (!readObject(objects_.ref(object, i), depth + 1, key)) return false;
           if (key.string() == nullptr) return false;  // keys are strings
@@ -133,9 +114,7 @@ class Reader {
   }
 
   const Objects& objects_;
-  std::size_t values_ = 0;
-  std::size_t built_ = 0;  // bytes
-  bool overBound_ = false;
+  Budget budget_;
 };
 
 }  // namespace
@@ -247,12 +226,15 @@ std::optional<PlistValue> BinaryPlistReader::read(std::string_view bytes) {
   Reader reader(*objects);
   PlistValue root;
   if (!reader.read(root)) {
-    if (reader.overBound())
-      Log::warning("plist", "a binary property list of " + std::to_string(bytes.size()) +
-                                " bytes would build more than the bound; not read");
+    if (reader.overBound()) logOverBudget(bytes.size());
     return std::nullopt;
   }
   return root;
+}
+
+void BinaryPlistReader::logOverBudget(std::size_t fileBytes) {
+  Log::warning("plist", "a binary property list of " + std::to_string(fileBytes) +
+                            " bytes would build more than the bound; not read");
 }
 
 }  // namespace pavona::platform

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "platform/PlistValue.h"
@@ -17,6 +18,47 @@ namespace pavona::platform {
 class BinaryPlistReader {
  public:
   static std::optional<PlistValue> read(std::string_view bytes);
+
+  /// What one read may build. Objects may be shared (a writer stores equal values once) and
+  /// each reference to a shared object builds its own copy, so a few kilobytes of nested
+  /// shared arrays could ask for gigabytes. Every copy counts against both bounds; the largest
+  /// list we ship (the English words, 1.1 MB) builds about 120,000 values and 7 to 8 MB. A
+  /// reader of its own (the English word list) charges what the tree would cost, so that both
+  /// read the same files.
+  class Budget {
+   public:
+    static constexpr std::size_t kMaxValues = std::size_t{1} << 22;
+    static constexpr std::size_t kMaxBytes = std::size_t{64} << 20;
+    /// What a dictionary entry costs beyond its key's and value's own storage: the tree node.
+    static constexpr std::size_t kEntryBytes =
+        sizeof(std::string) + sizeof(PlistValue) + 4 * sizeof(void*);
+
+    /// One more value read; false once that passes the bound.
+    bool value() {
+      if (++values_ <= kMaxValues) return true;
+      over_ = true;
+      return false;
+    }
+    /// `n` more bytes built; false once that passes the bound. Callers charge before they
+    /// allocate, so a refused read never holds more than the bound.
+    bool bytes(std::uint64_t n) {
+      if (n > kMaxBytes - built_) {
+        over_ = true;
+        return false;
+      }
+      built_ += static_cast<std::size_t>(n);
+      return true;
+    }
+    /// A bound was passed.
+    bool over() const { return over_; }
+
+   private:
+    std::size_t values_ = 0;
+    std::size_t built_ = 0;
+    bool over_ = false;
+  };
+  /// The one line a read refused by its budget logs.
+  static void logOverBudget(std::size_t fileBytes);
 
   /// The file's objects read in place, for a caller that builds its own structure from a list
   /// of a shape it knows (the English word list) without any PlistValue. `read` is built on it,

@@ -63,6 +63,8 @@ KLEnglishWordList KLEnglishWordList::fromPropertyList(
 namespace {
 
 using platform::BinaryPlistReader;
+using platform::PlistValue;
+using Budget = BinaryPlistReader::Budget;
 using Kind = BinaryPlistReader::Objects::Kind;
 
 // The binary property list as the data tool writes the word list: the root a dictionary of
@@ -74,28 +76,34 @@ class BinaryWordList {
   explicit BinaryWordList(const BinaryPlistReader::Objects& objects) : objects_(objects) {}
 
   // Calls key(digits) for each key, then word(text, frequency) for each of its words; false
-  // when the objects are not of that shape.
+  // when the objects are not of that shape, or when the tree of them would pass `budget`
+  // (charged as the general reader charges, so both refuse the same files: a list of shared
+  // objects may hold millions of words in a few kilobytes).
   template <typename Key, typename Word>
-  bool read(Key&& key, Word&& word) const {
+  bool read(Budget& budget, Key&& key, Word&& word) const {
     Object root;
+    if (!budget.bytes(sizeof(PlistValue)) || !budget.value()) return false;
     if (!objects_.object(objects_.top(), root) || root.kind != Kind::Dictionary) return false;
     const auto keys = static_cast<std::size_t>(root.length);
     std::string_view previous;
     for (std::size_t i = 0; i < keys; ++i) {
       std::string_view digits;
       Object list;
-      if (!ascii(objects_.ref(root, i), digits) || (i > 0 && digits <= previous)) return false;
-      if (!objects_.object(objects_.ref(root, keys + i), list) || list.kind != Kind::Array)
+      if (!budget.bytes(Budget::kEntryBytes)) return false;
+      if (!ascii(budget, objects_.ref(root, i), digits) || (i > 0 && digits <= previous))
+        return false;
+      if (!budget.value() || !objects_.object(objects_.ref(root, keys + i), list) ||
+          list.kind != Kind::Array || !budget.bytes(list.length * sizeof(PlistValue)))
         return false;
       previous = digits;
       key(digits);
       for (std::size_t e = 0; e < list.length; ++e) {
         Object pair, frequency;
         std::string_view text;
-        if (!objects_.object(objects_.ref(list, e), pair) || pair.kind != Kind::Dictionary ||
-            pair.length != 1)
+        if (!budget.value() || !objects_.object(objects_.ref(list, e), pair) ||
+            pair.kind != Kind::Dictionary || pair.length != 1 || !budget.bytes(Budget::kEntryBytes))
           return false;
-        if (!ascii(objects_.ref(pair, 0), text) ||
+        if (!ascii(budget, objects_.ref(pair, 0), text) || !budget.value() ||
             !objects_.object(objects_.ref(pair, 1), frequency) || frequency.kind != Kind::Integer)
           return false;
         word(text, objects_.integer(frequency));
@@ -107,9 +115,11 @@ class BinaryWordList {
  private:
   using Object = BinaryPlistReader::Objects::Object;
 
-  bool ascii(std::size_t index, std::string_view& out) const {
+  bool ascii(Budget& budget, std::size_t index, std::string_view& out) const {
     Object object;
-    if (!objects_.object(index, object) || object.kind != Kind::Ascii) return false;
+    if (!budget.value() || !objects_.object(index, object) || object.kind != Kind::Ascii ||
+        !budget.bytes(object.length))
+      return false;
     out = objects_.bytes(object);
     return true;
   }
@@ -119,17 +129,16 @@ class BinaryWordList {
 
 }  // namespace
 
-std::optional<KLEnglishWordList> KLEnglishWordList::fromBinaryWordList(std::string_view bytes) {
-  KLEnglishWordList list;
+KLEnglishWordList::BinaryRead KLEnglishWordList::fromBinaryWordList(std::string_view bytes) {
+  BinaryRead out;
   // Two passes, as from the parsed tree: sizes first, then each block filled at its size.
   std::size_t textBytes = 0, keys = 0, words = 0;
   const auto objects = platform::BinaryPlistReader::Objects::open(bytes);
-  // Far below what the general reader builds at most, so that it would have read the same.
-  if (!objects || objects->count() > (std::size_t{1} << 20) ||
-      bytes.size() > (std::size_t{16} << 20))
-    return std::nullopt;
+  if (!objects) return out;
   const BinaryWordList reader(*objects);
+  Budget budget;
   if (!reader.read(
+          budget,
           [&](std::string_view digits) {
             textBytes += digits.size();
             ++keys;
@@ -137,13 +146,21 @@ std::optional<KLEnglishWordList> KLEnglishWordList::fromBinaryWordList(std::stri
           [&](std::string_view text, std::int64_t) {
             textBytes += text.size();
             ++words;
-          }))
-    return std::nullopt;
-  if (textBytes > std::numeric_limits<uint32_t>::max()) return KLEnglishWordList();
+          })) {
+    if (budget.over()) {
+      BinaryPlistReader::logOverBudget(bytes.size());
+      out.refused = true;
+    }
+    return out;
+  }
+  KLEnglishWordList& list = out.list.emplace();
+  if (textBytes > std::numeric_limits<uint32_t>::max()) return out;
   list.text_.reserve(textBytes);
   list.words_.reserve(words);
   list.keys_.reserve(keys);
+  Budget again;  // the same walk: it stays within the bounds as the first did
   reader.read(
+      again,
       [&](std::string_view digits) {
         if (!list.keys_.empty())
           list.keys_.back().wordCount =
@@ -156,11 +173,12 @@ std::optional<KLEnglishWordList> KLEnglishWordList::fromBinaryWordList(std::stri
   if (!list.keys_.empty())
     list.keys_.back().wordCount =
         static_cast<uint32_t>(list.words_.size()) - list.keys_.back().firstWord;
-  return list;
+  return out;
 }
 
 std::optional<KLEnglishWordList> KLEnglishWordList::fromPropertyListBytes(std::string_view bytes) {
-  if (auto list = fromBinaryWordList(bytes)) return list;
+  BinaryRead binary = fromBinaryWordList(bytes);
+  if (binary.list || binary.refused) return std::move(binary.list);
   auto root = platform::PropertyList::parse(bytes);
   if (!root || !root->dictionary()) return std::nullopt;
   return fromPropertyList(*root->dictionary());

@@ -56,13 +56,22 @@ class KLEnglishWordList {
     int64_t frequency = 0;
   };
 
-  static std::optional<KLEnglishWordList> fromBinaryWordList(std::string_view bytes);
+  // The list read straight from a binary file of the data tool's shape; neither a list nor
+  // refused when the file is of another shape (the general reader then takes it), refused
+  // when it would build more than the general reader's bounds allow.
+  struct BinaryRead;
+  static BinaryRead fromBinaryWordList(std::string_view bytes);
   std::string_view view(Span span) const { return {text_.data() + span.offset, span.length}; }
   Span append(std::string_view text);
 
   std::string text_;
   std::vector<Key> keys_;  // sorted by digits
   std::vector<Entry> words_;
+};
+
+struct KLEnglishWordList::BinaryRead {
+  std::optional<KLEnglishWordList> list;
+  bool refused = false;
 };
 
 }  // namespace pavona

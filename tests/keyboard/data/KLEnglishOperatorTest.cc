@@ -13,6 +13,7 @@
 #include "platform/PlistValue.h"
 #include "platform/PropertyList.h"
 #include "tests/keyboard/data/SearchFixtures.h"
+#include "tests/platform/BinaryPlistFixture.h"
 
 namespace pavona {
 namespace {
@@ -344,6 +345,42 @@ TEST(KLEnglishWordListTest, TheListFromTheBytesIsTheListFromTheParsedTree) {
           << "cut at " << at;
     }
   }
+}
+
+// A word list of shared objects: `keys` digit keys, each pointing to one array of `words`
+// references to one {"a": 1}. The file stays small; the list it spells does not.
+std::string sharedWordList(std::size_t keys, std::size_t words) {
+  std::vector<std::string> objects;
+  const std::size_t array = keys + 1, pair = keys + 2;
+  std::string root = test::longMarker('\xDF', keys);
+  for (std::size_t i = 0; i < keys; ++i) root += std::string{'\0', static_cast<char>(1 + i)};
+  for (std::size_t i = 0; i < keys; ++i) root += std::string{'\0', static_cast<char>(array)};
+  objects.push_back(root);
+  for (std::size_t i = 0; i < keys; ++i) objects.push_back("\x54" + std::to_string(1000 + i));
+  objects.push_back(test::arrayOfSame(words, static_cast<std::uint8_t>(pair)));
+  objects.push_back(
+      std::string{'\xD1', '\0', static_cast<char>(pair + 1), '\0', static_cast<char>(pair + 2)});
+  objects.push_back(std::string{'\x51', 'a'});
+  objects.push_back("\x10\x01");
+  return test::binaryPlist(objects, 0, 2);
+}
+
+// Each reference to a shared object is one more copy of it: the list read straight from the
+// bytes is held to the general reader's bounds, so a 62-KB file cannot spell millions of words.
+TEST(KLEnglishWordListTest, SharedObjectsAreBoundedAsTheGeneralReaderBoundsThem) {
+  const std::string bomb = sharedWordList(200, 30000);  // 6 million words
+  EXPECT_LE(bomb.size(), 62u * 1024);
+  EXPECT_FALSE(platform::PropertyList::parse(bomb));
+  EXPECT_FALSE(KLEnglishWordList::fromPropertyListBytes(bomb));
+
+  // Shared objects within the bounds read as the tree reads them.
+  const std::string modest = sharedWordList(3, 1000);
+  const auto tree = platform::PropertyList::parse(modest);
+  ASSERT_TRUE(tree && tree->dictionary());
+  const auto list = KLEnglishWordList::fromPropertyListBytes(modest);
+  ASSERT_TRUE(list);
+  EXPECT_EQ(list->wordCount(), 3000u);
+  EXPECT_EQ(contents(list), contents(KLEnglishWordList::fromPropertyList(*tree->dictionary())));
 }
 
 }  // namespace
