@@ -181,10 +181,14 @@ void TouchDispatcher::touchUp(int id) {
   t.timestamp_ = RunLoop::main()->now();
   t.phase_ = TouchPhase::Ended;
   deliver(t, Kind::Ended);
-  lastTap_.time = t.timestamp_;
-  lastTap_.location = t.location_;
-  lastTap_.view = t.view_;
-  lastTap_.count = t.tapCount_;
+  if (t.timestamp_ - t.startTime_ > kMaxTapDuration) {
+    lastTap_ = {};
+  } else {
+    lastTap_.time = t.timestamp_;
+    lastTap_.location = t.location_;
+    lastTap_.view = t.view_;
+    lastTap_.count = t.tapCount_;
+  }
   finish(id);
 }
 

@@ -15,8 +15,8 @@ class GestureRecognizer;
 /// touch begins in; the recognisers of that view and its ancestors see the touch first; the
 /// view gets touchesBegan/Moved/Ended unless a recogniser took the touch away, in which case
 /// it gets touchesCancelled once. Quick taps at the same place on the same view count up
-/// (tap count). Several fingers may be down at once. Points are in the root view's
-/// coordinates. Main thread only.
+/// (tap count); a hold ends the count. Several fingers may be down at once. Points are in the root
+/// view's coordinates. Main thread only.
 class TouchDispatcher : public std::enable_shared_from_this<TouchDispatcher> {
  public:
   static std::shared_ptr<TouchDispatcher> create(std::shared_ptr<View> root);
@@ -27,6 +27,9 @@ class TouchDispatcher : public std::enable_shared_from_this<TouchDispatcher> {
   static constexpr double kMultiTapInterval = 0.35;
   /// Distance within which a following tap counts as the same place.
   static constexpr double kMultiTapDistance = 30;
+  /// Longest a finger stays down in a tap: one held longer (a key held to repeat, a long
+  /// press) is no tap, and the next touch counts from one again.
+  static constexpr double kMaxTapDuration = 0.5;
 
   /// A new finger at `point`; returns its id. The hit view may be null (nothing there).
   int touchDown(Point point);

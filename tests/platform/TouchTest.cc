@@ -66,6 +66,28 @@ TEST_F(TouchTest, QuickTapsCountUpAndSendTouchDownRepeat) {
   EXPECT_EQ(counts, (std::vector<int>{1, 2, 3, 1, 1}));
 }
 
+// A finger held past a tap's time is no tap: holds in a row, or a tap after a hold, count from
+// one, as a hold after quick taps ends their count; a touch just within the time still counts.
+TEST_F(TouchTest, AHoldIsNoTapAndEndsTheCount) {
+  auto key = button("k", {10, 10, 60, 60}, *root_);
+  std::vector<int> counts;
+  key->addTarget(nullptr, ControlEventTouchDown, [&](Control&, const Event* e) {
+    counts.push_back(e->allTouches.front()->tapCount());
+  });
+  for (int i = 0; i < 3; ++i) driver_.hold(*key, 10);
+  driver_.tap(*key);
+  EXPECT_EQ(counts, (std::vector<int>{1, 1, 1, 1}));
+
+  counts.clear();
+  driver_.wait(1);
+  driver_.tap(*key, 2);
+  driver_.hold(*key, TouchDispatcher::kMaxTapDuration + 0.01);  // the third touch, held
+  driver_.tap(*key);
+  driver_.hold(*key, TouchDispatcher::kMaxTapDuration - 0.01);  // a tap still
+  driver_.tap(*key);
+  EXPECT_EQ(counts, (std::vector<int>{1, 2, 3, 1, 2, 3}));
+}
+
 TEST_F(TouchTest, LongPressCancelsTheButtonsTouchUp) {
   auto key = button("q", {10, 10, 40, 40}, *root_);
   std::vector<GestureState> states;

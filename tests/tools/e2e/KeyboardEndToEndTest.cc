@@ -314,6 +314,16 @@ TEST_F(KeyboardEndToEndTest, SwitchingPanelsWithACompositionOpenLeavesNothingBeh
   }
 }
 
+// Holds of the delete key in a row are no triple tap: no delete-gesture hint comes over the
+// keys, and the next word is typed.
+TEST_F(KeyboardEndToEndTest, HoldsOfTheDeleteKeyAreNoTaps) {
+  const std::string holds = " hold:backspace:10 hold:backspace:10 hold:backspace:10 ";
+  const std::string letters = "nihao" + holds + "nihao pick:0";
+  const std::string digits = "64426" + holds + "64426 pick:0";
+  expectCommits(home_.path(),
+                {{"qwerty", letters.c_str(), "你好"}, {"ninekey", digits.c_str(), "你好"}});
+}
+
 TEST_F(KeyboardEndToEndTest, BothPanelsTypeTurnedAndOnTheTablet) {
   struct Case {
     const char* options;
