@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "keyboard/data/KLResourceManager.h"
+#include "keyboard/expressions/KLEmojiListCheck.h"
 #include "keyboard/expressions/KLEmojiPageRegistry.h"
 #include "keyboard/expressions/KLEmojiUpdateJob.h"
 #include "keyboard/ui/KLConfig.h"
@@ -215,6 +216,8 @@ bool KLEmojiView::listUsable(const std::filesystem::path& target) {
   const auto identity = FileManager::identityOf(target);
   std::string why;
   if (kind == platform::FileKind::File) {
+    // A list that reads (known by its file's identity, so read once per change) stays.
+    if (KLEmojiListCheck::reads(target)) return false;
     const auto bytes = FileManager::contentsAtPath(target);
     if (bytes && platform::PropertyList::parse(*bytes)) return false;
     if (!bytes) {

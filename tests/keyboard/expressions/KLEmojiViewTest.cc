@@ -1,4 +1,6 @@
 #include <algorithm>
+#include <chrono>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
@@ -6,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "keyboard/expressions/KLEmojiListCheck.h"
 #include "keyboard/expressions/KLEmojiView.h"
 #include "keyboard/expressions/KLMessageView.h"
 #include "platform/Bundle.h"
@@ -345,6 +348,47 @@ TEST_F(KLEmojiViewTest, SeedsMissingListFilesAndUpdatesOnlyWithFullAccess) {
 
   DispatchQueue::setGlobal(previousQueue);
   Bundle::setMain(previousBundle);
+}
+
+// Each appearance checks the four lists; a list is read for that once per change of its file,
+// whoever changed it, not at every appearance.
+TEST_F(KLEmojiViewTest, ListsAreReadOncePerChangeOfTheirFile) {
+  auto list = [](std::string_view text) {
+    return "<plist version=\"1.0\"><string>" + std::string(text) + "</string></plist>";
+  };
+  const auto documents = FileManager::documentsDirectory();
+  for (std::string_view name : KLEmojiView::kListResources)
+    FileManager::writeAtomically(documents / (std::string(name) + ".plist"), list(name));
+  auto queue = std::make_shared<DispatchQueue>("test", 1);
+  queue->setManual(true);
+  auto previousQueue = DispatchQueue::setGlobal(queue);
+  // Lists read by one appearance of the keyboard.
+  auto readsOfAnAppearance = [&] {
+    const std::size_t before = KLEmojiListCheck::readCount();
+    KLEmojiView::updateEmojiPlist();
+    queue->runAll();
+    return KLEmojiListCheck::readCount() - before;
+  };
+
+  EXPECT_EQ(readsOfAnAppearance(), 4u);
+  EXPECT_EQ(readsOfAnAppearance(), 0u);
+  EXPECT_EQ(readsOfAnAppearance(), 0u);
+  // Written anew as our updates write (another file put in place).
+  FileManager::writeAtomically(documents / "EmojiImage_New.plist", list("new images"));
+  EXPECT_EQ(readsOfAnAppearance(), 1u);
+  EXPECT_EQ(readsOfAnAppearance(), 0u);
+  // Changed in place, to the same length, by another hand: its time tells.
+  const auto strings = documents / "EmojiString_New.plist";
+  std::filesystem::last_write_time(
+      strings, std::filesystem::last_write_time(strings) - std::chrono::seconds(10));
+  EXPECT_EQ(readsOfAnAppearance(), 1u);
+  // Gone and seeded anew from the bundle: read again.
+  FileManager::removeItem(documents / "EmojiWord_New.plist");
+  EXPECT_EQ(readsOfAnAppearance(), 0u);  // seeded, nothing to check
+  EXPECT_EQ(readsOfAnAppearance(), 1u);
+  EXPECT_EQ(readsOfAnAppearance(), 0u);
+
+  DispatchQueue::setGlobal(previousQueue);
 }
 
 }  // namespace
