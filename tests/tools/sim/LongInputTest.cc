@@ -5,11 +5,13 @@
 // leaves Chinese commits the first words and sends the rest as letters.
 #include <algorithm>
 #include <string>
+#include <string_view>
 #include <tuple>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "keyboard/data/HanziToPinyin.h"
 #include "keyboard/data/KLResourceManager.h"
 #include "keyboard/host/KL26KeyBoardView.h"
 #include "keyboard/host/KLNineKeyBoardView.h"
@@ -33,6 +35,43 @@ const char* const kSentences[] = {
 bool latin(const std::string& text) {
   return !text.empty() &&
          std::all_of(text.begin(), text.end(), [](char c) { return c >= 'a' && c <= 'z'; });
+}
+
+// True when one reading of each hanzi of `committed` (its punctuation left out), in order,
+// whole or its initial alone, spells exactly `taken`: the letters, or on the keypad the digits,
+// that left the composition.
+bool spellsWhatItTook(const std::string& committed, const std::string& taken, bool keypad) {
+  std::vector<std::vector<std::string>> readings;
+  for (const std::string& ch : platform::Utf::codePoints(committed)) {
+    if (ch == "，" || ch == "。") continue;
+    std::vector<std::string> spelled;
+    for (const std::string& reading : HanziToPinyin::shared()->toPinyinArray(ch, "")) {
+      // The syllable, or its initial alone: the engine takes "ng" for 那个 (na ge).
+      const std::size_t initial =
+          reading.starts_with("zh") || reading.starts_with("ch") || reading.starts_with("sh") ? 2
+                                                                                              : 1;
+      std::vector<std::string> forms{reading};
+      if (reading.size() > initial &&
+          std::string_view("aeiouv").find(reading[0]) == std::string_view::npos)
+        forms.push_back(reading.substr(0, initial));
+      for (const std::string& form : forms)
+        spelled.push_back(keypad ? KLResourceManager::numberOfPinyin(form) : form);
+    }
+    readings.push_back(std::move(spelled));
+  }
+  // reach[i]: the places in `taken` where the readings of the first i hanzi can end.
+  std::vector<std::vector<bool>> reach(readings.size() + 1,
+                                       std::vector<bool>(taken.size() + 1, false));
+  reach[0][0] = true;
+  for (std::size_t i = 0; i < readings.size(); ++i) {
+    for (std::size_t at = 0; at <= taken.size(); ++at) {
+      if (!reach[i][at]) continue;
+      for (const std::string& r : readings[i]) {
+        if (!r.empty() && taken.compare(at, r.size(), r) == 0) reach[i + 1][at + r.size()] = true;
+      }
+    }
+  }
+  return !readings.empty() && reach.back().back();
 }
 
 bool hanziAndPunctuation(const std::string& text) {
@@ -155,6 +194,10 @@ TEST_P(CommittingKeyTest, CommitsTheFirstWordsAndKeepsTheRest) {
       }
       EXPECT_TRUE(hanziAndPunctuation(inserted)) << "committed \"" << inserted << "\"";
       ASSERT_LT(now.size(), was.size()) << "\"" << was << "\" stayed";
+      // What was committed is what left: a miscounted cut would drop or keep a letter.
+      const std::string taken = was.substr(0, was.size() - now.size());
+      EXPECT_TRUE(spellsWhatItTook(inserted, taken, keypad()))
+          << "committed \"" << inserted << "\" for \"" << taken << "\"";
     }
     EXPECT_EQ(composition(), "");
   }
