@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "keyboard/ui/UIView+Additions.h"
+#include "platform/Utf.h"
 
 namespace pavona {
 
@@ -35,11 +36,12 @@ std::array<KLPanel*, 3> KLMiaomiaomiaoViewController::panels() const {
 }
 
 std::string KLMiaomiaomiaoViewController::dropLastCharacter(const std::string& text) {
-  if (text.empty()) return text;
-  size_t end = text.size() - 1;
-  // Back over continuation bytes to the lead byte of the last code point.
-  while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
-  return text.substr(0, end);
+  size_t last = 0;  // where the last code point starts
+  for (size_t at = 0; at < text.size();) {
+    last = at;
+    platform::Utf::next(text, at);
+  }
+  return text.substr(0, last);
 }
 
 void KLMiaomiaomiaoViewController::viewDidLoad() { KeyboardViewController::viewDidLoad(); }

@@ -58,12 +58,10 @@ std::string Log::escape(std::string_view text, std::size_t most) {
       break;
     }
     const auto byte = static_cast<unsigned char>(text[i]);
-    std::size_t length = byte < 0x80 ? 1 : byte >= 0xf0 ? 4 : byte >= 0xe0 ? 3 : 2;
-    const std::string_view sequence = text.substr(i, length);
-    if (byte >= 0x80 && sequence.size() == length && Utf::isValidUtf8(sequence)) {
-      char32_t c = length == 2 ? byte & 0x1f : length == 3 ? byte & 0x0f : byte & 0x07;
-      for (std::size_t k = 1; k < length; ++k)
-        c = (c << 6) | (static_cast<unsigned char>(sequence[k]) & 0x3f);
+    std::size_t end = i;
+    // A byte of an ill-formed sequence is escaped alone, and the next is tried afresh.
+    if (const auto decoded = byte >= 0x80 ? Utf::next(text, end) : std::nullopt) {
+      const char32_t c = *decoded;
       if (Utf::breaksOrTurnsText(c) || Utf::isFormatCharacter(c) || Utf::isNoncharacter(c)) {
         // Upper-half controls, separators, invisible format characters (direction marks,
         // zero-width spaces...) and noncharacters as code points.
@@ -71,9 +69,9 @@ std::string Log::escape(std::string_view text, std::size_t most) {
         for (int shift = c > 0xffff ? 28 : 12; shift >= 0; shift -= 4)
           out += kHex[(c >> shift) & 15];
       } else {
-        out += sequence;
+        out += text.substr(i, end - i);
       }
-      i += length;
+      i = end;
       continue;
     }
     if (byte == '\\') {

@@ -62,24 +62,23 @@ std::optional<char32_t> Utf::next(std::string_view utf8, std::size_t& at) {
 
 std::vector<std::string> Utf::codePoints(std::string_view utf8) {
   std::vector<std::string> out;
-  for (std::size_t i = 0; i < utf8.size();) {
-    std::size_t n = 1;
-    while (i + n < utf8.size() && (static_cast<unsigned char>(utf8[i + n]) & 0xC0) == 0x80) ++n;
-    out.emplace_back(utf8.substr(i, n));
-    i += n;
+  for (std::size_t at = 0; at < utf8.size();) {
+    const std::size_t start = at;
+    next(utf8, at);
+    out.emplace_back(utf8.substr(start, at - start));
   }
   return out;
 }
 
+std::size_t Utf::codePointCount(std::string_view utf8) {
+  std::size_t count = 0;
+  for (std::size_t at = 0; at < utf8.size(); ++count) next(utf8, at);
+  return count;
+}
+
 bool Utf::isValidUtf8(std::string_view utf8) {
-  int32_t i = 0;
-  auto length = static_cast<int32_t>(utf8.size());
-  if (utf8.size() > INT32_MAX) return false;
-  const auto* s = reinterpret_cast<const uint8_t*>(utf8.data());
-  while (i < length) {
-    UChar32 c;
-    U8_NEXT(s, i, length, c);
-    if (c < 0) return false;
+  for (std::size_t at = 0; at < utf8.size();) {
+    if (!next(utf8, at)) return false;
   }
   return true;
 }

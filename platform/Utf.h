@@ -23,9 +23,12 @@ class Utf {
   /// past it; none for an ill-formed sequence, which `at` moves past as one piece (the longest
   /// start of a well-formed character, or one byte), so that a walk always ends.
   static std::optional<char32_t> next(std::string_view utf8, std::size_t& at);
-  /// The text cut into one string per code point (a lead byte with the continuation bytes after
-  /// it); a stray byte stands alone, so the pieces always join back into `utf8`.
+  /// The text cut into one string per code point, as `next` steps through it: an ill-formed
+  /// sequence is a piece of its own, so the pieces always join back into `utf8`.
   static std::vector<std::string> codePoints(std::string_view utf8);
+  /// The number of steps `next` takes through `utf8`: its code points, each ill-formed sequence
+  /// counting as one.
+  static std::size_t codePointCount(std::string_view utf8);
   /// True when `utf8` is well-formed UTF-8.
   static bool isValidUtf8(std::string_view utf8);
   /// Characters that end a line or turn the text around them where it is shown: the C0 and

@@ -11,6 +11,7 @@
 #include "keyboard/ui/KLNotificationNames.h"
 #include "keyboard/ui/KLPalette.h"
 #include "keyboard/ui/KLSizeUtil.h"
+#include "platform/Utf.h"
 
 namespace pavona {
 
@@ -209,8 +210,7 @@ std::string KLFirstCandidateButton::pinyinPrefix(const std::string& derived, lon
     const std::string prefix = derived.substr(0, end);
     if (static_cast<long>(Separator::lengthWithOutComma(prefix)) == length) return prefix;
     if (end >= derived.size()) break;
-    ++end;
-    while (end < derived.size() && (static_cast<unsigned char>(derived[end]) & 0xC0) == 0x80) ++end;
+    platform::Utf::next(derived, end);
   }
   return derived;
 }

@@ -8,6 +8,7 @@
 #include "platform/FileManager.h"
 #include "platform/Log.h"
 #include "platform/Shared.h"
+#include "platform/Utf.h"
 
 namespace pavona {
 namespace {
@@ -19,27 +20,13 @@ platform::Shared<HanziToPinyin>& instance() {
   return converter;
 }
 
-// Length of the UTF-8 sequence that starts at s[i]; 1 for a stray byte, so any
-// input advances.
-std::size_t sequenceLength(std::string_view s, std::size_t i) {
-  unsigned char c = static_cast<unsigned char>(s[i]);
-  std::size_t n = c < 0x80           ? 1
-                  : (c >> 5) == 0x6  ? 2
-                  : (c >> 4) == 0xE  ? 3
-                  : (c >> 3) == 0x1E ? 4
-                                     : 1;
-  if (i + n > s.size()) return 1;
-  for (std::size_t k = 1; k < n; ++k)
-    if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return 1;
-  return n;
-}
-
+// The text's characters; an ill-formed sequence is a piece of its own, which has no reading.
 std::vector<std::string_view> characters(std::string_view s) {
   std::vector<std::string_view> out;
-  for (std::size_t i = 0; i < s.size();) {
-    std::size_t n = sequenceLength(s, i);
-    out.push_back(s.substr(i, n));
-    i += n;
+  for (std::size_t at = 0; at < s.size();) {
+    const std::size_t start = at;
+    platform::Utf::next(s, at);
+    out.push_back(s.substr(start, at - start));
   }
   return out;
 }

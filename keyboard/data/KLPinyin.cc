@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <string_view>
 
+#include "platform/Utf.h"
+
 namespace pavona {
 namespace {
 
@@ -21,13 +23,7 @@ bool comesFirstByFrequency(const KLPinyinPtr& a, const KLPinyinPtr& b) {
 }
 
 // Pinyin is ASCII, but the panel may hand any text: count code points, not bytes.
-std::size_t characterCount(std::string_view s) {
-  std::size_t n = 0;
-  for (unsigned char c : s) {
-    if ((c & 0xC0) != 0x80) ++n;
-  }
-  return n;
-}
+std::size_t characterCount(std::string_view s) { return platform::Utf::codePointCount(s); }
 
 int compareCaseInsensitive(std::string_view a, std::string_view b) {
   const std::size_t n = a.size() < b.size() ? a.size() : b.size();

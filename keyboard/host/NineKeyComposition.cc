@@ -10,6 +10,7 @@
 #include "platform/Clock.h"
 #include "platform/DispatchQueue.h"
 #include "platform/StepSequence.h"
+#include "platform/Utf.h"
 
 namespace pavona {
 
@@ -18,10 +19,7 @@ using namespace ninekey;
 namespace {
 
 // Characters (code points) of a UTF-8 text.
-size_t characters(std::string_view text) {
-  return static_cast<size_t>(
-      std::count_if(text.begin(), text.end(), [](char c) { return (c & 0xC0) != 0x80; }));
-}
+size_t characters(std::string_view text) { return platform::Utf::codePointCount(text); }
 
 std::string appended(const std::optional<std::string>& head, const std::string& tail) {
   return head && !head->empty() ? *head + "'" + tail : tail;

@@ -1,3 +1,5 @@
+#include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -48,6 +50,55 @@ TEST(UtfTest, ConvertsAndCountsUtf16Units) {
   EXPECT_EQ(Utf::toUtf8(std::u16string(1, char16_t(0xD800))), "\xEF\xBF\xBD");
   EXPECT_TRUE(Utf::isValidUtf8("中"));
   EXPECT_FALSE(Utf::isValidUtf8("\xe4\xb8"));
+}
+
+// One walk through UTF-8 for every caller: a well-formed character is its code point; an
+// ill-formed sequence is none, and the walk moves past its longest start that could still
+// have been a character (or one byte), so it always ends and never swallows what follows.
+TEST(UtfTest, WalksCodePointsAndStepsOverBrokenBytes) {
+  struct Step {
+    std::optional<char32_t> codePoint;
+    std::size_t bytes;
+  };
+  struct Case {
+    const char* what;
+    std::string text;
+    std::vector<Step> steps;
+  };
+  const std::vector<Case> cases = {
+      {"one of each length", "a\u00e9中😀", {{U'a', 1}, {U'\u00e9', 2}, {U'中', 3}, {U'😀', 4}}},
+      {"a stray continuation byte", "\x80x", {{std::nullopt, 1}, {U'x', 1}}},
+      {"a character cut by the end", "\xe4\xb8", {{std::nullopt, 2}}},
+      {"a character cut by the next", "\xf0\x9f\x98x", {{std::nullopt, 3}, {U'x', 1}}},
+      {"an overlong slash", "\xc0\xaf", {{std::nullopt, 1}, {std::nullopt, 1}}},
+      {"an overlong three bytes",
+       "\xe0\x80\xaf",
+       {{std::nullopt, 1}, {std::nullopt, 1}, {std::nullopt, 1}}},
+      {"a surrogate", "\xed\xa0\x80", {{std::nullopt, 1}, {std::nullopt, 1}, {std::nullopt, 1}}},
+      {"past U+10FFFF",
+       "\xf4\x90\x80\x80",
+       {{std::nullopt, 1}, {std::nullopt, 1}, {std::nullopt, 1}, {std::nullopt, 1}}},
+      {"bytes that begin nothing", "\xfe\xff", {{std::nullopt, 1}, {std::nullopt, 1}}},
+      {"a NUL", std::string("\0a", 2), {{U'\0', 1}, {U'a', 1}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::string> pieces;
+    std::size_t at = 0;
+    for (const Step& step : c.steps) {
+      ASSERT_LT(at, c.text.size());
+      const std::size_t start = at;
+      EXPECT_EQ(Utf::next(c.text, at), step.codePoint) << "at byte " << start;
+      EXPECT_EQ(at - start, step.bytes) << "at byte " << start;
+      pieces.push_back(c.text.substr(start, at - start));
+    }
+    EXPECT_EQ(at, c.text.size());
+    EXPECT_EQ(Utf::codePoints(c.text), pieces);
+    EXPECT_EQ(Utf::codePointCount(c.text), c.steps.size());
+    EXPECT_EQ(Utf::isValidUtf8(c.text),
+              std::all_of(c.steps.begin(), c.steps.end(),
+                          [](const Step& s) { return s.codePoint.has_value(); }));
+  }
 }
 
 // Keys carry one character each: text is cut per code point, and broken bytes are kept, so

@@ -13,6 +13,7 @@
 
 #include "platform/FileManager.h"
 #include "platform/PropertyList.h"
+#include "platform/Utf.h"
 #include "tools/exprdata/ExpressionDataBuilder.h"
 #include "tools/exprdata/Hzk12Builder.h"
 
@@ -74,17 +75,7 @@ std::optional<std::pair<int, int>> gbBytes(const std::string& character) {
 }
 
 void showGlyphs(const std::string& table, const std::string& text) {
-  for (size_t i = 0; i < text.size();) {
-    size_t length = 1;
-    auto lead = static_cast<unsigned char>(text[i]);
-    if (lead >= 0xF0)
-      length = 4;
-    else if (lead >= 0xE0)
-      length = 3;
-    else if (lead >= 0xC0)
-      length = 2;
-    std::string character = text.substr(i, length);
-    i += length;
+  for (const std::string& character : pavona::platform::Utf::codePoints(text)) {
     auto place = gbBytes(character);
     std::cout << character << "\n";
     if (!place) continue;

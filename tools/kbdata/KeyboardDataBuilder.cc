@@ -10,6 +10,7 @@
 #include <SQLiteCpp/SQLiteCpp.h>
 
 #include "engine/digitpinyinconv.h"
+#include "platform/Utf.h"
 
 namespace pavona::tools {
 namespace {
@@ -44,11 +45,7 @@ std::vector<std::string> dataLines(std::istream& in) {
   return lines;
 }
 
-size_t utf8Characters(std::string_view text) {
-  size_t n = 0;
-  for (unsigned char c : text) n += (c & 0xC0) != 0x80;
-  return n;
-}
+size_t utf8Characters(std::string_view text) { return platform::Utf::codePointCount(text); }
 
 std::string trimmed(std::string_view pinyin) {
   std::string out;

@@ -22,6 +22,7 @@
 #include "platform/ScrollView.h"
 #include "platform/TextMeasurer.h"
 #include "platform/TextView.h"
+#include "platform/Utf.h"
 #include "tests/tools/scenes/SceneViews.h"
 #include "tools/pavona/scenes/Scenes.h"
 
@@ -363,17 +364,11 @@ void inspectButtonContrast(const PageParts& parts, std::vector<std::string>& fau
   }
 }
 
-// Code points of `text` (UTF-8).
+// Code points of `text` (UTF-8); U+FFFD for each ill-formed sequence.
 std::vector<char32_t> codePoints(const std::string& text) {
   std::vector<char32_t> out;
-  for (size_t i = 0; i < text.size();) {
-    const auto b = static_cast<unsigned char>(text[i]);
-    const int n = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
-    char32_t c = n == 1 ? b : b & (0x3F >> (n - 1));
-    for (int k = 1; k < n && i + k < text.size(); ++k) c = (c << 6) | (text[i + k] & 0x3F);
-    out.push_back(c);
-    i += n;
-  }
+  for (size_t at = 0; at < text.size();)
+    out.push_back(platform::Utf::next(text, at).value_or(U'\uFFFD'));
   return out;
 }
 

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <optional>
 
+#include "platform/Utf.h"
+
 namespace pavona::sim {
 namespace {
 
@@ -39,34 +41,14 @@ std::optional<int> parseIndex(std::string_view text) {
 
 // The offset of the first byte that does not belong to a UTF-8 character, if any.
 std::optional<std::size_t> firstNonUtf8Byte(std::string_view text) {
-  std::size_t i = 0;
-  while (i < text.size()) {
-    const auto lead = static_cast<unsigned char>(text[i]);
-    // Continuation bytes after the lead, and the smallest second byte that is not an overlong
-    // form, a surrogate or past U+10FFFF ([lo, hi] for the second byte).
-    std::size_t more = 0;
-    unsigned char lo = 0x80, hi = 0xBF;
-    if (lead < 0x80) {
-      more = 0;
-    } else if (lead >= 0xC2 && lead <= 0xDF) {
-      more = 1;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-      more = 2;
-      if (lead == 0xE0) lo = 0xA0;
-      if (lead == 0xED) hi = 0x9F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-      more = 3;
-      if (lead == 0xF0) lo = 0x90;
-      if (lead == 0xF4) hi = 0x8F;
-    } else {
-      return i;
-    }
-    for (std::size_t k = 1; k <= more; ++k) {
-      if (i + k >= text.size()) return i;  // cut short: the character's first byte
-      const auto next = static_cast<unsigned char>(text[i + k]);
-      if (next < (k == 1 ? lo : 0x80) || next > (k == 1 ? hi : 0xBF)) return i + k;
-    }
-    i += more + 1;
+  for (std::size_t at = 0; at < text.size();) {
+    const std::size_t start = at;
+    if (platform::Utf::next(text, at)) continue;
+    // The walk took the longest start of a character: the byte after it breaks it, unless the
+    // text ends inside it or the first byte begins no character.
+    const auto lead = static_cast<unsigned char>(text[start]);
+    const bool begins = lead >= 0xC2 && lead <= 0xF4;
+    return at == text.size() || !begins ? start : at;
   }
   return std::nullopt;
 }
