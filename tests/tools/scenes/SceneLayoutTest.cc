@@ -22,7 +22,6 @@
 #include "platform/ScrollView.h"
 #include "platform/TextMeasurer.h"
 #include "platform/TextView.h"
-#include "platform/Utf.h"
 #include "tests/tools/scenes/SceneViews.h"
 #include "tools/pavona/scenes/Scenes.h"
 
@@ -338,18 +337,6 @@ void inspectShrinkingLabels(const PageParts& parts, std::vector<std::string>& fa
   }
 }
 
-// Relative luminance and contrast as the web's accessibility guidelines define them.
-double luminance(const Color& c) {
-  auto linear = [](double v) {
-    return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
-  };
-  return 0.2126 * linear(c.red) + 0.7152 * linear(c.green) + 0.0722 * linear(c.blue);
-}
-double contrast(const Color& a, const Color& b) {
-  const double la = luminance(a), lb = luminance(b);
-  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
-}
-
 // A button's title on the button's own colour reads at 4.5 : 1 or more.
 void inspectButtonContrast(const PageParts& parts, std::vector<std::string>& faults) {
   constexpr double kReadable = 4.5;
@@ -362,19 +349,6 @@ void inspectButtonContrast(const PageParts& parts, std::vector<std::string>& fau
       faults.push_back("\"" + title.text() + "\" reads at " + std::to_string(ratio) +
                        " : 1 on its button");
   }
-}
-
-// Code points of `text` (UTF-8); U+FFFD for each ill-formed sequence.
-std::vector<char32_t> codePoints(const std::string& text) {
-  std::vector<char32_t> out;
-  for (size_t at = 0; at < text.size();)
-    out.push_back(platform::Utf::next(text, at).value_or(U'\uFFFD'));
-  return out;
-}
-
-bool chinese(char32_t c) {
-  return (c >= 0x3000 && c <= 0x303F) || (c >= 0x3400 && c <= 0x9FFF) ||
-         (c >= 0xFF00 && c <= 0xFFEF) || c == U'“' || c == U'”';
 }
 
 // Chinese text takes Chinese punctuation: no ASCII ! , : ; ? right after a Chinese character

@@ -2,14 +2,19 @@
 // lies under it; the name a device's sweep goes by, and the walk over its scenes.
 #pragma once
 
+#include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
+#include "platform/Color.h"
 #include "platform/ImageView.h"
 #include "platform/Scene.h"
+#include "platform/Utf.h"
 #include "platform/View.h"
 #include "tools/pavona/scenes/Scenes.h"
 
@@ -32,6 +37,32 @@ inline bool paintsGround(const platform::View& view) {
   if (const auto* image = dynamic_cast<const platform::ImageView*>(&view))
     return image->image() != nullptr;
   return false;
+}
+
+// Relative luminance and contrast as the web's accessibility guidelines define them.
+inline double luminance(const platform::Color& c) {
+  auto linear = [](double v) {
+    return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+  };
+  return 0.2126 * linear(c.red) + 0.7152 * linear(c.green) + 0.0722 * linear(c.blue);
+}
+inline double contrast(const platform::Color& a, const platform::Color& b) {
+  const double la = luminance(a), lb = luminance(b);
+  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// Code points of `text` (UTF-8); U+FFFD for each ill-formed sequence.
+inline std::vector<char32_t> codePoints(const std::string& text) {
+  std::vector<char32_t> out;
+  for (size_t at = 0; at < text.size();)
+    out.push_back(platform::Utf::next(text, at).value_or(U'\uFFFD'));
+  return out;
+}
+
+// Chinese characters and the full-width punctuation that goes with them.
+inline bool chinese(char32_t c) {
+  return (c >= 0x3000 && c <= 0x303F) || (c >= 0x3400 && c <= 0x9FFF) ||
+         (c >= 0xFF00 && c <= 0xFFEF) || c == U'“' || c == U'”';
 }
 
 // A device's name as a test name (letters and digits; the rest become _).

@@ -27,7 +27,7 @@ std::shared_ptr<View> demoTree(double width, double height) {
   auto pinyin = std::make_shared<Label>(Rect{6, 2, 120, 14});
   pinyin->setText("ni'hao");
   pinyin->setFont(Font::named("HelveticaNeue-Light", 13));
-  pinyin->setTextColor(Color::rgb255(153, 153, 153));
+  pinyin->setTextColor(Color::rgb255(118, 118, 118));
   bar->addSubview(pinyin);
   double x = 6;
   for (std::string word : {"你好", "拟好", "你号", "😀👍", "泥"}) {
