@@ -14,19 +14,8 @@
 #include "platform/Screen.h"
 
 namespace pavona {
-namespace {
 
 using platform::Rect;
-
-// A phone application on a tablet is given the tablet's width: its keys are laid out as on
-// the phone it was made for, stretched by this much to fill that width.
-double appOnTabletStretch() {
-  if (!KLSizeUtil::isIphoneAppOnIpad() || KLDeviceUtil::tabletIdiom()) return 1;
-  const Rect app = platform::Screen::main().applicationFrame();
-  return KL26KeyBoardView::layoutWidth() / (app.width() > app.height() ? 568 : 320);
-}
-
-}  // namespace
 
 int KL26KeyBoardView::screenClass() {
   if (KLSizeUtil::isIphoneAppOnIpad()) return 0;
@@ -138,14 +127,18 @@ KL26KeyBoardView::KeyGeometry KL26KeyBoardView::keyGeometry(double layoutWidth, 
   g.pitch = g.keyWidth + s.gap;
   g.rowThreeCount = ceStatus == 0 ? 8 : 7;
   g.shiftWidth = s.shiftWidth;
-  g.rowTwoIndent = s.rowTwoIndent;
+  // The second row is centred under the first: the class's indent rounds it (22 pt on the
+  // 375-pt phone puts it 2.3 pt right of centre).
+  g.rowTwoIndent = (panelWidth - 9 * g.pitch + g.gap) / 2;
   // The space bar is the widest key of the bottom row; 中/英 takes the narrower width.
   g.spaceWidth = std::max(s.spaceWidth, s.chineseEngWidth);
   g.chineseEngWidth = std::min(s.spaceWidth, s.chineseEngWidth);
   double top = s.topMargin, rowGap = s.rowGap, keyHeight = s.keyHeight;
   // Construction scales on every device; a relayout leaves the tablet's keys alone.
   const bool turned = landscape && (!relayout || !tablet);
-  const bool stretched = appOnTabletStretch() != 1;
+  // Wider than the phone the sizes are made for: a turned phone, a phone application stretched
+  // on a tablet, or a tablet panel wider than that phone (the mini's 360-pt panel).
+  const bool wider = g.pitch > classPitch(s) + 0.01;
   if (turned) {
     const double vr = verticalFactor();
     top *= vr;
@@ -157,13 +150,12 @@ KL26KeyBoardView::KeyGeometry KL26KeyBoardView::keyGeometry(double layoutWidth, 
   top *= rows;
   rowGap *= rows;
   keyHeight *= rows;
-  if (turned || stretched) {
-    // Wider than the phone the sizes are made for: the keys widen, and the sizes across keep
-    // their proportion to them, so the gaps stay the key gap and every row stays centred.
+  if (turned || wider) {
+    // The keys widen, and the sizes across keep their proportion to them, so the gaps stay
+    // the key gap and every row stays centred.
     const double across = g.pitch / classPitch(s);
     g.spaceWidth *= across;
     g.chineseEngWidth *= across;
-    g.rowTwoIndent = (panelWidth - 9 * g.pitch + g.gap) / 2;
     const double inset = g.rowThreeCount == 8 ? g.gap : s.rowThreeInset;
     g.shiftWidth = (panelWidth - 2 * g.margin - g.rowThreeCount * g.pitch + g.gap - 2 * inset) / 2;
     g.rowThreeStart = g.margin + g.shiftWidth + inset;
