@@ -252,7 +252,8 @@ std::optional<std::vector<KLSqlRow>> KLSQLiteDatabase::query(
 bool KLSQLiteDatabase::inTransaction(const std::function<bool()>& work) {
   if (!execute("begin immediate")) return false;
   if (work() && execute("commit")) return true;
-  execute("rollback");
+  // An error such as a damaged page may have rolled the transaction back already.
+  if (sqlite3_get_autocommit(db_->getHandle()) == 0) execute("rollback");
   return false;
 }
 

@@ -102,10 +102,13 @@ std::map<std::int64_t, Row> readableRows(SQLite::Database& source, const std::st
         const std::int64_t rowid = read.getColumn(0).getInt64();
         if (rows.contains(rowid)) break;  // met the rows read from the other side
         Row row;
+        bool holds = false;
         for (int i = 1; i < read.getColumnCount(); ++i) {
           row.emplace_back(read.getColumnName(i), KLSQLiteDatabase::valueOf(read.getColumn(i)));
+          holds = holds || !std::holds_alternative<std::monostate>(row.back().second);
         }
-        rows.emplace(rowid, std::move(row));
+        // A cell of a page cut short reads as a row of nothing: there is nothing to keep.
+        if (holds) rows.emplace(rowid, std::move(row));
       }
     } catch (const std::exception&) {
       // A broken page: the rows beyond it come from the other side.
