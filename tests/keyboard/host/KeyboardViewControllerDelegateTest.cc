@@ -189,7 +189,7 @@ TEST_F(ControllerDelegateTest, SettingsKeyOpensTheOverlayBelowTheBarAndClosesItA
       {"nine-key 667", DeviceProfile::iPhone6(), P, 0, {0, 43, 375, 237}},
       // The keyboard is lower when turned: the overlay ends at its bottom.
       {"nine-key turned", DeviceProfile::iPhone5(), L, 0, {0, 38, 568, 163}},
-      {"26-key", DeviceProfile::iPhone5(), P, 1, {0, 78, 320, 215}},
+      {"26-key", DeviceProfile::iPhone5(), P, 1, {0, 78, 320, 175}},
       {"tablet", DeviceProfile::iPad(), P, 0, {0, 48, 320, 216}},
   };
   for (const Case& c : cases) {

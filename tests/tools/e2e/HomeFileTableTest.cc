@@ -244,8 +244,9 @@ Result runCase(const fs::path& base, const fs::path& world, const std::string& r
   if (result.outcome == Outcome::Reinstalled && fileText(file) != before) {
     why << "not the bundle's copy after the install\n";
   }
-  if ((result.outcome == Outcome::ReadOnly || result.outcome == Outcome::UsedAsIs) && !notAFile &&
-      fileText(file) != damaged) {
+  // A file used as it is may be written by the keyboard's own work (a learned word, a setting);
+  // one said to be left as it is stays untouched.
+  if (result.outcome == Outcome::ReadOnly && !notAFile && fileText(file) != damaged) {
     why << "a file left as it is changed\n";
   }
   // Both panels type; the word learned on the keypad lives in the word store alone.

@@ -43,13 +43,6 @@ bool paints(const View& view) {
   return false;
 }
 
-Rect overlap(const Rect& a, const Rect& b) {
-  const double x = std::max(a.x(), b.x()), y = std::max(a.y(), b.y());
-  const double w = std::min(a.maxX(), b.maxX()) - x, h = std::min(a.maxY(), b.maxY()) - y;
-  if (w <= 0 || h <= 0) return {};
-  return {x, y, w, h};
-}
-
 bool covers(const Rect& a, const Rect& b) {
   const Rect o = overlap(a, b);
   return o.width() > kSlack && o.height() > kSlack;

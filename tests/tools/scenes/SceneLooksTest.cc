@@ -43,13 +43,6 @@ std::string where(const Rect& r) {
   return text;
 }
 
-Rect intersection(const Rect& a, const Rect& b) {
-  const double x = std::max(a.x(), b.x()), y = std::max(a.y(), b.y());
-  const double w = std::min(a.maxX(), b.maxX()) - x, h = std::min(a.maxY(), b.maxY()) - y;
-  if (w <= 0 || h <= 0) return {};
-  return {x, y, w, h};
-}
-
 bool isWithin(const View& view, const View& ancestor) {
   for (const View* v = &view; v != nullptr; v = v->superview())
     if (v == &ancestor) return true;
@@ -69,8 +62,8 @@ void collect(const View& view, const View& root, Rect clip, double alpha,
   if (!shown(view)) return;
   alpha *= view.alpha();
   const Rect frame = view.convertRectToView(view.bounds(), &root);
-  out.push_back({&view, intersection(frame, clip), alpha});
-  if (view.clipsToBounds()) clip = intersection(clip, frame);
+  out.push_back({&view, overlap(frame, clip), alpha});
+  if (view.clipsToBounds()) clip = overlap(clip, frame);
   for (const auto& sub : view.subviews()) collect(*sub, root, clip, alpha, out);
 }
 
@@ -126,7 +119,7 @@ class Picture {
     const Rect room{0, double(height - band), double(bitmap_.width), double(band)};
     for (const Painted& p : painted_) {
       const auto* scroll = dynamic_cast<const ScrollView*>(p.view);
-      if (scroll == nullptr || intersection(p.area, room).height() < band / 2.0) continue;
+      if (scroll == nullptr || overlap(p.area, room).height() < band / 2.0) continue;
       if (p.area.width() < 0.9 * bitmap_.width) continue;
       const Point offset = scroll->contentOffset();
       const bool scrolled = offset.y > kSlack;
@@ -178,7 +171,7 @@ class Picture {
       const Painted& p = painted_[i];
       if (const auto* label = dynamic_cast<const Label*>(p.view)) {
         if (label->text().empty()) continue;
-        const Rect text = intersection(textArea(*label), p.area);
+        const Rect text = overlap(textArea(*label), p.area);
         const AttributedString shown = label->displayedText();
         for (const TextRun& run : shown.runs()) {
           if (!readable(run.text)) continue;
@@ -188,7 +181,7 @@ class Picture {
         }
       } else if (const auto* view = dynamic_cast<const TextView*>(p.view)) {
         if (!readable(view->text())) continue;
-        const Rect text = intersection(textArea(*view), p.area);
+        const Rect text = overlap(textArea(*view), p.area);
         checkText(i, text, view->textColor(), view->font().pointSize, view->text());
       }
     }
@@ -339,7 +332,7 @@ class Picture {
     for (size_t j = index + 1; j < painted_.size(); ++j) {
       const Painted& later = painted_[j];
       if (isWithin(*later.view, *p.view) || !paintsGround(*later.view)) continue;
-      const Rect over = intersection(later.area, text);
+      const Rect over = overlap(later.area, text);
       if (over.width() > kSlack && over.height() > kSlack) return;
     }
     const Color ground = groundUnder(text, colour);

@@ -51,6 +51,14 @@ inline double contrast(const platform::Color& a, const platform::Color& b) {
   return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
 
+// The part two rectangles share; empty where they do not meet.
+inline platform::Rect overlap(const platform::Rect& a, const platform::Rect& b) {
+  const double x = std::max(a.x(), b.x()), y = std::max(a.y(), b.y());
+  const double w = std::min(a.maxX(), b.maxX()) - x, h = std::min(a.maxY(), b.maxY()) - y;
+  if (w <= 0 || h <= 0) return {};
+  return {x, y, w, h};
+}
+
 // Code points of `text` (UTF-8); U+FFFD for each ill-formed sequence.
 inline std::vector<char32_t> codePoints(const std::string& text) {
   std::vector<char32_t> out;

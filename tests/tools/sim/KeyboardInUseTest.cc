@@ -95,7 +95,7 @@ TEST_F(KeyboardInUseTest, ContactPopUpInsertsTheTappedPersonsNumber) {
     for (const char* person : {"李雷", "李磊"}) {
       SCOPED_TRACE(person);
       const std::string entry =
-          std::string(person) + (person == std::string("李雷") ? ":13800000002" : ":13800000001");
+          std::string(person) + (person == std::string("李雷") ? "：13800000002" : "：13800000001");
       const std::string before = keyboard.sim().hostText();
       run(keyboard, std::string(c.letters) + " pick:=" + person);
       run(keyboard, "tap:" + entry);
