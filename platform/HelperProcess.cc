@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <filesystem>
+#include <string_view>
 #include <thread>
 
 #include <fcntl.h>
@@ -39,10 +40,22 @@ class Descriptor {
 // Starts the helper with both ends of `socket` as its standard input and output and nothing
 // else of ours open in it; its standard error stays ours, so that what it reports is seen.
 // It leads a process group of its own, so that it can be ended with whatever it started.
-bool spawnHelper(const std::vector<std::string>& command, int socket, pid_t* pid) {
+bool spawnHelper(const std::vector<std::string>& command,
+                 const std::vector<std::string>& environment, int socket, pid_t* pid) {
   std::vector<char*> argv;
   for (const std::string& word : command) argv.push_back(const_cast<char*>(word.c_str()));
   argv.push_back(nullptr);
+  std::vector<char*> envp;
+  for (char** entry = environ; *entry != nullptr; ++entry) {
+    const std::string_view ours = *entry;
+    const bool replaced = std::any_of(environment.begin(), environment.end(), [&](const auto& e) {
+      const std::size_t name = e.find('=');
+      return name != std::string::npos && ours.substr(0, name + 1) == e.substr(0, name + 1);
+    });
+    if (!replaced) envp.push_back(*entry);
+  }
+  for (const std::string& entry : environment) envp.push_back(const_cast<char*>(entry.c_str()));
+  envp.push_back(nullptr);
   posix_spawn_file_actions_t actions;
   if (posix_spawn_file_actions_init(&actions) != 0) return false;
   posix_spawnattr_t attributes;
@@ -55,7 +68,7 @@ bool spawnHelper(const std::vector<std::string>& command, int socket, pid_t* pid
                posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1) == 0 &&
                posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP) == 0 &&
                posix_spawnattr_setpgroup(&attributes, 0) == 0;
-  ready = ready && posix_spawn(pid, argv[0], &actions, &attributes, argv.data(), environ) == 0;
+  ready = ready && posix_spawn(pid, argv[0], &actions, &attributes, argv.data(), envp.data()) == 0;
   posix_spawnattr_destroy(&attributes);
   posix_spawn_file_actions_destroy(&actions);
   return ready;
@@ -131,7 +144,8 @@ HelperOutcome exchangeWithHelper(const std::vector<std::string>& command,
                                  const std::string& request, std::size_t maxReply,
                                  SteadyClock::time_point deadline,
                                  const std::function<bool()>& wanted, std::string* reply,
-                                 const std::function<bool(pid_t)>& started, rusage* usage) {
+                                 const std::function<bool(pid_t)>& started, rusage* usage,
+                                 const std::vector<std::string>& environment) {
   if (command.empty() || command.front().empty()) return HelperOutcome::kNotStarted;
   int ends[2];
   if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0)
@@ -139,7 +153,7 @@ HelperOutcome exchangeWithHelper(const std::vector<std::string>& command,
   Descriptor ours(ends[0]);
   Descriptor theirs(ends[1]);
   pid_t pid = 0;
-  if (!spawnHelper(command, theirs.get(), &pid)) return HelperOutcome::kNotStarted;
+  if (!spawnHelper(command, environment, theirs.get(), &pid)) return HelperOutcome::kNotStarted;
   theirs.reset();
   if (started && !started(pid)) {
     reap(pid, wanted, deadline, true);

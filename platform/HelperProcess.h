@@ -21,13 +21,15 @@ enum class HelperOutcome { kReplied, kTimedOut, kTooLarge, kCancelled, kNotStart
 /// helper leads a process group of its own, which is ended whole once the exchange is over,
 /// at `deadline`, or when `wanted` (checked as it runs) says it is no longer wanted, so
 /// nothing it started outlives it. Its standard error stays ours. `usage` (when given) receives
-/// what the helper itself used: its processor time and peak memory.
+/// what the helper itself used: its processor time and peak memory. `environment` ("NAME=value"
+/// entries) is set in the helper's environment over ours.
 HelperOutcome exchangeWithHelper(const std::vector<std::string>& command,
                                  const std::string& request, std::size_t maxReply,
                                  std::chrono::steady_clock::time_point deadline,
                                  const std::function<bool()>& wanted, std::string* reply,
                                  const std::function<bool(pid_t)>& started = {},
-                                 rusage* usage = nullptr);
+                                 rusage* usage = nullptr,
+                                 const std::vector<std::string>& environment = {});
 
 /// The kit's helper program `name`: beside the running program, else `built` (where the build
 /// put it); empty when neither is there.

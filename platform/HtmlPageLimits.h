@@ -16,9 +16,10 @@ namespace pavona::platform {
 /// What one page may cost the HTML engine. A hostile page (one deep enough to make the parser
 /// quadratic, a table of millions of spanned cells, nested tables that lay each other out
 /// exponentially often, a style sheet of selectors thousands of parts long) goes over a limit
-/// and fails to load instead of hanging the program or exhausting its memory. Every limit is
-/// far above what an ordinary page needs. The counts are taken on what the engine itself
-/// reads: the tree its own parser builds, the style sheets as its reader cuts them.
+/// and fails to load at once, saying why, instead of running until the page process's bounds
+/// end it: those bounds, not these counts, hold whatever the engine does. Every limit is above
+/// what an ordinary page up to the size limit needs. The counts are taken on what the engine
+/// itself reads: the tree its own parser builds, the style sheets as its reader cuts them.
 struct HtmlPageLimits {
   static constexpr std::size_t kMaxBytes = 256 * 1024;
   /// Reading the page with the engine's parser, before the engine is given it: processor
@@ -28,14 +29,16 @@ struct HtmlPageLimits {
   static constexpr std::size_t kMaxParseBytes = 128u << 20;
   /// Elements inside each other; the parser's cost grows with the square of it.
   static constexpr int kMaxNesting = 256;
-  /// Elements, each word and space of text included (a Chinese character is a word).
-  static constexpr std::size_t kMaxElements = 150000;
+  /// Elements, each word and space of text included (a Chinese character is a word): a page
+  /// of code in a `pre` at the size limit makes some 230,000.
+  static constexpr std::size_t kMaxElements = 250000;
   /// Attributes of all elements, and of one: the parser compares each with those before it.
   static constexpr std::size_t kMaxAttributes = 50000;
   static constexpr std::size_t kMaxElementAttributes = 1000;
   /// Calls the parser makes for memory between two nodes (for a tag's attributes, for the
-  /// errors it records): four or so an attribute.
-  static constexpr std::size_t kMaxParseCallsPerNode = 8 * kMaxElementAttributes;
+  /// errors it records): four or so an attribute, one an error (each "<" of code in a `pre`
+  /// is one).
+  static constexpr std::size_t kMaxParseCallsPerNode = 64 * kMaxElementAttributes;
   /// Words and spaces times the elements around each: every one of them looks its inherited
   /// style up through all of those as it is laid out and painted.
   static constexpr std::size_t kMaxInlineWork = 2000000;
@@ -59,12 +62,14 @@ struct HtmlPageLimits {
   /// Work for one layout or painting of the page: each element laid out, each word or box
   /// placed in its container's lines (again each time a table around it lays its cells out
   /// anew), each text measured, each part painted. One layout of a page takes a unit or so an
-  /// element: this is twice what a page at the element limit needs, and at about a microsecond
-  /// a unit a page costs no more than a few tenths of a second to lay out however it is built.
-  static constexpr std::size_t kMaxWork = 300000;
+  /// element, a table's cells a few: a table of 5,000 rows of `pre` cells at the size limit
+  /// needs less than 500,000.
+  static constexpr std::size_t kMaxWork = 600000;
   /// Selector matches for the whole page: every rule on every element, counted before the
-  /// engine reads the page.
-  static constexpr std::size_t kMaxMatches = 1200000;
+  /// engine reads the page: a table of 20 columns at the size limit tries the default sheet's
+  /// 85 rules on 17,000 cells (1.5 million), a page of 15,000 tags under a sheet of 100 rules
+  /// tries 185 on each (2.8 million).
+  static constexpr std::size_t kMaxMatches = 4000000;
   /// Floating boxes: each is placed against all those before it.
   static constexpr std::size_t kMaxFloats = 500;
 

@@ -1,10 +1,11 @@
 #pragma once
 
 #include <cstddef>
-#include <deque>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <variant>
 #include <vector>
 
@@ -24,8 +25,10 @@ class WebPage {
   static constexpr std::size_t kMaxScreenDrawings = 8000;
   static constexpr std::size_t kMaxScreenText = 64 * 1024;  // bytes of text
   static constexpr double kMaxScreenArea = 24;              // filled, in viewports
-  /// Drawings and link boxes of a whole page.
+  /// Drawings, runs of text, bytes of text and link boxes of a whole page.
   static constexpr std::size_t kMaxDrawings = 400000;
+  static constexpr std::size_t kMaxRuns = kMaxDrawings;
+  static constexpr std::size_t kMaxText = 16u << 20;
   static constexpr std::size_t kMaxLinkBoxes = 400000;
 
   /// A painter that records what is drawn with it into `page`.
@@ -68,30 +71,64 @@ class WebPage {
   static std::optional<WebPage> decode(std::string_view bytes);
 
  private:
-  enum class Kind : unsigned char { Fill, Stroke, Ellipse, Text };
-  struct Drawing {
-    Kind kind = Kind::Fill;
-    Rect rect;
+  enum class Kind : std::uint8_t { Fill, Stroke, Ellipse, Text };
+  struct ShapeLook {
     Color color;
     double lineWidth = 0;
     double cornerRadius = 0;
-    AttributedString text;
-    TextStyle style;
+  };
+  /// What a run of text sets for itself (TextRun without its text).
+  struct RunLook {
+    std::optional<Font> font;
+    std::optional<Color> color;
+    bool underline = false;
+    bool sameAs(const TextRun& run) const {
+      return font == run.font && color == run.color && underline == run.underline;
+    }
+  };
+  /// Text `size` bytes from `start` of the page's text, drawn with `look` of the run looks.
+  struct Run {
+    std::uint32_t start = 0;
+    std::uint32_t size = 0;
+    std::uint32_t look = 0;
+  };
+  // A page of thousands of words holds a handful of looks: each drawing names its look by
+  // number (a shape's among the shape looks, a text's among the text styles) and its text by
+  // runs of the page's one text, instead of carrying a copy of each.
+  struct Drawing {
+    Rect rect;
+    std::uint32_t look = 0;
+    std::uint32_t firstRun = 0;  // text: its runs, one after another
+    std::uint32_t runCount = 0;
+    Kind kind = Kind::Fill;
   };
   struct Link {
     std::string href;
     std::vector<Rect> boxes;
   };
-  void add(Drawing drawing);
+  void addShape(Kind kind, const Rect& rect, const ShapeLook& look);
+  void addText(const AttributedString& text, const Rect& rect, const TextStyle& style);
+  // The number of the look `key` (its bytes) names among `count` looks, a new one when unseen.
+  std::uint32_t lookNumber(std::string key, std::size_t count, bool& added);
+  std::size_t textSize(const Drawing& drawing) const;
 
   double width_ = 0;
   double viewport_ = 0;
   double height_ = 0;
   std::string title_;
-  std::deque<Drawing> drawings_;  // grows without moving what it holds
+  std::vector<Drawing> drawings_;
+  std::vector<ShapeLook> shapeLooks_;
+  std::vector<TextStyle> textStyles_;
+  std::vector<RunLook> runLooks_;
+  std::vector<Run> runs_;
+  std::string text_;
   std::vector<Link> links_;
   std::size_t linkBoxes_ = 0;
-  bool overflowed_ = false;  // more drawings or link boxes were made than a page may have
+  // While recording: each look's number by its bytes, so that a look is kept once.
+  std::unordered_map<std::string, std::uint32_t> lookNumbers_;
+  std::uint32_t lastStyle_ = 0;
+  std::uint32_t lastRunLook_ = 0;
+  bool overflowed_ = false;  // more was painted than a page may hold
 };
 
 class WebPage::Recorder final : public Painter {

@@ -37,6 +37,18 @@ bool bound(pid_t pid) {
          ::prlimit(pid, RLIMIT_CORE, &noCore, nullptr) == 0;
 }
 
+// A page of a few hundred kilobytes makes a few hundred thousand elements of the HTML engine,
+// each of some hundred bytes, and the first touch of each page of that memory costs: the
+// process's heap in large pages, grown 32 MB at a time and never handed back (what the
+// measuring parse frees serves the engine), takes a tenth of the faults and a third less
+// processor time.
+const std::vector<std::string>& pageEnvironment() {
+  static const std::vector<std::string> environment = {
+      "GLIBC_TUNABLES=glibc.malloc.hugetlb=1:glibc.malloc.mmap_threshold=4194304:"
+      "glibc.malloc.top_pad=33554432:glibc.malloc.trim_threshold=134217728"};
+  return environment;
+}
+
 }  // namespace
 
 std::string WebPageProcess::path() {
@@ -75,7 +87,7 @@ std::variant<WebPage, std::string> WebPageProcess::render(const std::string& htm
   rusage usage{};
   const HelperOutcome outcome =
       exchangeWithHelper(command, WebPage::Request{html, width, viewport}.encode(), kMaxReply,
-                         deadline, {}, &reply, bound, &usage);
+                         deadline, {}, &reply, bound, &usage, pageEnvironment());
   {
     auto seconds = [](const timeval& t) { return t.tv_sec + t.tv_usec / 1e6; };
     std::lock_guard hold(commandLock());

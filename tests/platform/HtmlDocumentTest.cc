@@ -82,7 +82,7 @@ TEST(HtmlDocumentTest, HostilePagesFailAndOrdinaryOnesShow) {
        "<style>" + repeated(":not(", 5000) + "a" + repeated(")", 5000) + "{color:red}</style>",
        false},
       {"style rules on many elements",
-       "<style>" + repeated("p b i{color:red}", 1000) + "</style>" +
+       "<style>" + repeated("p b i{color:red}", 2000) + "</style>" +
            repeated("<p><b><i>x</i></b></p>", 1000),
        false},
       {"too many elements", repeated("<b></b>", 70000), false},
@@ -109,7 +109,7 @@ TEST(HtmlDocumentTest, HostilePagesFailAndOrdinaryOnesShow) {
        }(),
        false},
       {"250 nested floats", repeated("<div style='float:left'>x", 250), false},
-      {"80000 words", "<p>" + repeated("ab ", 80000), false},
+      {"130000 words", "<p>" + repeated("a ", 130000), false},
       {"600 floats side by side", repeated("<div style='float:left'>x</div>", 600), false},
       {"a comment between the parts of a rule", "<style>/" + repeated("/*x*/*", 2000) + "</style>",
        false},
@@ -137,9 +137,10 @@ TEST(HtmlDocumentTest, PagesTheFuzzerFoundComeBack) {
   const std::vector<Found> found = {
       // Tables inside tables around paragraphs of Chinese text and bad UTF-8: each table lays
       // out what it holds several times over, and the words inside were placed in lines half a
-      // million times in each layout (seconds under the sanitizers).
-      {"nested-tables-long-word-1.html", false},
-      {"nested-tables-long-word-2.html", false},
+      // million times in each layout (seconds under the sanitizers, a quarter of one in the
+      // page process).
+      {"nested-tables-long-word-1.html", true},
+      {"nested-tables-long-word-2.html", true},
       // A style sheet whose comment opens at its second character and never ends: the engine's
       // reader cut it to nothing and found it again, for ever.
       {"style-comment-left-open.html", false},
@@ -172,8 +173,8 @@ TEST(HtmlDocumentTest, TextInNestedTablesIsBoundedByTheLayoutWork) {
       {"a word beside cells", "x", "<td>a", false},
       {"a long word", std::string(2000, 'x'), "<td>a", false},
       // Each character is a word of its own.
-      {"Chinese text", repeated("汉", 300), "", true},
-      {"Chinese text beside cells", repeated("汉", 300), "<td>a", true},
+      {"Chinese text", repeated("汉", 1000), "", true},
+      {"Chinese text beside cells", repeated("汉", 1000), "<td>a", true},
   };
   for (const Text& t : texts) {
     int firstRefused = 0;  // the depth from which the page is refused
@@ -231,17 +232,32 @@ TEST(HtmlDocumentTest, LimitsAreCountedOnTheTreeTheParserBuilds) {
       {"a NUL ends the page for the engine", "x" + std::string(1, '\0') + repeated("<div>", 300),
        false},
       {"the words of a page of text", "<p>" + repeated("ab ", 40000), false},
-      {"more words than elements", "<p>" + repeated("ab ", 80000), true},
+      {"more words than elements", "<p>" + repeated("a ", HtmlPageLimits::kMaxElements / 2 + 1000),
+       true},
       {"attributes of one element up to the limit",
        attributes(HtmlPageLimits::kMaxElementAttributes), false},
       {"one more", attributes(HtmlPageLimits::kMaxElementAttributes + 1), true},
       {"cells within the limit", "<table>" + repeated("<tr>" + repeated("<td>x", 100), 100), false},
       {"cells a rowspan adds", "<table>" + repeated("<tr><td rowspan=1000>x", 500), true},
+      // Ordinary pages at the size limit.
+      {"a table of 20 columns",
+       "<table>" + repeated("<tr>" + repeated("<td>单元</td>", 20) + "</tr>", 840) + "</table>",
+       false},
+      {"code in a pre", "<pre>" + repeated("if a < b then c\n", 16000), false},
+      {"a sheet of rules on paragraphs",
+       [] {
+         std::string sheet;
+         for (int i = 0; i < 100; ++i)
+           sheet += ".c" + std::to_string(i) + " p b{color:#" + std::to_string(100 + i) + "}";
+         return "<style>" + sheet + "</style>" +
+                repeated("<div class=c7><p>一段 <b>粗体</b> text</p></div>", 5000);
+       }(),
+       false},
       {"rules tried on elements within the budget",
        "<style>" + repeated("p b{color:red}", 100) + "</style>" + repeated("<p><b>x</b></p>", 1000),
        false},
       {"rules tried on elements past it",
-       "<style>" + repeated("p b{color:red}", 1000) + "</style>" +
+       "<style>" + repeated("p b{color:red}", 3000) + "</style>" +
            repeated("<p><b>x</b></p>", 1000),
        true},
   };

@@ -1,6 +1,11 @@
 #include <chrono>
+#include <cstdint>
+#include <cstring>
 #include <fstream>
+#include <functional>
+#include <limits>
 #include <string>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -79,10 +84,224 @@ TEST(WebPageTest, APageReadBackDrawsAndFindsLinksAsPainted) {
     EXPECT_FALSE(WebPage::decode(bytes.substr(0, cut))) << cut;
   EXPECT_FALSE(WebPage::decode(bytes + "x"));
   std::string nan = bytes;
-  nan.replace(nan.find("pavona-page-1") + 13, 8, std::string("\0\0\0\0\0\0\xf8\x7f", 8));
+  nan.replace(nan.find("pavona-page-2") + 13, 8, std::string("\0\0\0\0\0\0\xf8\x7f", 8));
   EXPECT_FALSE(WebPage::decode(nan)) << "a width that is not a number";
   EXPECT_EQ(std::get<std::string>(WebPage::decodeReply(WebPage::encodeFailure("why"))), "why");
   EXPECT_TRUE(std::holds_alternative<std::string>(WebPage::decodeReply("garbage")));
+}
+
+// What a painter was asked, looks included, one line a call.
+struct LookCalls : Painter {
+  std::vector<std::string> log;
+  static std::string colour(const Color& c) {
+    return std::to_string(c.red) + "," + std::to_string(c.green) + "," + std::to_string(c.blue) +
+           "," + std::to_string(c.alpha);
+  }
+  static std::string font(const Font& f) {
+    return f.name + " " + std::to_string(f.pointSize) + (f.bold ? " bold" : "");
+  }
+  void fillRect(const Rect& r, const Color& c, double radius) override {
+    log.push_back("fill " + box(r) + colour(c) + " " + std::to_string(radius));
+  }
+  void strokeRect(const Rect& r, const Color& c, double width, double radius) override {
+    log.push_back("stroke " + box(r) + colour(c) + " " + std::to_string(width) + " " +
+                  std::to_string(radius));
+  }
+  void drawLine(Point, Point, const Color&, double) override { log.push_back("line"); }
+  void fillEllipse(const Rect& r, const Color& c) override {
+    log.push_back("ellipse " + box(r) + colour(c));
+  }
+  void drawImage(const Image&, const Rect&, double) override { log.push_back("image"); }
+  void drawText(const AttributedString& text, const Rect& r, const TextStyle& style) override {
+    std::string line = "text " + box(r) + font(style.font) + " " + colour(style.color) + " " +
+                       std::to_string(static_cast<int>(style.alignment)) + " " +
+                       std::to_string(static_cast<int>(style.lineBreak)) + " " +
+                       std::to_string(style.numberOfLines) + (style.alignTop ? " top" : "");
+    for (const TextRun& run : text.runs()) {
+      line += " [" + run.text + (run.font ? " " + font(*run.font) : "") +
+              (run.color ? " " + colour(*run.color) : "") + (run.underline ? " under" : "") + "]";
+    }
+    log.push_back(line);
+  }
+  static std::string box(const Rect& r) {
+    return std::to_string(r.x()) + "," + std::to_string(r.y()) + "," + std::to_string(r.width()) +
+           "," + std::to_string(r.height()) + " ";
+  }
+};
+
+// Draws on two painters at once.
+struct BothPainters : Painter {
+  Painter& a;
+  Painter& b;
+  BothPainters(Painter& first, Painter& second) : a(first), b(second) {}
+  void fillRect(const Rect& r, const Color& c, double radius) override {
+    a.fillRect(r, c, radius);
+    b.fillRect(r, c, radius);
+  }
+  void strokeRect(const Rect& r, const Color& c, double width, double radius) override {
+    a.strokeRect(r, c, width, radius);
+    b.strokeRect(r, c, width, radius);
+  }
+  void drawLine(Point, Point, const Color&, double) override {}
+  void fillEllipse(const Rect& r, const Color& c) override {
+    a.fillEllipse(r, c);
+    b.fillEllipse(r, c);
+  }
+  void drawImage(const Image&, const Rect&, double) override {}
+  void drawText(const AttributedString& text, const Rect& r, const TextStyle& style) override {
+    a.drawText(text, r, style);
+    b.drawText(text, r, style);
+  }
+};
+
+// A page of thousands of words holds each look once: its reply grows by a word's box and text,
+// not by a copy of its font and colours, and read back each drawing comes out in its own look,
+// in the order painted.
+TEST(WebPageTest, EachLookIsKeptOnceAndEveryDrawingComesBackInItsOwn) {
+  WebPage page;
+  constexpr int kWords = 3000;
+  page.setSize(320, 480, kWords * 2.0 + 40);
+  LookCalls given;
+  WebPage::Recorder recorder(page);
+  BothPainters painter(given, recorder);
+  const TextStyle plain{
+      Font::systemFont(16), Color::black(), TextAlignment::Left, LineBreakMode::Clip, 1, true};
+  const TextStyle heading{Font::boldSystemFont(24),
+                          Color::rgb255(26, 98, 198),
+                          TextAlignment::Right,
+                          LineBreakMode::WordWrap,
+                          0,
+                          false};
+  for (int i = 0; i < kWords; ++i) {
+    const double y = i * 2.0;
+    AttributedString word;
+    word.append({"词" + std::to_string(i % 10), std::nullopt, std::nullopt, i % 3 == 0});
+    if (i % 7 == 0) word.append({"链接", Font::systemFont(12), Color::white(0.5, 0.5), true});
+    painter.drawText(word, {8, y, 40, 18}, i % 5 == 0 ? heading : plain);
+    if (i % 11 == 0) painter.fillRect({0, y, 320, 2}, Color::white(0.9), 3);
+    if (i % 13 == 0) painter.strokeRect({0, y, 10, 10}, Color::redColor(), 1.5, 2);
+    if (i % 17 == 0) painter.fillEllipse({0, y, 6, 6}, Color::black());
+  }
+  const std::string bytes = page.encode();
+  EXPECT_LT(bytes.size(), kWords * 80u) << "a copy of each look in each drawing";
+  const auto back = WebPage::decode(bytes);
+  ASSERT_TRUE(back);
+  LookCalls drawn;
+  back->draw(drawn, {0, 0, 320, back->height()});
+  EXPECT_EQ(drawn.log, given.log);
+}
+
+// Reply bytes written field by field, as the page process writes them, so that each check of
+// the reader can be met with one wrong field: a page process that went wrong, or was made to,
+// gets no further than the reader.
+struct HandMadeReply {
+  struct Drawing {
+    int kind;
+    std::uint32_t look;
+    std::uint32_t runs;
+    double y;
+  };
+  double red = 0.5;
+  std::uint32_t shapeLooks = 1;
+  std::string text = "链接ab";
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> runs = {{6, 0}, {2, 0}};  // size, look
+  std::vector<Drawing> drawings = {{0, 0, 0, 0}, {3, 0, 2, 10}};
+
+  std::string bytes() const {
+    std::string out;
+    auto u8 = [&](int v) { out += static_cast<char>(v); };
+    auto u32 = [&](std::uint32_t v) {
+      for (int shift = 0; shift < 32; shift += 8) out += static_cast<char>((v >> shift) & 0xff);
+    };
+    auto f64 = [&](double v) {
+      char raw[sizeof v];
+      std::memcpy(raw, &v, sizeof v);
+      out.append(raw, sizeof raw);
+    };
+    auto text = [&](const std::string& v) {
+      u32(static_cast<std::uint32_t>(v.size()));
+      out += v;
+    };
+    auto colour = [&](double r) {
+      for (double v : {r, 0.0, 0.0, 1.0}) f64(v);
+    };
+    text("pavona-page-2");
+    for (double v : {320.0, 480.0, 1000.0}) f64(v);
+    text("标题");
+    u32(shapeLooks);
+    colour(red);
+    f64(0);
+    f64(0);
+    u32(1);  // a text style
+    text(".SystemFont");
+    f64(15);
+    u8(0);
+    colour(0);
+    u8(0);
+    u8(2);
+    u32(1);
+    u8(1);
+    u32(1);  // a run look: nothing of its own
+    u8(0);
+    u8(0);
+    u8(0);
+    text(this->text);
+    u32(static_cast<std::uint32_t>(runs.size()));
+    for (const auto& [size, look] : runs) {
+      u32(size);
+      u32(look);
+    }
+    u32(static_cast<std::uint32_t>(drawings.size()));
+    for (const Drawing& d : drawings) {
+      u8(d.kind);
+      for (double v : {0.0, d.y, 100.0, 20.0}) f64(v);
+      u32(d.look);
+      u32(d.runs);
+    }
+    u32(0);  // links
+    return out;
+  }
+};
+
+TEST(WebPageTest, TheReaderTakesOnlyAPageWhoseEveryPartIsInItsPlace) {
+  {
+    const auto page = WebPage::decode(HandMadeReply{}.bytes());
+    ASSERT_TRUE(page) << "the reply as the page process writes it";
+    Calls calls;
+    page->draw(calls, {0, 0, 320, 480});
+    EXPECT_EQ(calls.log, (std::vector<std::string>{"fill 0", "text 链接ab 10"}));
+  }
+  struct Case {
+    const char* what;
+    std::function<void(HandMadeReply&)> change;
+  };
+  const std::vector<Case> cases = {
+      {"a colour past 1", [](HandMadeReply& r) { r.red = 1.5; }},
+      {"a colour below 0", [](HandMadeReply& r) { r.red = -0.1; }},
+      {"a box that is not a number",
+       [](HandMadeReply& r) { r.drawings[0].y = std::numeric_limits<double>::quiet_NaN(); }},
+      {"a kind of drawing there is not", [](HandMadeReply& r) { r.drawings[0].kind = 4; }},
+      {"a run past the text", [](HandMadeReply& r) { r.runs[1].first = 3; }},
+      {"text no run takes", [](HandMadeReply& r) { r.runs[1].first = 1; }},
+      {"a run in a look there is not", [](HandMadeReply& r) { r.runs[0].second = 1; }},
+      {"a shape in a look there is not", [](HandMadeReply& r) { r.drawings[0].look = 1; }},
+      {"a text in a style there is not", [](HandMadeReply& r) { r.drawings[1].look = 1; }},
+      {"a text with more runs than there are", [](HandMadeReply& r) { r.drawings[1].runs = 3; }},
+      {"runs no text takes", [](HandMadeReply& r) { r.drawings[1].runs = 1; }},
+      {"a shape with runs of text",
+       [](HandMadeReply& r) {
+         r.drawings[0].runs = 1;
+         r.drawings[1].runs = 1;
+       }},
+      {"four billion looks", [](HandMadeReply& r) { r.shapeLooks = 0xffffffff; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    HandMadeReply reply;
+    c.change(reply);
+    EXPECT_FALSE(WebPage::decode(reply.bytes()));
+    EXPECT_TRUE(std::holds_alternative<std::string>(WebPage::decodeReply(reply.bytes())));
+  }
 }
 
 // Each screen of a page is drawn each time the view is painted: a page that draws too much
