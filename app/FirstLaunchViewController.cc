@@ -53,6 +53,11 @@ void FirstLaunchViewController::viewDidLoad() {
   btnJoin_->setTitle("加入用户体验计划", ControlStateNormal);
   btnJoin_->titleLabel().setFont(Font::systemFont(12));
   btnJoin_->setTitleColor(Color::white(0.4), ControlStateNormal);
+  // Half the title's size between the box and its words, the pair still centred: drawn
+  // side by side they touched.
+  constexpr double kBoxGap = 6;
+  btnJoin_->setImageEdgeInsets({0, -kBoxGap / 2, 0, kBoxGap / 2});
+  btnJoin_->setTitleEdgeInsets({0, kBoxGap / 2, 0, -kBoxGap / 2});
   btnJoin_->addTarget(this, ControlEventTouchUpInside, [this](Control& sender, const Event*) {
     btnJoinClicked(static_cast<Button&>(sender));
   });

@@ -87,6 +87,10 @@ constexpr double kEmojiButtonHeight = 26;
 constexpr double kButtonGap = 4;
 constexpr double kBlockWidth = 2 * kEmojiButtonWidth + kButtonGap;
 constexpr double kSaveHeight = 24;
+// The captions over the two blocks: the interface's 8-point row drew them at 8 points, too
+// small to read beside the 13-point save key, so a shown row is at least a 12-point line.
+constexpr double kCaptionFont = 12;
+constexpr double kCaptionHeight = 15;
 // The interface's titles of the word buttons, shown until recent characters replace them.
 constexpr std::array<const char*, KLEmojiWordView::kWordButtons> kInitialWords = {"福", "爱", "赞",
                                                                                   "好", "美"};
@@ -141,7 +145,7 @@ void KLEmojiWordView::buildParts() {
   for (int c = 0; c < 2; ++c) {
     captions_[c] = std::make_shared<Label>();
     captions_[c]->setText(captions[c]);
-    captions_[c]->setFont(Font::systemFont(8));
+    captions_[c]->setFont(Font::systemFont(kCaptionFont));
     captions_[c]->setTextColor(KLPalette::kCaption);
     captions_[c]->setTextAlignment(platform::TextAlignment::Center);
     addSubview(captions_[c]);
@@ -439,7 +443,8 @@ void KLEmojiWordView::layoutSubviews() {
   // at the right edge with the save key under it.
   auto placeBlock = [&](double x, const auto& rows, Label& caption, auto& buttons, int lockBase) {
     double by = 0;
-    double captionHeight = constant(rows.back());
+    const double row = constant(rows.back());
+    const double captionHeight = row > 0 ? std::max(row, kCaptionHeight) : 0;
     caption.setFrame({x, by, kBlockWidth, captionHeight});
     caption.setHidden(captionHeight <= 0);
     by += captionHeight;

@@ -170,6 +170,9 @@ class KL26KeyBoardView : public KLKeyboardBaseView, public KLCandidateDelegate {
   std::optional<std::string> getPingYinFormData();
   /// Ends any composition and resets the search (the panel is left or hidden).
   void endComposition() override;
+  /// The tablet strip's column: the symbols of the mode, from rest on, except while the bar
+  /// shows that same list.
+  void refreshSelectView() override;
   /// Steps of the start on the search queue, ahead of any search: opens the decoder and the
   /// user word store and reads the English words, then searches once for practice (queued
   /// once those are loaded, behind any key typed meanwhile). Nothing there when the engine has
@@ -294,6 +297,8 @@ class KL26KeyBoardView : public KLKeyboardBaseView, public KLCandidateDelegate {
 
   // Search and commit helpers.
   bool listShowsWords() const;
+  /// The tablet strip's column beside what the bar shows.
+  void showStripColumn();
   /// Carries out what a key did to the composition: the bar, learning, the host, the next
   /// search. Every composition that goes into the host goes through here.
   void apply(const QwertyComposition::Step& step);

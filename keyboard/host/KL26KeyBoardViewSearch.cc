@@ -154,13 +154,26 @@ void KL26KeyBoardView::showCandidates(KLCandidateListRef list, KLCandidateListTy
   candidateView_->reSetCandidateByArray(std::move(list), type);
   // The spelled pinyin takes the room the first candidate now leaves it.
   if (!composition_.empty()) placePinyinLabel();
-  if (strip) {
-    auto symbols = std::make_shared<KLCandidateList>();
-    for (const auto& s : looksOf(mode_).chineseArea ? chineseSymbolArray() : englishSymbolArray())
-      symbols->push_back(s);
-    strip->setLeftCandidates(symbols);
-  }
+  showStripColumn();
 }
+
+void KL26KeyBoardView::showStripColumn() {
+  auto* strip = selectView();
+  if (strip == nullptr) return;
+  // The bar's symbol list is the column's own list: shown there, the column would draw it a
+  // second time beside it.
+  const auto& shown = candidateView_->wordArray();
+  if (candidateView_->type() == KLCandidateListType::kSymbols && shown && !shown->empty()) {
+    strip->setLeftCandidates(nullptr);
+    return;
+  }
+  auto symbols = std::make_shared<KLCandidateList>();
+  for (const auto& s : looksOf(mode_).chineseArea ? chineseSymbolArray() : englishSymbolArray())
+    symbols->push_back(s);
+  strip->setLeftCandidates(symbols);
+}
+
+void KL26KeyBoardView::refreshSelectView() { showStripColumn(); }
 
 void KL26KeyBoardView::setSelectView(platform::TrackedRef<KLIPadSelectionView> view) {
   KLKeyboardBaseView::setSelectView(std::move(view));

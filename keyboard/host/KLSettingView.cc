@@ -62,9 +62,12 @@ KLSettingView::KLSettingView(Rect frame) : View(frame) {
   moreBtn_->setTitle(std::string("更多"));
   moreBtn_->titleLabel().setFont(platform::Font::systemFont(15));
   moreBtn_->setTitleColor(KLPalette::kMutedTitle);
-  // The arrow stands right of the title: the two swap places within the button's content.
-  const double titleWidth = moreBtn_->titleLabel().sizeThatFits({}).width;
-  const double arrowWidth = moreBtn_->image() ? moreBtn_->image()->size().width : 0;
+  // The arrow stands right of the title: the two swap places within the button's content,
+  // a few points apart so that the arrow does not read as part of the word.
+  constexpr double kArrowGap = 4;
+  const double titleWidth = moreBtn_->titleLabel().sizeThatFits({}).width + kArrowGap / 2;
+  const double arrowWidth =
+      (moreBtn_->image() ? moreBtn_->image()->size().width : 0) + kArrowGap / 2;
   moreBtn_->setImageEdgeInsets({0, titleWidth, 0, -titleWidth});
   moreBtn_->setTitleEdgeInsets({0, -arrowWidth, 0, arrowWidth});
   moreBtn_->addTarget(this, platform::ControlEventTouchUpInside,

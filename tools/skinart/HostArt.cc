@@ -481,16 +481,16 @@ constexpr Art kArt[] = {
     {"bubble_right_6_plus", 67, 108, Style::Custom, kWhite, Glyph::None, bubbleRightPlus},
     // Keyboard controller: quick settings overlay and information pages. The choice cards and
     // the side card give the overlay's buttons their sizes: on a tablet the three stand in a
-    // row from 23 (43 on a mini) with gaps of 30 and 38 and must end inside the 320-point
-    // overlay with its rule's 20-point margin: 23 + 80 + 30 + 80 + 38 + 40 = 291.
+    // row from 23 (43 on a mini) with gaps of 30 and 38, alike in size, and must end inside
+    // the 320-point overlay with its rule's 20-point margin: 23 + 3 x 68 + 30 + 38 = 295.
     {"setting_lineback", 20, 10, Style::Custom, kWhite, Glyph::None, settingLineBack},
-    {"ninekey_select", 80, 80, Style::Custom, kWhite, Glyph::None, nineSelect},
-    {"ninekey_unselect", 80, 80, Style::Custom, kWhite, Glyph::None, nineUnselect},
-    {"26key_select", 80, 80, Style::Custom, kWhite, Glyph::None, qwertySelect},
-    {"26key_unselect", 80, 80, Style::Custom, kWhite, Glyph::None, qwertyUnselect},
+    {"ninekey_select", 68, 80, Style::Custom, kWhite, Glyph::None, nineSelect},
+    {"ninekey_unselect", 68, 80, Style::Custom, kWhite, Glyph::None, nineUnselect},
+    {"26key_select", 68, 80, Style::Custom, kWhite, Glyph::None, qwertySelect},
+    {"26key_unselect", 68, 80, Style::Custom, kWhite, Glyph::None, qwertyUnselect},
     {"more_arraw", 12, 16, Style::Custom, kWhite, Glyph::None, moreArrow},
-    {"setting_ipad_left", 40, 80, Style::Custom, kWhite, Glyph::None, sideLeft},
-    {"setting_ipad_right", 40, 80, Style::Custom, kWhite, Glyph::None, sideRight},
+    {"setting_ipad_left", 68, 80, Style::Custom, kWhite, Glyph::None, sideLeft},
+    {"setting_ipad_right", 68, 80, Style::Custom, kWhite, Glyph::None, sideRight},
     {"back_normal", 60, 44, Style::Custom, kWhite, Glyph::None, backNormal},
     {"120_icon", 60, 60, Style::Custom, kWhite, Glyph::None, productIcon},
 };

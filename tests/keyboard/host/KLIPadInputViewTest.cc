@@ -362,10 +362,11 @@ std::vector<std::string> shownTexts(const KLCandidateListRef& list) {
   return out;
 }
 
-// The strip's column beside the key panel shows what is composed (the nine-key syllables,
-// the QWERTY panel's symbols while it shows a list) and nothing else: at rest it is neither an
-// empty white box nor a second copy of the nine-key panel's own symbol column.
-TEST_F(KLIPadInputViewTest, TheStripColumnShowsOnlyWhatIsComposedAndIsHiddenWhenEmpty) {
+// The strip's column beside the nine-key panel shows what is composed, the syllables, and
+// nothing else: at rest it is neither an empty white box nor a second copy of the nine-key
+// panel's own symbol column. Beside the QWERTY panel it holds the symbols from rest on, so it
+// does not come with the first letter, except while the bar shows those same symbols.
+TEST_F(KLIPadInputViewTest, TheStripColumnHoldsTheNineKeySyllablesOrTheQwertySymbols) {
   set("keyboard_switch", 0);
   auto panel = KLIPadInputView::create({0, 0, 768, 264}, nullptr);
   loop().runPending();  // the symbol lists are handed out once everything is built
@@ -384,18 +385,30 @@ TEST_F(KLIPadInputViewTest, TheStripColumnShowsOnlyWhatIsComposedAndIsHiddenWhen
   EXPECT_FALSE(column.isHidden());
   EXPECT_EQ(column.candidates(), nine.currentPotentialPinyin());
 
-  // The 26-key panel puts its symbols there while it shows a list; back on the nine-key panel
-  // at rest the column goes again, and the 26-key panel at rest shows none either.
+  // The QWERTY panel puts its symbols there as it becomes current (the English ones: the
+  // stored choice is not its Chinese); back on the nine-key panel at rest the column goes again.
   panel->setState(KLIPadState::kQwerty);
-  panel->selectView()->setLeftCandidates(
-      std::make_shared<KLCandidateList>(KLCandidateList{std::string("@")}));
   EXPECT_FALSE(column.isHidden());
+  EXPECT_EQ(shownTexts(column.candidates()), panel->qwertyPanel()->englishSymbolArray());
   panel->setState(KLIPadState::kNineKey);
   EXPECT_TRUE(column.isHidden());
+
+  // A keyboard that starts on the QWERTY panel shows them at rest; the symbol list in the bar
+  // takes them out of the column while it is open.
   set("keyboard_switch", 1);
-  auto qwerty = KLIPadInputView::create({0, 0, 768, 264}, nullptr);
+  auto tablet = KLIPadInputView::create({0, 0, 768, 264}, nullptr);
   loop().runPending();
-  EXPECT_TRUE(qwerty->selectView()->leftCandidateView().isHidden());
+  auto& qwerty = *tablet->qwertyPanel();
+  auto& qwertyColumn = tablet->selectView()->leftCandidateView();
+  ASSERT_FALSE(qwerty.chineseSymbolArray().empty());
+  EXPECT_FALSE(qwertyColumn.isHidden());
+  EXPECT_EQ(shownTexts(qwertyColumn.candidates()), qwerty.chineseSymbolArray());
+  qwerty.symbolBtnClicked();
+  EXPECT_EQ(shownTexts(qwerty.candidateView()->wordArray()), qwerty.chineseSymbolArray());
+  EXPECT_TRUE(qwertyColumn.isHidden());
+  qwerty.symbolBtnClicked();
+  EXPECT_FALSE(qwertyColumn.isHidden());
+  EXPECT_EQ(shownTexts(qwertyColumn.candidates()), qwerty.chineseSymbolArray());
 }
 
 }  // namespace

@@ -121,7 +121,8 @@ TEST_F(KLSettingViewTest, TabletPlacesTheChoicesByModelAndTogglesTheColumnSide) 
   }
 }
 
-TEST_F(KLSettingViewTest, OnATabletTheThreeButtonsEndWithinTheRule) {
+// The three are tiles of one size in one row (a narrow third read as a part-drawn tile).
+TEST_F(KLSettingViewTest, OnATabletTheThreeButtonsAreAlikeAndEndWithinTheRule) {
   for (const DeviceProfile& device : {DeviceProfile::iPadMini(), DeviceProfile::iPad()}) {
     for (bool landscape : {false, true}) {
       SCOPED_TRACE(device.name + (landscape ? " landscape" : ""));
@@ -134,6 +135,8 @@ TEST_F(KLSettingViewTest, OnATabletTheThreeButtonsEndWithinTheRule) {
       for (const platform::Button* b :
            {view->nineKeyBtn(), view->qwertyKeyBtn(), view->leftRightBtn()}) {
         EXPECT_GT(b->frame().width(), 0);
+        EXPECT_EQ(b->frame().size, view->nineKeyBtn()->frame().size);
+        EXPECT_EQ(b->frame().y(), view->nineKeyBtn()->frame().y());
         EXPECT_GE(b->frame().x(), rule.x());
         EXPECT_LE(b->frame().maxX(), rule.maxX());
       }

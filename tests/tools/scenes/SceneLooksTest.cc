@@ -1,7 +1,8 @@
 // Every scene on every device in both orientations, painted once and read for what looks
 // unfinished or cannot be read: a picture that ends in a wide band of one colour or a list
-// scrolled past its content's end, a cell of a strip or list that shows nothing, text too
-// faint against what lies under it, and ASCII colons or parentheses beside Chinese text.
+// scrolled past its content's end, a cell of a strip or list that shows nothing, one list
+// shown twice side by side, text too faint against what lies under it or too small to read,
+// a button's picture touching its title, and ASCII colons or parentheses beside Chinese text.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -165,6 +166,74 @@ class Picture {
     }
   }
 
+  // Two lists side by side never show the same entries: one list drawn twice (a symbol list
+  // in the bar and the same symbols in a column beside it) says nothing the first did not.
+  void checkRepeatedLists() {
+    std::vector<std::pair<const Painted*, std::vector<std::string>>> lists;
+    for (const Painted& p : painted_) {
+      const auto* list = dynamic_cast<const CollectionView*>(p.view);
+      if (list == nullptr || p.area.width() < 1 || p.area.height() < 1) continue;
+      auto cells = list->visibleCells();
+      std::erase_if(cells, [](const auto& cell) { return !shown(*cell); });
+      std::sort(cells.begin(), cells.end(), [](const auto& a, const auto& b) {
+        const Rect fa = a->frame(), fb = b->frame();
+        return fa.y() != fb.y() ? fa.y() < fb.y() : fa.x() < fb.x();
+      });
+      std::vector<std::string> words;
+      for (const auto& cell : cells) words.push_back(wordsIn(*cell));
+      std::erase(words, std::string());
+      if (words.size() >= kRepeated) lists.push_back({&p, std::move(words)});
+    }
+    for (size_t i = 0; i < lists.size(); ++i) {
+      for (size_t j = i + 1; j < lists.size(); ++j) {
+        const auto& a = lists[i].second;
+        const auto& b = lists[j].second;
+        if (!std::equal(a.begin(), a.begin() + kRepeated, b.begin())) continue;
+        faults.push_back("repeated list: " + where(lists[i].first->area) + " and " +
+                         where(lists[j].first->area) + " both show \"" + a[0] + "\", \"" + a[1] +
+                         "\", \"" + a[2] + "\" …");
+      }
+    }
+  }
+
+  // Text a person reads is drawn at 9 points or more (pictures drawn in characters aside).
+  void checkTextSize() {
+    for (const Painted& p : painted_) {
+      const auto* label = dynamic_cast<const Label*>(p.view);
+      if (label == nullptr || label->numberOfLines() != 1 || p.area.width() < 1 ||
+          p.area.height() < 1 || !readable(label->text()))
+        continue;
+      const double points = label->displayedFont().pointSize;
+      if (points + 0.05 >= kSmallestText) continue;
+      char figures[32];
+      std::snprintf(figures, sizeof figures, "%.1f pt", points);
+      faults.push_back("small text: \"" + label->text() + "\" is drawn at " + figures + " at " +
+                       where(p.area));
+    }
+  }
+
+  // A button's picture and its title stand apart: drawn touching, a check box reads as part
+  // of its first character and an arrow as part of its word's last.
+  void checkImageBesideTitle() {
+    for (const Painted& p : painted_) {
+      const auto* button = dynamic_cast<const Button*>(p.view);
+      if (button == nullptr || p.area.width() < 1) continue;
+      const ImageView& image = button->imageView();
+      const Label& title = button->titleLabel();
+      if (!shown(image) || image.image() == nullptr || !shown(title) || !readable(title.text()))
+        continue;
+      const Rect picture = image.convertRectToView(image.bounds(), &root_);
+      const Rect words = textArea(title);
+      if (words.maxY() <= picture.y() || picture.maxY() <= words.y()) continue;
+      const double gap = std::max(words.x() - picture.maxX(), picture.x() - words.maxX());
+      if (gap + 0.05 >= kImageGap) continue;
+      char figures[32];
+      std::snprintf(figures, sizeof figures, "%.1f pt", gap);
+      faults.push_back("image beside title: \"" + title.text() + "\" stands " + figures +
+                       " from its button's picture at " + where(p.area));
+    }
+  }
+
   // Text reads at 4.5 : 1 against what lies under it, at 3 : 1 from 18 points up.
   void checkContrast() {
     for (size_t i = 0; i < painted_.size(); ++i) {
@@ -212,6 +281,20 @@ class Picture {
   const View& root_;
   Bitmap bitmap_;
   std::vector<Painted> painted_;
+
+  static constexpr size_t kRepeated = 3;      // entries alike at the head of two lists
+  static constexpr double kSmallestText = 9;  // points
+  static constexpr double kImageGap = 3;      // points between a button's picture and title
+
+  // The words a cell shows: its first label with text.
+  static std::string wordsIn(const View& view) {
+    if (!shown(view)) return {};
+    if (const auto* label = dynamic_cast<const Label*>(&view); label && !label->text().empty())
+      return label->text();
+    for (const auto& sub : view.subviews())
+      if (std::string words = wordsIn(*sub); !words.empty()) return words;
+    return {};
+  }
 
   // Chinese characters and Chinese punctuation (the full-width signs of emoticons are not).
   static bool hanzi(char32_t c) {
@@ -357,6 +440,9 @@ TEST_P(SceneLooksTest, PagesEndWhereTheyEndCellsShowSomethingTextReads) {
     picture.checkCells();
     picture.checkContrast();
     picture.checkPunctuation();
+    picture.checkRepeatedLists();
+    picture.checkTextSize();
+    picture.checkImageBesideTitle();
     for (const std::string& fault : picture.faults) ADD_FAILURE() << scene << ": " << fault;
   });
 }

@@ -57,6 +57,16 @@ KLCandidateListRef mixedWords() {
                       word("12:30", KLWordDataType::kTime), word("你"), word("泥嚎"), word("妮")});
 }
 
+// `list` followed by single characters read ni and hao, as many as an open grid fills its
+// rows with on every device (the engine lists more than that for nihao).
+KLCandidateListRef filledForGrid(KLCandidateListRef list) {
+  for (const char* hanzi : {"泥", "倪", "霓", "匿", "溺", "昵", "呢", "坭", "旎", "睨", "怩",
+                            "鲵", "铌", "腻", "逆", "拟", "好", "号", "豪", "浩", "毫", "耗",
+                            "郝", "昊", "皓", "嚎", "蚝", "濠", "壕", "灏", "颢", "镐"})
+    list->push_back(word(hanzi));
+  return list;
+}
+
 // A one-row strip of mixed candidates (the first is shown large by the owner, so the strip
 // starts at the second) above a second strip of symbols in their mode.
 ScenePicture stripMixed() {
@@ -229,7 +239,9 @@ KLCandidateListRef strings(std::vector<std::string> texts) {
 }
 
 ScenePicture barWords() { return bar(mixedWords(), KLCandidateListType::kWords, false, false); }
-ScenePicture barGrid() { return bar(mixedWords(), KLCandidateListType::kWords, false, true); }
+ScenePicture barGrid() {
+  return bar(filledForGrid(mixedWords()), KLCandidateListType::kWords, false, true);
+}
 ScenePicture barSymbols() {
   return bar(strings({"，", "。", "？", "！", "、", "：", "；", "……", "“”", "（）"}),
              KLCandidateListType::kSymbols, false, false);
@@ -255,14 +267,16 @@ ScenePicture ipadStrip(int side, bool expanded) {
   KLSettings::setKeyboardSwitch(KLKeyboardSwitch::kNineKey);
   KLSettings::setLeftOrRight(side);
   // Beside the nine-key panel, in the tablet panel as the controller installs it, with a
-  // strip's worth of words: the list ends before the key panel on every tablet.
+  // strip's worth of words (the list ends before the key panel on every tablet), or a grid's
+  // worth when the grid is open.
   auto panel = KLIPadInputView::create({0, 0, width, KLIPadInputView::keyboardHeight()}, nullptr);
   panel->resetFrame(false);
   RunLoop::main()->advance(0);
   auto strip = panel->selectView();
-  strip->setCandidates(std::make_shared<KLCandidateList>(
+  auto words = std::make_shared<KLCandidateList>(
       KLCandidateList{word("你好"), word("拟好"), word("你"), word("泥嚎"), word("妮"), word("尼"),
-                      word("逆"), word("腻")}));
+                      word("逆"), word("腻")});
+  strip->setCandidates(expanded ? filledForGrid(words) : words);
   strip->setLeftCandidates(strings({"ni", "mi", "ph", "oi", "n", "m", "o"}));
   strip->setPinyin("nihao", "你好", std::nullopt, std::nullopt);
   if (expanded) strip->expandCandidate();
