@@ -208,7 +208,7 @@ bool DictBuilder::load_spellings(const std::string& path, std::string* error) {
   return true;
 }
 
-bool DictBuilder::load_lexicon(const std::string& path, std::string* error) {
+bool DictBuilder::read_counts(const std::string& path, CountMap* counts, std::string* error) {
   if (spellings_.empty()) {
     *error = "load the spelling list first";
     return false;
@@ -225,7 +225,6 @@ bool DictBuilder::load_lexicon(const std::string& path, std::string* error) {
     spelling_ids[lower] = static_cast<uint16_t>(kFullSplIdStart + i);
   }
 
-  std::map<std::pair<std::u16string, std::vector<uint16_t>>, uint64_t> merged;
   std::string line;
   while (std::getline(in, line)) {
     line = trim(line);
@@ -257,10 +256,28 @@ bool DictBuilder::load_lexicon(const std::string& path, std::string* error) {
       ++stats_.unknown_spelling;
       continue;
     }
-    merged[{text, splids}] += count;
+    (*counts)[{text, splids}] += count;
   }
+  return true;
+}
+
+bool DictBuilder::load_lexicon(const std::string& path, std::string* error) {
+  CountMap merged;
+  if (!read_counts(path, &merged, error)) return false;
   entries_.clear();
-  for (auto& [key, count] : merged) entries_.push_back(Entry{key.first, key.second, count});
+  for (auto& [key, count] : merged) entries_.push_back(Entry{key.first, key.second, count, count});
+  return true;
+}
+
+bool DictBuilder::load_written_counts(const std::string& path, std::string* error) {
+  CountMap written;
+  const DictBuildStats kept = stats_;
+  const bool read = read_counts(path, &written, error);
+  stats_ = kept;  // the figures are the lexicon's
+  if (!read) return false;
+  for (Entry& entry : entries_)
+    if (auto it = written.find({entry.text, entry.splids}); it != written.end())
+      entry.written = it->second;
   return true;
 }
 
@@ -389,18 +406,21 @@ bool DictBuilder::build(std::vector<unsigned char>* out, std::string* error) {
   double total = 0;
   for (const Entry* entry : kept) total += static_cast<double>(entry->count);
   // How often each character stands alone, over every entry read.
+  // Reckoned from written text: the counts lifted for chat phrases (吃饭了吗, 好吧) say
+  // nothing of how often 吗 or 吧 stands alone, and would price the particles out of
+  // sentences.
   std::map<char16_t, double> alone;
   std::map<char16_t, double> within;
   for (const auto& entry : entries_) {
     if (entry.text.size() == 1) {
-      alone[entry.text[0]] += static_cast<double>(entry.count);
+      alone[entry.text[0]] += static_cast<double>(entry.written);
       continue;
     }
     std::u16string seen;
     for (char16_t c : entry.text) {
       if (seen.find(c) != std::u16string::npos) continue;
       seen.push_back(c);
-      within[c] += static_cast<double>(entry.count);
+      within[c] += static_cast<double>(entry.written);
     }
   }
   std::vector<double> psb(lemma_num);

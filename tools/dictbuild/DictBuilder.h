@@ -5,7 +5,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace pavona::tools {
@@ -34,6 +36,9 @@ class DictBuilder {
   bool load_spellings(const std::string& path, std::string* error);
   /// Reads the lexicon; unusable lines are counted, not fatal.
   bool load_lexicon(const std::string& path, std::string* error);
+  /// Reads the written-text counts of lexicon entries whose count was lifted (same format);
+  /// how often a character stands alone is reckoned from these. After load_lexicon.
+  bool load_written_counts(const std::string& path, std::string* error);
   /// Builds the file into bytes.
   bool build(std::vector<unsigned char>* out, std::string* error);
 
@@ -49,7 +54,11 @@ class DictBuilder {
     std::u16string text;
     std::vector<uint16_t> splids;
     uint64_t count = 0;
+    uint64_t written = 0;  // its count in written text
   };
+  using CountMap = std::map<std::pair<std::u16string, std::vector<uint16_t>>, uint64_t>;
+
+  bool read_counts(const std::string& path, CountMap* counts, std::string* error);
 
   std::vector<std::string> spellings_;  // mixed case, id order
   std::vector<Entry> entries_;

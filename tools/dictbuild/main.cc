@@ -14,12 +14,14 @@ int main(int argc, char** argv) {
   CLI::App app{"Builds the engine's dictionary files"};
   std::string lexicon;
   std::string spellings;
+  std::string written;
   std::string dict_out;
   std::string zip_out;
   std::string seed_out;
   bool quiet = false;
   app.add_option("--lexicon", lexicon, "word<TAB>syllables<TAB>count lines");
   app.add_option("--spellings", spellings, "the frozen spelling list");
+  app.add_option("--written", written, "written-text counts of the lifted lexicon entries");
   app.add_option("--dict", dict_out, "where to write dict_pinyin.dat");
   app.add_option("--zip", zip_out, "where to write the archive holding dict_pinyin.dat");
   app.add_option("--user-seed", seed_out, "where to write the empty usr_dict.dat");
@@ -41,6 +43,7 @@ int main(int argc, char** argv) {
   pavona::tools::DictBuilder builder;
   std::vector<unsigned char> bytes;
   if (!builder.load_spellings(spellings, &error) || !builder.load_lexicon(lexicon, &error) ||
+      (!written.empty() && !builder.load_written_counts(written, &error)) ||
       !builder.build(&bytes, &error) || !pavona::tools::write_file(dict_out, bytes, &error) ||
       !pavona::tools::verify_dict(dict_out, &error) ||
       (!zip_out.empty() && !pavona::tools::write_zip(zip_out, "dict_pinyin.dat", bytes, &error))) {

@@ -75,6 +75,16 @@ std::vector<LexiconWord> readLexiconWords(std::istream& in, size_t* skipped) {
   return words;
 }
 
+std::vector<LexiconWord> withCounts(std::vector<LexiconWord> lexicon,
+                                    const std::vector<LexiconWord>& counts) {
+  std::map<std::pair<std::string_view, std::string_view>, int64_t> given;
+  for (const LexiconWord& entry : counts) given[{entry.word, entry.pinyin}] = entry.count;
+  for (LexiconWord& entry : lexicon)
+    if (auto it = given.find({entry.word, entry.pinyin}); it != given.end())
+      entry.count = it->second;
+  return lexicon;
+}
+
 std::string keypadDigits(std::string_view letters) {
   std::string out;
   for (char c : letters)

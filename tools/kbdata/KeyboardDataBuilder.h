@@ -29,6 +29,11 @@ struct LexiconWord {
 /// Lines "word<TAB>syllables<TAB>count"; malformed lines are skipped and counted.
 std::vector<LexiconWord> readLexiconWords(std::istream& in, size_t* skipped = nullptr);
 
+/// `lexicon` with the count of each word that `counts` lists (same word and pinyin) taken
+/// from there.
+std::vector<LexiconWord> withCounts(std::vector<LexiconWord> lexicon,
+                                    const std::vector<LexiconWord>& counts);
+
 /// Keypad digits of the letters a-z (others add nothing).
 std::string keypadDigits(std::string_view letters);
 

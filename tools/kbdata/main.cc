@@ -1,7 +1,7 @@
 // kbdata: builds the keyboard's shipped data files into the bundle folder.
 //   kbdata pinyin-number OUT
 //   kbdata en-word WORDS OUT
-//   kbdata number-frequency LEXICON OUT
+//   kbdata number-frequency LEXICON OUT [--counts COUNTS]
 //   kbdata first-letter-cache LEXICON OUT
 //   kbdata hanzi-tables CUSTOMARY READINGS PHRASES OUT
 #include <fstream>
@@ -54,6 +54,8 @@ int main(int argc, char** argv) {
       app.add_subcommand("number-frequency", "number_frequency.db from the lexicon");
   numberFrequency->add_option("lexicon", in1)->required();
   numberFrequency->add_option("out", out)->required();
+  numberFrequency->add_option("--counts", in2,
+                              "counts the spelling table takes instead of the lexicon's");
   auto* firstLetter =
       app.add_subcommand("first-letter-cache", "first_letter_cache from the lexicon");
   firstLetter->add_option("lexicon", in1)->required();
@@ -74,7 +76,12 @@ int main(int argc, char** argv) {
       writePlist(out, buildEnglishWords(in), PropertyList::Format::Binary);
     } else if (*numberFrequency) {
       std::string error;
-      if (!writeNumberFrequencyDb(out, buildNumberFrequencyRows(lexiconAt(in1)), &error))
+      auto lexicon = lexiconAt(in1);
+      if (!in2.empty()) {
+        auto counts = openInput(in2);
+        lexicon = withCounts(std::move(lexicon), readLexiconWords(counts));
+      }
+      if (!writeNumberFrequencyDb(out, buildNumberFrequencyRows(lexicon), &error))
         throw std::runtime_error(out + ": " + error);
     } else if (*firstLetter) {
       writePlist(out, buildFirstLetterCache(lexiconAt(in1)), PropertyList::Format::Binary);

@@ -442,12 +442,16 @@ def build(args):
         added = particle_rows(rows, jieba, args.particle_heads)
         stats["particle_words"] = len(added)
         rows += cap_counts(rows, added, args.cedict_cap)
+    written = []
     if args.chat:
+        before = {(w, s): c for w, s, c in rows}
         rows = chat_rows(rows, chat.entries(args.chat, args.chat_verbs), char_table,
                          piece_reading, stats)
+        written = sorted((w, s, before.get((w, s), 0)) for w, s, c in rows
+                         if c != before.get((w, s), 0))
 
     rows.sort(key=lambda r: (r[0], r[1]))
-    return rows, char_table, unihan, stats
+    return rows, written, char_table, unihan, stats
 
 
 def chat_rows(rows, listed, char_table, word_reading, stats):
@@ -617,7 +621,11 @@ def write_unihan_tables(out_dir, rows, char_table, unihan):
 
 
 def cmd_lexicon(args):
-    rows, char_table, unihan, stats = build(args)
+    rows, written, char_table, unihan, stats = build(args)
+    if args.written_out:
+        with open(args.written_out, "w", encoding="utf-8", newline="\n") as out:
+            for word, syllables, count in written:
+                out.write(f"{word}\t{syllables}\t{count}\n")
     if args.unihan_out:
         chars, phrases = write_unihan_tables(args.unihan_out, rows, char_table, unihan)
         print(f"{chars} characters with readings, {phrases} phrases", file=sys.stderr)
@@ -660,6 +668,9 @@ def main(argv=None):
     lex.add_argument("--overrides", required=True)
     lex.add_argument("--out", required=True)
     lex.add_argument("--unihan-out", help="folder for the hanzi-to-pinyin tables")
+    lex.add_argument("--written-out", help="the entries the chat list lifted or added, with "
+                     "their counts before (word<TAB>syllables<TAB>count): the keypad's "
+                     "spelling table takes these")
     lex.add_argument("--idf", help="jieba's analyse/idf.txt: blends its document frequencies "
                      "into the word counts and adds the words jieba's dictionary lacks")
     lex.add_argument("--idf-weight", type=float, default=IDF_WEIGHT,

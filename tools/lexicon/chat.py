@@ -15,12 +15,14 @@ ENDINGS = "了吗呢吧啊"
 # keypad digits: the dictionary keeps counts in classes about 2.5 % apart.
 VERY_MARGIN = 1.25
 # The least count of a tier: about the 98th percentile of the lexicon's two-character words
-# (very common), and the 88th (common). Twice these cost the keypad's figures: the syllable
-# frequencies of its spelling table come from the same counts.
+# (very common), and the 75th (common). Higher ones cost the keypad's figures (the syllable
+# frequencies of its spelling come from the same counts) and the sentences (every lifted
+# count weighs on the words around it).
 VERY_FLOOR = 1200
-COMMON_FLOOR = 150
+COMMON_FLOOR = 50
 # A common word stands at least at this share of the most frequent other word of its
-# pinyin: near the top of the list without pushing that word down.
+# pinyin: near the top of the list without pushing that word down. Neither the share nor
+# the floor takes it above that word (满了 stays before 慢了).
 COMMON_SHARE = 0.5
 # Mood and aspect particles at a phrase's end read neutral (pinyin-pro reads 了 alone liao).
 PARTICLE_READINGS = {"了": "le", "吗": "ma", "呢": "ne", "吧": "ba", "啊": "a", "呀": "ya",
@@ -116,7 +118,7 @@ def digits(syllables):
 def lift(rows, chat):
     """`rows` (word, syllables, count) with the chat entries `chat` [(word, tier, syllables)]
     lifted, new ones added. A common entry reaches COMMON_FLOOR and COMMON_SHARE of the most
-    frequent other word of its pinyin; a very common one VERY_FLOOR and VERY_MARGIN times
+    frequent other word of its pinyin, but stays below that word; a very common one VERY_FLOOR and VERY_MARGIN times
     every other word of its pinyin and of its keypad digits (words of two or more
     characters), very common entries of one spelling in list order. No count goes down.
     Answers (rows, number of entries added, number lifted)."""
@@ -148,7 +150,10 @@ def lift(rows, chat):
             groups = (by_pinyin[syllables], by_digits[digits(syllables)])
             target = max(VERY_FLOOR, round(top_other(i, groups) * VERY_MARGIN) + 1)
         else:
-            target = max(COMMON_FLOOR, round(top_other(i, (by_pinyin[syllables],)) * COMMON_SHARE))
+            top = top_other(i, (by_pinyin[syllables],))
+            target = max(COMMON_FLOOR, round(top * COMMON_SHARE))
+            if top > counts[i]:
+                target = min(target, max(1, top - 1))
         if target > counts[i]:
             lifted += counts[i] > 0
             counts[i] = target

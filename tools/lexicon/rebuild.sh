@@ -48,7 +48,8 @@ if (( ! offline )); then
 fi
 python3 "$here/build_lexicon.py" lexicon --jieba "$jieba" --idf "$idf" --pinyin-pro "$readings" \
   --cedict "$cedict" "${chat[@]}" --unihan "$unihan" --overrides "$here/overrides.tsv" \
-  --out "$root/resources/lexicon/lexicon.tsv" --unihan-out "$root/resources/unihan"
+  --out "$root/resources/lexicon/lexicon.tsv" --written-out "$root/resources/lexicon/written.tsv" \
+  --unihan-out "$root/resources/unihan"
 if (( ! offline )); then
   python3 "$here/build_english.py" --words "$american" \
     --ranks "$work/node_modules/popular-english-words/words.js" --count 25000 \

@@ -10,6 +10,7 @@
 #include <minizip/unzip.h>
 
 #include "engine/dicttrie.h"
+#include "engine/ngram.h"
 #include "engine/spellingtrie.h"
 #include "tools/dictbuild/DictBuilder.h"
 
@@ -103,6 +104,35 @@ TEST_F(DictBuilderTest, OutputIsDeterministicAndLoads) {
   // Ids follow length, then text.
   EXPECT_LT(dict.get_lemma_id(u"中", 1), dict.get_lemma_id(u"国", 1));
   EXPECT_LT(dict.get_lemma_id(u"重", 1), dict.get_lemma_id(u"中国", 2));
+}
+
+// A character's cost alone comes from written text: a phrase whose count was lifted (好吗,
+// never written so often) leaves 吗 priced as 呢, which stands alone as often; without the
+// written counts 吗 reads as a character that seldom stands alone.
+TEST_F(DictBuilderTest, WrittenCountsPriceCharactersAlone) {
+  const std::string lexicon = "吗\tma\t1000\n呢\tne\t1000\n好\thao\t3000\n好吗\thao'ma\t5000\n";
+  const std::string written = path("written.tsv");
+  std::ofstream(written) << "好吗\thao'ma\t0\n";
+  for (const bool withWritten : {false, true}) {
+    SCOPED_TRACE(withWritten);
+    DictBuilder builder;
+    std::vector<unsigned char> bytes;
+    std::string error;
+    ASSERT_TRUE(builder.load_spellings(kSpellings, &error) &&
+                builder.load_lexicon(write_lexicon(lexicon), &error) &&
+                (!withWritten || builder.load_written_counts(written, &error)) &&
+                builder.build(&bytes, &error))
+        << error;
+    EXPECT_EQ(builder.stats().lemmas, 4u);
+    engine::DictTrie dict;
+    ASSERT_TRUE(dict.load_dict(write_dict(bytes).c_str(), 1, 500000));
+    const float ma = engine::NGram::get_instance().get_uni_psb(dict.get_lemma_id(u"吗", 1));
+    const float ne = engine::NGram::get_instance().get_uni_psb(dict.get_lemma_id(u"呢", 1));
+    if (withWritten)
+      EXPECT_EQ(ma, ne);
+    else
+      EXPECT_GT(ma, ne + 200);
+  }
 }
 
 TEST_F(DictBuilderTest, BadLinesAndUnknownSyllablesAreSkipped) {

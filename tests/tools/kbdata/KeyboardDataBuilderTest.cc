@@ -88,6 +88,23 @@ TEST(KeyboardDataBuilderTest, NumberFrequencyDatabase) {
   EXPECT_FALSE(query.executeStep());
 }
 
+// The spelling table weighs readings by the counts given for them (the written-text counts
+// of the words the chat list lifted): 谢谢 lifted above 这些 leaves zhe'xie the first reading
+// of its digits; a word the list added (在吗, count 0) gives its reading nothing; a given
+// count for a word the lexicon lacks, or for another reading of a listed word, changes nothing.
+TEST(KeyboardDataBuilderTest, NumberFrequencyTakesGivenCounts) {
+  std::istringstream lexicon(
+      "谢谢\txie'xie\t34000\n这些\tzhe'xie\t27000\n在吗\tzai'ma\t1200\n外码\twai'ma\t3\n");
+  std::istringstream given(
+      "谢谢\txie'xie\t900\n在吗\tzai'ma\t0\n再见\tzai'jian\t300\n这些\tzhe'xi\t5\n");
+  const auto rows = buildNumberFrequencyRows(
+      withCounts(readLexiconWords(lexicon), readLexiconWords(given)), 4, 16);
+  using Pairs = std::vector<std::pair<std::string, int64_t>>;
+  EXPECT_EQ(rows.at("943943"), (Pairs{{"zhe'xie", 27000}, {"xie'xie", 900}}));
+  EXPECT_EQ(rows.at("92462"), (Pairs{{"wai'ma", 3}}));
+  EXPECT_EQ(rows.count("9245426"), 0u);
+}
+
 TEST(KeyboardDataBuilderTest, HanziTablesLoadIntoTheConverter) {
   std::istringstream customary("长\tzhang\n你\tni\n");
   std::istringstream readings("长\tchang zhang\n你\tni\n行\txing hang\n");

@@ -324,14 +324,15 @@ class ChatTest(unittest.TestCase):
                 ("谢谢", "xie'xie", 908), ("这些", "zhe'xie", 27362), ("收到", "shou'dao", 1583),
                 ("受到", "shou'dao", 8364), ("早上好", "zao'shang'hao", 7),
                 ("晚上好", "wan'shang'hao", 7), ("哪里", "na'li", 9000), ("那里", "na'li", 8000),
-                ("好把", "hao'ba", 5000), ("在", "zai", 900000)]
+                ("好把", "hao'ba", 5000), ("满了", "man'le", 33), ("在", "zai", 900000)]
         listed = [("再见", "very", "zai'jian"), ("谢谢", "very", "xie'xie"),
                   ("早上好", "very", "zao'shang'hao"), ("晚上好", "very", "wan'shang'hao"),
                   ("微信", "very", "wei'xin"), ("收到", "common", "shou'dao"),
-                  ("哪里", "common", "na'li"), ("好吧", "common", "hao'ba")]
+                  ("哪里", "common", "na'li"), ("好吧", "common", "hao'ba"),
+                  ("慢了", "common", "man'le")]
         lifted, added, raised = chat.lift(rows, listed)
         counts = {w: c for w, _, c in lifted}
-        self.assertEqual((added, raised), (2, 5))
+        self.assertEqual((added, raised), (3, 5))
         # Very common: above every word of its pinyin (在建) and of its keypad digits (外交,
         # 这些), by the margin; the first listed of one spelling first (早上好, 晚上好).
         self.assertGreaterEqual(counts["再见"], 2015 * chat.VERY_MARGIN)
@@ -342,6 +343,7 @@ class ChatTest(unittest.TestCase):
         self.assertEqual(counts["收到"], round(8364 * chat.COMMON_SHARE))
         self.assertEqual(counts["好吧"], 2500)
         self.assertEqual(counts["哪里"], 9000)  # already there
+        self.assertEqual(counts["慢了"], 32)  # the floor stops below the word of its pinyin
         # No other word moves.
         for word, _, count in rows:
             if word not in {w for w, _, _ in listed}:
@@ -367,9 +369,11 @@ class ChatTest(unittest.TestCase):
                     "lexicon", "--jieba", fixture("dict.txt"), "--pinyin-pro", readings,
                     "--unihan", fixture("Unihan_Readings.txt"), "--overrides",
                     fixture("overrides.tsv"), "--chat", listed, "--chat-verbs", verbs,
-                    "--particle-heads", "0", "--out", out])
+                    "--particle-heads", "0", "--out", out,
+                    "--written-out", os.path.join(tmp, "written.tsv")])
             if code != 0:
                 return stderr.getvalue()
+            self.written = read_rows(os.path.join(tmp, "written.tsv"))
             table = {}
             for word, syllables, count in read_rows(out):
                 table.setdefault(word, []).append((syllables, int(count)))
@@ -389,6 +393,10 @@ class ChatTest(unittest.TestCase):
         self.assertEqual(words["飞了"], [("fei'le", chat.COMMON_FLOOR)])
         self.assertEqual(words["飞吗"], [("fei'ma", chat.COMMON_FLOOR)])
         self.assertNotIn("飞吧", words)
+        # The entries the list lifted or added, with their counts before it.
+        self.assertEqual(self.written, [["受不了", "shou'bu'liao", "0"], ["嗯嗯", "en'en", "0"],
+                                        ["大了吗", "da'le'ma", "0"],
+                                        ["飞了", "fei'le", "0"], ["飞吗", "fei'ma", "0"]])
 
     def test_faults_in_the_list_are_reported(self):
         cases = {
@@ -491,13 +499,21 @@ class CommittedDataTest(unittest.TestCase):
         self.assertEqual(len(chars), 6763)
 
     def test_chat_words_stand_at_their_tiers(self):
-        counts = {}
-        for word, _, count in read_rows(committed("lexicon", "lexicon.tsv")):
-            counts[word] = max(int(count), counts.get(word, 0))
+        best, by_pinyin = {}, {}  # word -> (count, syllables); syllables -> {word: count}
+        for word, syllables, count in read_rows(committed("lexicon", "lexicon.tsv")):
+            best[word] = max(best.get(word, (0, "")), (int(count), syllables))
+            by_pinyin.setdefault(syllables, {})[word] = int(count)
         floors = {"very": chat.VERY_FLOOR, "common": chat.COMMON_FLOOR}
         for word, tier, _ in chat.entries(committed("lexicon", "chat.tsv"),
                                           committed("lexicon", "chat_verbs.tsv")):
-            self.assertGreaterEqual(counts.get(word, 0), floors[tier], word)
+            count, syllables = best.get(word, (0, ""))
+            # A common word under the floor stays below another word of its pinyin (at 1 it
+            # may tie).
+            if tier == "common" and count < chat.COMMON_FLOOR:
+                others = [c for w, c in by_pinyin[syllables].items() if w != word]
+                self.assertLess(count, max(others + [2]), word)
+            else:
+                self.assertGreaterEqual(count, floors[tier], word)
 
     def test_english(self):
         rows = read_rows(committed("english", "words.tsv"))
