@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -116,11 +117,13 @@ class WebPage {
   double viewport_ = 0;
   double height_ = 0;
   std::string title_;
-  std::vector<Drawing> drawings_;
+  // Grown a word at a time to hundreds of thousands: kept where they were made, not moved and
+  // doubled into fresh memory as they grow.
+  std::deque<Drawing> drawings_;
   std::vector<ShapeLook> shapeLooks_;
   std::vector<TextStyle> textStyles_;
   std::vector<RunLook> runLooks_;
-  std::vector<Run> runs_;
+  std::deque<Run> runs_;
   std::string text_;
   std::vector<Link> links_;
   std::size_t linkBoxes_ = 0;
