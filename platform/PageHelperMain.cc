@@ -25,11 +25,10 @@ int main() {
   // Why a page is not shown goes back in the reply: the program that shows it says so once.
   Log::setSink([](LogLevel, std::string_view, std::string_view) {});
   std::string input;
-  std::string reply;
-  if (!readAllFrom(STDIN_FILENO, &input, kMaxRequest)) {
-    reply = WebPage::encodeFailure("the page is too large");
-  } else {
-    reply = answerWebPageRequest(input);
-  }
-  return writeAllTo(STDOUT_FILENO, reply) ? 0 : 1;
+  if (!readAllFrom(STDIN_FILENO, &input, kMaxRequest))
+    return writeAllTo(STDOUT_FILENO, WebPage::encodeFailure("the page is too large")) ? 0 : 1;
+  // Ends as soon as the reply is out: the page and all it made go with the process.
+  answerWebPageRequest(
+      input, [](const std::string& reply) { ::_exit(writeAllTo(STDOUT_FILENO, reply) ? 0 : 1); });
+  return 1;  // not reached
 }

@@ -8,9 +8,10 @@
 
 namespace pavona::platform {
 
-std::string answerWebPageRequest(std::string_view bytes) {
+void answerWebPageRequest(std::string_view bytes,
+                          const std::function<void(const std::string& reply)>& done) {
   const auto request = WebPage::Request::decode(bytes);
-  if (!request) return WebPage::encodeFailure("the request to the page process is malformed");
+  if (!request) return done(WebPage::encodeFailure("the request to the page process is malformed"));
   HtmlDocument document(request->html);
   const double height = document.layout(request->width, request->viewport);
   WebPage page;
@@ -20,12 +21,18 @@ std::string answerWebPageRequest(std::string_view bytes) {
     // The whole page at once: the view then draws again what shows of it.
     document.draw(recorder, {0, 0, request->width, std::max(height, request->viewport)});
   }
-  if (document.failed()) return WebPage::encodeFailure(document.failure());
+  if (document.failed()) return done(WebPage::encodeFailure(document.failure()));
   document.linkBoxes(
       [&page](const std::string& href, const Rect& box) { page.addLinkBox(href, box); });
   page.setTitle(document.title());
-  if (auto refused = page.refusal()) return WebPage::encodeFailure(*refused);
-  return page.encode();
+  if (auto refused = page.refusal()) return done(WebPage::encodeFailure(*refused));
+  done(page.encode());
+}
+
+std::string answerWebPageRequest(std::string_view bytes) {
+  std::string reply;
+  answerWebPageRequest(bytes, [&reply](const std::string& answer) { reply = answer; });
+  return reply;
 }
 
 }  // namespace pavona::platform

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -10,5 +11,9 @@ namespace pavona::platform {
 /// limits), with the boxes of its links and its title; the reply's bytes, a WebPage or why
 /// the page cannot be shown.
 std::string answerWebPageRequest(std::string_view request);
+/// The same, handing the reply to `done` while the page is still held: a process that ends
+/// there leaves the page's memory to the system instead of taking it apart element by element.
+void answerWebPageRequest(std::string_view request,
+                          const std::function<void(const std::string& reply)>& done);
 
 }  // namespace pavona::platform
