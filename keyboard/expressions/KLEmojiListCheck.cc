@@ -6,33 +6,23 @@
 #include <optional>
 #include <string>
 
-#include <sys/stat.h>
-
 #include "platform/FileManager.h"
 #include "platform/PropertyList.h"
 
 namespace pavona {
 namespace {
 
-// What tells one version of a file from another without reading it.
-struct Stamp {
-  dev_t device = 0;
-  ino_t inode = 0;
-  off_t size = 0;
-  time_t seconds = 0;
-  long nanoseconds = 0;
-  bool operator==(const Stamp&) const = default;
-};
-
-std::optional<Stamp> stampOf(const std::filesystem::path& path) {
-  struct stat info {};
-  if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
-  return Stamp{info.st_dev, info.st_ino, info.st_size, info.st_mtim.tv_sec, info.st_mtim.tv_nsec};
+// What tells one version of a list from another without reading it: the identity of a plain
+// file (never a link's, which stays the same while what it leads to changes).
+std::optional<platform::FileIdentity> stampOf(const std::filesystem::path& path) {
+  if (platform::FileManager::kindOf(path) != platform::FileKind::File) return std::nullopt;
+  return platform::FileManager::identityOf(path);
 }
 
 struct Known {
   std::mutex mutex;
-  std::map<std::string, Stamp> readable;  // by path: the file as it was when it last read well
+  // By path: the file as it was when it last read well.
+  std::map<std::string, platform::FileIdentity> readable;
   std::atomic<std::size_t> reads{0};
 };
 
@@ -46,7 +36,7 @@ Known& known() {
 bool KLEmojiListCheck::reads(const std::filesystem::path& path) {
   Known& all = known();
   // Taken before the read: a change while it reads shows as a change next time.
-  const std::optional<Stamp> stamp = stampOf(path);
+  const std::optional<platform::FileIdentity> stamp = stampOf(path);
   if (stamp) {
     std::lock_guard lock(all.mutex);
     auto it = all.readable.find(path.string());
