@@ -216,12 +216,6 @@ bool paintedBefore(const View& a, const View& b) {
   return false;
 }
 
-bool within(const View& view, const View& ancestor) {
-  for (const View* v = &view; v != nullptr; v = v->superview())
-    if (v == &ancestor) return true;
-  return false;
-}
-
 struct PageParts {
   std::vector<const KLKeyboardBaseView*> panels;
   std::vector<const View*> texts;  // text views outside the panels
@@ -273,7 +267,7 @@ void inspectPageAroundKeyboard(const View& root, const PageParts& parts,
   for (const KLKeyboardBaseView* panel : parts.panels) {
     const Rect area = overlap(panel->convertRectToView(panel->bounds(), &root), root.bounds());
     for (const View* text : parts.texts) {
-      if (within(*panel, *text) || !paintedBefore(*text, *panel)) continue;
+      if (panel->isDescendantOf(text) || !paintedBefore(*text, *panel)) continue;
       const Rect drawn = pageTextRect(*text, root);
       if (drawn.width() > 0 && covers(area, drawn))
         faults.push_back("text of the page " + describe(drawn) + " lies under the keyboard " +

@@ -44,12 +44,6 @@ std::string where(const Rect& r) {
   return text;
 }
 
-bool isWithin(const View& view, const View& ancestor) {
-  for (const View* v = &view; v != nullptr; v = v->superview())
-    if (v == &ancestor) return true;
-  return false;
-}
-
 // A view as painted: in paint order, what of it the containers around it leave on the
 // picture (root coordinates), and how opaque it is with its containers.
 struct Painted {
@@ -414,7 +408,7 @@ class Picture {
     // A view painted later over the text hides or cuts it: the layout sweep's business.
     for (size_t j = index + 1; j < painted_.size(); ++j) {
       const Painted& later = painted_[j];
-      if (isWithin(*later.view, *p.view) || !paintsGround(*later.view)) continue;
+      if (later.view->isDescendantOf(p.view) || !paintsGround(*later.view)) continue;
       const Rect over = overlap(later.area, text);
       if (over.width() > kSlack && over.height() > kSlack) return;
     }
