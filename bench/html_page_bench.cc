@@ -1,11 +1,13 @@
 // Prints what hostile and ordinary web pages cost the keyboard's process: for each page at
 // growing sizes up to the size limit, the milliseconds and processor milliseconds to show it as
-// the web view does (laid out and painted by the page process, then painted here with the real
-// painter at the screen's scale, turned and painted again), the peak memory of doing so, the
-// page process's own processor time and peak memory (of the costlier of the two layouts), three
-// taps on the page, and whether it shows. Every page must be refused or shown within a second
-// and 300 MB of the keyboard's process; the ordinary pages must show. Given files (a fuzzer's
-// finds), it prints the same for each of them instead.
+// the web view does (laid out and painted into pixels by the page process, copied here onto
+// the screen, turned and shown again), the peak memory of doing so, the page process's own
+// processor time and peak memory (of the costlier of the two bands; "-" for one ended at a
+// bound before it said), three taps on the page, and whether it shows. Then pages of large
+// glyphs, and a page of one glyph a screen scrolled down screen by screen. Every page must be
+// refused or shown within 300 processor milliseconds and 60 MB of the keyboard's process; the
+// ordinary pages must show. Given files (a fuzzer's finds), it prints the same for each of
+// them instead.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -21,6 +23,7 @@
 #include "platform/Log.h"
 #include "platform/Renderer.h"
 #include "platform/RunLoop.h"
+#include "platform/ScrollView.h"
 #include "platform/TouchDriver.h"
 #include "platform/View.h"
 #include "platform/WebPage.h"
@@ -41,6 +44,12 @@ std::string repeated(const std::string& part, std::size_t times) {
   return all;
 }
 
+// A character of the Basic Multilingual Plane past U+07FF, in UTF-8.
+std::string utf8(std::size_t code) {
+  return {static_cast<char>(0xe0 | ((code >> 12) & 0x0f)),
+          static_cast<char>(0x80 | ((code >> 6) & 0x3f)), static_cast<char>(0x80 | (code & 0x3f))};
+}
+
 // A page built around a part repeated `n` times.
 struct Page {
   const char* what;
@@ -52,17 +61,24 @@ void notePageProcess(ChildFigures& figures) {
   const WebPageProcess::Figures page = WebPageProcess::lastFigures();
   figures.helperCpuMilliseconds =
       std::max(figures.helperCpuMilliseconds, page.processorSeconds * 1000);
+  if (page.peakMegabytes < 0 && figures.helperPeakMegabytes == 0) figures.helperPeakMegabytes = -1;
   figures.helperPeakMegabytes = std::max(figures.helperPeakMegabytes, page.peakMegabytes);
 }
 
-// Shows the page as the web view does: laid out and painted by the page process, painted here
-// at the screen's scale, tapped three times down the screen, then turned and painted again.
+// Runs the main loop until the web view shows a band of its page, or why not.
+bool settled(const WebView& web) {
+  return RunLoop::main()->runUntil(
+      [&web] { return !web.isLoading() && (web.page() != nullptr || web.failureMessage()); }, 60);
+}
+
+// Shows the page as the web view does: laid out and painted by the page process, copied here
+// at the screen's scale, tapped three times down the screen, then turned and shown again.
 int show(const std::string& html, ChildFigures& figures) {
   auto root = std::make_shared<View>(Rect{0, 0, kWidth, kHeight});
   auto web = std::make_shared<WebView>(Rect{0, 0, kWidth, kHeight});
   root->addSubview(web);
   web->loadHTMLString(html);
-  RunLoop::main()->runPending();
+  settled(*web);
   notePageProcess(figures);
   if (web->page() == nullptr) return 0;
   (void)Renderer::render(*root, kScale);
@@ -77,27 +93,51 @@ int show(const std::string& html, ChildFigures& figures) {
   if (web->page() == nullptr) return 1;  // a tap led away from it
   root->setFrame({0, 0, kHeight, kWidth});
   web->setFrame({0, 0, kHeight, kWidth});
+  settled(*web);
   notePageProcess(figures);
   if (web->page() == nullptr) return 0;
   (void)Renderer::render(*root, kScale);
   return 1;
 }
 
+// Shows the page and scrolls it down a screen at a time, `steps` times, painting each screen.
+int scroll(const std::string& html, int steps, ChildFigures& figures) {
+  auto root = std::make_shared<View>(Rect{0, 0, kWidth, kHeight});
+  auto web = std::make_shared<WebView>(Rect{0, 0, kWidth, kHeight});
+  root->addSubview(web);
+  web->loadHTMLString(html);
+  settled(*web);
+  notePageProcess(figures);
+  for (int step = 0; step < steps && web->page() != nullptr; ++step) {
+    ScrollView& scroller = web->scrollView();
+    scroller.setContentOffset(scroller.clampedOffset({0, scroller.contentOffset().y + kHeight}));
+    RunLoop::main()->runUntil(
+        [&] { return web->page() == nullptr || web->page()->covers(scroller.bounds()); }, 60);
+    notePageProcess(figures);
+    (void)Renderer::render(*root, kScale);
+  }
+  return web->page() != nullptr ? 1 : 0;
+}
+
 void printFigures(const char* what, std::size_t bytes, const ChildFigures& figures, bool ordinary) {
-  std::printf("%-34s %7zu %8.1f %8.1f %6ld %8.1f %6.1f %7.1f  %s%s\n", what, bytes,
+  char pagePeak[16] = "     -";
+  if (figures.helperPeakMegabytes >= 0)
+    std::snprintf(pagePeak, sizeof pagePeak, "%6.1f", figures.helperPeakMegabytes);
+  std::printf("%-34s %7zu %8.1f %8.1f %6ld %8.1f %s %7.1f  %s%s\n", what, bytes,
               figures.milliseconds, figures.cpuMilliseconds, figures.peakMegabytes,
-              figures.helperCpuMilliseconds, figures.helperPeakMegabytes, figures.partMilliseconds,
+              figures.helperCpuMilliseconds, pagePeak, figures.partMilliseconds,
               figures.result < 0 ? "crashed"
               : figures.result   ? "yes"
                                  : "no",
               ordinary && figures.result != 1 ? "  <- an ordinary page" : "");
 }
 
-ChildFigures measure(const std::function<std::string()>& make) {
+ChildFigures measure(const std::function<std::string()>& make, int scrollSteps = 0) {
   return pavona::bench::measureInChildReporting([&] {
     std::string html = make();
-    return std::function<int(ChildFigures&)>(
-        [html](ChildFigures& figures) { return show(html, figures); });
+    return std::function<int(ChildFigures&)>([html, scrollSteps](ChildFigures& figures) {
+      return scrollSteps > 0 ? scroll(html, scrollSteps, figures) : show(html, figures);
+    });
   });
 }
 
@@ -305,4 +345,42 @@ int main(int argc, char** argv) {
       printFigures(page.what, page.make(n).size(), figures, page.ordinary);
     }
   }
+  // Large glyphs: what once cost the keyboard seconds and gigabytes to paint from a drawing.
+  const std::vector<Page> glyphs = {
+      {"glyphs of 1000px, no line height",
+       [&cjk](std::size_t n) {
+         return "<div style='font-size:1000px;line-height:0'>" + repeated(cjk, n) + "</div>";
+       }},
+      {"distinct glyphs of 1000px",
+       [](std::size_t n) {
+         std::string page = "<div style='font-size:1000px;line-height:0'>";
+         for (std::size_t i = 0; i < n; ++i) page += utf8(0x4e00 + i);
+         return page + "</div>";
+       }},
+      {"glyphs at 60px",
+       [&cjk](std::size_t n) { return "<p style='font-size:60px'>" + repeated(cjk, n); }},
+      {"each glyph its own size",
+       [](std::size_t n) {
+         std::string page;
+         for (std::size_t i = 0; i < n; ++i)
+           page += "<span style='font-size:" + std::to_string(20 + i % 980) + "px'>" +
+                   utf8(0x4e00 + i) + "</span>";
+         return page;
+       }},
+  };
+  for (const Page& page : glyphs) {
+    const std::size_t unit = std::max<std::size_t>(page.make(2).size() - page.make(1).size(), 1);
+    const std::size_t frame = page.make(1).size() - unit;
+    for (std::size_t bytes : {65u, 256u, 1024u, 4096u, 16384u}) {
+      const std::size_t n = bytes > frame ? std::max<std::size_t>((bytes - frame) / unit, 1) : 1;
+      const auto figures = measure([&] { return page.make(n); });
+      printFigures(page.what, page.make(n).size(), figures, false);
+    }
+  }
+  // One glyph a screen, scrolled down a screen at a time.
+  const std::string column =
+      "<div style='font-size:500px;line-height:" + std::to_string(static_cast<int>(kHeight)) +
+      "px'>" + repeated(cjk + "<br>", 64) + "</div>";
+  printFigures("one glyph a screen, 61 scrolls", column.size(), measure([&] { return column; }, 61),
+               false);
 }

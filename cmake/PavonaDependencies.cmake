@@ -13,6 +13,7 @@ pkg_check_modules(PLIST REQUIRED IMPORTED_TARGET libplist-2.0)
 pkg_check_modules(PLISTPP REQUIRED IMPORTED_TARGET libplist++-2.0)
 pkg_check_modules(CAIRO REQUIRED IMPORTED_TARGET cairo)
 pkg_check_modules(PANGOCAIRO REQUIRED IMPORTED_TARGET pangocairo)
+pkg_check_modules(SECCOMP REQUIRED IMPORTED_TARGET libseccomp)
 # The web view lays out and paints HTML with it.
 find_package(litehtml REQUIRED)
 find_path(HTTPLIB_INCLUDE_DIR httplib.h REQUIRED)

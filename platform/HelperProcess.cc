@@ -41,12 +41,13 @@ class Descriptor {
 // else of ours open in it; its standard error stays ours, so that what it reports is seen.
 // It leads a process group of its own, so that it can be ended with whatever it started.
 bool spawnHelper(const std::vector<std::string>& command,
-                 const std::vector<std::string>& environment, int socket, pid_t* pid) {
+                 const std::vector<std::string>& environment, int socket, pid_t* pid,
+                 int errors = -1) {
   std::vector<char*> argv;
   for (const std::string& word : command) argv.push_back(const_cast<char*>(word.c_str()));
   argv.push_back(nullptr);
   std::vector<char*> envp;
-  for (char** entry = environ; *entry != nullptr; ++entry) {
+  for (char** entry = environ; errors < 0 && *entry != nullptr; ++entry) {
     const std::string_view ours = *entry;
     const bool replaced = std::any_of(environment.begin(), environment.end(), [&](const auto& e) {
       const std::size_t name = e.find('=');
@@ -63,11 +64,14 @@ bool spawnHelper(const std::vector<std::string>& command,
     posix_spawn_file_actions_destroy(&actions);
     return false;
   }
-  bool ready = posix_spawn_file_actions_adddup2(&actions, socket, STDIN_FILENO) == 0 &&
-               posix_spawn_file_actions_adddup2(&actions, socket, STDOUT_FILENO) == 0 &&
-               posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1) == 0 &&
-               posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP) == 0 &&
-               posix_spawnattr_setpgroup(&attributes, 0) == 0;
+  bool ready =
+      posix_spawn_file_actions_adddup2(&actions, socket, STDIN_FILENO) == 0 &&
+      posix_spawn_file_actions_adddup2(&actions, socket, STDOUT_FILENO) == 0 &&
+      (errors < 0 || (posix_spawn_file_actions_adddup2(&actions, errors, STDERR_FILENO) == 0 &&
+                      posix_spawn_file_actions_addchdir_np(&actions, "/") == 0)) &&
+      posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1) == 0 &&
+      posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP) == 0 &&
+      posix_spawnattr_setpgroup(&attributes, 0) == 0;
   ready = ready && posix_spawn(pid, argv[0], &actions, &attributes, argv.data(), envp.data()) == 0;
   posix_spawnattr_destroy(&attributes);
   posix_spawn_file_actions_destroy(&actions);
@@ -79,9 +83,23 @@ constexpr int kCheckMilliseconds = 100;
 
 // Writes the request and reads the reply at the same time; gives up at `deadline` or once the
 // exchange is no longer wanted.
+// Reads what `fd` holds now into `errors`, keeping the first kMaxErrors bytes; false once it
+// has ended.
+bool readErrors(int fd, std::string* errors) {
+  char buffer[4096];
+  for (;;) {
+    const ssize_t got = ::read(fd, buffer, sizeof buffer);
+    if (got == 0) return false;
+    if (got < 0) return errno == EAGAIN || errno == EINTR;
+    const std::size_t room =
+        HelperConfinement::kMaxErrors - std::min(errors->size(), HelperConfinement::kMaxErrors);
+    errors->append(buffer, std::min(room, static_cast<std::size_t>(got)));
+  }
+}
+
 HelperOutcome talk(int socket, const std::string& request, std::size_t maxReply,
                    SteadyClock::time_point deadline, const std::function<bool()>& wanted,
-                   std::string* reply) {
+                   std::string* reply, int errorFd = -1, std::string* errors = nullptr) {
   ::fcntl(socket, F_SETFL, ::fcntl(socket, F_GETFL) | O_NONBLOCK);
   std::size_t written = 0;
   bool writing = true;
@@ -91,11 +109,18 @@ HelperOutcome talk(int socket, const std::string& request, std::size_t maxReply,
         std::chrono::duration_cast<std::chrono::milliseconds>(deadline - SteadyClock::now());
     if (left.count() <= 0) return HelperOutcome::kTimedOut;
     if (wanted && !wanted()) return HelperOutcome::kCancelled;
-    pollfd watch{socket, static_cast<short>(POLLIN | (writing ? POLLOUT : 0)), 0};
+    pollfd watches[2] = {{socket, static_cast<short>(POLLIN | (writing ? POLLOUT : 0)), 0},
+                         {errorFd, POLLIN, 0}};
+    pollfd& watch = watches[0];
     const int ready =
-        ::poll(&watch, 1, static_cast<int>(std::min<long long>(left.count(), kCheckMilliseconds)));
+        ::poll(watches, errorFd >= 0 ? 2 : 1,
+               static_cast<int>(std::min<long long>(left.count(), kCheckMilliseconds)));
     if (ready < 0 && errno != EINTR) return HelperOutcome::kReplied;  // read what came so far
     if (ready <= 0) continue;
+    // Read as it comes, so that a helper that says much is not held up by a full pipe.
+    if (errorFd >= 0 && (watches[1].revents & (POLLIN | POLLERR | POLLHUP)) &&
+        !readErrors(errorFd, errors))
+      errorFd = -1;
     if (writing && (watch.revents & (POLLOUT | POLLERR | POLLHUP))) {
       const ssize_t sent =
           ::send(socket, request.data() + written, request.size() - written, MSG_NOSIGNAL);
@@ -145,23 +170,38 @@ HelperOutcome exchangeWithHelper(const std::vector<std::string>& command,
                                  SteadyClock::time_point deadline,
                                  const std::function<bool()>& wanted, std::string* reply,
                                  const std::function<bool(pid_t)>& started, rusage* usage,
-                                 const std::vector<std::string>& environment) {
+                                 const std::vector<std::string>& environment,
+                                 const HelperConfinement* confinement) {
   if (command.empty() || command.front().empty()) return HelperOutcome::kNotStarted;
   int ends[2];
   if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0)
     return HelperOutcome::kNotStarted;
   Descriptor ours(ends[0]);
   Descriptor theirs(ends[1]);
+  int pipeEnds[2] = {-1, -1};
+  if (confinement && ::pipe2(pipeEnds, O_CLOEXEC) != 0) return HelperOutcome::kNotStarted;
+  Descriptor errorsOurs(pipeEnds[0]);
+  Descriptor errorsTheirs(pipeEnds[1]);
+  if (confinement)
+    ::fcntl(errorsOurs.get(), F_SETFL, ::fcntl(errorsOurs.get(), F_GETFL) | O_NONBLOCK);
+  std::string* errors = confinement ? confinement->errors : nullptr;
   pid_t pid = 0;
-  if (!spawnHelper(command, environment, theirs.get(), &pid)) return HelperOutcome::kNotStarted;
+  if (!spawnHelper(command, environment, theirs.get(), &pid, errorsTheirs.get()))
+    return HelperOutcome::kNotStarted;
   theirs.reset();
+  errorsTheirs.reset();
   if (started && !started(pid)) {
     reap(pid, wanted, deadline, true);
     return HelperOutcome::kNotStarted;
   }
-  const HelperOutcome outcome = talk(ours.get(), request, maxReply, deadline, wanted, reply);
+  std::string ignored;
+  const HelperOutcome outcome = talk(ours.get(), request, maxReply, deadline, wanted, reply,
+                                     errorsOurs.get(), errors ? errors : &ignored);
   ours.reset();
   reap(pid, wanted, deadline, outcome != HelperOutcome::kReplied, usage);
+  // What it said last: its group has ended, so what the pipe holds is all there is (a
+  // process that left the group and keeps the pipe open is not waited for).
+  if (errorsOurs.get() >= 0) (void)readErrors(errorsOurs.get(), errors ? errors : &ignored);
   return outcome;
 }
 

@@ -10,6 +10,14 @@
 
 namespace pavona::platform {
 
+/// A helper started with nothing of ours but its socket: only the environment it is given,
+/// "/" as its working directory, and its standard error read into `errors` (the first
+/// kMaxErrors bytes kept) instead of left ours.
+struct HelperConfinement {
+  static constexpr std::size_t kMaxErrors = 4096;
+  std::string* errors = nullptr;
+};
+
 /// How a helper's exchange ended.
 enum class HelperOutcome { kReplied, kTimedOut, kTooLarge, kCancelled, kNotStarted };
 
@@ -22,14 +30,16 @@ enum class HelperOutcome { kReplied, kTimedOut, kTooLarge, kCancelled, kNotStart
 /// at `deadline`, or when `wanted` (checked as it runs) says it is no longer wanted, so
 /// nothing it started outlives it. Its standard error stays ours. `usage` (when given) receives
 /// what the helper itself used: its processor time and peak memory. `environment` ("NAME=value"
-/// entries) is set in the helper's environment over ours.
+/// entries) is set in the helper's environment over ours (or alone, when `confinement` is
+/// given).
 HelperOutcome exchangeWithHelper(const std::vector<std::string>& command,
                                  const std::string& request, std::size_t maxReply,
                                  std::chrono::steady_clock::time_point deadline,
                                  const std::function<bool()>& wanted, std::string* reply,
                                  const std::function<bool(pid_t)>& started = {},
                                  rusage* usage = nullptr,
-                                 const std::vector<std::string>& environment = {});
+                                 const std::vector<std::string>& environment = {},
+                                 const HelperConfinement* confinement = nullptr);
 
 /// The kit's helper program `name`: beside the running program, else `built` (where the build
 /// put it); empty when neither is there.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/AttributedString.h"
+#include "platform/Bitmap.h"
 #include "platform/Color.h"
 #include "platform/Geometry.h"
 #include "platform/Image.h"
@@ -32,6 +33,9 @@ class Painter {
   virtual void drawImage(const Image& image, const Rect& rect, double alpha = 1) = 0;
   /// Sets the text centred vertically in `rect`.
   virtual void drawText(const AttributedString& text, const Rect& rect, const TextStyle& style) = 0;
+  /// Stretches `pixels` over `rect` (a page painted elsewhere); painters that only read what
+  /// is drawn skip it.
+  virtual void drawPixels(const Bitmap& /*pixels*/, const Rect& /*rect*/) {}
 };
 
 }  // namespace pavona::platform

@@ -6,20 +6,13 @@
 #include <string>
 #include <vector>
 
+#include "platform/Bitmap.h"
 #include "platform/Color.h"
 #include "platform/Image.h"
 
 namespace pavona::platform {
 
 class View;
-
-/// Pixels of a painted view tree: premultiplied ARGB, row by row.
-struct Bitmap {
-  int width = 0;
-  int height = 0;
-  std::vector<std::uint32_t> pixels;
-  std::uint32_t pixel(int x, int y) const { return pixels[static_cast<size_t>(y) * width + x]; }
-};
 
 /// Paints a view tree with cairo and pango, for people to look at: frames, background
 /// colours, alpha, clipping, borders and corner radii, layer sublayers, images (stretched

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <filesystem>
 
 #include "platform/Bundle.h"
@@ -10,6 +11,7 @@
 #include "platform/Label.h"
 #include "platform/Log.h"
 #include "platform/RunLoop.h"
+#include "platform/Screen.h"
 #include "platform/ScrollView.h"
 #include "platform/UrlOpener.h"
 #include "platform/WebPage.h"
@@ -30,6 +32,15 @@ std::string schemeOf(const std::string& url) {
 }
 
 std::string withoutFragment(const std::string& url) { return url.substr(0, url.find('#')); }
+
+// The scale a view `size` is painted at: the screen's, less for a view too large for the
+// pixels a band may hold.
+double paintScale(Size size) {
+  const double scale = Screen::main().scale();
+  const double pixels = size.width * size.height * scale * scale;
+  if (!(pixels > WebPage::kMaxScreenPixels)) return scale;
+  return scale * std::sqrt(WebPage::kMaxScreenPixels / pixels) * 0.999;
+}
 
 // The file a file: URL names.
 std::string filePath(const std::string& url) {
@@ -79,6 +90,18 @@ std::string resolve(const std::string& base, const std::string& href) {
 
 }  // namespace
 
+/// The web view's scroll view: scrolling asks for the band of the page that comes to show.
+class WebPageScroller : public ScrollView {
+ public:
+  WebPageScroller(WebView& web, Rect frame) : ScrollView(frame), web_(&web) {}
+  void contentOffsetDidChange() override {
+    if (WebView* web = web_.get()) web->askForBand();
+  }
+
+ private:
+  TrackedRef<WebView> web_;
+};
+
 /// The laid-out page inside the web view's scroll view; a tap on it follows a link.
 class WebPageView : public View {
  public:
@@ -96,7 +119,7 @@ class WebPageView : public View {
 };
 
 WebView::WebView(Rect frame) : View(frame) {
-  scroll_ = std::make_shared<ScrollView>(Rect{0, 0, frame.width(), frame.height()});
+  scroll_ = std::make_shared<WebPageScroller>(*this, Rect{0, 0, frame.width(), frame.height()});
   scroll_->setShowsHorizontalScrollIndicator(false);
   addSubview(scroll_);
   pageView_ = std::make_shared<WebPageView>(*this);
@@ -146,6 +169,7 @@ void WebView::reload() {
 void WebView::stopLoading() {
   loading_ = false;
   alive_ = std::make_shared<int>(0);  // pending completions die with the old token
+  asking_.reset();
 }
 
 void WebView::followLink(const std::string& href) {
@@ -156,8 +180,16 @@ void WebView::followLink(const std::string& href) {
     loads_.push_back(url);
     return;
   }
-  if (schemeOf(url) == "file" && !(fromBundle_ && inBundle(url))) {
+  const std::string scheme = schemeOf(url);
+  if (scheme == "file" && !(fromBundle_ && inBundle(url))) {
     Log::info("web", "a link to a file not followed: " + Log::escape(url));
+    return;
+  }
+  // Handed to the system only when a delegate allows it: a page's javascript:, data:, tel:
+  // or custom link does not reach another application on its own.
+  if (!delegate_ && scheme != "http" && scheme != "https" && scheme != "file") {
+    Log::warning("web", "a link to " + Log::escape(scheme.empty() ? url.substr(0, 16) : scheme) +
+                            ": not followed without a delegate");
     return;
   }
   fromString_ = false;
@@ -203,43 +235,84 @@ void WebView::start(const std::string& url, NavigationType type) {
 }
 
 void WebView::finish(bool ok, const std::string& error, std::optional<std::string> html) {
-  loading_ = false;
   shown_.reset();
+  asking_.reset();
+  askedScreen_ = {};
+  askedScale_ = 0;
+  pageHeight_ = 0;
   const bool hasPage = ok && html;
   pageHtml_ = ok ? std::move(html) : std::nullopt;
   failure_->setText(ok ? "" : failureText(error));
   scroll_->setContentOffset({0, 0});
+  // A page finishes once its first band shows (applyBand), or fails there.
+  loading_ = hasPage;
   showPage();
-  // A page that could not be shown is a failed load.
-  const bool shown = !hasPage || shown_;
-  if (!delegate_) return;
-  if (ok && shown)
+  if (hasPage || !delegate_) return;
+  if (ok)
     delegate_->didFinishLoad(*this);
   else
-    delegate_->didFailLoad(*this, ok ? kUnshownPage : error);
+    delegate_->didFailLoad(*this, error);
 }
 
 void WebView::showPage() {
   if (!scroll_) return;  // still being built
   const Rect b = bounds();
   scroll_->setFrame({0, 0, b.width(), b.height()});
-  if (pageHtml_ && (!shown_ || shown_->width() != b.width() || shown_->viewport() != b.height())) {
+  // At another size or scale the band shown is no longer the page: the placeholder shows until
+  // the page is painted again.
+  if (shown_ && (shown_->width() != b.width() || shown_->viewport() != b.height() ||
+                 shown_->scale() != paintScale(b.size)))
     shown_.reset();
-    auto painted = WebPageProcess::render(*pageHtml_, b.width(), b.height());
-    if (auto* page = std::get_if<WebPage>(&painted)) {
-      shown_ = std::make_unique<WebPage>(std::move(*page));
-    } else {
-      Log::warning("web", "page not shown: " + std::get<std::string>(painted));
-      pageHtml_.reset();
-      failure_->setText(failureText(kUnshownPage));
-    }
-  }
-  const double height = shown_ ? shown_->height() : 0;
+  const double height = shown_ ? shown_->height() : pageHeight_;
   pageView_->setFrame({0, 0, b.width(), std::max(height, b.height())});
   scroll_->setContentSize({b.width(), height});
   scroll_->setContentOffset(scroll_->clampedOffset(scroll_->contentOffset()));
   failure_->setFrame({16, 0, std::max(0.0, b.width() - 32), b.height()});
   failure_->setHidden(failure_->text().empty() || b.isEmpty());
+  askForBand();
+}
+
+void WebView::askForBand() {
+  if (!pageHtml_ || !scroll_) return;
+  const Rect screen = scroll_->bounds();
+  if (screen.isEmpty()) return;
+  const double scale = paintScale(screen.size);
+  if (shown_ && shown_->covers(screen)) return;
+  // Asked for already: the band on its way holds it, or the one that came is all there is.
+  const bool sameSize = askedScale_ == scale && askedScreen_.size == screen.size;
+  if (sameSize &&
+      (askedScreen_.origin == screen.origin ||
+       (asking_ && std::abs(askedScreen_.minY() - screen.minY()) < screen.height() / 2)))
+    return;
+  asking_ = std::make_shared<int>(0);  // the band asked for before is no longer wanted
+  askedScreen_ = screen;
+  askedScale_ = scale;
+  WebPage::Request request{*pageHtml_, screen.width(), screen.height(), scale,
+                           std::max(0.0, screen.minY())};
+  std::weak_ptr<int> wanted = asking_;
+  WebPageProcess::renderLater(
+      std::move(request), this, [wanted] { return !wanted.expired(); },
+      [this](WebPageProcess::Result painted) { applyBand(std::move(painted)); });
+}
+
+void WebView::applyBand(std::variant<WebPage, std::string> painted) {
+  asking_.reset();
+  const bool reporting = loading_;
+  loading_ = false;
+  if (auto* page = std::get_if<WebPage>(&painted)) {
+    shown_ = std::make_unique<WebPage>(std::move(*page));
+    pageHeight_ = shown_->height();
+    showPage();
+    if (reporting && delegate_) delegate_->didFinishLoad(*this);
+    return;
+  }
+  Log::warning("web", "page not shown: " + std::get<std::string>(painted));
+  shown_.reset();
+  pageHtml_.reset();
+  pageHeight_ = 0;
+  failure_->setText(failureText(kUnshownPage));
+  showPage();
+  if (reporting && delegate_) delegate_->didFailLoad(*this, kUnshownPage);
 }
 
 }  // namespace pavona::platform

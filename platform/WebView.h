@@ -3,16 +3,17 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "platform/View.h"
+#include "platform/WebPage.h"
 
 namespace pavona::platform {
 
 class Label;
 class ScrollView;
 class WebPageView;
-class WebPage;
 class WebView;
 
 enum class NavigationType {
@@ -37,16 +38,20 @@ class WebViewDelegate : public virtual Trackable {
 };
 
 /// A web page in a view. Offline: nothing is fetched from a server. An HTML string or a file:
-/// page is laid out and painted by an HTML engine in the page process, at the view's size
-/// (again when that changes), and shows as it was painted there; it scrolls, and a tap on a
-/// link asks the delegate (a link click) and follows it. Loads are recorded; an HTML string and
-/// a file: page that exists finish on the next run of the main loop (a newer load stops an
-/// older one), while an http(s) page and a missing file fail there and the view shows that the
-/// page cannot be opened; so does a page the page process cannot show within its bounds (see
-/// WebPageProcess), or without one. A link leads to a file: page only from a page of the main
-/// bundle to another. about: pages are blank; any other scheme is handed to the system
-/// (UrlOpener), which opens the application that answers it. The delegate is not owned (null
-/// once it has gone).
+/// page is laid out and painted into pixels by an HTML engine in the page process, at the
+/// view's size and the screen's scale, a band around what shows at a time (WebPage), and shows
+/// as it was painted there. The main thread never waits for it: a load, a new size or a turn
+/// shows nothing of the page (its placeholder) until the band comes, and scrolling past the
+/// band asks for the band there, showing the old one meanwhile. It scrolls, and a tap on a link
+/// asks the delegate (a link click) and follows it. Loads are recorded; an HTML string and a
+/// file: page that exists finish once its first band shows (a newer load stops an older one),
+/// while an http(s) page and a missing file fail on the next run of the main loop and the view
+/// shows that the page cannot be opened; so does a page the page process cannot show within
+/// its bounds (see WebPageProcess), or without one. A link leads to a file: page only from a
+/// page of the main bundle to another. about: pages are blank; any other scheme is handed to
+/// the system (UrlOpener), which opens the application that answers it, when the delegate
+/// allows it; without a delegate only http(s) and the bundle's files are followed. The
+/// delegate is not owned (null once it has gone).
 class WebView : public View {
  public:
   explicit WebView(Rect frame = {});
@@ -67,7 +72,8 @@ class WebView : public View {
   /// Every URL the view was asked to load that its delegate allowed, in order.
   const std::vector<std::string>& loadedURLs() const { return loads_; }
   const std::string& loadedHTML() const { return html_; }
-  /// The page shown; null while blank, loading or failed.
+  /// The band of the page shown; null while blank, loading, being painted again at a new size
+  /// or failed.
   const WebPage* page() const { return shown_.get(); }
   /// The message shown for the last failed load; nullopt while none shows.
   std::optional<std::string> failureMessage() const;
@@ -77,9 +83,13 @@ class WebView : public View {
 
  private:
   friend class WebPageView;
+  friend class WebPageScroller;
   void start(const std::string& url, NavigationType type);
   void finish(bool ok, const std::string& error, std::optional<std::string> html);
   void showPage();
+  // Asks for the band around what shows when the one shown does not hold it.
+  void askForBand();
+  void applyBand(std::variant<WebPage, std::string> painted);
   void followLink(const std::string& href);
 
   TrackedRef<WebViewDelegate> delegate_;
@@ -93,6 +103,11 @@ class WebView : public View {
   std::shared_ptr<int> alive_ = std::make_shared<int>(0);
   std::optional<std::string> pageHtml_;  // of the page loaded, to lay out again at a new size
   std::unique_ptr<WebPage> shown_;
+  double pageHeight_ = 0;  // of the last band, kept while the next is painted
+  // The band being painted (gone: no longer wanted) and where its screen lies.
+  std::shared_ptr<int> asking_;
+  Rect askedScreen_;
+  double askedScale_ = 0;
   std::shared_ptr<ScrollView> scroll_;
   std::shared_ptr<WebPageView> pageView_;
   std::shared_ptr<Label> failure_;

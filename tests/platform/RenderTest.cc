@@ -2,13 +2,16 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "UiFixture.h"
 #include "platform/ImageView.h"
 #include "platform/Label.h"
+#include "platform/Painter.h"
 #include "platform/Renderer.h"
 #include "platform/ScrollView.h"
 #include "platform/TextMeasurer.h"
@@ -334,6 +337,89 @@ TEST_F(RenderTest, TextMeasuredWidthHoldsTheDrawnText) {
       };
       EXPECT_TRUE(sameColumns(paint(w), paint(400), 0, 1200));
     }
+  }
+}
+
+// A view that draws one drawing of bad geometry between two good ones.
+class BadDrawing final : public View {
+ public:
+  BadDrawing(Rect frame, std::function<void(Painter&)> bad) : View(frame), bad_(std::move(bad)) {}
+  void draw(Painter& painter) const override {
+    painter.fillRect({0, 0, 10, 10}, Color::black());
+    bad_(painter);
+    painter.fillRect({10, 0, 10, 10}, Color::black());
+  }
+
+ private:
+  std::function<void(Painter&)> bad_;
+};
+
+// No drawing spoils another: a NaN, a denormal, an infinite or absurd box, line, radius, font
+// or colour is skipped, and the drawings after it, in the same view and in its siblings, show.
+TEST_F(RenderTest, ADrawingOfBadGeometrySpoilsNoOther) {
+  const double nan = std::nan(""), inf = HUGE_VAL, tiny = 4.9e-324;
+  struct Case {
+    const char* what;
+    std::function<void(Painter&)> bad;
+  };
+  const std::vector<Case> cases = {
+      {"a box that is not a number",
+       [=](Painter& p) {
+         p.fillRect({nan, 0, 5, 5}, Color::black());
+       }},
+      {"an ellipse of a denormal size",
+       [=](Painter& p) {
+         p.fillEllipse({0, 0, tiny, tiny}, Color::black());
+       }},
+      {"an ellipse past any screen",
+       [=](Painter& p) {
+         p.fillEllipse({0, 0, 1e300, 1e300}, Color::black());
+       }},
+      {"an infinite stroke",
+       [=](Painter& p) {
+         p.strokeRect({0, 0, 5, 5}, Color::black(), inf);
+       }},
+      {"a denormal line",
+       [=](Painter& p) {
+         p.drawLine({0, 0}, {5, 5}, Color::black(), tiny);
+       }},
+      {"a radius that is not a number",
+       [=](Painter& p) {
+         p.fillRect({0, 0, 5, 5}, Color::black(), nan);
+       }},
+      {"a colour that is not a number",
+       [=](Painter& p) {
+         p.fillRect({0, 0, 5, 5}, Color{nan, 0, 0, 1});
+       }},
+      {"text in a denormal box",
+       [=](Painter& p) {
+         p.drawText(AttributedString("字"), {0, 0, tiny, tiny}, {});
+       }},
+      {"text of an infinite size",
+       [=](Painter& p) {
+         p.drawText(AttributedString("字"), {0, 0, 5, 5}, {Font::systemFont(inf)});
+       }},
+      {"pixels stretched to a denormal box",
+       [=](Painter& p) {
+         p.drawPixels(Bitmap{1, 1, {0xff000000u}}, {0, 0, tiny, tiny});
+       }},
+      {"pixels that say more than they hold",
+       [=](Painter& p) {
+         p.drawPixels(Bitmap{4, 4, {0xff000000u}}, {0, 0, 5, 5});
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto root = std::make_shared<View>(Rect{0, 0, 40, 20});
+    root->setBackgroundColor(Color::whiteColor());
+    root->addSubview(std::make_shared<BadDrawing>(Rect{0, 0, 20, 10}, c.bad));
+    auto sibling = std::make_shared<View>(Rect{0, 10, 40, 10});
+    sibling->setBackgroundColor(Color::black());
+    root->addSubview(sibling);
+    const Bitmap b = Renderer::render(*root, 1);
+    EXPECT_EQ(b.pixel(15, 5), 0xff000000u) << "the drawing after it";
+    EXPECT_EQ(b.pixel(30, 15), 0xff000000u) << "a sibling view";
+    EXPECT_EQ(b.pixel(30, 5), kWhite);
   }
 }
 

@@ -1,9 +1,7 @@
-#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <fstream>
 #include <functional>
-#include <limits>
 #include <string>
 #include <utility>
 #include <variant>
@@ -11,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/Painter.h"
 #include "platform/TemporaryHome.h"
 #include "platform/WebPage.h"
 #include "platform/WebPageProcess.h"
@@ -25,336 +24,186 @@ std::string repeated(const std::string& part, int times) {
   return out;
 }
 
-// What a painter was asked to draw, one line a call.
-struct Calls : Painter {
-  std::vector<std::string> log;
-  void fillRect(const Rect& r, const Color&, double) override { add("fill", r); }
-  void strokeRect(const Rect& r, const Color&, double, double) override { add("stroke", r); }
-  void drawLine(Point, Point, const Color&, double) override { log.push_back("line"); }
-  void fillEllipse(const Rect& r, const Color&) override { add("ellipse", r); }
-  void drawImage(const Image&, const Rect&, double) override { log.push_back("image"); }
-  void drawText(const AttributedString& text, const Rect& r, const TextStyle&) override {
-    add("text " + text.string(), r);
-  }
-  void add(const std::string& what, const Rect& r) {
-    log.push_back(what + " " + std::to_string(static_cast<int>(r.minY())));
+// Where pixels were copied to.
+struct PixelCalls : Painter {
+  std::vector<Rect> copied;
+  const Bitmap* last = nullptr;
+  void fillRect(const Rect&, const Color&, double) override {}
+  void strokeRect(const Rect&, const Color&, double, double) override {}
+  void drawLine(Point, Point, const Color&, double) override {}
+  void fillEllipse(const Rect&, const Color&) override {}
+  void drawImage(const Image&, const Rect&, double) override {}
+  void drawText(const AttributedString&, const Rect&, const TextStyle&) override {}
+  void drawPixels(const Bitmap& pixels, const Rect& rect) override {
+    copied.push_back(rect);
+    last = &pixels;
   }
 };
 
-WebPage samplePage() {
+const WebPage::Request kAsked{"", 32, 24, 2, 0};
+
+// A band as the page process makes it for kAsked: two screens of pixels from the top.
+WebPage sampleBand(int rows = 96) {
   WebPage page;
-  page.setSize(320, 480, 2000);
+  page.setSize(32, 24, 2, 200);
+  Bitmap pixels{64, rows, std::vector<std::uint32_t>(64u * rows, 0xffffffffu)};
+  for (int x = 0; x < 64; ++x) pixels.pixels[static_cast<std::size_t>(5) * 64 + x] = 0xff000000u;
+  page.setBand(0, std::move(pixels));
   page.setTitle("标题");
-  WebPage::Recorder recorder(page);
-  recorder.fillRect({0, 0, 320, 40}, Color::white(0.9), 4);
-  AttributedString words;
-  words.append({"链接", Font::boldSystemFont(15), Color::black(), true});
-  recorder.drawText(words, {8, 10, 60, 20}, {Font::systemFont(15)});
-  recorder.strokeRect({0, 1000, 10, 10}, Color::black(), 1, 2);
-  recorder.fillEllipse({0, 1900, 6, 6}, Color::black());
-  page.addLinkBox("#a", {8, 10, 60, 20});
-  page.addLinkBox("#a", {8, 30, 20, 20});
-  page.addLinkBox("#b", {0, 0, 320, 2000});
+  page.addLinkBox("#a", {0, 2, 32, 10});
+  page.addLinkBox("#b", {0, 8, 32, 10});
+  page.addLinkBox("#far", {0, 150, 32, 10});  // below the band: left out
+  page.addWord({2, 2, 20, 10}, "链接");
   return page;
 }
 
-// What the page process hands back draws the same, finds the same links and says the same
-// title once read back; bytes cut anywhere, or changed to other bytes, read as no page.
-TEST(WebPageTest, APageReadBackDrawsAndFindsLinksAsPainted) {
-  const WebPage page = samplePage();
-  const std::string bytes = page.encode();
-  const auto back = WebPage::decode(bytes);
-  ASSERT_TRUE(back);
-  EXPECT_EQ(back->title(), "标题");
-  EXPECT_EQ(back->height(), 2000);
-  Calls first, second;
-  page.draw(first, {0, 0, 320, 480});
-  back->draw(second, {0, 0, 320, 480});
-  EXPECT_EQ(first.log, (std::vector<std::string>{"fill 0", "text 链接 10"}));
-  EXPECT_EQ(second.log, first.log);
-  Calls lower;
-  back->draw(lower, {0, 900, 320, 480});
-  EXPECT_EQ(lower.log, std::vector<std::string>{"stroke 1000"});
-  // The later link wins where boxes overlap; outside every box there is none.
-  EXPECT_EQ(back->linkAt({10, 12}), "#b");
-  EXPECT_EQ(back->linkAt({10, 1500}), "#b");
-  EXPECT_EQ(back->linkAt({400, 12}), std::nullopt);
+// The band comes back as painted: its pixels, the links and words within it and the title;
+// it is copied where it lies on the page, and only where it shows.
+TEST(WebPageTest, ABandReadBackCopiesItsPixelsAndFindsItsLinks) {
+  const std::string bytes = sampleBand().encode(kAsked.maxReply());
+  ASSERT_FALSE(bytes.empty());
+  auto read = WebPage::decodeReply(bytes, kAsked);
+  ASSERT_TRUE(std::holds_alternative<WebPage>(read)) << std::get<std::string>(read);
+  const WebPage& back = std::get<WebPage>(read);
+  EXPECT_EQ(back.title(), "标题");
+  EXPECT_EQ(back.height(), 200);
+  EXPECT_EQ(back.bottom(), 48);
+  EXPECT_EQ(back.pixels().pixel(3, 5), 0xff000000u);
+  EXPECT_EQ(back.pixels().pixel(3, 6), 0xffffffffu);
+  EXPECT_EQ(back.linkAt({10, 9}), "#b") << "the later link wins where boxes overlap";
+  EXPECT_EQ(back.linkAt({10, 3}), "#a");
+  EXPECT_EQ(back.linkAt({10, 155}), std::nullopt);
+  ASSERT_EQ(back.words().size(), 1u);
+  EXPECT_EQ(back.words()[0].text, "链接");
+  EXPECT_TRUE(back.covers({0, 10, 32, 24}));
+  EXPECT_FALSE(back.covers({0, 30, 32, 24}));
 
-  for (std::size_t cut = 0; cut < bytes.size(); cut += 7)
-    EXPECT_FALSE(WebPage::decode(bytes.substr(0, cut))) << cut;
-  EXPECT_FALSE(WebPage::decode(bytes + "x"));
-  std::string nan = bytes;
-  nan.replace(nan.find("pavona-page-2") + 13, 8, std::string("\0\0\0\0\0\0\xf8\x7f", 8));
-  EXPECT_FALSE(WebPage::decode(nan)) << "a width that is not a number";
-  EXPECT_EQ(std::get<std::string>(WebPage::decodeReply(WebPage::encodeFailure("why"))), "why");
-  EXPECT_TRUE(std::holds_alternative<std::string>(WebPage::decodeReply("garbage")));
+  PixelCalls shown;
+  back.draw(shown, {0, 0, 32, 24});
+  back.draw(shown, {0, 100, 32, 24});
+  ASSERT_EQ(shown.copied.size(), 1u);
+  EXPECT_EQ(shown.copied[0], (Rect{0, 0, 32, 48}));
+  EXPECT_EQ(shown.last, &back.pixels());
+
+  EXPECT_EQ(std::get<std::string>(WebPage::decodeReply(WebPage::encodeFailure("why"), kAsked)),
+            "why");
+  for (std::size_t cut = 0; cut < bytes.size(); cut += 11)
+    EXPECT_TRUE(std::holds_alternative<std::string>(
+        WebPage::decodeReply(std::string_view(bytes).substr(0, cut), kAsked)))
+        << cut;
+  EXPECT_TRUE(std::holds_alternative<std::string>(WebPage::decodeReply(bytes + "x", kAsked)));
 }
 
-// What a painter was asked, looks included, one line a call.
-struct LookCalls : Painter {
-  std::vector<std::string> log;
-  static std::string colour(const Color& c) {
-    return std::to_string(c.red) + "," + std::to_string(c.green) + "," + std::to_string(c.blue) +
-           "," + std::to_string(c.alpha);
-  }
-  static std::string font(const Font& f) {
-    return f.name + " " + std::to_string(f.pointSize) + (f.bold ? " bold" : "");
-  }
-  void fillRect(const Rect& r, const Color& c, double radius) override {
-    log.push_back("fill " + box(r) + colour(c) + " " + std::to_string(radius));
-  }
-  void strokeRect(const Rect& r, const Color& c, double width, double radius) override {
-    log.push_back("stroke " + box(r) + colour(c) + " " + std::to_string(width) + " " +
-                  std::to_string(radius));
-  }
-  void drawLine(Point, Point, const Color&, double) override { log.push_back("line"); }
-  void fillEllipse(const Rect& r, const Color& c) override {
-    log.push_back("ellipse " + box(r) + colour(c));
-  }
-  void drawImage(const Image&, const Rect&, double) override { log.push_back("image"); }
-  void drawText(const AttributedString& text, const Rect& r, const TextStyle& style) override {
-    std::string line = "text " + box(r) + font(style.font) + " " + colour(style.color) + " " +
-                       std::to_string(static_cast<int>(style.alignment)) + " " +
-                       std::to_string(static_cast<int>(style.lineBreak)) + " " +
-                       std::to_string(style.numberOfLines) + (style.alignTop ? " top" : "");
-    for (const TextRun& run : text.runs()) {
-      line += " [" + run.text + (run.font ? " " + font(*run.font) : "") +
-              (run.color ? " " + colour(*run.color) : "") + (run.underline ? " under" : "") + "]";
-    }
-    log.push_back(line);
-  }
-  static std::string box(const Rect& r) {
-    return std::to_string(r.x()) + "," + std::to_string(r.y()) + "," + std::to_string(r.width()) +
-           "," + std::to_string(r.height()) + " ";
-  }
-};
-
-// Draws on two painters at once.
-struct BothPainters : Painter {
-  Painter& a;
-  Painter& b;
-  BothPainters(Painter& first, Painter& second) : a(first), b(second) {}
-  void fillRect(const Rect& r, const Color& c, double radius) override {
-    a.fillRect(r, c, radius);
-    b.fillRect(r, c, radius);
-  }
-  void strokeRect(const Rect& r, const Color& c, double width, double radius) override {
-    a.strokeRect(r, c, width, radius);
-    b.strokeRect(r, c, width, radius);
-  }
-  void drawLine(Point, Point, const Color&, double) override {}
-  void fillEllipse(const Rect& r, const Color& c) override {
-    a.fillEllipse(r, c);
-    b.fillEllipse(r, c);
-  }
-  void drawImage(const Image&, const Rect&, double) override {}
-  void drawText(const AttributedString& text, const Rect& r, const TextStyle& style) override {
-    a.drawText(text, r, style);
-    b.drawText(text, r, style);
-  }
-};
-
-// A page of thousands of words holds each look once: its reply grows by a word's box and text,
-// not by a copy of its font and colours, and read back each drawing comes out in its own look,
-// in the order painted.
-TEST(WebPageTest, EachLookIsKeptOnceAndEveryDrawingComesBackInItsOwn) {
-  WebPage page;
-  constexpr int kWords = 3000;
-  page.setSize(320, 480, kWords * 2.0 + 40);
-  LookCalls given;
-  WebPage::Recorder recorder(page);
-  BothPainters painter(given, recorder);
-  const TextStyle plain{
-      Font::systemFont(16), Color::black(), TextAlignment::Left, LineBreakMode::Clip, 1, true};
-  const TextStyle heading{Font::boldSystemFont(24),
-                          Color::rgb255(26, 98, 198),
-                          TextAlignment::Right,
-                          LineBreakMode::WordWrap,
-                          0,
-                          false};
-  for (int i = 0; i < kWords; ++i) {
-    const double y = i * 2.0;
-    AttributedString word;
-    word.append({"词" + std::to_string(i % 10), std::nullopt, std::nullopt, i % 3 == 0});
-    if (i % 7 == 0) word.append({"链接", Font::systemFont(12), Color::white(0.5, 0.5), true});
-    painter.drawText(word, {8, y, 40, 18}, i % 5 == 0 ? heading : plain);
-    if (i % 11 == 0) painter.fillRect({0, y, 320, 2}, Color::white(0.9), 3);
-    if (i % 13 == 0) painter.strokeRect({0, y, 10, 10}, Color::redColor(), 1.5, 2);
-    if (i % 17 == 0) painter.fillEllipse({0, y, 6, 6}, Color::black());
-  }
-  const std::string bytes = page.encode();
-  EXPECT_LT(bytes.size(), kWords * 80u) << "a copy of each look in each drawing";
-  const auto back = WebPage::decode(bytes);
-  ASSERT_TRUE(back);
-  LookCalls drawn;
-  back->draw(drawn, {0, 0, 320, back->height()});
-  EXPECT_EQ(drawn.log, given.log);
-}
-
-// Reply bytes written field by field, as the page process writes them, so that each check of
-// the reader can be met with one wrong field: a page process that went wrong, or was made to,
-// gets no further than the reader.
-struct HandMadeReply {
-  struct Drawing {
-    int kind;
-    std::uint32_t look;
-    std::uint32_t runs;
-    double y;
-  };
-  double red = 0.5;
-  std::uint32_t shapeLooks = 1;
-  std::string text = "链接ab";
-  std::vector<std::pair<std::uint32_t, std::uint32_t>> runs = {{6, 0}, {2, 0}};  // size, look
-  std::vector<Drawing> drawings = {{0, 0, 0, 0}, {3, 0, 2, 10}};
-
-  std::string bytes() const {
-    std::string out;
-    auto u8 = [&](int v) { out += static_cast<char>(v); };
-    auto u32 = [&](std::uint32_t v) {
-      for (int shift = 0; shift < 32; shift += 8) out += static_cast<char>((v >> shift) & 0xff);
-    };
-    auto f64 = [&](double v) {
-      char raw[sizeof v];
-      std::memcpy(raw, &v, sizeof v);
-      out.append(raw, sizeof raw);
-    };
-    auto text = [&](const std::string& v) {
-      u32(static_cast<std::uint32_t>(v.size()));
-      out += v;
-    };
-    auto colour = [&](double r) {
-      for (double v : {r, 0.0, 0.0, 1.0}) f64(v);
-    };
-    text("pavona-page-2");
-    for (double v : {320.0, 480.0, 1000.0}) f64(v);
-    text("标题");
-    u32(shapeLooks);
-    colour(red);
-    f64(0);
-    f64(0);
-    u32(1);  // a text style
-    text(".SystemFont");
-    f64(15);
-    u8(0);
-    colour(0);
-    u8(0);
-    u8(2);
-    u32(1);
-    u8(1);
-    u32(1);  // a run look: nothing of its own
-    u8(0);
-    u8(0);
-    u8(0);
-    text(this->text);
-    u32(static_cast<std::uint32_t>(runs.size()));
-    for (const auto& [size, look] : runs) {
-      u32(size);
-      u32(look);
-    }
-    u32(static_cast<std::uint32_t>(drawings.size()));
-    for (const Drawing& d : drawings) {
-      u8(d.kind);
-      for (double v : {0.0, d.y, 100.0, 20.0}) f64(v);
-      u32(d.look);
-      u32(d.runs);
-    }
-    u32(0);  // links
-    return out;
-  }
-};
-
-TEST(WebPageTest, TheReaderTakesOnlyAPageWhoseEveryPartIsInItsPlace) {
-  {
-    const auto page = WebPage::decode(HandMadeReply{}.bytes());
-    ASSERT_TRUE(page) << "the reply as the page process writes it";
-    Calls calls;
-    page->draw(calls, {0, 0, 320, 480});
-    EXPECT_EQ(calls.log, (std::vector<std::string>{"fill 0", "text 链接ab 10"}));
-  }
+// What the keyboard takes from a page process is what a screen needs, whatever the process
+// hands back: a band of another size or scale than asked, taller than two screens, or pixels
+// that unpack to more or less than they say, is no page.
+TEST(WebPageTest, TheReaderTakesOnlyTheBandAskedFor) {
   struct Case {
     const char* what;
-    std::function<void(HandMadeReply&)> change;
+    WebPage::Request asked;
+    int rows;
+    bool read;
   };
+  WebPage::Request wider = kAsked, scaled = kAsked, shorter = kAsked;
+  wider.width = 40;
+  scaled.scale = 3;
+  shorter.viewport = 20;
   const std::vector<Case> cases = {
-      {"a colour past 1", [](HandMadeReply& r) { r.red = 1.5; }},
-      {"a colour below 0", [](HandMadeReply& r) { r.red = -0.1; }},
-      {"a box that is not a number",
-       [](HandMadeReply& r) { r.drawings[0].y = std::numeric_limits<double>::quiet_NaN(); }},
-      {"a kind of drawing there is not", [](HandMadeReply& r) { r.drawings[0].kind = 4; }},
-      {"a run past the text", [](HandMadeReply& r) { r.runs[1].first = 3; }},
-      {"text no run takes", [](HandMadeReply& r) { r.runs[1].first = 1; }},
-      {"a run in a look there is not", [](HandMadeReply& r) { r.runs[0].second = 1; }},
-      {"a shape in a look there is not", [](HandMadeReply& r) { r.drawings[0].look = 1; }},
-      {"a text in a style there is not", [](HandMadeReply& r) { r.drawings[1].look = 1; }},
-      {"a text with more runs than there are", [](HandMadeReply& r) { r.drawings[1].runs = 3; }},
-      {"runs no text takes", [](HandMadeReply& r) { r.drawings[1].runs = 1; }},
-      {"a shape with runs of text",
-       [](HandMadeReply& r) {
-         r.drawings[0].runs = 1;
-         r.drawings[1].runs = 1;
-       }},
-      {"four billion looks", [](HandMadeReply& r) { r.shapeLooks = 0xffffffff; }},
+      {"the band asked for", kAsked, 96, true},
+      {"one screen of it", kAsked, 48, true},
+      {"asked wider", wider, 96, false},
+      {"asked at another scale", scaled, 96, false},
+      {"more than two screens down", shorter, 96, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    HandMadeReply reply;
-    c.change(reply);
-    EXPECT_FALSE(WebPage::decode(reply.bytes()));
-    EXPECT_TRUE(std::holds_alternative<std::string>(WebPage::decodeReply(reply.bytes())));
+    const std::string bytes = sampleBand(c.rows).encode(1u << 20);
+    EXPECT_EQ(std::holds_alternative<WebPage>(WebPage::decodeReply(bytes, c.asked)), c.read);
   }
+  // Pixels that say fewer rows than they unpack to.
+  std::string bytes = sampleBand().encode(1u << 20);
+  const std::string title = std::string("\x06\0\0\0", 4) + "标题";
+  const std::size_t rows = bytes.find(title) + title.size() + 4;
+  bytes[rows] = 95;
+  EXPECT_TRUE(std::holds_alternative<std::string>(WebPage::decodeReply(bytes, kAsked)));
+  // A request too large for a screen's pixels is refused before any process starts.
+  WebPage::Request huge = kAsked;
+  huge.width = 100000;
+  huge.viewport = 100000;
+  EXPECT_FALSE(huge.sound());
+  EXPECT_TRUE(std::holds_alternative<std::string>(WebPageProcess::render(huge)));
 }
 
-// Each screen of a page is drawn each time the view is painted: a page that draws too much
-// within one screen is refused, the same drawings spread down a long page are not.
-TEST(WebPageTest, APageThatDrawsTooMuchOnOneScreenIsRefused) {
-  struct Case {
-    const char* name;
-    int count;
-    double step;  // between drawings, down the page
-    double size;  // of each square
-    bool refused;
-  };
-  const std::vector<Case> cases = {
-      {"words spread down the page", 40000, 20, 10, false},
-      {"words on one screen", 9000, 0.05, 10, true},
-      {"screen-sized boxes down the page", 200, 480, 480, false},
-      {"screen-sized boxes on one screen", 30, 1, 480, true},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    WebPage page;
-    page.setSize(480, 480, c.count * c.step + c.size);
-    WebPage::Recorder recorder(page);
-    for (int i = 0; i < c.count; ++i)
-      recorder.fillRect({0, i * c.step, c.size, c.size}, Color::black(), 0);
-    EXPECT_EQ(page.refusal().has_value(), c.refused);
-    EXPECT_EQ(WebPage::decode(page.encode()).has_value(), !c.refused);
-  }
+// A title is cut to its bound at a character's start; a reply over its bound is not written.
+TEST(WebPageTest, TitleAndReplyAreCutToTheirBounds) {
+  WebPage page = sampleBand();
+  page.setTitle(repeated("标", 200));
+  EXPECT_EQ(page.title(), repeated("标", WebPage::kMaxTitle / 3));
+  EXPECT_TRUE(page.encode(100).empty());
 }
 
-// The page process's work, in this process: an ordinary page comes back painted with its
-// links; one over the page limits comes back as why not.
-TEST(WebPageTest, ThePageProcessAnswersWithThePageOrWhyNot) {
+// The page process's work, in this process: an ordinary page comes back as a band of pixels
+// around the screen asked for, with its links, words and title; one over the page limits comes
+// back as why not.
+TEST(WebPageTest, ThePageProcessAnswersWithABandOrWhyNot) {
   const std::string article = "<title>文章</title><h1>标题</h1>" +
-                              repeated("<p>一段文字，<a href='#more'>更多</a>。</p>", 40) +
+                              repeated("<p>一段文字，<a href='#more'>更多</a>。</p>", 60) +
                               "<pre>if a &lt; b then c</pre>";
-  const auto shown =
-      WebPage::decodeReply(answerWebPageRequest(WebPage::Request{article, 320, 480}.encode()));
-  ASSERT_TRUE(std::holds_alternative<WebPage>(shown)) << std::get<std::string>(shown);
-  const WebPage& page = std::get<WebPage>(shown);
-  EXPECT_EQ(page.title(), "文章");
-  EXPECT_GT(page.height(), 480);
-  bool found = false;
-  for (double y = 0; y < page.height() && !found; y += 4) {
-    for (double x = 0; x < 320 && !found; x += 4) found = page.linkAt({x, y}) == "#more";
+  struct Case {
+    double top;
+    double bandTop;
+  };
+  for (const Case& c : {Case{0, 0}, Case{1000, 760}}) {
+    SCOPED_TRACE(c.top);
+    const WebPage::Request request{article, 320, 480, 2, c.top};
+    const auto shown = WebPage::decodeReply(answerWebPageRequest(request.encode()), request);
+    ASSERT_TRUE(std::holds_alternative<WebPage>(shown)) << std::get<std::string>(shown);
+    const WebPage& page = std::get<WebPage>(shown);
+    EXPECT_EQ(page.title(), "文章");
+    EXPECT_GT(page.height(), 2000);
+    EXPECT_EQ(page.top(), c.bandTop);
+    EXPECT_EQ(page.pixels().width, 640);
+    EXPECT_EQ(page.pixels().height, 1920) << "two screens";
+    EXPECT_TRUE(page.covers({0, c.top, 320, 480}));
+    bool found = false, inked = false;
+    for (double y = page.top(); y < page.bottom() && !found; y += 4) {
+      for (double x = 0; x < 320 && !found; x += 4) found = page.linkAt({x, y}) == "#more";
+    }
+    for (std::uint32_t pixel : page.pixels().pixels) inked = inked || pixel != 0;
+    EXPECT_TRUE(found);
+    EXPECT_TRUE(inked);
+    EXPECT_FALSE(page.words().empty());
   }
-  EXPECT_TRUE(found);
-
-  const auto refused = WebPage::decodeReply(
-      answerWebPageRequest(WebPage::Request{repeated("<div>", 100000), 320, 480}.encode()));
-  EXPECT_TRUE(std::holds_alternative<std::string>(refused));
+  const WebPage::Request tooDeep{repeated("<div>", 100000), 320, 480, 2, 0};
   EXPECT_TRUE(std::holds_alternative<std::string>(
-      WebPage::decodeReply(answerWebPageRequest("not a request"))));
+      WebPage::decodeReply(answerWebPageRequest(tooDeep.encode()), tooDeep)));
+  EXPECT_TRUE(std::holds_alternative<std::string>(
+      WebPage::decodeReply(answerWebPageRequest("not a request"), tooDeep)));
+}
+
+// Whatever a page holds, its band is as large as the screen asks: glyphs a thousand points
+// high, each of its own size, or screens of translucent boxes give a band of the same pixels.
+TEST(WebPageTest, ABandIsAsLargeAsTheScreenWhateverThePageHolds) {
+  std::string sizes;
+  for (int i = 0; i < 200; ++i)
+    sizes += "<span style='font-size:" + std::to_string(40 + i * 5) + "px'>汉</span>";
+  const std::vector<std::string> pages = {
+      "<div style='font-size:1000px;line-height:0'>" + repeated("汉", 20) + "</div>",
+      sizes,
+      repeated("<div style='position:absolute;top:0;left:0;width:100%;height:100%;"
+               "background:rgba(0,0,0,0.01)'></div>",
+               500),
+  };
+  for (const std::string& html : pages) {
+    const WebPage::Request request{html, 320, 480, 2, 0};
+    const std::string reply = answerWebPageRequest(request.encode());
+    EXPECT_LE(reply.size(), request.maxReply());
+    const auto shown = WebPage::decodeReply(reply, request);
+    if (const auto* page = std::get_if<WebPage>(&shown)) {
+      EXPECT_EQ(page->pixels().width, 640);
+      EXPECT_LE(page->pixels().height, 1920);
+    }
+  }
 }
 
 // Whatever the process does, it is held to its bounds from outside, set before it is given
@@ -363,10 +212,15 @@ TEST(WebPageTest, ThePageProcessAnswersWithThePageOrWhyNot) {
 TEST(WebPageTest, ThePageProcessIsHeldToItsBounds) {
   TemporaryHome home;
   const auto reply = home.path() / "reply";
-  std::ofstream(reply, std::ios::binary) << samplePage().encode();
-  const std::string bounded = "cat >/dev/null; [ \"$(ulimit -t)\" = 1 ] && [ \"$(ulimit -v)\" = " +
-                              std::to_string(WebPageProcess::kMaxAddressSpace / 1024) +
-                              " ] && cat '" + reply.string() + "'";
+  const WebPage::Request request{"<p>x</p>", 32, 24, 2, 0};
+  std::ofstream(reply, std::ios::binary)
+      << std::string(8, '\0') << sampleBand().encode(request.maxReply());
+  const std::string bounded =
+      "/bin/cat >/dev/null; [ \"$(ulimit -t)\" = 1 ] && [ \"$(ulimit -v)\" = " +
+      std::to_string(WebPageProcess::kMaxAddressSpace / 1024) +
+      " ] && [ \"$(ulimit -n)\" = " + std::to_string(WebPageProcess::kMaxOpenFiles) +
+      " ] && [ \"$(ulimit -f)\" = 0 ] && " + "[ \"$(pwd)\" = / ] && /bin/cat '" + reply.string() +
+      "'";
   struct Case {
     const char* name;
     std::vector<std::string> command;
@@ -381,34 +235,14 @@ TEST(WebPageTest, ThePageProcessIsHeldToItsBounds) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const auto previous = WebPageProcess::setCommand(c.command);
-    const auto result = WebPageProcess::render("<p>x</p>", 320, 480);
+    const auto result = WebPageProcess::render(request);
     WebPageProcess::setCommand(previous);
-    EXPECT_EQ(std::holds_alternative<WebPage>(result), c.shown);
+    EXPECT_EQ(std::holds_alternative<WebPage>(result), c.shown)
+        << (c.shown ? std::get<std::string>(result) : "");
   }
-}
-
-// Pages that once took the engine seconds or all memory, each shown or refused by the page
-// process within its bounds, and an ordinary page shown by it.
-TEST(WebPageTest, CostlyPagesEndWithinTheProcessBounds) {
-  std::string doubling = "<style>:root{--v0:x;";
-  for (int i = 1; i < 30; ++i)
-    doubling += "--v" + std::to_string(i) + ":var(--v" + std::to_string(i - 1) + ") var(--v" +
-                std::to_string(i - 1) + ");";
-  doubling += "}p{margin:var(--v29)}</style><p>x</p>";
-  ASSERT_LT(doubling.size(), 1024u);
-  const std::string errors = [] {
-    std::string page;
-    for (int i = 0; i < 12; ++i) page += std::string(7000, '<') + "<br>";
-    return page;
-  }();
-  for (const std::string& html : {doubling, errors}) {
-    const auto start = std::chrono::steady_clock::now();
-    const auto result = WebPageProcess::render(html, 320, 480);
-    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-    EXPECT_LT(took.count(), WebPageProcess::kMaxSeconds + 1);
-  }
-  const auto ordinary = WebPageProcess::render("<h1>标题</h1><p>一段文字</p>", 320, 480);
+  const auto ordinary = WebPageProcess::render({"<h1>标题</h1><p>一段文字</p>", 320, 480, 2, 0});
   ASSERT_TRUE(std::holds_alternative<WebPage>(ordinary)) << std::get<std::string>(ordinary);
+  EXPECT_GT(WebPageProcess::lastFigures().peakMegabytes, 0) << "its own peak, said in its reply";
 }
 
 }  // namespace

@@ -1,16 +1,27 @@
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include "UiFixture.h"
 #include "platform/Bundle.h"
+#include "platform/LogCapture.h"
+#include "platform/PageSandbox.h"
 #include "platform/Renderer.h"
+#include "platform/Screen.h"
+#include "platform/ScrollView.h"
 #include "platform/TouchDriver.h"
+#include "platform/UrlOpener.h"
 #include "platform/WebPage.h"
 #include "platform/WebPageProcess.h"
 #include "platform/WebView.h"
@@ -35,6 +46,13 @@ class WebViewTest : public UiFixture {
     root_->setBackgroundColor(Color::whiteColor());
     root_->addSubview(web_);
     web_->setDelegate(&watcher_);
+  }
+
+  // Runs the main loop until the page's band shows, or the load has failed.
+  void settle() {
+    loop().runPending();
+    loop().runUntil(
+        [this] { return !web_->isLoading() && (web_->page() || web_->failureMessage()); }, 30);
   }
 
   // Rows of the painted view (in points) that hold ink.
@@ -70,6 +88,9 @@ TEST_F(WebViewTest, HtmlStringShowsItsHeadingsParagraphsListsAndLinks) {
   web_->loadHTMLString(kPage);
   EXPECT_EQ(web_->page(), nullptr) << "shown once the load finishes";
   loop().runPending();
+  EXPECT_TRUE(web_->isLoading()) << "the main thread does not wait for the page process";
+  EXPECT_EQ(watcher_.log, std::vector<std::string>{"ask about:blank"});
+  settle();
   ASSERT_NE(web_->page(), nullptr);
   EXPECT_EQ(web_->page()->title(), "服务协议");
   EXPECT_EQ(watcher_.log, (std::vector<std::string>{"ask about:blank", "finish"}));
@@ -90,7 +111,7 @@ TEST_F(WebViewTest, HtmlStringShowsItsHeadingsParagraphsListsAndLinks) {
 
 TEST_F(WebViewTest, TapOnALinkReachesTheDelegateAsALinkClick) {
   web_->loadHTMLString(kPage);
-  loop().runPending();
+  settle();
   ASSERT_NE(web_->page(), nullptr);
   const double height = web_->page()->height();
   watcher_.log.clear();
@@ -103,14 +124,14 @@ TEST_F(WebViewTest, TapOnALinkReachesTheDelegateAsALinkClick) {
   watcher_.refuse = true;
   driver_.tap(Point{100, height - 30 - 15});
   EXPECT_EQ(watcher_.log, std::vector<std::string>{"link https://example.invalid/more"});
-  loop().runPending();
+  settle();
   EXPECT_NE(web_->page(), nullptr) << "a refused link leaves the page";
 
   // Allowed: the page is remote, and offline it fails with the failure look.
   watcher_.refuse = false;
   watcher_.log.clear();
   driver_.tap(Point{100, height - 30 - 15});
-  loop().runPending();
+  settle();
   EXPECT_EQ(watcher_.log, (std::vector<std::string>{"link https://example.invalid/more", "fail"}));
   EXPECT_EQ(web_->page(), nullptr);
   ASSERT_TRUE(web_->failureMessage());
@@ -126,25 +147,25 @@ TEST_F(WebViewTest, FilePagesShowAndFollowRelativeLinksRemotePagesFail) {
       style="display:block;height:100px">b</a></body>)";
   std::ofstream(dir / "b.html") << "<title>B</title><p>b</p>";
   web_->loadRequest("file://" + (dir / "a.html").string());
-  loop().runPending();
+  settle();
   ASSERT_NE(web_->page(), nullptr);
 
   driver_.tap(Point{50, 50});
-  loop().runPending();
+  settle();
   ASSERT_NE(web_->page(), nullptr);
   EXPECT_EQ(web_->page()->title(), "B");
   EXPECT_EQ(web_->currentURL(), "file://" + (dir / "b.html").string() + "#top");
 
   watcher_.log.clear();
   web_->loadRequest("https://example.invalid/v1/feedback/input.do");
-  loop().runPending();
+  settle();
   EXPECT_EQ(watcher_.log,
             (std::vector<std::string>{"ask https://example.invalid/v1/feedback/input.do", "fail"}));
   EXPECT_TRUE(web_->failureMessage());
 
   // A later page takes the failure away.
   web_->loadRequest("file://" + (dir / "b.html").string());
-  loop().runPending();
+  settle();
   EXPECT_EQ(web_->failureMessage(), std::nullopt);
   EXPECT_NE(web_->page(), nullptr);
   Bundle::setMain(previous);
@@ -182,7 +203,7 @@ TEST_F(WebViewTest, LinksToFilesAreFollowedOnlyWithinTheBundle) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     c.load();
-    loop().runPending();
+    settle();
     ASSERT_NE(web_->page(), nullptr);
     const std::string shownURL = web_->currentURL();
     driver_.tap(Point{50, 50});
@@ -199,7 +220,7 @@ TEST_F(WebViewTest, BrokenMarkupAndBytesShowWhatCanBeShown) {
        {std::string("<p>unclosed <b>bold <ul><li>item"), std::string("\xff\xfe<p>\xc3(</p>"),
         std::string("<table><tr><td>一</td><td>二"), std::string(""), std::string(2000, '<')}) {
     web_->loadHTMLString(html);
-    loop().runPending();
+    settle();
     EXPECT_NE(web_->page(), nullptr);
     EXPECT_FALSE(Renderer::render(*root_, 1).pixels.empty());
   }
@@ -214,12 +235,12 @@ TEST_F(WebViewTest, APageThatCannotBeShownFailsToLoad) {
     SCOPED_TRACE(html);
     watcher_.log.clear();
     web_->loadHTMLString(html);
-    loop().runPending();
+    settle();
     EXPECT_EQ(web_->page(), nullptr);
     EXPECT_EQ(web_->failureMessage(), "无法打开网页\n网页无法显示");
     EXPECT_EQ(watcher_.log, (std::vector<std::string>{"ask about:blank", "fail"}));
     web_->loadHTMLString(kPage);
-    loop().runPending();
+    settle();
     EXPECT_NE(web_->page(), nullptr);
     EXPECT_EQ(web_->failureMessage(), std::nullopt);
   }
@@ -230,11 +251,136 @@ TEST_F(WebViewTest, APageThatCannotBeShownFailsToLoad) {
 TEST_F(WebViewTest, WithoutThePageProcessNoPageShows) {
   const auto previous = WebPageProcess::setCommand({(home_.path() / "no-such-program").string()});
   web_->loadHTMLString(kPage);
-  loop().runPending();
+  settle();
   EXPECT_EQ(web_->page(), nullptr);
   EXPECT_EQ(web_->failureMessage(), "无法打开网页\n网页无法显示");
   EXPECT_EQ(watcher_.log, (std::vector<std::string>{"ask about:blank", "fail"}));
   WebPageProcess::setCommand(previous);
+}
+
+// A new size shows the placeholder until the page is painted at it; the page keeps its place.
+TEST_F(WebViewTest, ANewSizeShowsThePlaceholderUntilThePageIsPaintedAgain) {
+  web_->loadHTMLString(kPage);
+  settle();
+  ASSERT_NE(web_->page(), nullptr);
+  const double height = web_->page()->height();
+  watcher_.log.clear();
+  root_->setFrame({0, 0, 480, 320});
+  web_->setFrame({0, 0, 480, 320});
+  EXPECT_EQ(web_->page(), nullptr);
+  EXPECT_EQ(inkedRows(), std::vector<int>{}) << "nothing of the page while it is painted";
+  EXPECT_EQ(web_->scrollView().contentSize().height, height) << "the page keeps its room";
+  settle();
+  ASSERT_NE(web_->page(), nullptr);
+  EXPECT_EQ(web_->page()->width(), 480);
+  EXPECT_EQ(web_->page()->pixels().width, static_cast<int>(480 * Screen::main().scale()));
+  EXPECT_FALSE(inkedRows().empty());
+  EXPECT_TRUE(watcher_.log.empty()) << "no second finish";
+}
+
+// Scrolling past the band painted asks for the band there, and shows it when it comes; the
+// band is never more than two screens of pixels, however long the page.
+TEST_F(WebViewTest, ScrollingPastTheBandAsksForTheBandThere) {
+  std::string page = "<body style='margin:0'>";
+  for (int i = 0; i < 40; ++i)
+    page += "<div style='height:100px'><a href='#p" + std::to_string(i) + "'>段落" +
+            std::to_string(i) + "</a></div>";
+  web_->loadHTMLString(page);
+  settle();
+  ASSERT_NE(web_->page(), nullptr);
+  EXPECT_EQ(web_->page()->height(), 4000);
+  const double scale = Screen::main().scale();
+  for (double y : {300.0, 2000.0, 3520.0, 0.0}) {
+    SCOPED_TRACE(y);
+    web_->scrollView().setContentOffset({0, y});
+    loop().runUntil([this] { return web_->page()->covers(web_->scrollView().bounds()); }, 30);
+    const WebPage& band = *web_->page();
+    EXPECT_TRUE(band.covers(web_->scrollView().bounds()));
+    EXPECT_LE(band.pixels().height, static_cast<int>(2 * 480 * scale));
+    EXPECT_EQ(band.linkAt({10, y + 10}), "#p" + std::to_string(static_cast<int>(y) / 100));
+  }
+  EXPECT_FALSE(inkedRows().empty());
+}
+
+// Without a delegate to ask, a link leads only to an http(s) page or a file of the bundle: a
+// page's other links are refused, each with one line, and nothing is handed to the system.
+TEST_F(WebViewTest, WithoutADelegateOnlyWebAndBundleLinksAreFollowed) {
+  web_->setDelegate(nullptr);
+  const std::vector<std::string> refused = {
+      "javascript:alert(1)", "data:text/html,<p>x",   "vbscript:x", "tel:10086",
+      "sms:10086",           "pavonaKeyBoard://home", "about:blank"};
+  const auto opened = UrlOpener::openedURLs().size();
+  for (const std::string& href : refused) {
+    SCOPED_TRACE(href);
+    web_->loadHTMLString("<body style='margin:0'><a href='" + href +
+                         "' style='display:block;height:100px'>x</a></body>");
+    settle();
+    ASSERT_NE(web_->page(), nullptr);
+    LogCapture log(LogLevel::Warning);
+    driver_.tap(Point{50, 50});
+    loop().runPending();
+    EXPECT_EQ(log.lines().size(), 1u);
+    EXPECT_EQ(web_->currentURL(), "about:blank");
+    EXPECT_NE(web_->page(), nullptr);
+  }
+  EXPECT_EQ(UrlOpener::openedURLs().size(), opened);
+  // An http link is followed (and fails offline).
+  web_->loadHTMLString(
+      "<body style='margin:0'><a href='https://example.invalid/' "
+      "style='display:block;height:100px'>x</a></body>");
+  settle();
+  driver_.tap(Point{50, 50});
+  settle();
+  EXPECT_EQ(web_->currentURL(), "https://example.invalid/");
+}
+
+// A page process that was taken over gets nowhere: each way out it tries fails, and the view
+// fails closed, saying so in one line (and what the process said in another).
+TEST_F(WebViewTest, APageProcessTakenOverGetsNowhere) {
+  const auto secret = home_.path() / "secret";
+  std::ofstream(secret) << "secret words";
+  const auto written = home_.path() / "written";
+  const auto marker = home_.path() / "marker";
+  // A port on this machine that nothing may connect to.
+  const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+  ASSERT_GE(listener, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  ASSERT_EQ(::listen(listener, 4), 0);
+  socklen_t length = sizeof address;
+  ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
+  const auto previous =
+      WebPageProcess::setCommand({PAVONA_PAGE_ESCAPE_PROBE, secret.string(), written.string(),
+                                  std::to_string(ntohs(address.sin_port)), marker.string()});
+  LogCapture log(LogLevel::Warning);
+  web_->loadHTMLString(kPage);
+  settle();
+  WebPageProcess::setCommand(previous);
+  EXPECT_EQ(web_->page(), nullptr);
+  EXPECT_EQ(web_->failureMessage(), "无法打开网页
+网页无法显示");
+  EXPECT_EQ(watcher_.log, (std::vector<std::string>{"ask about:blank", "fail"}));
+  const std::vector<std::string> lines = log.lines();
+  ASSERT_EQ(lines.size(), 2u);
+  const std::string& said = lines[0];
+  for (const char* denied : {"write=denied", "connect=denied", "unix=denied", "exec=denied",
+                             "setsid=denied", "fork=denied", "vfork=denied", "signal=denied"})
+    EXPECT_NE(said.find(denied), std::string::npos) << denied << " in " << said;
+  if (pageSandboxFiltersPaths()) EXPECT_NE(said.find("read=denied"), std::string::npos) << said;
+  for (const char* kept : {"fonts=ok", "thread=ok", "descriptors=0", "variables=2", "folder=/ ",
+                           "files=64", "size=0"})
+    EXPECT_NE(said.find(kept), std::string::npos) << kept << " in " << said;
+  EXPECT_EQ(said.find("secret words"), std::string::npos);
+  EXPECT_NE(lines[1].find("page not shown"), std::string::npos);
+  EXPECT_FALSE(std::filesystem::exists(written));
+  pollfd watch{listener, POLLIN, 0};
+  EXPECT_EQ(::poll(&watch, 1, 0), 0) << "a connection came";
+  ::close(listener);
+  // What it started, had it started anything, would have written by now.
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  EXPECT_FALSE(std::filesystem::exists(marker));
 }
 
 }  // namespace

@@ -70,7 +70,7 @@ ScenePicture pushedPicture(std::shared_ptr<ViewController> page) {
   running->window->setRootViewController(nav);
   running->window->makeKeyAndVisible();
   if (page) nav->pushViewController(page, false);
-  DispatchQueue::global()->waitUntilIdle();
+  settlePictureWork();
   return picture(running);
 }
 

@@ -88,7 +88,7 @@ ScenePicture morePage(int row) {
   auto page = std::make_shared<KLMoreSettingView>(Rect{0, 0, app.width(), app.height()});
   page->layoutIfNeeded();
   if (row >= 0) page->didSelectRow(page->settingTableView(), {0, row});
-  RunLoop::main()->runPending();
+  settlePictureWork();
   return {page, nullptr};
 }
 

@@ -13,6 +13,7 @@
 #include "platform/AddressBook.h"
 #include "platform/Alert.h"
 #include "platform/Analytics.h"
+#include "platform/DispatchQueue.h"
 #include "platform/Image.h"
 #include "platform/Log.h"
 #include "platform/PhotoAlbum.h"
@@ -78,6 +79,13 @@ void installHost() {
 }  // namespace
 
 double keyboardWidth() { return Environment::hostKeyboardWidth(); }
+
+void settlePictureWork() {
+  for (int round = 0; round < 50; ++round) {
+    const bool idle = DispatchQueue::waitUntilAllIdle(10);
+    if (RunLoop::main()->runPending() == 0 && idle) break;
+  }
+}
 
 bool withScene(const Scene& scene, const PaintOptions& options,
                const std::function<void(const ScenePicture&)>& use) {

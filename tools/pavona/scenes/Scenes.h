@@ -26,6 +26,10 @@ void registerAppScenes(platform::SceneRegistry& registry);
 /// it is this wide: one keyboard width per device.
 double keyboardWidth();
 
+/// Lets background work and what it hands back to the main loop run until both are idle (a
+/// web page painted by its page process, for one).
+void settlePictureWork();
+
 /// Where and how to paint a scene; empty device means the scene's own.
 struct PaintOptions {
   std::string device;

@@ -3,12 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/AttributedString.h"
 #include "platform/Button.h"
 #include "platform/CollectionView.h"
 #include "platform/ImageView.h"
 #include "platform/Label.h"
-#include "platform/Painter.h"
 #include "platform/ScrollView.h"
 #include "platform/Switch.h"
 #include "platform/TableView.h"
@@ -33,32 +31,17 @@ Rect intersection(const Rect& a, const Rect& b) {
 
 bool invisible(const View& v) { return v.isHidden() || v.alpha() <= 0.01; }
 
-// Keeps the words a page paints and where: a web page is read by what it shows.
-class TextRecorder final : public Painter {
- public:
+// The text of the band of a web page shown, line by line: the words whose middles lie within
+// half a word's height share a line, left to right.
+std::string pageText(const WebView& web) {
+  const WebPage* page = web.page();
+  if (page == nullptr) return {};
   struct Run {
     Rect rect;
     std::string text;
   };
-  void fillRect(const Rect&, const Color&, double) override {}
-  void strokeRect(const Rect&, const Color&, double, double) override {}
-  void drawLine(Point, Point, const Color&, double) override {}
-  void fillEllipse(const Rect&, const Color&) override {}
-  void drawImage(const Image&, const Rect&, double) override {}
-  void drawText(const AttributedString& text, const Rect& rect, const TextStyle&) override {
-    runs.push_back({rect, text.string()});
-  }
   std::vector<Run> runs;
-};
-
-// The whole text of a web page, line by line (all of it, as a person scrolls on down to read
-// it): runs whose middles lie within half a run's height share a line, left to right.
-std::string pageText(const WebView& web) {
-  const WebPage* page = web.page();
-  if (page == nullptr) return {};
-  TextRecorder recorder;
-  page->draw(recorder, {0, 0, web.bounds().width(), page->height()});
-  auto& runs = recorder.runs;
+  for (const WebPage::Word& word : page->words()) runs.push_back({word.box, word.text});
   std::stable_sort(runs.begin(), runs.end(), [](const auto& a, const auto& b) {
     return a.rect.center().y < b.rect.center().y;
   });

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace pavona::platform {
+
+/// The rights a page process keeps: it reads fonts and their settings, lays out and paints
+/// with threads of its own, and talks through the descriptors it was started with. Called
+/// first thing in its main, before it reads a page, it takes every other right away for good,
+/// for all its threads: no file outside the system's shared data (fonts, their settings and
+/// cache, libraries, locales) is opened, nothing is opened for writing, created, renamed or
+/// removed, no socket is made, no program run, no process or session started, no other
+/// process signalled; a call refused fails as not permitted. It also ends with the program
+/// that started it (named by WebPageProcess::kParentVariable), and ends at once if that has
+/// already gone. Nothing when all is in place, else why not (the process must then end).
+/// The path filter needs a kernel with Landlock; without one the rest still holds.
+std::optional<std::string> enterPageSandbox();
+
+/// Whether the kernel filters the paths a process may open (Landlock).
+bool pageSandboxFiltersPaths();
+
+}  // namespace pavona::platform
