@@ -68,8 +68,7 @@ constexpr const char* kRefusalNames[] = {
     "",
     "that are not objects",
     "without an id",
-    "with an id a list does not take (controls, separators, invisible or reserved "
-    "characters, a path, or too long)",
+    "with an id a list does not take (other than 1 to 64 letters, digits, '_' and '-')",
     "whose content is not Base64 of UTF-8 text",
     "without content",
     "holding a character a list cannot store",
@@ -109,6 +108,8 @@ class Refusals {
 
 Refusal mergeItem(PlistValue::Dictionary& list, PlistValue::Dictionary item,
                   const KLEmojiItemModel& model, const KLEmojiListPack& pack) {
+  const auto id = item.find("id");
+  if (!model.eid && id != item.end()) return Refusal::kBadId;  // true, a real, an array...
   if (!model.eid || model.eid->empty()) return Refusal::kNoId;
   if (!KLEmojiItemModel::isAcceptableId(*model.eid)) return Refusal::kBadId;
   const bool remove = model.status == "delete";

@@ -1,11 +1,11 @@
 #include "keyboard/expressions/KLEmojiModel.h"
 
+#include <algorithm>
 #include <charconv>
 #include <string>
 
 #include "platform/Json.h"
 #include "platform/Log.h"
-#include "platform/Utf.h"
 
 namespace pavona {
 
@@ -42,7 +42,7 @@ std::optional<KLEmojiModel> KLEmojiModel::fromText(std::string_view text) {
 
 KLEmojiItemModel KLEmojiItemModel::fromItem(const PlistValue& item) {
   KLEmojiItemModel model;
-  model.eid = describe(item["id"]);
+  model.eid = idOf(item["id"]);
   model.content =
       item["content"].string() ? std::optional(*item["content"].string()) : std::nullopt;
   model.lock = item["lock"].string() ? std::optional(*item["lock"].string()) : std::nullopt;
@@ -53,17 +53,17 @@ KLEmojiItemModel KLEmojiItemModel::fromItem(const PlistValue& item) {
 }
 
 bool KLEmojiItemModel::isAcceptableId(std::string_view eid) {
-  using platform::Utf;
-  if (eid.empty() || eid.size() > kMaxIdBytes || eid == "." || eid == ".." ||
-      eid.find_first_of("/\\") != std::string_view::npos)
-    return false;
-  for (std::size_t at = 0; at < eid.size();) {
-    const std::optional<char32_t> c = Utf::next(eid, at);
-    if (!c || Utf::breaksOrTurnsText(*c) || Utf::isFormatCharacter(*c) || Utf::isNoncharacter(*c) ||
-        *c == U'\uFFFC')
-      return false;
-  }
-  return true;
+  if (eid.empty() || eid.size() > kMaxIdBytes) return false;
+  return std::all_of(eid.begin(), eid.end(), [](char c) {
+    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' ||
+           c == '-';
+  });
+}
+
+std::optional<std::string> KLEmojiItemModel::idOf(const PlistValue& value) {
+  if (value.type() == PlistValue::Type::String) return *value.string();
+  if (value.type() == PlistValue::Type::Integer) return std::to_string(value.asInteger());
+  return std::nullopt;
 }
 
 std::optional<std::string> KLEmojiItemModel::describe(const PlistValue& value) {

@@ -48,12 +48,13 @@ struct KLEmojiItemModel {
   std::optional<std::string> timeStamp;  // "ctime": orders the items, as text
 
   static KLEmojiItemModel fromItem(const platform::PlistValue& item);
-  /// An id a list may store: not empty, at most kMaxIdBytes of UTF-8, no path (no slash or
-  /// backslash, not "." or ".."), and free of what would break or turn the text around it
-  /// where it is logged or shown (controls, DEL, line and paragraph separators) and of what
-  /// makes two ids read alike though they differ (format characters such as direction marks,
-  /// zero-width spaces and joiners or tags; the object replacement character; noncharacters).
+  /// An id a list may store: 1 to kMaxIdBytes letters of A-Z and a-z, digits, '_' and '-'.
+  /// Nothing else: ids are names of files and keys of lists, named in log lines, and
+  /// anything wider lets two ids read alike though they differ, or read as a path.
   static bool isAcceptableId(std::string_view eid);
+  /// The id an item's "id" member gives: a text as it is, an integer in decimal; none for
+  /// anything else (true, a real, an array...).
+  static std::optional<std::string> idOf(const platform::PlistValue& value);
   /// Ids are short numbers: twenty digits hold any 64-bit one, and 64 bytes leave room for a
   /// UUID or a hex digest, while an id is stored twice in its list and named in log lines.
   static constexpr std::size_t kMaxIdBytes = 64;

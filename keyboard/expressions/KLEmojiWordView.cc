@@ -500,8 +500,7 @@ std::optional<PlistValue> KLEmojiWordView::mergeReply(const PlistValue& list,
       // An item without an acceptable id, or whose content does not decode to text, keeps the
       // local item.
       if (!text || text->empty() ||
-          !KLEmojiItemModel::isAcceptableId(
-              KLEmojiItemModel::describe(decoded["id"]).value_or(""))) {
+          !KLEmojiItemModel::isAcceptableId(KLEmojiItemModel::idOf(decoded["id"]).value_or(""))) {
         ++refused;
         continue;
       }

@@ -252,8 +252,8 @@ TEST_F(KLEmojiListUpdateTest, ItemsWithAnEmptyIdOrContentOrCharactersAListCannot
     EXPECT_EQ(line.find_first_of("\n\x1b"), std::string::npos) << line;
   EXPECT_TRUE(std::count(logged_.begin(), logged_.end(),
                          "the reply for EmojiString_New.plist: 7 of 8 items not stored (1 without "
-                         "an id; 1 with an id a list does not take (controls, separators, "
-                         "invisible or reserved characters, a path, or too long); 1 whose content "
+                         "an id; 1 with an id a list does not take (other than 1 to 64 letters, "
+                         "digits, '_' and '-'); 1 whose content "
                          "is not Base64 of UTF-8 text; 1 without content; 3 holding a character a "
                          "list cannot store), the first: item 1") == 1);
 }
@@ -417,14 +417,29 @@ TEST_F(KLEmojiListUpdateTest, IdsThatBreakOrReadAlikeAreNotStoredAndSaidOnce) {
     items += R"({"id":")" + refused[i % refused.size()] + R"(","content":")" + b64("x") +
              R"(","ctime":"9"},)";
   }
-  items += R"({"id":"好😀 ok","content":")" + b64("x") + R"(","ctime":"9"})";
+  items += R"({"id":"ok_Id-9","content":")" + b64("x") + R"(","ctime":"9"})";
   ASSERT_TRUE(KLEmojiListUpdate::mergeReply(list, R"({"data":{"emoji":[)" + items + "]}}", pack));
-  EXPECT_EQ(keysOf(PlistValue(list)), (std::vector<std::string>{"好😀 ok", "2", "1"}));
+  EXPECT_EQ(keysOf(PlistValue(list)), (std::vector<std::string>{"ok_Id-9", "2", "1"}));
   EXPECT_EQ(warnings(), std::vector<std::string>{
                             "the reply for EmojiString_New.plist: 158 of 159 items not stored "
-                            "(158 with an id a list does not take (controls, separators, "
-                            "invisible or reserved characters, a path, or too long)), the "
-                            "first: item \\u202egnp.exe"});
+                            "(158 with an id a list does not take (other than 1 to 64 letters, "
+                            "digits, '_' and '-')), the first: item \\u202egnp.exe"});
+}
+
+// An id is a text or an integer: true, a real or an array is no id, and is said as one.
+TEST_F(KLEmojiListUpdateTest, IdsOfOtherJsonValuesAreNotStored) {
+  const auto& pack = KLEmojiListPack::emojiStrings();
+  Dictionary list = stringList();
+  std::string items;
+  for (const char* id : {"true", "2.5", "[1]", "{}"})
+    items += R"({"id":)" + std::string(id) + R"(,"content":")" + b64("x") + R"(","ctime":"9"},)";
+  items += R"({"id":17,"content":")" + b64("x") + R"(","ctime":"9"})";
+  ASSERT_TRUE(KLEmojiListUpdate::mergeReply(list, R"({"data":{"emoji":[)" + items + "]}}", pack));
+  EXPECT_EQ(keysOf(PlistValue(list)), (std::vector<std::string>{"17", "2", "1"}));
+  EXPECT_EQ(warnings(), std::vector<std::string>{
+                            "the reply for EmojiString_New.plist: 4 of 5 items not stored (4 "
+                            "with an id a list does not take (other than 1 to 64 letters, "
+                            "digits, '_' and '-'))"});
 }
 
 TEST(KLEmojiModelTest, OnlyShortIdsThatReadAsTheyAreAreAcceptable) {
@@ -434,8 +449,18 @@ TEST(KLEmojiModelTest, OnlyShortIdsThatReadAsTheyAreAreAcceptable) {
   };
   const std::vector<Case> cases = {
       {"17", true},
-      {"表情 😀", true},
-      {"2.5", true},
+      {"a-Z_9", true},
+      {"表情", false},
+      {"2.5", false},
+      {" 17", false},      // a leading space
+      {"1\u00a0", false},  // no-break space
+      {"1\u3000", false},  // ideographic space
+      {"\u3164", false},   // Hangul filler
+      {"\u2800", false},   // braille blank
+      {"1\ufe0f", false},  // variation selector
+      {"1\u0301", false},  // combining mark
+      {"%2e%2e%2fx", false},
+      {"C:x", false},
       {"👨‍👩‍👧", false},  // joiners: ids are numbers, and joined text reads as one
       {std::string(64, '9'), true},
       {std::string(65, '9'), false},
@@ -462,7 +487,7 @@ TEST(KLEmojiModelTest, OnlyShortIdsThatReadAsTheyAreAreAcceptable) {
       {"1\uFDEF", false},
       {"1\U0001FFFE", false},
       {"1\U0010FFFF", false},
-      {"1\uFFFD", true},
+      {"1\uFFFD", false},
       {"a\nb", false},
       {"\t", false},
       {std::string(1, '\0'), false},
