@@ -127,8 +127,6 @@ std::optional<std::string> filterCalls() {
 
 }  // namespace
 
-bool pageSandboxFiltersPaths() { return landlockVersion() >= 1; }
-
 std::optional<std::string> enterPageSandbox() {
   if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0) return "the process cannot end with its starter";
   // A starter that has gone already sent no signal.

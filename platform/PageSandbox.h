@@ -17,7 +17,4 @@ namespace pavona::platform {
 /// The path filter needs a kernel with Landlock; without one the rest still holds.
 std::optional<std::string> enterPageSandbox();
 
-/// Whether the kernel filters the paths a process may open (Landlock).
-bool pageSandboxFiltersPaths();
-
 }  // namespace pavona::platform

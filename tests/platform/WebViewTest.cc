@@ -8,15 +8,16 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <linux/landlock.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include "UiFixture.h"
 #include "platform/Bundle.h"
 #include "platform/LogCapture.h"
-#include "platform/PageSandbox.h"
 #include "platform/Renderer.h"
 #include "platform/Screen.h"
 #include "platform/ScrollView.h"
@@ -290,7 +291,7 @@ TEST_F(WebViewTest, ScrollingPastTheBandAsksForTheBandThere) {
   ASSERT_NE(web_->page(), nullptr);
   EXPECT_EQ(web_->page()->height(), 4000);
   const double scale = Screen::main().scale();
-  for (double y : {300.0, 2000.0, 3520.0, 0.0}) {
+  for (double y : {300.0, 2000.0, 3500.0, 0.0}) {
     SCOPED_TRACE(y);
     web_->scrollView().setContentOffset({0, y});
     loop().runUntil([this] { return web_->page()->covers(web_->scrollView().bounds()); }, 30);
@@ -359,8 +360,7 @@ TEST_F(WebViewTest, APageProcessTakenOverGetsNowhere) {
   settle();
   WebPageProcess::setCommand(previous);
   EXPECT_EQ(web_->page(), nullptr);
-  EXPECT_EQ(web_->failureMessage(), "无法打开网页
-网页无法显示");
+  EXPECT_EQ(web_->failureMessage(), "无法打开网页\n网页无法显示");
   EXPECT_EQ(watcher_.log, (std::vector<std::string>{"ask about:blank", "fail"}));
   const std::vector<std::string> lines = log.lines();
   ASSERT_EQ(lines.size(), 2u);
@@ -368,9 +368,12 @@ TEST_F(WebViewTest, APageProcessTakenOverGetsNowhere) {
   for (const char* denied : {"write=denied", "connect=denied", "unix=denied", "exec=denied",
                              "setsid=denied", "fork=denied", "vfork=denied", "signal=denied"})
     EXPECT_NE(said.find(denied), std::string::npos) << denied << " in " << said;
-  if (pageSandboxFiltersPaths()) EXPECT_NE(said.find("read=denied"), std::string::npos) << said;
-  for (const char* kept : {"fonts=ok", "thread=ok", "descriptors=0", "variables=2", "folder=/ ",
-                           "files=64", "size=0"})
+  // Paths are filtered where the kernel can (Landlock).
+  if (::syscall(SYS_landlock_create_ruleset, nullptr, 0, LANDLOCK_CREATE_RULESET_VERSION) >= 1) {
+    EXPECT_NE(said.find("read=denied"), std::string::npos) << said;
+  }
+  for (const char* kept :
+       {"fonts=ok", "thread=ok", "descriptors=0", "variables=2", "folder=/ ", "files=64", "size=0"})
     EXPECT_NE(said.find(kept), std::string::npos) << kept << " in " << said;
   EXPECT_EQ(said.find("secret words"), std::string::npos);
   EXPECT_NE(lines[1].find("page not shown"), std::string::npos);
