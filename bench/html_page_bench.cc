@@ -20,6 +20,7 @@
 
 #include "bench/ChildMeasure.h"
 #include "platform/HtmlPageLimits.h"
+#include "platform/Label.h"
 #include "platform/Log.h"
 #include "platform/Renderer.h"
 #include "platform/RunLoop.h"
@@ -145,8 +146,13 @@ ChildFigures measure(const std::function<std::string()>& make, int scrollSteps =
 
 int main(int argc, char** argv) {
   Log::setMinimumLevel(LogLevel::Error);
-  ChildFigures warm;
-  (void)show("<p>预热 warm</p>", warm);  // fonts are set up once, before the children fork
+  // Fonts are set up once, before the children fork; the web view's page threads are not
+  // (a forked child would have none of them).
+  {
+    auto warm = std::make_shared<Label>(Rect{0, 0, kWidth, 40});
+    warm->setText("预热 warm 😀");
+    (void)Renderer::render(*warm, kScale);
+  }
   std::printf("%-34s %7s %8s %8s %6s %8s %6s %7s  %s\n", "page", "bytes", "ms", "cpu ms", "MB",
               "page cpu", "pg MB", "3 taps", "shown");
   if (argc > 1) {

@@ -69,9 +69,7 @@ std::shared_ptr<DispatchQueue> pageQueue() {
 
 // The first line of what the process said, escaped and cut short.
 std::string firstLine(const std::string& said) {
-  std::string line = said.substr(0, said.find('\n'));
-  if (line.size() > 300) line = line.substr(0, 300) + "…";
-  return Log::escape(line);
+  return Log::escape(said.substr(0, said.find('\n')), 300);
 }
 
 }  // namespace
