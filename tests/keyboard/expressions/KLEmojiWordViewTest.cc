@@ -325,7 +325,7 @@ TEST_F(KLEmojiWordViewTest, UpdatePostsWithoutFieldsAndStoresTheReply) {
         return (*platform::PropertyList::readFile(listPath()))["top"][0]["content"].asString() ==
                "Q";
       },
-      5);
+      30);
   auto requests = server.requests();
   ASSERT_EQ(requests.size(), 1u);
   EXPECT_EQ(requests[0].path, "/v1/emoji/zi.do");

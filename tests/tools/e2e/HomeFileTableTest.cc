@@ -2,7 +2,8 @@
 // twice (`pavona sim`, one process each): each case ends in exactly one of four outcomes, both
 // panels type, what was learned survives wherever a sound copy of it is left, and nothing
 // outside the home changes. Run on the release program only (PAVONA_E2E_PROGRAM): the table
-// is some three hundred starts of the keyboard.
+// is some three hundred starts of the keyboard, so each test takes one file and a slice of its
+// damages (a few starts), and the home they all copy is made once per build of the program.
 #include <algorithm>
 #include <atomic>
 #include <cctype>
@@ -15,12 +16,15 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
-#include "platform/TemporaryHome.h"
 #include "tests/tools/ShellRun.h"
 
 namespace pavona {
@@ -116,25 +120,43 @@ std::vector<std::uintmax_t> flipOffsets(std::uintmax_t size) {
   return offsets;
 }
 
-class HomeFileTableTest : public testing::TestWithParam<std::string> {
- protected:
-  // One home that has learned 食盐 on both panels, made once for the whole table.
-  static void SetUpTestSuite() {
-    if (releaseProgram().empty()) return;
-    base_ = new platform::TemporaryHome();
-    const std::string home = " --home " + shellQuoted(base_->path().string());
+// One home that has learned 食盐 on both panels, made once for each build of the program and
+// shared by every test of the table (each runs in a process of its own): kept beside the test
+// program, named by the program's size and time, made under a lock by the first test to need it.
+fs::path learnedHome() {
+  const fs::path program = releaseProgram();
+  struct stat st {};
+  if (::stat(program.c_str(), &st) != 0) return {};
+  const fs::path dir = fs::read_symlink("/proc/self/exe").parent_path() / "home-table-base";
+  fs::create_directories(dir);
+  const fs::path home = dir / (std::to_string(st.st_size) + "-" + std::to_string(st.st_mtime));
+  const int lock = ::open((dir / "lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  if (lock < 0) return {};
+  ::flock(lock, LOCK_EX);
+  if (!fs::exists(home)) {
+    for (const auto& old : fs::directory_iterator(dir)) {
+      if (old.is_directory()) fs::remove_all(old.path());
+    }
+    const fs::path making = dir / "making";
+    const std::string at = " --home " + shellQuoted(making.string());
     for (const char* script : {"--panel qwerty --script 'shiyan pick:=食盐'",
                                "--panel ninekey --script '744926 pick:=食盐'",
                                "--panel ninekey --script 'tap:emoji tap:表情'"}) {
-      runShell(shellQuoted(releaseProgram()) + " sim " + script + home, base_->path() / "run");
+      runShell(shellQuoted(program.string()) + " sim " + script + at, dir / "run");
     }
+    fs::remove(dir / "run.out");
+    fs::remove(dir / "run.err");
+    fs::rename(making, home);
   }
-  static void TearDownTestSuite() {
-    delete base_;
-    base_ = nullptr;
-  }
-  static inline platform::TemporaryHome* base_ = nullptr;
-};
+  ::close(lock);
+  return home;
+}
+
+// A file of the home and which slice of its damages a test runs.
+using Slice = std::tuple<std::string, int>;
+constexpr int kSlices = 4;
+
+class HomeFileTableTest : public testing::TestWithParam<Slice> {};
 
 struct Result {
   std::string failure;  // empty when the case holds
@@ -299,10 +321,14 @@ TEST_P(HomeFileTableTest, EveryDamageEndsInOneOutcomeAndTheKeyboardTypes) {
   if (asRoot() && std::system("command -v setpriv >/dev/null") != 0) {
     GTEST_SKIP() << "as root, the permission cases need setpriv";
   }
-  const std::string relative = GetParam();
-  const fs::path base = base_->path();
+  const auto& [relative, slice] = GetParam();
+  const fs::path base = learnedHome();
   ASSERT_TRUE(fs::is_regular_file(base / relative)) << relative;
-  const std::vector<Damage> damages = damagesOf(fs::file_size(base / relative));
+  std::vector<Damage> damages;
+  const std::vector<Damage> all = damagesOf(fs::file_size(base / relative));
+  for (size_t i = static_cast<size_t>(slice); i < all.size(); i += kSlices) {
+    damages.push_back(all[i]);
+  }
 
   std::vector<Result> results(damages.size());
   std::atomic<size_t> next{0};
@@ -340,20 +366,22 @@ TEST_P(HomeFileTableTest, EveryDamageEndsInOneOutcomeAndTheKeyboardTypes) {
       EXPECT_EQ(results[i].outcome, Outcome::ReadOnly) << nameOf(results[i].outcome);
     }
   }
-  std::string summary = relative + ":";
+  std::string summary = relative + " (slice " + std::to_string(slice) + "):";
   for (const auto& [outcome, count] : counts) {
     summary += std::string(" ") + nameOf(outcome) + " " + std::to_string(count) + ";";
   }
   std::cout << summary << "\n";
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryHomeFile, HomeFileTableTest, testing::ValuesIn(homeFiles()),
-                         [](const testing::TestParamInfo<std::string>& info) {
-                           std::string name = fs::path(info.param).filename().string();
+INSTANTIATE_TEST_SUITE_P(EveryHomeFile, HomeFileTableTest,
+                         testing::Combine(testing::ValuesIn(homeFiles()),
+                                          testing::Range(0, kSlices)),
+                         [](const testing::TestParamInfo<Slice>& info) {
+                           std::string name = fs::path(std::get<0>(info.param)).filename().string();
                            for (char& c : name) {
                              if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
                            }
-                           return name;
+                           return name + "_" + std::to_string(std::get<1>(info.param));
                          });
 
 }  // namespace
