@@ -9,11 +9,6 @@
 #include <optional>
 #include <string_view>
 
-#include <fcntl.h>
-#include <sys/mman.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include "keyboard/data/KLEnglishWordList.h"
 #include "keyboard/data/KLResourceManager.h"
 #include "platform/Bundle.h"
@@ -29,51 +24,15 @@ constexpr const char* kLogArea = "english";
 std::mutex listMutex;
 std::shared_ptr<const KLEnglishWordList> loadedList;
 
-// A file's pages mapped read-only for as long as this lives. The list is read from them once:
-// a copy of their own was a megabyte of fresh pages, each a page fault, then handed back.
-class MappedFile {
- public:
-  explicit MappedFile(const std::filesystem::path& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return;
-    struct stat info {};
-    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0) {
-      const auto size = static_cast<std::size_t>(info.st_size);
-      void* at = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
-      if (at != MAP_FAILED) {
-        data_ = at;
-        size_ = size;
-      }
-    }
-    ::close(fd);
-  }
-  ~MappedFile() {
-    if (data_ != nullptr) ::munmap(data_, size_);
-  }
-  MappedFile(const MappedFile&) = delete;
-  MappedFile& operator=(const MappedFile&) = delete;
-
-  /// The bytes, or nothing when the file could not be mapped (or is empty).
-  std::optional<std::string_view> bytes() const {
-    if (data_ == nullptr) return std::nullopt;
-    return std::string_view(static_cast<const char*>(data_), size_);
-  }
-
- private:
-  void* data_ = nullptr;
-  std::size_t size_ = 0;
-};
-
 std::shared_ptr<const KLEnglishWordList> readWordList() {
   auto path = platform::Bundle::main()->pathForResource("en_word", "plist");
   if (!path) {
     platform::Log::warning(kLogArea, "no en_word.plist in the bundle");
     return nullptr;
   }
+  // Read into memory, not mapped: a mapping faults if the file is cut while it is read.
   std::optional<KLEnglishWordList> list;
-  if (const MappedFile mapped(*path); mapped.bytes()) {
-    list = KLEnglishWordList::fromPropertyListBytes(*mapped.bytes());
-  } else if (const auto bytes = platform::FileManager::contentsAtPath(*path)) {
+  if (const auto bytes = platform::FileManager::contentsAtPath(*path)) {
     list = KLEnglishWordList::fromPropertyListBytes(*bytes);
   }
   if (!list) {
