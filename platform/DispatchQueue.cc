@@ -1,5 +1,6 @@
 #include "platform/DispatchQueue.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -25,7 +26,7 @@ struct DispatchQueue::State {
   bool manual = false;
   bool awaited = true;
   bool stopping = false;
-  bool closed = false;  // closeAll: tasks run on the caller's thread
+  bool closed = false;  // closeAll: new tasks are refused
   std::vector<std::thread> threads;
 
   void startThreadsLocked(const std::shared_ptr<State>& self);
@@ -73,6 +74,8 @@ std::chrono::steady_clock::time_point deadlineAfter(double seconds) {
 
 // Set by closeAll: a queue made afterwards starts closed.
 std::atomic<bool> allClosed{false};
+// Set as closeAll begins: work that waits on the outside world stops.
+std::atomic<bool> programEnding{false};
 
 }  // namespace
 
@@ -156,51 +159,42 @@ void DispatchQueue::State::workerLoop() {
   }
 }
 
-void DispatchQueue::async(Task task) {
-  if (!task) return;
+bool DispatchQueue::async(Task task) {
+  if (!task) return true;
   {
-    std::unique_lock lock(state_->mutex);
-    if (state_->closed && !state_->manual) {
-      lock.unlock();
-      state_->runGuarded(task);
-      return;
-    }
+    std::lock_guard lock(state_->mutex);
+    if (state_->closed && !state_->manual) return false;
     state_->tasks.push_back(std::move(task));
     state_->startThreadsLocked(state_);
   }
   state_->wake.notify_one();
+  return true;
 }
 
-void DispatchQueue::sync(Task task) {
-  if (!task) return;
+bool DispatchQueue::sync(Task task) {
+  if (!task) return true;
   if (currentQueue == state_.get()) {
     state_->runGuarded(task);
-    return;
+    return true;
   }
   if (isManual()) {
     runAll();
     state_->runGuarded(task);
-    return;
-  }
-  {
-    std::unique_lock lock(state_->mutex);
-    if (state_->closed) {
-      lock.unlock();
-      state_->runGuarded(task);
-      return;
-    }
+    return true;
   }
   std::mutex doneMutex;
   std::condition_variable doneCv;
   bool finished = false;
-  async([&] {
+  const bool queued = async([&] {
     state_->runGuarded(task);
     std::lock_guard lock(doneMutex);
     finished = true;
     doneCv.notify_all();
   });
+  if (!queued) return false;
   std::unique_lock lock(doneMutex);
   doneCv.wait(lock, [&] { return finished; });
+  return true;
 }
 
 void DispatchQueue::waitUntilIdle() {
@@ -224,12 +218,16 @@ bool DispatchQueue::waitUntilAllIdle(double timeoutSeconds) {
   return all;
 }
 
-void DispatchQueue::closeAll(double timeoutSeconds) {
-  allClosed = true;
+bool DispatchQueue::ending() { return programEnding; }
+
+void DispatchQueue::closeAll(double timeoutSeconds, double unawaitedSeconds) {
+  programEnding = true;
   const auto states = liveStates<State>();
   const auto deadline = deadlineAfter(timeoutSeconds);
+  const auto unawaitedDeadline = std::min(deadline, deadlineAfter(unawaitedSeconds));
   // First every queue finishes (or drops) its work, again while a task of one hands work to
-  // another that was idle; then the threads end.
+  // another that was idle; then the threads end. Unawaited work was told that the program
+  // ends and stops within a moment: it is given a short bound of its own.
   for (bool again = true; again && std::chrono::steady_clock::now() < deadline;) {
     again = false;
     for (const auto& state : states) {
@@ -238,11 +236,13 @@ void DispatchQueue::closeAll(double timeoutSeconds) {
       if (state->manual) continue;
       if (!state->awaited) state->tasks.clear();
       if (state->tasks.empty() && state->running == 0) continue;
+      if (!state->awaited && std::chrono::steady_clock::now() >= unawaitedDeadline) continue;
       again = true;
-      state->idle.wait_until(lock, deadline,
+      state->idle.wait_until(lock, state->awaited ? deadline : unawaitedDeadline,
                              [&] { return state->tasks.empty() && state->running == 0; });
     }
   }
+  allClosed = true;
   for (const auto& state : states) {
     std::vector<std::thread> threads;
     bool busy = false;

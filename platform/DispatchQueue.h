@@ -38,11 +38,14 @@ class DispatchQueue {
 
   const std::string& label() const;
 
-  void async(Task task);
+  /// Queues `task`. False when the queue is closed (the program ends): the task is dropped
+  /// unrun, and the caller does the work itself or gives it up.
+  bool async(Task task);
   /// Runs `task` on the queue and waits for it (after the tasks queued before it on a serial
   /// queue). Called from the queue's own thread, or in manual mode, it runs inline instead of
-  /// deadlocking (manual mode first runs what is queued, to keep the order).
-  void sync(Task task);
+  /// deadlocking (manual mode first runs what is queued, to keep the order). False, without
+  /// running it, when the queue is closed.
+  bool sync(Task task);
   /// Blocks until everything queued so far has run (not in manual mode).
   void waitUntilIdle();
   /// Blocks until every queue alive in the process is idle (manual ones count as idle), or
@@ -50,17 +53,22 @@ class DispatchQueue {
   /// tests use it to let a keystroke's background search finish before they look.
   static bool waitUntilAllIdle(double timeoutSeconds = 10);
 
-  /// The end of a program, before its statics go: lets every queue alive in the process finish
-  /// what it holds (awaited queues; the others drop what has not started), for at most
-  /// `timeoutSeconds`, then ends their threads. From then on a queue runs each task on the
-  /// caller's thread, at once, so what the exit still queues is done, not lost, and no worker
-  /// runs while statics are destroyed. Manual queues keep what they hold. Call it from the
-  /// main thread once the owners of background work have gone.
-  static void closeAll(double timeoutSeconds = 10);
+  /// The end of a program, before its statics go: first says that the program ends (ending()
+  /// turns true, so work that waits on the outside world stops), then lets every queue alive
+  /// in the process finish what it holds (awaited queues; the others drop what has not
+  /// started and are given `unawaitedSeconds` for what runs), for at most `timeoutSeconds`,
+  /// then ends their threads. From then on every queue, and one made afterwards, refuses new
+  /// work (async and sync return false), so no worker runs while statics are destroyed and
+  /// no task runs beside another of its serial queue. Manual queues keep what they hold.
+  /// Call it from the main thread once the owners of background work have gone.
+  static void closeAll(double timeoutSeconds = 10, double unawaitedSeconds = 1);
+  /// Whether closeAll has begun: the program ends, and exchanges with the outside world are
+  /// no longer wanted.
+  static bool ending();
 
-  /// Whether waitUntilAllIdle waits for this queue (yes by default). Work that waits on the
-  /// outside world, such as network exchanges, is not waited for: a slow server would hold
-  /// every caller.
+  /// Whether waitUntilAllIdle and closeAll wait for this queue (yes by default). Work that
+  /// waits on the outside world, such as network exchanges, is not waited for: a slow server
+  /// would hold every caller. Such work asks ending() and stops when the program ends.
   void setAwaited(bool awaited);
 
   void setManual(bool manual);

@@ -70,8 +70,13 @@ bool spawnHelper(const std::vector<std::string>& command,
       (errors < 0 || (posix_spawn_file_actions_adddup2(&actions, errors, STDERR_FILENO) == 0 &&
                       posix_spawn_file_actions_addchdir_np(&actions, "/") == 0)) &&
       posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1) == 0 &&
-      posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP) == 0 &&
+      posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK) == 0 &&
       posix_spawnattr_setpgroup(&attributes, 0) == 0;
+  // The program may block the signals it takes on a thread of its own (Termination); the
+  // helper starts with none blocked, so that a signal sent to it ends it.
+  sigset_t none;
+  sigemptyset(&none);
+  ready = ready && posix_spawnattr_setsigmask(&attributes, &none) == 0;
   ready = ready && posix_spawn(pid, argv[0], &actions, &attributes, argv.data(), envp.data()) == 0;
   posix_spawnattr_destroy(&attributes);
   posix_spawn_file_actions_destroy(&actions);

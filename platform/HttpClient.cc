@@ -42,8 +42,9 @@ Shared<HttpClient>& instance() {
 }
 
 // Requests run on threads of their own, a few at once, never on the main thread. Nobody
-// waits for them to be idle (a server may take its time), and when the process ends every
-// exchange still running is stopped rather than waited for.
+// waits for them to be idle (a server may take its time); when the program ends (or, without
+// an orderly end, as its statics go) they are no longer wanted and stop at once, their
+// helpers killed.
 struct Exchanges {
   std::atomic<bool> closing{false};
   std::shared_ptr<DispatchQueue> queue = [] {
@@ -105,60 +106,63 @@ void HttpClient::setBaseURL(std::string_view url) {
 
 std::string HttpClient::urlEncode(std::string_view text) { return percentEncode(text); }
 
-void HttpClient::post(std::string_view path, const HttpParams& params, Completion completion,
-                      Owner owner) {
+bool HttpClient::post(std::string_view path, const HttpParams& params, Completion completion,
+                      const WorkGroup& work) {
   HttpRequest request;
   request.url = baseURL() + std::string(path);
   request.params = params;
   request.timeoutSeconds = timeout_;
-  sendAsync(std::move(request), std::move(completion), std::move(owner));
+  return sendAsync(std::move(request), std::move(completion), work);
 }
 
-void HttpClient::upload(std::string_view path, const HttpParams& params, HttpFilePart file,
-                        std::size_t maxReplyBytes, Completion completion, Owner owner) {
+bool HttpClient::upload(std::string_view path, const HttpParams& params, HttpFilePart file,
+                        std::size_t maxReplyBytes, Completion completion, const WorkGroup& work) {
   HttpRequest request;
   request.url = baseURL() + std::string(path);
   request.params = params;
   request.file = std::move(file);
   request.timeoutSeconds = timeout_;
   request.maxBodyBytes = maxReplyBytes;
-  sendAsync(std::move(request), std::move(completion), std::move(owner));
+  return sendAsync(std::move(request), std::move(completion), work);
 }
 
-void HttpClient::sendAsync(HttpRequest request, Completion completion, Owner owner) {
-  sendInBackground(
+bool HttpClient::sendAsync(HttpRequest request, Completion completion, const WorkGroup& work) {
+  return sendInBackground(
       std::move(request),
-      [completion = std::move(completion), owner](HttpResponse response) mutable {
+      [completion = std::move(completion), work](HttpResponse response) mutable {
         if (!completion) return;
-        RunLoop::main()->post([completion = std::move(completion),
-                               response = std::move(response)] { completion(response); },
-                              std::move(owner));
+        work.post([completion = std::move(completion), response = std::move(response)] {
+          completion(response);
+        });
       },
-      owner);
+      work);
 }
 
-void HttpClient::sendInBackground(HttpRequest request, std::function<void(HttpResponse)> handle,
-                                  Owner owner) {
+bool HttpClient::sendInBackground(HttpRequest request, std::function<void(HttpResponse)> handle,
+                                  const WorkGroup& work) {
   Exchanges& all = exchanges();
-  // An exchange whose owner has gone, or that outlives the process's end, is not wanted.
-  request.wanted = [&all, owner, wanted = std::move(request.wanted)] {
-    return owner.alive() && !all.closing && (!wanted || wanted());
+  // An exchange whose group has stopped, or that outlives the program's end, is not wanted.
+  request.wanted = [&all, work, wanted = std::move(request.wanted)] {
+    return !work.stopped() && !DispatchQueue::ending() && !all.closing && (!wanted || wanted());
   };
-  // The task keeps the client alive until the exchange is over.
-  std::shared_ptr<HttpClient> self = weak_from_this().lock();
   std::shared_ptr<DispatchQueue> queue = all.queue;
-  if (!queue) return;
-  queue->async([this, self, request = std::move(request), handle = std::move(handle)]() mutable {
-    HttpResponse response;
-    if (request.isWanted()) response = send(request);
-    if (!request.isWanted()) return;  // dropped: nobody is left to take it
-    if (!response.error.empty()) {
-      // The caller says what failed, once; the URL may carry an identifier, so name only the
-      // failure here.
-      Log::debug("http", "request failed: " + response.error);
-    }
-    if (handle) handle(std::move(response));
-  });
+  if (!queue || !request.isWanted()) return false;
+  // The task keeps the client alive until the exchange is over. The exchange itself is not a
+  // task of the group, so that stopping the group never waits for the network; what it hands
+  // on is.
+  std::shared_ptr<HttpClient> self = weak_from_this().lock();
+  return queue->async(
+      [this, self, work, request = std::move(request), handle = std::move(handle)]() mutable {
+        HttpResponse response;
+        if (request.isWanted()) response = send(request);
+        if (!request.isWanted()) return;  // dropped: nobody is left to take it
+        if (!response.error.empty()) {
+          // The caller says what failed, once; the URL may carry an identifier, so name only
+          // the failure here.
+          Log::debug("http", "request failed: " + response.error);
+        }
+        if (handle) work.wrap([&] { handle(std::move(response)); })();
+      });
 }
 
 }  // namespace pavona::platform

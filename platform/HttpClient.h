@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "platform/HttpMessage.h"
-#include "platform/Tracked.h"
+#include "platform/WorkGroup.h"
 
 namespace pavona::platform {
 
@@ -50,24 +50,26 @@ class HttpClient : public std::enable_shared_from_this<HttpClient> {
   virtual HttpResponse send(const HttpRequest& request) = 0;
 
   /// Form POST of `params` to baseURL() followed directly by `path`; the reply is held to
-  /// kDefaultHttpBody.
-  void post(std::string_view path, const HttpParams& params, Completion completion,
-            Owner owner = nullptr);
+  /// kDefaultHttpBody. See sendAsync.
+  bool post(std::string_view path, const HttpParams& params, Completion completion,
+            const WorkGroup& work);
   /// Multipart POST of `params` and one file to baseURL() followed directly by `path`; a reply
-  /// longer than `maxReplyBytes` fails with kHttpTooLarge.
-  void upload(std::string_view path, const HttpParams& params, HttpFilePart file,
-              std::size_t maxReplyBytes, Completion completion, Owner owner = nullptr);
-  /// Runs send() in the background and hands the response to the main run loop, where the
-  /// completion is skipped if `owner` has gone (a view or controller passes itself); the
-  /// exchange itself stops once the owner has gone. A client made with make_shared stays
-  /// alive until its exchanges are over.
-  void sendAsync(HttpRequest request, Completion completion, Owner owner = nullptr);
+  /// longer than `maxReplyBytes` fails with kHttpTooLarge. See sendAsync.
+  bool upload(std::string_view path, const HttpParams& params, HttpFilePart file,
+              std::size_t maxReplyBytes, Completion completion, const WorkGroup& work);
+  /// Runs send() in the background and hands the response to the main run loop as a task of
+  /// `work`: skipped there once the group has stopped. See sendInBackground.
+  bool sendAsync(HttpRequest request, Completion completion, const WorkGroup& work);
   /// Runs send() in the background and hands the response to `handle` there, on the
-  /// exchange's thread (for work that must not hold the main thread, such as reading a large
-  /// reply). The exchange stops, and `handle` is skipped, once `owner` has gone or the
-  /// request's own `wanted` says no; when the process ends, exchanges still running stop.
-  void sendInBackground(HttpRequest request, std::function<void(HttpResponse)> handle,
-                        Owner owner = nullptr);
+  /// exchange's thread, as a task of `work` (for work that must not hold the main thread, such
+  /// as reading a large reply). The exchange belongs to `work`: it stops, its transfer helper
+  /// killed, and `handle` is skipped, once the group has stopped, the request's own `wanted`
+  /// says no, or the program ends (DispatchQueue::ending); stopping the group never waits for
+  /// the network. False when the exchange was refused (the group has stopped, the program
+  /// ends): `handle` is not called then. A client made with make_shared stays alive until its
+  /// exchanges are over.
+  bool sendInBackground(HttpRequest request, std::function<void(HttpResponse)> handle,
+                        const WorkGroup& work);
 
   /// Time-out for requests made by post and upload (default 30 s).
   void setTimeout(double seconds) { timeout_ = seconds; }

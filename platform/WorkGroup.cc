@@ -41,8 +41,9 @@ std::function<void()> WorkGroup::wrap(std::function<void()> task) const {
   };
 }
 
-void WorkGroup::async(DispatchQueue& queue, std::function<void()> task) const {
-  queue.async(wrap(std::move(task)));
+bool WorkGroup::async(DispatchQueue& queue, std::function<void()> task) const {
+  if (stopped()) return false;
+  return queue.async(wrap(std::move(task)));
 }
 
 void WorkGroup::post(std::function<void()> task) const {

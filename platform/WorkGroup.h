@@ -17,8 +17,9 @@ class WorkGroup {
  public:
   WorkGroup();
 
-  /// Queues `task` on `queue`.
-  void async(DispatchQueue& queue, std::function<void()> task) const;
+  /// Queues `task` on `queue`. False when it was refused: the group has stopped, or the
+  /// queue is closed (the program ends).
+  bool async(DispatchQueue& queue, std::function<void()> task) const;
   /// Posts `task` to the main run loop.
   void post(std::function<void()> task) const;
   /// `task` as a task of the group, for a queue of the caller's own.

@@ -246,7 +246,6 @@ void KLDataOperate::offerWordsAcrossSyllables(SearchResult& result) {
 
 void KLDataOperate::warmUpSearch() {
   engine::ImLock lock;
-  if (std::exchange(warmedUp_, true)) return;
   // A search in progress (letters typed, words chosen) would be lost to the reset.
   std::size_t decoded = 0;
   const char* letters = im_get_sps_str(&decoded);

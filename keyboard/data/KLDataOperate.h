@@ -104,10 +104,11 @@ class KLDataOperate {
   /// chosen.
   ChooseResult chooseUnit(int32_t index, const std::optional<std::string>& chosenText);
 
-  /// Once per instance, and only while the decoder holds no search (nothing typed, nothing
-  /// chosen): searches one letter, reads its candidates and resets. The first search after
-  /// the decoder opens touches memory and code no search touched yet, a few milliseconds
-  /// that the first keystroke would pay. Leaves no trace in later searches.
+  /// Only while the decoder holds no search (nothing typed, nothing chosen): searches one
+  /// letter, reads its candidates and resets. The first search after the decoder opens
+  /// touches memory and code no search touched yet, a few milliseconds that the first
+  /// keystroke would pay. Leaves no trace in later searches. The keyboard's start queues it
+  /// once for each panel it warms up (a step of its start), not this object.
   void warmUpSearch();
 
   /// Tests: called inside each unit between its first engine call and the reads that
@@ -147,7 +148,6 @@ class KLDataOperate {
   // candidate 0 (or that of the list after a partial choice) offers.
   std::string composition_;
   std::optional<OfferedCut> offeredCut_;
-  bool warmedUp_ = false;  // engine lock
 };
 
 }  // namespace pavona

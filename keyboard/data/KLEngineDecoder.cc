@@ -105,6 +105,15 @@ bool startUserDictAfresh(const std::string& systemDict, const std::string& userD
   if (decoderOpen) im_close_decoder();
   decoderOpen = false;
   const auto aside = judged ? KLResourceManager::setAside(userDict, *judged) : std::nullopt;
+  if (!aside && KLResourceManager::installRunning(fs::path(userDict).parent_path())) {
+    // Another program installs (or is stopped while it does): the file is kept aside at a
+    // later start, and the words learned meanwhile, which the word store holds, are learned
+    // again then. The engine runs without it now.
+    platform::Log::warning(kDecoderArea, userDict + " " + why +
+                                             "; an install runs, so it is kept aside later and "
+                                             "what is learned meanwhile is kept for then");
+    return openEngine(systemDict.c_str(), "");
+  }
   if (!aside) {
     // Left where it is: the engine runs without it and nothing it holds is lost.
     platform::Log::warning(kDecoderArea, userDict + " " + why +
@@ -151,10 +160,13 @@ std::string usableUserDict(const std::string& userDict) {
 }
 
 // In a home where the system dictionary cannot be installed again (read only), the bundle's
-// own copy is read in place. Engine lock held.
-bool openBundleDictionary(const std::string& systemDict, const std::string& userDict) {
+// own copy is read in place; so it is, without a line of its own, while another program's
+// install holds the lock (that was said). Engine lock held.
+bool openBundleDictionary(const std::string& systemDict, const std::string& userDict,
+                          bool quiet = false) {
   const auto shipped = platform::Bundle::main()->pathForResource("dict_pinyin", "dat");
   if (!shipped || !openEngine(shipped->c_str(), userDict.c_str())) return false;
+  if (quiet) return true;
   platform::Log::warning(kDecoderArea, systemDict +
                                            " does not load and cannot be installed again: the "
                                            "bundle's copy is read in place");
@@ -190,6 +202,10 @@ bool KLEngineDecoder::open() {
     const std::optional<bool> installed = manager->installAgain("dict_pinyin.dat");
     if (installed == true) decoderReady = openEngine(systemDict.c_str(), userDict.c_str());
     if (installed == false) decoderReady = openBundleDictionary(systemDict, userDict);
+    // Another program's install holds the lock and may stay stopped: the bundle's copy now.
+    if (!installed && manager->installDeferred()) {
+      decoderReady = openBundleDictionary(systemDict, userDict, true);
+    }
     // While an install runs the file may still come: the next search tries again. A home
     // that went away meanwhile (its folder is gone) says nothing of the bundle either.
     std::error_code ec;

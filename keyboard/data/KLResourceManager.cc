@@ -47,6 +47,10 @@ platform::Shared<KLResourceManager>& instance() {
 
 constexpr std::string_view kTemporarySuffix = ".installing";
 
+// How long a program waits for another's install before it goes on with the files in place.
+// An install takes a fraction of that; longer means the other program is stopped or hung.
+constexpr auto kInstallLockWait = std::chrono::seconds(2);
+
 // The one temporary of a target, beside it. A killed install leaves at most this file,
 // and the next install clears it; one name per target keeps kills from piling up copies.
 fs::path temporaryPathFor(const fs::path& target) {
@@ -80,15 +84,30 @@ void removeLeftovers(const fs::path& documents) {
 // an install again on the same thread; that one is refused, as one while another runs is.
 class InstallLock {
  public:
-  // Waits for an install of another thread or process. When the directory cannot be locked
-  // it installs all the same, in this process alone: `exclusive` says so.
+  // Waits for an install of another thread, and of another process for kInstallLockWait at
+  // most: one stopped or hung while it holds the lock must not hold every other program.
+  // `busy` then says that another program's install holds it (nothing is held). When the
+  // directory cannot be locked at all it installs all the same, in this process alone:
+  // `exclusive` says so.
   explicit InstallLock(const fs::path& folder) {
     if (holding()) return;
     inProcess_ = std::unique_lock(mutex());
+    fd_ = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    int result = fd_ >= 0 ? ::flock(fd_, LOCK_EX | LOCK_NB) : -1;
+    const auto deadline = std::chrono::steady_clock::now() + kInstallLockWait;
+    while (result != 0 && (errno == EWOULDBLOCK || errno == EINTR) &&
+           std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      result = ::flock(fd_, LOCK_EX | LOCK_NB);
+    }
+    if (result != 0 && errno == EWOULDBLOCK) {
+      busy_ = true;
+      inProcess_.unlock();
+      return;
+    }
     holding() = true;
     held_ = true;
-    fd_ = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    exclusive_ = fd_ >= 0 && ::flock(fd_, LOCK_EX) == 0;
+    exclusive_ = result == 0;
     if (!exclusive_)
       Log::warning(kArea, "cannot lock the documents directory; installing unlocked");
   }
@@ -112,6 +131,8 @@ class InstallLock {
   bool held() const { return held_; }
   // Whether other processes are kept out too: only then are temporaries known to be leftovers.
   bool exclusive() const { return exclusive_; }
+  // Whether another program's install held the lock for longer than the wait.
+  bool busy() const { return busy_; }
   // Whether this thread runs an install: what it does is under the lock already.
   static bool heldByThisThread() { return holding(); }
 
@@ -128,6 +149,7 @@ class InstallLock {
   int fd_ = -1;
   bool held_ = false;
   bool exclusive_ = false;
+  bool busy_ = false;
 };
 
 // The bundle source of a data file: "name.type" is the resource "name" of type "type";
@@ -268,6 +290,14 @@ void KLResourceManager::transferResources() {
   const fs::path home = FileManager::homeDirectory();
   fs::path documents = FileManager::documentsDirectory();
   InstallLock lock(documents);
+  installDeferred_ = lock.busy();
+  if (lock.busy()) {
+    // What is in place is used (the bundle's copy of a dictionary that is not there yet);
+    // the next start installs.
+    Log::warning(kArea, "another program's install holds " + documents.string() +
+                            "; going on with the files in place");
+    return;
+  }
   // Called from inside an install (its check opened the engine): that install goes on.
   if (!lock.held()) return;
   // A read-only home (said once, where it was found) keeps what it holds; nothing is tried.
@@ -384,6 +414,12 @@ std::optional<fs::path> KLResourceManager::setAside(const fs::path& path,
   }
   Log::info(kArea, path.filename().string() + " left in place while an install runs");
   return std::nullopt;
+}
+
+bool KLResourceManager::installRunning(const fs::path& folder) {
+  if (InstallLock::heldByThisThread()) return false;
+  InstallLock lock(folder, std::try_to_lock);
+  return !lock.held();
 }
 
 bool KLResourceManager::copyFile(const fs::path& from, const fs::path& to, bool quiet) {

@@ -3,6 +3,7 @@
 // keyboard's own documents directory: data-file paths and the install of the
 // shipped data, the pinyin tables and conversions, and the full-access test.
 
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -143,9 +144,15 @@ class KLResourceManager {
   /// when the system dictionary is missing or the version changed. Blocking; run it off
   /// the main thread. One install runs at a time (across processes too): it waits for one of
   /// another thread or process, and does nothing when called from inside one on its own
-  /// thread. It first clears the temporaries of installs that were killed. Failures are
-  /// logged; the next isDateNew tells the caller.
+  /// thread, nor when another program's install holds the lock for longer than two seconds (one
+  /// stopped or hung): then, said in one line, the files in place are used (installDeferred)
+  /// and the next start installs. It first clears the temporaries of installs that were
+  /// killed. Failures are logged; the next isDateNew tells the caller.
   void transferResources();
+  /// Whether the last transferResources left the install to a later start because another
+  /// program's install held the lock: a system dictionary that is not in place yet is then
+  /// read from the bundle, quietly.
+  bool installDeferred() const { return installDeferred_; }
   /// Installs a shipped data file of the documents directory ("dict_pinyin.dat" or
   /// "number_frequency.db") again from the bundle, for one that does not load: all or nothing,
   /// as the install does. A folder, a link or a special file in its place is kept aside first
@@ -164,6 +171,9 @@ class KLResourceManager {
   /// that runs; nothing (logged at info) when it still runs.
   static std::optional<std::filesystem::path> setAside(const std::filesystem::path& path,
                                                        const platform::FileIdentity& judged);
+  /// Whether an install of another thread or program holds the install lock of `folder` now
+  /// (a setAside that gave nothing may have met it).
+  static bool installRunning(const std::filesystem::path& folder);
   /// Copies a bundle file through its one temporary beside `to`, then renames it: `to`
   /// either appears complete or not at all. A missing source logs "originURL is NULL".
   /// A failed copy is logged unless `quiet` (the caller says it).
@@ -226,6 +236,7 @@ class KLResourceManager {
 
  private:
   mutable std::mutex pathsMutex_;
+  std::atomic<bool> installDeferred_{false};
   std::string userDictPath_;
   std::string pinyinDictPath_;
   std::string numberPinyinDBPath_;

@@ -33,9 +33,11 @@ using platform::DispatchQueue;
 using platform::FileManager;
 using platform::HttpClient;
 using platform::HttpFilePart;
+using platform::HttpRequest;
 using platform::HttpResponse;
 using platform::Log;
 using platform::SettingsStore;
+using platform::WorkGroup;
 
 constexpr std::string_view kArea = "userword";
 constexpr std::string_view kFileName = "user_word.sqlite";
@@ -423,6 +425,7 @@ bool KLUserDictOperate::removeAdressList() {
 }
 
 void KLUserDictOperate::invertWordListToFileFromTime(std::optional<double> since,
+                                                     const WorkGroup& work,
                                                      std::function<void(bool)> done) {
   auto finish = [done](bool ok) {
     if (done) done(ok);
@@ -433,21 +436,37 @@ void KLUserDictOperate::invertWordListToFileFromTime(std::optional<double> since
     finish(false);
     return;
   }
+  // Held by the exchange: however it ends (answered, cancelled, refused), the next upload may
+  // start once it has.
+  struct Running {
+    ~Running() { store().uploading = false; }
+  };
+  auto running = std::make_shared<Running>();
   const double threshold = since.value_or(0);
   auto file = onStore(std::optional<UploadFile>{},
                       [&](KLSQLiteDatabase& db) { return writeUploadFile(db, threshold); });
   if (!file) {
-    s.uploading = false;
+    running.reset();
     finish(false);
     return;
   }
+  // The upload is of this home: its settings are taken now, and once the home has been
+  // replaced the exchange is no longer wanted.
+  const std::filesystem::path home = FileManager::homeDirectory();
+  auto settings = SettingsStore::standard();
   // The file goes under its own name, as part name and as file name.
   const std::string name = file->path.filename().string();
-  HttpFilePart part{name, name, file->text, "text/plain; charset=utf-8"};
-  const std::string path = std::string(kUploadPath) + HttpClient::urlEncode(deviceIdentifier());
-  HttpClient::shared()->upload(
-      path, {}, std::move(part), kMaxUploadReplyBytes,
-      [file = *file, finish, home = FileManager::homeDirectory()](const HttpResponse& reply) {
+  auto client = HttpClient::shared();
+  HttpRequest request;
+  request.url =
+      HttpClient::baseURL() + std::string(kUploadPath) + HttpClient::urlEncode(deviceIdentifier());
+  request.file = HttpFilePart{name, name, file->text, "text/plain; charset=utf-8"};
+  request.timeoutSeconds = client->timeout();
+  request.maxBodyBytes = kMaxUploadReplyBytes;
+  request.wanted = [home] { return FileManager::homeDirectory() == home; };
+  const bool sent = client->sendAsync(
+      std::move(request),
+      [file = *file, finish, home, settings, running](const HttpResponse& reply) {
         // Only a completed exchange with a 2xx status counts as delivered, and only in the
         // home it was made from: another home's settings are not this upload's.
         const bool sameHome = FileManager::homeDirectory() == home;
@@ -457,7 +476,6 @@ void KLUserDictOperate::invertWordListToFileFromTime(std::optional<double> since
         } else if (ok) {
           Log::info(kArea, Log::escape(reply.body));
           FileManager::removeItem(file.path);
-          auto settings = SettingsStore::standard();
           settings->setDate(file.date, kUpdateKey);
           settings->synchronize();
         } else if (reply.error == platform::kHttpTooLarge) {
@@ -469,9 +487,14 @@ void KLUserDictOperate::invertWordListToFileFromTime(std::optional<double> since
         } else {
           Log::warning(kArea, "error: status " + std::to_string(reply.statusCode));
         }
-        store().uploading = false;
         finish(ok);
-      });
+      },
+      work);
+  if (!sent) {
+    Log::info(kArea, "learned-word upload not started: its owner has stopped");
+    running.reset();
+    finish(false);
+  }
 }
 
 std::string KLUserDictOperate::deviceIdentifier() {

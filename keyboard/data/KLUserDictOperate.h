@@ -9,6 +9,7 @@
 
 #include "keyboard/data/KLCandidateList.h"
 #include "keyboard/data/KLNineKeyWord.h"
+#include "platform/WorkGroup.h"
 
 namespace pavona {
 
@@ -85,12 +86,16 @@ class KLUserDictOperate {
   /// text file to the server base (platform::HttpClient::baseURL) followed by
   /// "/v1/word/upload.do?uid=" and the device identifier. Success (a 2xx reply) deletes the
   /// file and stores the upload time under "user_word_update"; a failure keeps both for the
-  /// next try. `done`, when given, hears the outcome (false also when there was nothing to
-  /// send or an upload is already running); it runs on the main run loop, or before this
-  /// returns when no request was made.
+  /// next try. The upload belongs to `work` and to the home in use now: once the group has
+  /// stopped, the home was replaced or the program ends, its exchange stops (its helper
+  /// killed), nothing is stored and `done` is not called. `done`, when given, hears the
+  /// outcome (false also when there was nothing to send, an upload is already running or the
+  /// exchange was refused); it runs on the main run loop, or before this returns when no
+  /// request was made.
   /// Standard store: when the learned words were last uploaded.
   static constexpr const char* kUpdateKey = "user_word_update";
   static void invertWordListToFileFromTime(std::optional<double> since,
+                                           const platform::WorkGroup& work,
                                            std::function<void(bool)> done = nullptr);
 
   /// Deletes every row of that hanzi.

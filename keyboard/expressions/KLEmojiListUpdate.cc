@@ -304,8 +304,9 @@ void KLEmojiListUpdate::trim(Dictionary& group, const KLEmojiListPack& pack) {
   std::erase_if(*items, [&](const auto& entry) { return !listed.contains(entry.first); });
 }
 
-void KLEmojiListUpdate::run(const KLEmojiListPack& pack, std::function<void()> done) {
-  run(pack, KLEmojiUpdateJob::inCurrentHome(), std::move(done));
+void KLEmojiListUpdate::run(const KLEmojiListPack& pack, const platform::WorkGroup& work,
+                            std::function<void()> done) {
+  run(pack, KLEmojiUpdateJob::inCurrentHome(work), std::move(done));
 }
 
 void KLEmojiListUpdate::run(const KLEmojiListPack& pack, const KLEmojiUpdateJob& job,
@@ -341,7 +342,7 @@ void KLEmojiListUpdate::run(const KLEmojiListPack& pack, const KLEmojiUpdateJob&
         }
         if (done) done();
       },
-      job.owner(), [job] { return job.wanted(); });
+      job.work(), [job] { return job.wanted(); });
 }
 
 }  // namespace pavona

@@ -56,8 +56,9 @@ class KLEmojiListUpdate {
   /// the update was dropped.
   static void run(const KLEmojiListPack& pack, const KLEmojiUpdateJob& job,
                   std::function<void()> done = {});
-  /// The same for the current home, on behalf of nobody.
-  static void run(const KLEmojiListPack& pack, std::function<void()> done = {});
+  /// The same for the current home, as work of `work` alone.
+  static void run(const KLEmojiListPack& pack, const platform::WorkGroup& work,
+                  std::function<void()> done = {});
 
   static std::filesystem::path listPath(const KLEmojiListPack& pack);
   /// With full access and the app-group flag set, marks the pack and every item unlocked.

@@ -35,25 +35,31 @@ struct KLEmojiUpdateJob::Hold {
   std::string list;
 };
 
-KLEmojiUpdateJob::KLEmojiUpdateJob(platform::Owner owner, std::shared_ptr<Hold> hold)
+KLEmojiUpdateJob::KLEmojiUpdateJob(platform::Owner owner, platform::WorkGroup work,
+                                   std::shared_ptr<Hold> hold)
     : home_(platform::FileManager::homeDirectory()),
       documents_(platform::FileManager::documentsDirectory()),
       owner_(std::move(owner)),
+      work_(std::move(work)),
       hold_(std::move(hold)) {}
 
-std::optional<KLEmojiUpdateJob> KLEmojiUpdateJob::begin(std::string list, platform::Owner owner) {
+std::optional<KLEmojiUpdateJob> KLEmojiUpdateJob::begin(std::string list, platform::Owner owner,
+                                                        platform::WorkGroup work) {
   {
     RunningUpdates& running = runningUpdates();
     std::lock_guard lock(running.mutex);
     if (!running.lists.insert(list).second) return std::nullopt;
   }
-  return KLEmojiUpdateJob(std::move(owner), std::make_shared<Hold>(std::move(list)));
+  return KLEmojiUpdateJob(std::move(owner), std::move(work),
+                          std::make_shared<Hold>(std::move(list)));
 }
 
-KLEmojiUpdateJob KLEmojiUpdateJob::inCurrentHome() { return KLEmojiUpdateJob(nullptr, nullptr); }
+KLEmojiUpdateJob KLEmojiUpdateJob::inCurrentHome(platform::WorkGroup work) {
+  return KLEmojiUpdateJob(nullptr, std::move(work), nullptr);
+}
 
 bool KLEmojiUpdateJob::wanted() const {
-  return owner_.alive() && platform::FileManager::homeDirectory() == home_;
+  return owner_.alive() && !work_.stopped() && platform::FileManager::homeDirectory() == home_;
 }
 
 bool KLEmojiUpdateJob::isRunning(std::string_view list) {

@@ -262,11 +262,11 @@ void KLEmojiView::updateEmojiPlist(Owner owner, const platform::WorkGroup& work)
   // Each list is taken now, for this home and owner; one whose update is on is skipped.
   std::vector<std::pair<std::string, KLEmojiUpdateJob>> jobs;
   for (std::string_view page : {kPageClassNames[1], kPageClassNames[2], kPageClassNames[3]}) {
-    if (auto job = KLEmojiUpdateJob::begin(std::string(page), owner)) {
+    if (auto job = KLEmojiUpdateJob::begin(std::string(page), owner, work)) {
       jobs.emplace_back(std::string(page), std::move(*job));
     }
   }
-  const KLEmojiUpdateJob seeding = KLEmojiUpdateJob::inCurrentHome();
+  const KLEmojiUpdateJob seeding = KLEmojiUpdateJob::inCurrentHome(work);
   work.async(*DispatchQueue::global(), [jobs = std::move(jobs), seeding, owner, work] {
     if (!owner.alive() || !seeding.wanted()) return;
     copyPlistToDocuments(seeding.documents());

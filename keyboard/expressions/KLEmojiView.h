@@ -95,10 +95,8 @@ class KLEmojiView : public platform::View,
   /// emoji-word pages, for the home in use now and on behalf of `owner` (the keyboard's
   /// controller): the work stops, or is dropped, once the owner has gone or the home was
   /// replaced. A list whose update is still on is not updated again (KLEmojiUpdateJob). The
-  /// tasks belong to `work` (the owner's work group, stopped when it goes; of nobody by
-  /// default).
-  static void updateEmojiPlist(platform::Owner owner = nullptr,
-                               const platform::WorkGroup& work = {});
+  /// tasks and exchanges belong to `work` (the owner's work group, stopped when it goes).
+  static void updateEmojiPlist(platform::Owner owner, const platform::WorkGroup& work);
 
   // ---- Parts ---------------------------------------------------------------------------
  private:

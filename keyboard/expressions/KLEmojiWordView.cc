@@ -541,7 +541,7 @@ void KLEmojiWordView::updatePlist(const KLEmojiUpdateJob& job) {
           }
         }
       },
-      job.owner(), [job] { return job.wanted(); });
+      job.work(), [job] { return job.wanted(); });
 }
 
 }  // namespace pavona

@@ -4,7 +4,6 @@
 #include <cctype>
 
 #include "platform/Log.h"
-#include "platform/RunLoop.h"
 
 namespace pavona {
 
@@ -51,8 +50,8 @@ std::optional<std::string> KLHttpService::errorOf(const HttpResponse& response) 
 
 bool KLHttpService::isNoReply(std::string_view error) { return error.starts_with(kNoReply); }
 
-void KLHttpService::post(std::string_view path, const HttpParams& params, Block block, Owner owner,
-                         std::function<bool()> wanted) {
+bool KLHttpService::post(std::string_view path, const HttpParams& params, Block block,
+                         const WorkGroup& work, std::function<bool()> wanted) {
   auto client = HttpClient::shared();
   HttpRequest request;
   request.url = HttpClient::baseURL() + std::string(path);
@@ -60,10 +59,10 @@ void KLHttpService::post(std::string_view path, const HttpParams& params, Block 
   request.timeoutSeconds = client->timeout();
   // Refused as it is read, not after the whole of it came.
   request.maxBodyBytes = KLEmojiModel::kMaxReplyBytes;
-  request.wanted = std::move(wanted);
-  client->sendInBackground(
+  request.wanted = wanted;
+  return client->sendInBackground(
       std::move(request),
-      [block = std::move(block), owner](const HttpResponse& response) {
+      [block = std::move(block), work, wanted](const HttpResponse& response) {
         // Read here, off the main thread: the reply may be large.
         std::optional<std::string> error = errorOf(response);
         std::optional<KLEmojiModel> reply;
@@ -72,11 +71,11 @@ void KLHttpService::post(std::string_view path, const HttpParams& params, Block 
           if (!reply) error = "the reply is not a JSON object";
         }
         if (!block) return;
-        RunLoop::main()->post(
-            [block, error = std::move(error), reply = std::move(reply)] { block(error, reply); },
-            owner);
+        work.post([block, wanted, error = std::move(error), reply = std::move(reply)] {
+          if (!wanted || wanted()) block(error, reply);
+        });
       },
-      owner);
+      work);
 }
 
 }  // namespace pavona

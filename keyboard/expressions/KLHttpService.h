@@ -7,7 +7,7 @@
 
 #include "keyboard/expressions/KLEmojiModel.h"
 #include "platform/HttpClient.h"
-#include "platform/Tracked.h"
+#include "platform/WorkGroup.h"
 
 namespace pavona {
 
@@ -24,10 +24,12 @@ class KLHttpService {
                                    const std::optional<KLEmojiModel>& reply)>;
 
   /// POSTs `params` as form fields to the base address followed by `path`; `block` runs on
-  /// the main run loop. The exchange stops, and `block` is skipped, once `owner` has gone or
-  /// `wanted` (asked on the exchange's thread) says no. Callable from any thread.
-  static void post(std::string_view path, const platform::HttpParams& params, Block block,
-                   platform::Owner owner = nullptr, std::function<bool()> wanted = {});
+  /// the main run loop. The exchange belongs to `work`: it stops, its helper killed, and
+  /// `block` is skipped, once the group has stopped, the program ends or `wanted` (asked on
+  /// the exchange's thread and before `block`) says no. False when it was refused (nothing
+  /// runs then). Callable from any thread.
+  static bool post(std::string_view path, const platform::HttpParams& params, Block block,
+                   const platform::WorkGroup& work, std::function<bool()> wanted);
 
   /// The error a response stands for, or none for an accepted text reply. When no reply came
   /// at all (no network, no server) it begins with "no reply". What the server sent is

@@ -145,13 +145,14 @@ class KeyboardViewController : public platform::InputViewController,
   /// that is not a word character, is a digit or is a Latin letter.
   static std::string iphoneString(const std::string& name);
   /// Starts the upload of learned words when the last one is absent or old, as work of the
-  /// group `work` (of nobody by default).
-  static void upLoadUserDict(const platform::WorkGroup& work = {});
+  /// group `work`: its exchange stops when the group stops.
+  static void upLoadUserDict(const platform::WorkGroup& work);
   /// Whether an upload is due after `lastUpload` at `now`, and of the words learned since
   /// when: all of them (an empty time) when there was no upload yet.
   static std::optional<std::optional<double>> uploadSince(std::optional<double> lastUpload,
                                                           double now);
-  /// Records the characters of a commit for the emoji-word page (the last five).
+  /// Records the characters of a commit for the emoji-word page (the last five), on the
+  /// settings queue, into the standard store of the home in use as it is called.
   static void saveEmojiWord(const std::string& text);
 
   // ---- Parts for tests and scenes ---------------------------------------------------------

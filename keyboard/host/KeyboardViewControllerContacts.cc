@@ -155,10 +155,10 @@ std::optional<std::optional<double>> KeyboardViewController::uploadSince(
 }
 
 void KeyboardViewController::upLoadUserDict(const platform::WorkGroup& work) {
-  work.async(*platform::DispatchQueue::global(), [] {
+  work.async(*platform::DispatchQueue::global(), [work] {
     const auto last = SettingsStore::standard()->dateForKey(KLUserDictOperate::kUpdateKey);
     if (auto since = uploadSince(last, platform::Clock::now())) {
-      KLUserDictOperate::invertWordListToFileFromTime(*since);
+      KLUserDictOperate::invertWordListToFileFromTime(*since, work);
     }
   });
 }
@@ -168,10 +168,10 @@ void KeyboardViewController::upLoadUserDict(const platform::WorkGroup& work) {
 
 void KeyboardViewController::saveEmojiWord(const std::string& text) {
   // Read, extended and stored as one step on the one settings queue, so records started close
-  // together each see the one before.
-  KLSettingsQueue::shared()->async([text] {
+  // together each see the one before. The store is the one of the home in use now: the record
+  // goes there, never into a home that replaced it meanwhile.
+  auto record = [text, settings = SettingsStore::standard()] {
     if (text.find_first_of(kLatinLetters) != std::string::npos) return;
-    auto settings = SettingsStore::standard();
     auto list = settings->arrayForKey(KLSettings::kRecentCharacters)
                     .value_or(platform::PlistValue::Array{});
     for (std::string& ch : Utf::codePoints(text)) list.emplace_back(std::move(ch));
@@ -180,7 +180,10 @@ void KeyboardViewController::saveEmojiWord(const std::string& text) {
     }
     settings->setArray(std::move(list), KLSettings::kRecentCharacters);
     settings->synchronize();
-  });
+  };
+  // A closed queue (the program ends) refuses it: recorded here then, on the main thread, one
+  // at a time.
+  if (!KLSettingsQueue::shared()->async(record)) record();
 }
 
 }  // namespace pavona

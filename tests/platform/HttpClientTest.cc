@@ -23,6 +23,7 @@
 #include "platform/Log.h"
 #include "platform/RunLoop.h"
 #include "platform/TemporaryHome.h"
+#include "platform/WorkGroup.h"
 
 namespace pavona::platform {
 namespace {
@@ -141,6 +142,8 @@ class HttpClientTest : public ::testing::Test {
   std::shared_ptr<RunLoop> previousLoop_;
   Log::Sink previousSink_;
   std::shared_ptr<HttpClient> client_ = HttpClient::create();
+  OwnedWork owned_;
+  const WorkGroup& work_ = owned_.group();
 };
 
 // The same exchanges through the transfer helper and in this process.
@@ -161,7 +164,8 @@ TEST_P(HttpTransferTest, FormPostSendsEncodedParamsAndGetsText) {
   LocalServer server;
   HttpClient::setBaseURL(server.base());
   HttpResponse r = await([&](auto done) {
-    client_->post("/v1/emoji/hua.do", {{"since", "2015-01-01 10:00&x=1"}, {"tag", "热门"}}, done);
+    client_->post("/v1/emoji/hua.do", {{"since", "2015-01-01 10:00&x=1"}, {"tag", "热门"}}, done,
+                  work_);
   });
   EXPECT_TRUE(r.ok()) << r.error;
   EXPECT_EQ(r.statusCode, 200);
@@ -175,7 +179,7 @@ TEST_P(HttpTransferTest, MultipartUploadSendsOneFilePart) {
   HttpFilePart file{"201701022304data.txt", "201701022304data.txt", "ni'hao,你好\n", "text/plain"};
   HttpResponse r = await([&](auto done) {
     client_->upload("/v1/word/upload.do?uid=" + HttpClient::urlEncode("dev 1"), {}, file, 4096,
-                    done);
+                    done, work_);
   });
   EXPECT_TRUE(r.ok()) << r.error;
   EXPECT_EQ(r.body, "uid=dev 1;201701022304data.txt|201701022304data.txt|ni'hao,你好\n");
@@ -184,12 +188,12 @@ TEST_P(HttpTransferTest, MultipartUploadSendsOneFilePart) {
 TEST_P(HttpTransferTest, ServerErrorIsAReplyWithItsStatus) {
   LocalServer server;
   HttpClient::setBaseURL(server.base());
-  HttpResponse r = await([&](auto done) { client_->post("/fail", {}, done); });
+  HttpResponse r = await([&](auto done) { client_->post("/fail", {}, done, work_); });
   EXPECT_FALSE(r.ok());
   EXPECT_EQ(r.statusCode, 500);
   EXPECT_EQ(r.body, "server broke");
   EXPECT_TRUE(r.error.empty());
-  r = await([&](auto done) { client_->post("/no/such/path", {}, done); });
+  r = await([&](auto done) { client_->post("/no/such/path", {}, done, work_); });
   EXPECT_EQ(r.statusCode, 404);
 }
 
@@ -197,7 +201,7 @@ TEST_P(HttpTransferTest, SlowServerTimesOut) {
   LocalServer server;
   HttpClient::setBaseURL(server.base());
   client_->setTimeout(0.3);
-  HttpResponse r = await([&](auto done) { client_->post("/slow", {}, done); });
+  HttpResponse r = await([&](auto done) { client_->post("/slow", {}, done, work_); });
   EXPECT_FALSE(r.ok());
   EXPECT_EQ(r.statusCode, 0);
   EXPECT_FALSE(r.error.empty());
@@ -249,27 +253,32 @@ TEST_P(HttpTransferTest, ARepliesLongerThanTheRequestTakesStopAsTheyAreRead) {
   }
 }
 
-// The keyboard that asked goes away while the server holds the reply: the exchange stops
-// then, not at its time-out, and nobody is handed the reply.
-TEST_P(HttpTransferTest, AnExchangeWhoseOwnerHasGoneStops) {
+// The keyboard that asked goes away (its work group stops) while the server holds the reply:
+// the exchange stops then, not at its time-out, nobody is handed the reply, and stopping the
+// group does not wait for the network.
+TEST_P(HttpTransferTest, AnExchangeWhoseGroupHasStoppedStops) {
   LocalServer server;
   HttpRequest request;
   request.url = server.base() + "/slow";
   request.timeoutSeconds = 60;
-  auto keyboard = std::make_shared<int>(0);
+  WorkGroup keyboard;
   auto inFlight = std::make_shared<int>(0);
   std::weak_ptr<int> watch = inFlight;
   std::atomic<bool> handed{false};
-  client_->sendInBackground(
+  EXPECT_TRUE(client_->sendInBackground(
       request, [&handed, inFlight = std::move(inFlight)](HttpResponse) { handed = true; },
-      keyboard);
+      keyboard));
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
   EXPECT_FALSE(watch.expired());
-  keyboard.reset();
+  keyboard.stop();
   for (int i = 0; i < 500 && !watch.expired(); ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   EXPECT_TRUE(watch.expired()) << "the exchange still runs";
+  EXPECT_FALSE(handed);
+  // A stopped group starts no exchange.
+  EXPECT_FALSE(client_->sendInBackground(
+      request, [&handed](HttpResponse) { handed = true; }, keyboard));
   EXPECT_FALSE(handed);
 }
 
@@ -290,7 +299,7 @@ TEST_P(HttpTransferTest, ClosedPortAndBadURLsFailWithoutReply) {
   }
   client_->setTimeout(5);
   HttpClient::setBaseURL("http://127.0.0.1:" + std::to_string(port));
-  HttpResponse r = await([&](auto done) { client_->post("/v1/emoji/zi.do", {}, done); });
+  HttpResponse r = await([&](auto done) { client_->post("/v1/emoji/zi.do", {}, done, work_); });
   EXPECT_EQ(r.statusCode, 0);
   EXPECT_FALSE(r.error.empty());
 
@@ -321,7 +330,7 @@ TEST_F(HttpClientTest, TheHelperKeepsTheHttpLibraryOutOfThisProcess) {
   LocalServer server;
   HttpClient::setBaseURL(server.base());
   for (int i = 0; i < 2; ++i) {
-    HttpResponse r = await([&](auto done) { client_->post("/v1/emoji/hua.do", {}, done); });
+    HttpResponse r = await([&](auto done) { client_->post("/v1/emoji/hua.do", {}, done, work_); });
     EXPECT_TRUE(r.ok()) << r.error;
   }
   EXPECT_FALSE(mapsLibcurl());
@@ -548,7 +557,7 @@ TEST_F(HttpClientTest, SharedClientCanBeReplacedByAFake) {
   auto previous = HttpClient::setShared(fake);
   HttpClient::setBaseURL("http://server");
   HttpResponse r =
-      await([&](auto done) { HttpClient::shared()->post("/v1/emoji/zi.do", {}, done); });
+      await([&](auto done) { HttpClient::shared()->post("/v1/emoji/zi.do", {}, done, work_); });
   HttpClient::setShared(previous);
   EXPECT_EQ(fake->lastUrl, "http://server/v1/emoji/zi.do");
   EXPECT_EQ(r.body, "{\"code\":\"0\"}");

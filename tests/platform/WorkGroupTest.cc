@@ -125,9 +125,10 @@ TEST(StepSequenceTest, StepsRunInOrderEachOnItsQueueAndStopBetweenSteps) {
 }
 
 // The end of a program: what the queues hold is done before closeAll returns, their threads
-// are gone, and what is queued afterwards runs at once on the caller's thread. In a child
-// process, since it closes every queue of the process.
-TEST(DispatchQueueEndTest, CloseAllFinishesTheWorkThenRunsLaterTasksInline) {
+// are gone, and what is queued afterwards is refused, the caller told; work that waits on the
+// outside world hears that the program ends and is not waited for. In a child process, since
+// it closes every queue of the process.
+TEST(DispatchQueueEndTest, CloseAllFinishesTheWorkThenRefusesLaterTasks) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(
       {
@@ -135,21 +136,30 @@ TEST(DispatchQueueEndTest, CloseAllFinishesTheWorkThenRunsLaterTasksInline) {
         auto network = std::make_shared<DispatchQueue>("network");
         network->setAwaited(false);
         std::atomic<int> done{0};
+        std::atomic<bool> waiting{false};
+        // A silent server: the exchange waits until the program ends.
+        network->async([&] {
+          waiting = true;
+          while (!DispatchQueue::ending()) std::this_thread::sleep_for(1ms);
+        });
         queue->async([&] {
           std::this_thread::sleep_for(50ms);
           // Work handed on to another queue while the program ends still runs.
-          network->async([] {});
           queue->async([&] { ++done; });
           ++done;
         });
-        DispatchQueue::closeAll();
-        bool inline_ = false;
-        const auto caller = std::this_thread::get_id();
-        queue->async([&] { inline_ = std::this_thread::get_id() == caller; });
+        while (!waiting) std::this_thread::yield();
+        // Ample: the exchange ends as soon as it hears of the end.
+        const auto start = std::chrono::steady_clock::now();
+        DispatchQueue::closeAll(60, 30);
+        const bool quick = std::chrono::steady_clock::now() - start < 20s;
+        bool ran = false;
+        const bool refused = !queue->async([&] { ran = true; }) &&
+                             !queue->sync([&] { ran = true; }) &&
+                             !network->async([&] { ran = true; });
         DispatchQueue fresh("made at the end");
-        bool freshInline = false;
-        fresh.async([&] { freshInline = std::this_thread::get_id() == caller; });
-        std::exit(done == 2 && inline_ && freshInline ? 0 : 1);
+        const bool freshRefused = !fresh.async([&] { ran = true; });
+        std::exit(done == 2 && quick && refused && freshRefused && !ran ? 0 : 1);
       },
       testing::ExitedWithCode(0), "");
 }

@@ -9,6 +9,7 @@
 #include "platform/Scene.h"
 #include "platform/Screen.h"
 #include "platform/SettingsStore.h"
+#include "platform/Termination.h"
 #include "tools/pavona/CommandLine.h"
 #include "tools/pavona/HomeFolder.h"
 #include "tools/pavona/sim/KeyboardFactory.h"
@@ -98,6 +99,8 @@ int runSimCommand() {
   sim::SimKeyboard keyboard(factory, *profile, options.landscape);
   if (options.haveScript) {
     auto error = keyboard.runSteps(script.steps);
+    // Ended by a signal: nothing more is said, and the program ends in order.
+    if (platform::Termination::requested()) return kFailed;
     std::cout << keyboard.hostText() << "\n";
     for (const auto& url : keyboard.harness().openedURLs()) std::cout << "opened " << url << "\n";
     for (const auto& image : platform::PhotoAlbum::savedImages()) {

@@ -26,10 +26,12 @@
 #include "platform/DispatchQueue.h"
 #include "platform/FileManager.h"
 #include "platform/Log.h"
+#include "platform/Termination.h"
 #include "tools/pavona/AppCommand.h"
 #include "tools/pavona/BundleFolder.h"
 #include "tools/pavona/CommandLine.h"
 #include "tools/pavona/HomeFolder.h"
+#include "tools/pavona/InputLines.h"
 #include "tools/pavona/ShotCommand.h"
 #include "tools/pavona/SimCommand.h"
 #include "tools/pavona/TypedInput.h"
@@ -257,10 +259,12 @@ int run_interactive(const Options& opt) {
     list = composition.show(QwertyComposition::search(*engine, letters))
                .value_or(std::make_shared<pavona::KLCandidateList>());
   };
-  std::string line;
+  pavona::tools::InputLines input;
   while (true) {
     if (tty) std::cout << "> " << std::flush;
-    if (!std::getline(std::cin, line) || line == ":q") break;
+    const std::optional<std::string> next = input.next();
+    if (!next || *next == ":q") break;
+    const std::string& line = *next;
     if (line.empty()) {
       data->resetSearch();
       composition.clear();
@@ -396,9 +400,14 @@ int runPavona(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const int status = runPavona(argc, argv);
+  using pavona::platform::Termination;
+  // Before any thread starts: SIGTERM and SIGINT end the command, which then ends in order.
+  Termination::install();
+  int status = runPavona(argc, argv);
   // The command's objects are gone, and with them the work they owned; what the queues still
-  // hold (settings and learned words being written) ends before any static goes.
+  // hold (settings and learned words being written) ends before any static goes, and the
+  // network is not waited for.
   pavona::platform::DispatchQueue::closeAll();
+  if (Termination::requested()) status = 128 + Termination::signal();
   return status;
 }

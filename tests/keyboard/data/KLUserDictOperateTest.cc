@@ -372,7 +372,9 @@ TEST_F(KLUserDictOperateTest, WithoutASeedLearningFailsAndMergesAddOnlyTheTime) 
   EXPECT_EQ(texts(KLUserDictOperate::insertUserDictionaryWord(listOf({"是"}), "s'j", 0)),
             (std::vector<std::string>{"是", "14:13"}));
   bool outcome = true;
-  KLUserDictOperate::invertWordListToFileFromTime(std::nullopt, [&](bool ok) { outcome = ok; });
+  platform::OwnedWork work;
+  KLUserDictOperate::invertWordListToFileFromTime(std::nullopt, work.group(),
+                                                  [&](bool ok) { outcome = ok; });
   EXPECT_FALSE(outcome);
   Bundle::setMain(previous);
 }

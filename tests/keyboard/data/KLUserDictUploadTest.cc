@@ -1,4 +1,5 @@
 #include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <mutex>
 #include <optional>
@@ -18,6 +19,7 @@
 #include "platform/RunLoop.h"
 #include "platform/SettingsStore.h"
 #include "platform/TemporaryHome.h"
+#include "platform/WorkGroup.h"
 
 namespace pavona {
 namespace {
@@ -50,11 +52,14 @@ class UploadServer {
   UploadServer() {
     server_.Post("/v1/word/upload.do", [this](const httplib::Request& request,
                                               httplib::Response& response) {
-      std::lock_guard lock(mutex_);
+      std::unique_lock lock(mutex_);
       for (const auto& [name, file] : request.files) {
         received_.push_back({request.get_param_value("uid"), name, file.filename, file.content});
       }
       if (request.files.empty()) received_.push_back({request.get_param_value("uid"), "", "", ""});
+      // Held: the reply waits until let go (a few seconds at most, so that a failing test
+      // never hangs).
+      released_.wait_for(lock, std::chrono::seconds(5), [this] { return !holding_; });
       response.status = status_;
       response.set_content(reply_, "text/plain");
     });
@@ -63,6 +68,7 @@ class UploadServer {
     while (!server_.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   ~UploadServer() {
+    hold(false);
     server_.stop();
     thread_.join();
   }
@@ -75,6 +81,13 @@ class UploadServer {
   void setReply(std::string reply) {
     std::lock_guard lock(mutex_);
     reply_ = std::move(reply);
+  }
+  void hold(bool holding) {
+    {
+      std::lock_guard lock(mutex_);
+      holding_ = holding;
+    }
+    released_.notify_all();
   }
   std::vector<Received> received() {
     std::lock_guard lock(mutex_);
@@ -89,6 +102,8 @@ class UploadServer {
   int status_ = 200;
   std::string reply_ = "stored";
   std::vector<Received> received_;
+  std::condition_variable released_;
+  bool holding_ = false;
 };
 
 KLUserWordRow row(std::string hanzi, std::string key, double time,
@@ -118,7 +133,8 @@ class KLUserDictUploadTest : public ::testing::Test {
   // Runs one upload and waits for its outcome, which comes back on the main run loop.
   bool upload(std::optional<double> since) {
     std::optional<bool> outcome;
-    KLUserDictOperate::invertWordListToFileFromTime(since, [&](bool ok) { outcome = ok; });
+    KLUserDictOperate::invertWordListToFileFromTime(since, work_.group(),
+                                                    [&](bool ok) { outcome = ok; });
     EXPECT_TRUE(RunLoop::main()->runUntil([&] { return outcome.has_value(); }, 60));
     return outcome.value_or(false);
   }
@@ -135,6 +151,7 @@ class KLUserDictUploadTest : public ::testing::Test {
   std::shared_ptr<ManualClock> clock_ = std::make_shared<ManualClock>(kNow);
   std::shared_ptr<Clock> previousClock_;
   UploadServer server_;
+  platform::OwnedWork work_;
 };
 
 TEST_F(KLUserDictUploadTest, SendsEachTypedWordOnceAndRecordsTheUpload) {
@@ -166,6 +183,44 @@ TEST_F(KLUserDictUploadTest, SendsEachTypedWordOnceAndRecordsTheUpload) {
   ASSERT_EQ(received.size(), 2u);
   EXPECT_EQ(received[1].content, "新 xin 946\n");
   EXPECT_EQ(received[1].partName, "202311151513data.txt");
+}
+
+// The upload belongs to the group that started it: once that stops (the keyboard goes), the
+// exchange with a server that holds its reply stops too, nothing is recorded, nobody hears of
+// it, and the next upload may start at once.
+TEST_F(KLUserDictUploadTest, AnUploadWhoseGroupStopsEndsAndTheNextMayStart) {
+  KLUserDictOperate::insertDataToWordList(row("你好", "ni'hao", 100), 0);
+  server_.hold(true);
+  bool heard = false;
+  {
+    platform::OwnedWork keyboard;
+    KLUserDictOperate::invertWordListToFileFromTime(std::nullopt, keyboard.group(),
+                                                    [&](bool) { heard = true; });
+    for (int i = 0; i < 500 && server_.received().empty(); ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_EQ(server_.received().size(), 1u);
+  }
+  // Within a moment the exchange is gone, and with it the running upload: one of a stopped
+  // group is then refused as it starts, and says so.
+  platform::WorkGroup stopped;
+  stopped.stop();
+  bool refused = false;
+  for (int i = 0; i < 500 && !refused; ++i) {
+    LogCapture info(LogLevel::Info);
+    std::optional<bool> outcome;
+    KLUserDictOperate::invertWordListToFileFromTime(std::nullopt, stopped,
+                                                    [&](bool ok) { outcome = ok; });
+    EXPECT_EQ(outcome, false);
+    refused = info.contains("not started");
+    if (!refused) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_TRUE(refused);
+  server_.hold(false);
+  ASSERT_TRUE(upload(std::nullopt));
+  RunLoop::main()->runFor(0.1);
+  EXPECT_FALSE(heard);
+  EXPECT_EQ(server_.received().size(), 2u);
 }
 
 TEST_F(KLUserDictUploadTest, NothingNewMeansNoRequest) {

@@ -70,7 +70,8 @@ class KLEmojiListUpdateTest : public UiFixture {
   /// Runs one update to its end against the scripted server.
   void update(const KLEmojiListPack& pack) {
     bool done = false;
-    KLEmojiListUpdate::run(pack, [&] { done = true; });
+    platform::OwnedWork work;
+    KLEmojiListUpdate::run(pack, work.group(), [&] { done = true; });
     ASSERT_TRUE(RunLoop::main()->runUntil([&] { return done; }, 20));
   }
   std::vector<std::string> warnings() {

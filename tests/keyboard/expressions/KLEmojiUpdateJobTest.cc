@@ -162,11 +162,14 @@ std::string changingReply() {
 TEST_F(KLEmojiUpdateJobTest, AppearancesShareOneUpdatePerListAndAKeyboardThatGoesStopsThem) {
   for (auto client : {HttpClient::create(), HttpClient::createInProcess()}) {
     HttpClient::setShared(client);
+    OwnedWork work;
     DrippingServer server(changingReply());
     HttpClient::setBaseURL(server.base());
     auto keyboard = std::make_shared<int>(0);  // stands in for the keyboard's controller
 
-    for (int appearance = 0; appearance < 5; ++appearance) KLEmojiView::updateEmojiPlist(keyboard);
+    for (int appearance = 0; appearance < 5; ++appearance) {
+      KLEmojiView::updateEmojiPlist(keyboard, work.group());
+    }
     ASSERT_TRUE(pumpUntil([&] { return server.requestCount() >= 3; }));
     DispatchQueue::global()->waitUntilIdle();
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -189,7 +192,7 @@ TEST_F(KLEmojiUpdateJobTest, AppearancesShareOneUpdatePerListAndAKeyboardThatGoe
 
     // The next appearance updates again.
     auto next = std::make_shared<int>(0);
-    KLEmojiView::updateEmojiPlist(next);
+    KLEmojiView::updateEmojiPlist(next, work.group());
     ASSERT_TRUE(pumpUntil([&] { return !anyListRunning(); }));
     EXPECT_EQ(server.requestCount(), 6);
   }
@@ -198,11 +201,12 @@ TEST_F(KLEmojiUpdateJobTest, AppearancesShareOneUpdatePerListAndAKeyboardThatGoe
 // A run whose home is replaced and removed while its updates wait on the server: nothing is
 // written into the home now in use, and the removed one is not made again.
 TEST_F(KLEmojiUpdateJobTest, UpdatesOfAHomeThatWentWriteNothingAnywhereElse) {
+  OwnedWork work;
   DrippingServer server(changingReply());
   HttpClient::setBaseURL(server.base());
   const fs::path first = FileManager::homeDirectory();
   auto keyboard = std::make_shared<int>(0);
-  KLEmojiView::updateEmojiPlist(keyboard);
+  KLEmojiView::updateEmojiPlist(keyboard, work.group());
   ASSERT_TRUE(pumpUntil([&] { return server.requestCount() >= 3; }));
   {
     TemporaryHome other;
@@ -219,11 +223,12 @@ TEST_F(KLEmojiUpdateJobTest, UpdatesOfAHomeThatWentWriteNothingAnywhereElse) {
 
 // The same updates left alone merge the reply into the lists of their home.
 TEST_F(KLEmojiUpdateJobTest, UpdatesThatRunTheirCourseMergeIntoTheirHome) {
+  OwnedWork work;
   DrippingServer server(changingReply());
   server.release();
   HttpClient::setBaseURL(server.base());
   auto keyboard = std::make_shared<int>(0);
-  KLEmojiView::updateEmojiPlist(keyboard);
+  KLEmojiView::updateEmojiPlist(keyboard, work.group());
   ASSERT_TRUE(pumpUntil([&] { return server.requestCount() >= 3 && !anyListRunning(); }));
   const auto documents = FileManager::documentsDirectory();
   auto strings = PropertyList::readFile(documents / "EmojiString_New.plist").value_or(PlistValue());

@@ -330,8 +330,9 @@ TEST_F(KLEmojiViewTest, SeedsMissingListFilesAndUpdatesOnlyWithFullAccess) {
   auto queue = std::make_shared<DispatchQueue>("test", 1);
   queue->setManual(true);
   auto previousQueue = DispatchQueue::setGlobal(queue);
+  OwnedWork work;
 
-  KLEmojiView::updateEmojiPlist();
+  KLEmojiView::updateEmojiPlist(nullptr, work.group());
   queue->runAll();
   EXPECT_EQ(FileManager::contentsAtPath(documents / "Emoji_New.plist"), list("seed emoji"));
   EXPECT_EQ(FileManager::contentsAtPath(documents / "EmojiImage_New.plist"), list("user images"));
@@ -341,7 +342,7 @@ TEST_F(KLEmojiViewTest, SeedsMissingListFilesAndUpdatesOnlyWithFullAccess) {
   EXPECT_TRUE(updated.empty());
 
   Environment::setFullAccess(true);
-  KLEmojiView::updateEmojiPlist();
+  KLEmojiView::updateEmojiPlist(nullptr, work.group());
   queue->runAll();
   EXPECT_EQ(updated,
             (std::vector<std::string>{"KLEmojiImageView", "KLEmojiStringView", "KLEmojiWordView"}));
@@ -362,10 +363,11 @@ TEST_F(KLEmojiViewTest, ListsAreReadOncePerChangeOfTheirFile) {
   auto queue = std::make_shared<DispatchQueue>("test", 1);
   queue->setManual(true);
   auto previousQueue = DispatchQueue::setGlobal(queue);
+  OwnedWork work;
   // Lists read by one appearance of the keyboard.
   auto readsOfAnAppearance = [&] {
     const std::size_t before = KLEmojiListCheck::readCount();
-    KLEmojiView::updateEmojiPlist();
+    KLEmojiView::updateEmojiPlist(nullptr, work.group());
     queue->runAll();
     return KLEmojiListCheck::readCount() - before;
   };

@@ -318,7 +318,8 @@ TEST_F(KLEmojiWordViewTest, UpdatePostsWithoutFieldsAndStoresTheReply) {
   server.reply(
       {200, "text/plain",
        R"({"data": {"top": [{"id": 9, "content": ")" + platform::Base64::encode("Q") + R"("}]}})"});
-  KLEmojiWordView::updatePlist(KLEmojiUpdateJob::inCurrentHome());
+  platform::OwnedWork work;
+  KLEmojiWordView::updatePlist(KLEmojiUpdateJob::inCurrentHome(work.group()));
   loop().runUntil([&] { return !server.requests().empty(); }, 10);
   loop().runUntil(
       [&] {

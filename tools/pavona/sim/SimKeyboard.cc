@@ -20,6 +20,7 @@
 #include "platform/DispatchQueue.h"
 #include "platform/Label.h"
 #include "platform/RunLoop.h"
+#include "platform/Termination.h"
 #include "platform/Utf.h"
 #include "tools/pavona/sim/KeyboardFactory.h"
 #include "tools/pavona/sim/PictureKeys.h"
@@ -50,7 +51,8 @@ SimKeyboard::SimKeyboard(KeyboardHostHarness::Factory factory, DeviceProfile dev
   harness_.start();
   // The first start installs the data files behind a cover: wait for it, as a person would.
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
-  while (keyboardBusy(harness_.controller()) && std::chrono::steady_clock::now() < deadline) {
+  while (keyboardBusy(harness_.controller()) && std::chrono::steady_clock::now() < deadline &&
+         !Termination::requested()) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
     harness_.settle();
   }
@@ -61,7 +63,7 @@ SimKeyboard::SimKeyboard(KeyboardHostHarness::Factory factory, DeviceProfile dev
 void settleBackgroundWork() {
   // A hand-back can queue more background work (a search after a choice): go round until
   // the queues are idle and the main loop has nothing left.
-  for (int round = 0; round < 50; ++round) {
+  for (int round = 0; round < 50 && !Termination::requested(); ++round) {
     const bool idle = DispatchQueue::waitUntilAllIdle(10);
     const std::size_t ran = RunLoop::main()->runPending();
     if (idle && ran == 0) break;
@@ -412,6 +414,8 @@ std::optional<std::string> SimKeyboard::runScript(std::string_view script) {
 
 std::optional<std::string> SimKeyboard::runSteps(const std::vector<SimStep>& steps) {
   for (const SimStep& step : steps) {
+    // A signal asked for the end: the steps stop here, and the program ends in order.
+    if (Termination::requested()) return std::nullopt;
     if (auto error = run(step)) {
       return "step at position " + std::to_string(step.position) + ": " + *error;
     }

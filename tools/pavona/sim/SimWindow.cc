@@ -15,6 +15,7 @@
 #include "platform/Renderer.h"
 #include "platform/RunLoop.h"
 #include "platform/Screen.h"
+#include "platform/Termination.h"
 #include "platform/Utf.h"
 
 #if PAVONA_HAVE_SDL2
@@ -136,7 +137,7 @@ int SimWindow::run() {
   auto last = std::chrono::steady_clock::now();
   bool running = true;
   std::size_t shownUrls = 0;
-  while (running) {
+  while (running && !Termination::requested()) {
     // Layout of the window follows the keyboard (rotation, height changes).
     View& input = harness.inputView();
     const double width = input.frame().width();

@@ -1,0 +1,71 @@
+#include "platform/Termination.h"
+
+#include <atomic>
+#include <cerrno>
+#include <csignal>
+#include <cstdint>
+#include <mutex>
+#include <thread>
+
+#include <pthread.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include "platform/RunLoop.h"
+
+namespace pavona::platform {
+namespace {
+
+std::atomic<int> asked{0};
+std::atomic<int> wakeFd{-1};
+
+sigset_t endSignals() {
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, SIGTERM);
+  sigaddset(&set, SIGINT);
+  return set;
+}
+
+}  // namespace
+
+void Termination::install() {
+  static std::once_flag installed;
+  std::call_once(installed, [] {
+    wakeFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    const sigset_t set = endSignals();
+    ::pthread_sigmask(SIG_BLOCK, &set, nullptr);
+    // Never joined: it waits for signals until the process ends.
+    std::thread([set] {
+      for (;;) {
+        int received = 0;
+        if (::sigwait(&set, &received) != 0) continue;
+        if (asked.load() != 0) {
+          // Asked twice: the end comes now, as the signal itself would bring it.
+          ::_exit(128 + received);
+        }
+        request(received);
+      }
+    }).detach();
+  });
+}
+
+bool Termination::requested() { return asked.load() != 0; }
+
+int Termination::signal() { return asked.load(); }
+
+int Termination::wakeDescriptor() { return wakeFd.load(); }
+
+void Termination::request(int signal) {
+  int none = 0;
+  if (!asked.compare_exchange_strong(none, signal)) return;
+  if (const int fd = wakeFd.load(); fd >= 0) {
+    const std::uint64_t one = 1;
+    while (::write(fd, &one, sizeof one) < 0 && errno == EINTR) {
+    }
+  }
+  // A loop that waits for work wakes and sees it.
+  RunLoop::main()->post([] {});
+}
+
+}  // namespace pavona::platform

@@ -1,0 +1,420 @@
+// How the program ends, run as a person runs it: against servers that never answer, when a
+// signal asks it to end, and beside another program stopped in the middle of its start on the
+// same home. Nothing it started outlives it, nothing waits on the network, and no lock held by
+// a stopped program holds the others.
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <httplib.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "platform/SettingsStore.h"
+#include "platform/TemporaryHome.h"
+#include "tests/tools/ShellRun.h"
+
+extern char** environ;
+
+namespace pavona {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using testing_support::fileText;
+
+std::string program() {
+  const char* other = std::getenv("PAVONA_E2E_PROGRAM");
+  return other != nullptr && *other != 0 ? std::string(other) : std::string(PAVONA_PROGRAM);
+}
+
+// A port on 127.0.0.1 on which nothing listens: every exchange is refused.
+int refusingPort() {
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+  ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+  ::close(fd);
+  return ntohs(address.sin_port);
+}
+
+enum class Server { kRefusing, kHanging, kDripping };
+
+const char* nameOf(Server kind) {
+  switch (kind) {
+    case Server::kRefusing:
+      return "refusing";
+    case Server::kHanging:
+      return "hanging";
+    case Server::kDripping:
+      return "dripping";
+  }
+  return "";
+}
+
+// A server that takes every request and never completes a reply: a hanging one says nothing,
+// a dripping one sends a byte of its reply now and then. It lets go of its connections when it
+// goes (a minute at most, so that a failing test never hangs). A refusing one listens nowhere.
+class SilentServer {
+ public:
+  explicit SilentServer(Server kind) : kind_(kind) {
+    if (kind == Server::kRefusing) {
+      port_ = refusingPort();
+      return;
+    }
+    server_.Post(R"(/.*)", [this](const httplib::Request& request, httplib::Response& response) {
+      {
+        std::lock_guard lock(mutex_);
+        ++requests_[request.path];
+      }
+      if (kind_ == Server::kHanging) {
+        std::unique_lock lock(mutex_);
+        released_.wait_for(lock, 60s, [this] { return release_; });
+        return;
+      }
+      response.set_chunked_content_provider("text/plain", [this](size_t, httplib::DataSink& sink) {
+        for (int drip = 0; drip < 1200; ++drip) {
+          {
+            std::unique_lock lock(mutex_);
+            if (released_.wait_for(lock, 50ms, [this] { return release_; })) break;
+          }
+          if (!sink.write(" ", 1)) return false;  // the client has gone
+        }
+        sink.done();
+        return true;
+      });
+    });
+    port_ = server_.bind_to_any_port("127.0.0.1");
+    thread_ = std::thread([this] { server_.listen_after_bind(); });
+    while (!server_.is_running()) std::this_thread::sleep_for(1ms);
+  }
+  ~SilentServer() {
+    if (kind_ == Server::kRefusing) return;
+    {
+      std::lock_guard lock(mutex_);
+      release_ = true;
+    }
+    released_.notify_all();
+    server_.stop();
+    thread_.join();
+  }
+  SilentServer(const SilentServer&) = delete;
+  SilentServer& operator=(const SilentServer&) = delete;
+
+  std::string base() const { return "http://127.0.0.1:" + std::to_string(port_); }
+  int requests(const std::string& prefix = "/") const {
+    std::lock_guard lock(mutex_);
+    int count = 0;
+    for (const auto& [path, n] : requests_) {
+      if (path.starts_with(prefix)) count += n;
+    }
+    return count;
+  }
+
+ private:
+  Server kind_;
+  httplib::Server server_;
+  int port_ = 0;
+  std::thread thread_;
+  mutable std::mutex mutex_;
+  std::condition_variable released_;
+  bool release_ = false;
+  std::map<std::string, int> requests_;
+};
+
+// A home whose keyboard talks to `base`: the expression lists (full access is on in the
+// simulator) and, once something was learned, the upload of learned words.
+void pointHomeAt(const fs::path& home, const std::string& base) {
+  platform::SettingsStore group(home / "AppGroup" / "Library" / "Preferences" /
+                                "group.com.pavona.plist");
+  group.setString(base, "server_base_url");
+  group.setInteger(1, "user_experience");
+  ASSERT_TRUE(group.synchronize());
+}
+
+// The program started in the background with a mark in its environment, which its helpers
+// inherit: what of it is still alive can be found after it has gone.
+class Started {
+ public:
+  Started(const std::vector<std::string>& arguments, const fs::path& scratch)
+      : mark_("PAVONA_END_TEST_RUN=" + std::to_string(::getpid()) + "-" +
+              std::to_string(counter()++)),
+        out_(scratch.string() + ".out"),
+        err_(scratch.string() + ".err") {
+    std::vector<std::string> words = {program()};
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (std::string& word : words) argv.push_back(word.data());
+    argv.push_back(nullptr);
+    std::vector<char*> envp;
+    for (char** entry = environ; *entry != nullptr; ++entry) envp.push_back(*entry);
+    envp.push_back(mark_.data());
+    envp.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out_.c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, err_.c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    started_ = std::chrono::steady_clock::now();
+    if (posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) pid_ = -1;
+    posix_spawn_file_actions_destroy(&actions);
+  }
+  ~Started() {
+    if (pid_ > 0) {
+      ::kill(pid_, SIGKILL);
+      ::waitpid(pid_, nullptr, 0);
+    }
+    std::error_code error;
+    fs::remove(out_, error);
+    fs::remove(err_, error);
+  }
+  Started(const Started&) = delete;
+  Started& operator=(const Started&) = delete;
+
+  pid_t pid() const { return pid_; }
+  void signal(int number) const { ::kill(pid_, number); }
+  // Waits for the end; the raw wait status, or nothing past `limit` (a sanity bound only).
+  std::optional<int> wait(std::chrono::seconds limit = 120s) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (pid_ > 0) {
+      int status = 0;
+      const pid_t done = ::waitpid(pid_, &status, WNOHANG);
+      if (done == pid_) {
+        pid_ = -1;
+        seconds_ = std::chrono::duration<double>(std::chrono::steady_clock::now() - started_).count();
+        return status;
+      }
+      if (std::chrono::steady_clock::now() > deadline) return std::nullopt;
+      std::this_thread::sleep_for(5ms);
+    }
+    return std::nullopt;
+  }
+  double seconds() const { return seconds_; }
+  std::string out() const { return fileText(out_); }
+  std::string err() const { return fileText(err_); }
+
+  // Processes that carry this run's mark (its helpers, once it has gone), waiting a moment for
+  // them to end.
+  std::vector<pid_t> leftBehind(std::chrono::milliseconds grace = 2000ms) const {
+    const auto deadline = std::chrono::steady_clock::now() + grace;
+    for (;;) {
+      std::vector<pid_t> found;
+      std::error_code error;
+      for (const auto& entry : fs::directory_iterator("/proc", error)) {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        const std::string environment = fileText(entry.path() / "environ");
+        const std::string stat = fileText(entry.path() / "stat");
+        const bool zombie = stat.find(") Z ") != std::string::npos;
+        if (!zombie && environment.find(mark_ + '\0') != std::string::npos) {
+          found.push_back(std::stoi(name));
+        }
+      }
+      if (found.empty() || std::chrono::steady_clock::now() > deadline) return found;
+      std::this_thread::sleep_for(20ms);
+    }
+  }
+
+ private:
+  static std::atomic<int>& counter() {
+    static std::atomic<int> n{0};
+    return n;
+  }
+  std::string mark_;
+  fs::path out_;
+  fs::path err_;
+  pid_t pid_ = -1;
+  std::chrono::steady_clock::time_point started_;
+  double seconds_ = 0;
+};
+
+int exitCode(std::optional<int> status) {
+  return status && WIFEXITED(*status) ? WEXITSTATUS(*status) : -1;
+}
+
+std::vector<std::string> simArguments(const fs::path& home, const std::string& script) {
+  return {"sim", "--home", home.string(), "--panel", "qwerty", "--script", script};
+}
+
+// Waits until `done` holds, for a few seconds at most.
+template <typename Done>
+bool eventually(Done done, std::chrono::seconds limit = 60s) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(5ms);
+  }
+  return true;
+}
+
+// Every exchange (the lists; the upload, once something was learned) against every kind of
+// silent server, with and without a run killed in the middle of its exchanges before: each run
+// types, ends without waiting on the network, says nothing and leaves no helper behind. The
+// time is only a sanity bound far above what it takes (the end waited ten seconds for the
+// network before).
+TEST(ProgramEndTest, NoServerHoldsTheEndOrOutlivesIt) {
+  for (Server kind : {Server::kRefusing, Server::kHanging, Server::kDripping}) {
+    for (bool killBefore : {false, true}) {
+      SCOPED_TRACE(std::string(nameOf(kind)) + (killBefore ? ", after a kill" : ""));
+      platform::TemporaryHome home;
+      SilentServer server(kind);
+      pointHomeAt(home.path(), server.base());
+      // Learns a word, so that the next start uploads it.
+      {
+        Started learn(simArguments(home.path(), "nihao pick:0"), home.path() / "learn");
+        EXPECT_EQ(exitCode(learn.wait()), 0) << learn.err();
+        EXPECT_EQ(learn.out(), "你好\n");
+        EXPECT_EQ(learn.err(), "");
+        EXPECT_EQ(learn.leftBehind(), std::vector<pid_t>{});
+      }
+      if (kind != Server::kRefusing) {
+        EXPECT_GE(server.requests("/v1/emoji/"), 1);
+      }
+      if (killBefore) {
+        const int before = server.requests();
+        Started killed(simArguments(home.path(), "nihao pick:0"), home.path() / "killed");
+        if (kind != Server::kRefusing) {
+          EXPECT_TRUE(eventually([&] { return server.requests() > before; }));
+        } else {
+          std::this_thread::sleep_for(300ms);
+        }
+        killed.signal(SIGKILL);
+        killed.wait();
+        EXPECT_EQ(killed.leftBehind(), std::vector<pid_t>{});
+      }
+      const int uploads = server.requests("/v1/word/upload.do");
+      Started run(simArguments(home.path(), "nihao pick:0"), home.path() / "run");
+      const auto status = run.wait();
+      EXPECT_EQ(exitCode(status), 0) << run.err();
+      EXPECT_EQ(run.out(), "你好\n");
+      EXPECT_EQ(run.err(), "");
+      EXPECT_EQ(run.leftBehind(), std::vector<pid_t>{});
+      if (kind != Server::kRefusing) {
+        EXPECT_GT(server.requests("/v1/word/upload.do"), uploads) << "no upload was in flight";
+      }
+      EXPECT_LT(run.seconds(), 60);
+    }
+  }
+}
+
+// SIGTERM and SIGINT end the program in order: what was learned is written, it ends with the
+// signal's status, and no helper is left; in the interactive mode while it waits for input,
+// and in the simulator while its exchanges wait on a silent server.
+TEST(ProgramEndTest, ASignalEndsTheProgramInOrder) {
+  for (int number : {SIGTERM, SIGINT}) {
+    SCOPED_TRACE(number == SIGTERM ? "SIGTERM" : "SIGINT");
+    platform::TemporaryHome home;
+    SilentServer server(Server::kHanging);
+    pointHomeAt(home.path(), server.base());
+    const fs::path userDict = home.path() / "Documents" / "usr_dict.dat";
+    {
+      // The interactive mode, its input a pipe that stays open.
+      int input[2];
+      ASSERT_EQ(::pipe(input), 0);
+      const fs::path out = home.path() / "interactive.out";
+      const std::string homeOption = "--home=" + home.path().string();
+      std::vector<char*> argv = {const_cast<char*>(program().c_str()),
+                                 const_cast<char*>(homeOption.c_str()), nullptr};
+      const std::string path = program();
+      argv[0] = const_cast<char*>(path.c_str());
+      posix_spawn_file_actions_t actions;
+      posix_spawn_file_actions_init(&actions);
+      posix_spawn_file_actions_adddup2(&actions, input[0], STDIN_FILENO);
+      posix_spawn_file_actions_addclose(&actions, input[1]);
+      posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out.c_str(),
+                                       O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      pid_t pid = -1;
+      ASSERT_EQ(posix_spawn(&pid, path.c_str(), &actions, nullptr, argv.data(), environ), 0);
+      posix_spawn_file_actions_destroy(&actions);
+      ::close(input[0]);
+      const std::string typed = "nihaoshijie\n";
+      ASSERT_EQ(::write(input[1], typed.data(), typed.size()), std::ssize(typed));
+      ASSERT_TRUE(eventually([&] { return fileText(out).find("  你\n") != std::string::npos; }))
+          << fileText(out);
+      // The first character alone, then the rest: a phrase of the user dictionary's own.
+      const std::string shown = fileText(out);
+      const std::size_t at = shown.find("  你\n");
+      const std::size_t start = shown.rfind('\n', at - 1) + 1;
+      const std::string choice = shown.substr(start + 2, at - start - 2) + "\n0\n";
+      ASSERT_EQ(::write(input[1], choice.data(), choice.size()), std::ssize(choice));
+      ASSERT_TRUE(eventually([&] { return fileText(out).find("= 你好世界") != std::string::npos; }))
+          << fileText(out);
+      const auto seed = fileText(fs::path(PAVONA_BUNDLE_DIR) / "usr_dict.dat");
+      // Written already as the sentence is shown; what the signal's end writes must not spoil
+      // it.
+      ::kill(pid, number);
+      int status = 0;
+      ASSERT_TRUE(eventually([&] { return ::waitpid(pid, &status, WNOHANG) == pid; }));
+      ::close(input[1]);
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 128 + number) << status;
+      EXPECT_NE(fileText(userDict), seed);
+      EXPECT_FALSE(fileText(userDict).empty());
+    }
+    {
+      // The simulator while an exchange waits on the server: stopped there, the signal comes
+      // as it goes on. It may have ended its steps meanwhile; either way it ends at once, says
+      // nothing and leaves no helper.
+      const int before = server.requests();
+      Started run(simArguments(home.path(), "nihao pick:0"), home.path() / "sim");
+      EXPECT_TRUE(eventually([&] { return server.requests() > before; }));
+      run.signal(SIGSTOP);
+      run.signal(number);
+      run.signal(SIGCONT);
+      const int code = exitCode(run.wait());
+      EXPECT_TRUE(code == 128 + number || code == 0) << code << run.err();
+      EXPECT_EQ(run.err(), "");
+      EXPECT_EQ(run.leftBehind(), std::vector<pid_t>{});
+    }
+  }
+}
+
+// A program stopped (SIGSTOP) at some point of its start, perhaps while it holds the install
+// lock or a settings lock, while others start on the same home: each of them types all the
+// same, within the bound of its waits, and says at most one line about it.
+TEST(ProgramEndTest, AProgramStoppedInItsStartHoldsNoOther) {
+  std::mt19937 random(std::random_device{}());
+  std::uniform_int_distribution<int> delay(0, 1500);
+  for (int round = 0; round < 4; ++round) {
+    platform::TemporaryHome home;
+    const int stopAfter = delay(random);
+    SCOPED_TRACE("stopped after " + std::to_string(stopAfter) + " ms");
+    Started stopped(simArguments(home.path(), "nihao pick:0"), home.path() / "stopped");
+    std::this_thread::sleep_for(std::chrono::milliseconds(stopAfter));
+    stopped.signal(SIGSTOP);
+    for (int other = 0; other < 2; ++other) {
+      Started run(simArguments(home.path(), "nihao pick:0"),
+                  home.path() / ("other" + std::to_string(other)));
+      EXPECT_EQ(exitCode(run.wait()), 0) << run.err();
+      EXPECT_EQ(run.out(), "你好\n") << run.err();
+      const std::string said = run.err();
+      EXPECT_LE(std::count(said.begin(), said.end(), '\n'), 1) << said;
+    }
+    stopped.signal(SIGKILL);
+  }
+}
+
+}  // namespace
+}  // namespace pavona
