@@ -47,18 +47,19 @@ FolderLock::FolderLock(const std::filesystem::path& folder) {
     waited = held.folders.contains(folder.string());
   }
   const auto deadline = std::chrono::steady_clock::now() + kWait;
-  int rc = ::flock(fd_, LOCK_EX | LOCK_NB);
-  while (rc != 0 && (errno == EWOULDBLOCK || errno == EINTR) && !waited &&
-         std::chrono::steady_clock::now() < deadline) {
+  int error = 0;
+  for (;;) {
+    error = ::flock(fd_, LOCK_EX | LOCK_NB) == 0 ? 0 : errno;
+    if (error == 0 || (error != EWOULDBLOCK && error != EINTR)) break;
+    if (waited || std::chrono::steady_clock::now() >= deadline) break;
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    rc = ::flock(fd_, LOCK_EX | LOCK_NB);
   }
   std::lock_guard lock(held.mutex);
-  if (rc == 0) {
+  if (error == 0) {
     held.folders.erase(folder.string());
     return;
   }
-  if (errno == EWOULDBLOCK) {
+  if (error == EWOULDBLOCK || error == EINTR) {
     if (held.folders.insert(folder.string()).second) {
       Log::warning("files",
                    "another program holds the lock of " + folder.string() + "; going on unlocked");

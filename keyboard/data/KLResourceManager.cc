@@ -84,23 +84,27 @@ void removeLeftovers(const fs::path& documents) {
 // an install again on the same thread; that one is refused, as one while another runs is.
 class InstallLock {
  public:
-  // Waits for an install of another thread, and of another process for kInstallLockWait at
-  // most: one stopped or hung while it holds the lock must not hold every other program.
-  // `busy` then says that another program's install holds it (nothing is held). When the
-  // directory cannot be locked at all it installs all the same, in this process alone:
-  // `exclusive` says so.
-  explicit InstallLock(const fs::path& folder) {
+  // Waits for an install of another thread, and of another process for `wait` at most: one
+  // stopped or hung while it holds the lock must not hold every other program. `busy` then
+  // says that another program's install holds it (nothing is held). When the directory
+  // cannot be locked at all it installs all the same, in this process alone: `exclusive` says
+  // so.
+  InstallLock(const fs::path& folder, std::chrono::steady_clock::duration wait) {
     if (holding()) return;
     inProcess_ = std::unique_lock(mutex());
     fd_ = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    int result = fd_ >= 0 ? ::flock(fd_, LOCK_EX | LOCK_NB) : -1;
-    const auto deadline = std::chrono::steady_clock::now() + kInstallLockWait;
-    while (result != 0 && (errno == EWOULDBLOCK || errno == EINTR) &&
-           std::chrono::steady_clock::now() < deadline) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    const auto deadline = std::chrono::steady_clock::now() + wait;
+    int result = -1;
+    int error = EBADF;
+    while (fd_ >= 0) {
       result = ::flock(fd_, LOCK_EX | LOCK_NB);
+      error = result == 0 ? 0 : errno;
+      if (result == 0 || (error != EWOULDBLOCK && error != EINTR) ||
+          std::chrono::steady_clock::now() >= deadline)
+        break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    if (result != 0 && errno == EWOULDBLOCK) {
+    if (error == EWOULDBLOCK) {
       busy_ = true;
       inProcess_.unlock();
       return;
@@ -289,15 +293,32 @@ bool KLResourceManager::isDateNew() const {
 void KLResourceManager::transferResources() {
   const fs::path home = FileManager::homeDirectory();
   fs::path documents = FileManager::documentsDirectory();
-  InstallLock lock(documents);
+  // Once another program's install was found holding the lock, it is not waited for again
+  // in this process: each appearance would pay the wait.
+  const bool deferredBefore = installDeferred_;
+  InstallLock lock(documents, deferredBefore
+                                  ? std::chrono::steady_clock::duration::zero()
+                                  : std::chrono::steady_clock::duration(kInstallLockWait));
   installDeferred_ = lock.busy();
   if (lock.busy()) {
-    // What is in place is used (the bundle's copy of a dictionary that is not there yet);
-    // the next start installs.
-    Log::warning(kArea, "another program's install holds " + documents.string() +
-                            "; going on with the files in place");
+    // What is in place is used, and the bundle's copy of a shipped file not there yet is read
+    // where it is (the user dictionary starts here and is kept); a later start installs.
+    const std::array<std::pair<std::string_view, void (KLResourceManager::*)(std::string)>, 3>
+        shipped = {{{kDataFiles[1], &KLResourceManager::setPinyinDictPath},
+                    {kDataFiles[2], &KLResourceManager::setNumberPinyinDBPath},
+                    {kDataFiles[3], &KLResourceManager::setFirstKeyCachePath}}};
+    for (const auto& [name, setter] : shipped) {
+      auto source = bundleSourceFor(name);
+      if (!FileManager::fileExists(documents / name) && source && FileManager::fileExists(*source))
+        (this->*setter)(source->string());
+    }
+    if (!deferredBefore) {
+      Log::warning(kArea, "another program's install holds " + documents.string() +
+                              "; going on with the files in place");
+    }
     return;
   }
+  if (deferredBefore) setPathforDbs();
   // Called from inside an install (its check opened the engine): that install goes on.
   if (!lock.held()) return;
   // A read-only home (said once, where it was found) keeps what it holds; nothing is tried.

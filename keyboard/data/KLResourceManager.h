@@ -145,9 +145,11 @@ class KLResourceManager {
   /// the main thread. One install runs at a time (across processes too): it waits for one of
   /// another thread or process, and does nothing when called from inside one on its own
   /// thread, nor when another program's install holds the lock for longer than two seconds (one
-  /// stopped or hung): then, said in one line, the files in place are used (installDeferred)
-  /// and the next start installs. It first clears the temporaries of installs that were
-  /// killed. Failures are logged; the next isDateNew tells the caller.
+  /// stopped or hung): then, said in one line, the files in place are used and the bundle's
+  /// copies of the shipped files that are not (installDeferred), the user dictionary starts in
+  /// the home, and a later start installs; this process does not wait for the lock again. It first
+  /// clears the temporaries of installs that were killed. Failures are logged; the next isDateNew
+  /// tells the caller.
   void transferResources();
   /// Whether the last transferResources left the install to a later start because another
   /// program's install held the lock: a system dictionary that is not in place yet is then

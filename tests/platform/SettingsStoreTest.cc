@@ -4,7 +4,9 @@
 #include <thread>
 #include <vector>
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include "platform/FileManager.h"
@@ -283,6 +285,36 @@ TEST_F(TwoProcessesTest, AFileTheOtherDamagedReadsEmptyAndIsKeptAsideOnTheNextWr
   Log::setSink(previous);
   EXPECT_EQ(FileManager::contentsAtPath(path_.string() + ".corrupt"), "<plist><dict><key>x");
   EXPECT_EQ(keyboard_.integerForKey("button_sound"), 1);
+}
+
+// Another program stopped (or hung) while it holds the settings folder's lock: a write waits
+// for it a bounded time, says so once and goes on unlocked; later writes do not wait again, and
+// once the lock is free they take it as before. The lock is another descriptor's, as another
+// process's would be.
+TEST_F(SettingsStoreTest, ALockHeldByAStoppedProgramHoldsNoWrite) {
+  auto store = SettingsStore::standard();
+  store->setInteger(1, "first");
+  ASSERT_TRUE(store->synchronize());
+  const int held = ::open(store->filePath().parent_path().c_str(), O_RDONLY | O_DIRECTORY);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(::flock(held, LOCK_EX), 0);
+  {
+    LogCapture log(LogLevel::Warning);
+    for (int i = 0; i < 3; ++i) {
+      store->setInteger(i, "while held");
+      EXPECT_TRUE(store->synchronize());
+    }
+    EXPECT_EQ(log.lines().size(), 1u);
+    EXPECT_TRUE(log.contains("another program holds the lock of"));
+  }
+  ::close(held);
+  LogCapture log(LogLevel::Warning);
+  store->setInteger(4, "after");
+  EXPECT_TRUE(store->synchronize());
+  EXPECT_EQ(log.lines(), std::vector<std::string>{});
+  SettingsStore again(store->filePath());
+  EXPECT_EQ(again.integerForKey("while held"), 2);
+  EXPECT_EQ(again.integerForKey("after"), 4);
 }
 
 TEST_F(SettingsStoreTest, AValueHoldingANulByteIsRefusedAndBlocksNoOtherWrite) {

@@ -1,15 +1,19 @@
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "keyboard/data/KLEnglishOperator.h"
 #include "keyboard/data/KLEnglishWordList.h"
+#include "platform/FileManager.h"
+#include "platform/LogCapture.h"
 #include "platform/PlistValue.h"
 #include "platform/PropertyList.h"
 #include "tests/keyboard/data/SearchFixtures.h"
@@ -210,6 +214,40 @@ TEST(KLEnglishOperatorTest, TheBundlesListIsReadInEitherFormatAndNoneFromADamage
     KLEnglishOperator::insertEnglishStringOfNumberString(list, "64");
     EXPECT_EQ(texts(list), c.expected);
   }
+}
+
+// The list's file cut and written again in place (an update of the bundle) while it is read:
+// every read gives the whole list or none, and none faults. The file spans many pages, so a
+// mapping of it would fault on the pages a cut takes away.
+TEST(KLEnglishOperatorTest, AFileCutWhileItIsReadNeverFaults) {
+  SearchHome home;
+  platform::LogCapture quiet(platform::LogLevel::Error);
+  std::vector<std::pair<std::string, std::vector<std::pair<std::string, int>>>> keys = {
+      {"64", {{"of", 9}, {"me", 7}}}};
+  for (int i = 0; i < 8000; ++i)
+    keys.push_back({"2" + std::to_string(i), {{"w" + std::to_string(i), i}}});
+  writeWordList(home.bundle(), keys);
+  const std::filesystem::path file = home.bundle() / "en_word.plist";
+  const std::string bytes = platform::FileManager::contentsAtPath(file).value_or("");
+  ASSERT_GT(bytes.size(), 16u * 4096);
+  std::atomic<bool> done{false};
+  std::thread cutter([&] {
+    for (std::size_t cut = 0; !done; cut = (cut + 4093) % bytes.size()) {
+      { std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes.substr(0, cut); }
+      { std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes; }
+    }
+  });
+  for (int read = 0; read < 300; ++read) {
+    KLEnglishOperator::reloadWordList();
+    const auto words = KLEnglishOperator::wordsForDigits("64");
+    if (words.empty()) continue;
+    ASSERT_EQ(words.size(), 2u);
+    EXPECT_EQ(words[0].word, "of");
+  }
+  done = true;
+  cutter.join();
+  KLEnglishOperator::reloadWordList();
+  EXPECT_EQ(KLEnglishOperator::wordsForDigits("64").size(), 2u);
 }
 
 TEST(KLEnglishWordListTest, FindsExactlyTheWordsOfTheDigitsInListOrder) {

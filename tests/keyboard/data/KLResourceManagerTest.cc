@@ -7,8 +7,11 @@
 #include <thread>
 #include <vector>
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <minizip/zip.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include "engine/im.h"
 #include "keyboard/data/HanziToPinyin.h"
@@ -474,6 +477,58 @@ TEST_F(KLResourceManagerInstallTest, AnInstallAskedForWhileOneRunsIsRefused) {
     EXPECT_EQ(line.find("Chinese input is off"), std::string::npos) << line;
     EXPECT_EQ(line.find("failed"), std::string::npos) << line;
   }
+}
+
+// Another program's install holds the lock and does not go on (stopped, or hung): an install
+// waits for it a bounded time, then goes on with what is there, said in one line; the decoder
+// reads the bundle's dictionary meanwhile, quietly. A damaged user dictionary found then is
+// left for a later start, and learning with it, not turned off. Once the lock is free again
+// the install runs as before. The lock is another descriptor's, as another process's would be.
+TEST_F(KLResourceManagerInstallTest, AnInstallHeldByAStoppedProgramHoldsNoOther) {
+  writeFile(bundleDir_ / "dict_pinyin.dat", dictV1());
+  const int held = ::open(documents().c_str(), O_RDONLY | O_DIRECTORY);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(::flock(held, LOCK_EX), 0);
+  auto manager = KLResourceManager::sharedManager();
+  {
+    platform::LogCapture log(platform::LogLevel::Warning);
+    manager->transferResources();
+    EXPECT_TRUE(manager->installDeferred());
+    EXPECT_FALSE(manager->isDateNew());
+    EXPECT_EQ(FileManager::contentsOfDirectory(documents()), std::vector<std::string>{});
+    EXPECT_EQ(manager->pinyinDictPath(), (bundleDir_ / "dict_pinyin.dat").string());
+    EXPECT_EQ(manager->numberPinyinDBPath(), (bundleDir_ / "number_frequency.db").string());
+    EXPECT_EQ(manager->userDictPath(), (documents() / "usr_dict.dat").string());
+    // Said once, however often the keyboard appears meanwhile.
+    manager->transferResources();
+    EXPECT_TRUE(KLEngineDecoder::open());
+    KLEngineDecoder::close();
+    EXPECT_EQ(log.lines().size(), 1u);
+    EXPECT_TRUE(log.contains("another program's install holds"));
+  }
+  ::close(held);
+  manager->transferResources();
+  EXPECT_FALSE(manager->installDeferred());
+  EXPECT_TRUE(manager->isDateNew());
+  EXPECT_EQ(manager->pinyinDictPath(), (documents() / "dict_pinyin.dat").string());
+
+  // A damaged user dictionary while another install runs: kept for later, learning with it.
+  writeFile(documents() / "usr_dict.dat", std::string(1000, 'Z'));
+  const int again = ::open(documents().c_str(), O_RDONLY | O_DIRECTORY);
+  ASSERT_EQ(::flock(again, LOCK_EX), 0);
+  {
+    platform::LogCapture log(platform::LogLevel::Warning);
+    EXPECT_TRUE(KLEngineDecoder::open());
+    KLEngineDecoder::close();
+    EXPECT_FALSE(log.contains("learning is off"));
+    EXPECT_TRUE(log.contains("an install runs"));
+    EXPECT_EQ(readFile(documents() / "usr_dict.dat"), std::string(1000, 'Z'));
+  }
+  ::close(again);
+  platform::LogCapture log(platform::LogLevel::Warning);
+  EXPECT_TRUE(KLEngineDecoder::open());
+  KLEngineDecoder::close();
+  EXPECT_TRUE(log.contains("kept aside as")) << ::testing::PrintToString(log.lines());
 }
 
 TEST_F(KLResourceManagerInstallTest, FullAccessFollowsTheContainer) {

@@ -204,7 +204,8 @@ class Started {
       const pid_t done = ::waitpid(pid_, &status, WNOHANG);
       if (done == pid_) {
         pid_ = -1;
-        seconds_ = std::chrono::duration<double>(std::chrono::steady_clock::now() - started_).count();
+        seconds_ =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - started_).count();
         return status;
       }
       if (std::chrono::steady_clock::now() > deadline) return std::nullopt;
