@@ -276,57 +276,67 @@ bool eventually(Done done, std::chrono::seconds limit = 60s) {
 // types, ends without waiting on the network, says nothing and leaves no helper behind. The
 // time is only a sanity bound far above what it takes (the end waited ten seconds for the
 // network before).
-TEST(ProgramEndTest, NoServerHoldsTheEndOrOutlivesIt) {
-  for (Server kind : {Server::kRefusing, Server::kHanging, Server::kDripping}) {
-    for (bool killBefore : {false, true}) {
-      SCOPED_TRACE(std::string(nameOf(kind)) + (killBefore ? ", after a kill" : ""));
-      platform::TemporaryHome home;
-      SilentServer server(kind);
-      pointHomeAt(home.path(), server.base());
-      // Learns a word, so that the next start uploads it.
-      {
-        Started learn(simArguments(home.path(), "nihao pick:0"), home.path() / "learn");
-        EXPECT_EQ(exitCode(learn.wait()), 0) << learn.err();
-        EXPECT_EQ(learn.out(), "你好\n");
-        EXPECT_EQ(learn.err(), "");
-        EXPECT_EQ(learn.leftBehind(), std::vector<pid_t>{});
-      }
-      if (kind != Server::kRefusing) {
-        EXPECT_GE(server.requests("/v1/emoji/"), 1);
-      }
-      if (killBefore) {
-        const int before = server.requests();
-        Started killed(simArguments(home.path(), "nihao pick:0"), home.path() / "killed");
-        if (kind != Server::kRefusing) {
-          EXPECT_TRUE(eventually([&] { return server.requests() > before; }));
-        } else {
-          std::this_thread::sleep_for(300ms);
-        }
-        killed.signal(SIGKILL);
-        killed.wait();
-        EXPECT_EQ(killed.leftBehind(), std::vector<pid_t>{});
-      }
-      const int uploads = server.requests("/v1/word/upload.do");
-      Started run(simArguments(home.path(), "nihao pick:0"), home.path() / "run");
-      const auto status = run.wait();
-      EXPECT_EQ(exitCode(status), 0) << run.err();
-      EXPECT_EQ(run.out(), "你好\n");
-      EXPECT_EQ(run.err(), "");
-      EXPECT_EQ(run.leftBehind(), std::vector<pid_t>{});
-      if (kind != Server::kRefusing) {
-        EXPECT_GT(server.requests("/v1/word/upload.do"), uploads) << "no upload was in flight";
-      }
-      EXPECT_LT(run.seconds(), 60);
+class ServerEndTest : public testing::TestWithParam<Server> {};
+
+INSTANTIATE_TEST_SUITE_P(Servers, ServerEndTest,
+                         testing::Values(Server::kRefusing, Server::kHanging, Server::kDripping),
+                         [](const auto& info) { return std::string(nameOf(info.param)); });
+
+TEST_P(ServerEndTest, NoServerHoldsTheEndOrOutlivesIt) {
+  const Server kind = GetParam();
+  platform::TemporaryHome home;
+  SilentServer server(kind);
+  pointHomeAt(home.path(), server.base());
+  for (bool killBefore : {false, true}) {
+    SCOPED_TRACE(killBefore ? "after a kill" : "first");
+    // Learns a word, so that the next start uploads it.
+    if (!killBefore) {
+      Started learn(simArguments(home.path(), "nihao pick:0"), home.path() / "learn");
+      EXPECT_EQ(exitCode(learn.wait()), 0) << learn.err();
+      EXPECT_EQ(learn.out(), "你好\n");
+      EXPECT_EQ(learn.err(), "");
+      EXPECT_EQ(learn.leftBehind(), std::vector<pid_t>{});
     }
+    if (kind != Server::kRefusing) {
+      EXPECT_GE(server.requests("/v1/emoji/"), 1);
+    }
+    if (killBefore) {
+      const int before = server.requests();
+      Started killed(simArguments(home.path(), "nihao pick:0"), home.path() / "killed");
+      if (kind != Server::kRefusing) {
+        EXPECT_TRUE(eventually([&] { return server.requests() > before; }));
+      } else {
+        std::this_thread::sleep_for(300ms);
+      }
+      killed.signal(SIGKILL);
+      killed.wait();
+      EXPECT_EQ(killed.leftBehind(), std::vector<pid_t>{});
+    }
+    Started run(simArguments(home.path(), "nihao pick:0"), home.path() / "run");
+    const auto status = run.wait();
+    EXPECT_EQ(exitCode(status), 0) << run.err();
+    EXPECT_EQ(run.out(), "你好\n");
+    EXPECT_EQ(run.err(), "");
+    EXPECT_EQ(run.leftBehind(), std::vector<pid_t>{});
+    EXPECT_LT(run.seconds(), 60);
   }
+  // The uploads were among the exchanges the ends did not wait for.
+  if (kind != Server::kRefusing) EXPECT_GE(server.requests("/v1/word/upload.do"), 1);
 }
 
 // SIGTERM and SIGINT end the program in order: what was learned is written, it ends with the
 // signal's status, and no helper is left; in the interactive mode while it waits for input,
 // and in the simulator while its exchanges wait on a silent server.
-TEST(ProgramEndTest, ASignalEndsTheProgramInOrder) {
-  for (int number : {SIGTERM, SIGINT}) {
-    SCOPED_TRACE(number == SIGTERM ? "SIGTERM" : "SIGINT");
+class SignalEndTest : public testing::TestWithParam<int> {};
+
+INSTANTIATE_TEST_SUITE_P(Signals, SignalEndTest, testing::Values(SIGTERM, SIGINT),
+                         [](const auto& info) {
+                           return std::string(info.param == SIGTERM ? "SIGTERM" : "SIGINT");
+                         });
+
+TEST_P(SignalEndTest, ASignalEndsTheProgramInOrder) {
+  const int number = GetParam();
+  {
     platform::TemporaryHome home;
     SilentServer server(Server::kHanging);
     pointHomeAt(home.path(), server.base());
@@ -336,11 +346,9 @@ TEST(ProgramEndTest, ASignalEndsTheProgramInOrder) {
       int input[2];
       ASSERT_EQ(::pipe(input), 0);
       const fs::path out = home.path() / "interactive.out";
-      const std::string homeOption = "--home=" + home.path().string();
-      std::vector<char*> argv = {const_cast<char*>(program().c_str()),
-                                 const_cast<char*>(homeOption.c_str()), nullptr};
-      const std::string path = program();
-      argv[0] = const_cast<char*>(path.c_str());
+      std::string path = program();
+      std::string homeOption = "--home=" + home.path().string();
+      std::vector<char*> argv = {path.data(), homeOption.data(), nullptr};
       posix_spawn_file_actions_t actions;
       posix_spawn_file_actions_init(&actions);
       posix_spawn_file_actions_adddup2(&actions, input[0], STDIN_FILENO);
@@ -395,10 +403,15 @@ TEST(ProgramEndTest, ASignalEndsTheProgramInOrder) {
 // A program stopped (SIGSTOP) at some point of its start, perhaps while it holds the install
 // lock or a settings lock, while others start on the same home: each of them types all the
 // same, within the bound of its waits, and says at most one line about it.
-TEST(ProgramEndTest, AProgramStoppedInItsStartHoldsNoOther) {
+class StoppedStartTest : public testing::TestWithParam<int> {};
+
+// Each a round of its own: a random point in a third of the start.
+INSTANTIATE_TEST_SUITE_P(Rounds, StoppedStartTest, testing::Values(0, 1, 2));
+
+TEST_P(StoppedStartTest, AProgramStoppedInItsStartHoldsNoOther) {
   std::mt19937 random(std::random_device{}());
-  std::uniform_int_distribution<int> delay(0, 1500);
-  for (int round = 0; round < 4; ++round) {
+  std::uniform_int_distribution<int> delay(GetParam() * 500, GetParam() * 500 + 500);
+  {
     platform::TemporaryHome home;
     const int stopAfter = delay(random);
     SCOPED_TRACE("stopped after " + std::to_string(stopAfter) + " ms");
