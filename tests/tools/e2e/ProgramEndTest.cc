@@ -4,8 +4,8 @@
 // a stopped program holds the others.
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
-#include <condition_variable>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -20,7 +20,6 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <httplib.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <spawn.h>
@@ -41,7 +40,7 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using testing_support::fileText;
 
-std::string program() {
+std::string programUnderTest() {
   const char* other = std::getenv("PAVONA_E2E_PROGRAM");
   return other != nullptr && *other != 0 ? std::string(other) : std::string(PAVONA_PROGRAM);
 }
@@ -74,8 +73,9 @@ const char* nameOf(Server kind) {
 }
 
 // A server that takes every request and never completes a reply: a hanging one says nothing,
-// a dripping one sends a byte of its reply now and then. It lets go of its connections when it
-// goes (a minute at most, so that a failing test never hangs). A refusing one listens nowhere.
+// a dripping one sends the head of a reply and then a byte of its body now and then. One
+// thread serves every connection, so that no number of held ones keeps a new one waiting;
+// each is held until the client goes or the server does. A refusing one listens nowhere.
 class SilentServer {
  public:
   explicit SilentServer(Server kind) : kind_(kind) {
@@ -83,46 +83,28 @@ class SilentServer {
       port_ = refusingPort();
       return;
     }
-    server_.Post(R"(/.*)", [this](const httplib::Request& request, httplib::Response& response) {
-      {
-        std::lock_guard lock(mutex_);
-        ++requests_[request.path];
-      }
-      if (kind_ == Server::kHanging) {
-        std::unique_lock lock(mutex_);
-        released_.wait_for(lock, 60s, [this] { return release_; });
-        return;
-      }
-      response.set_chunked_content_provider("text/plain", [this](size_t, httplib::DataSink& sink) {
-        for (int drip = 0; drip < 1200; ++drip) {
-          {
-            std::unique_lock lock(mutex_);
-            if (released_.wait_for(lock, 50ms, [this] { return release_; })) break;
-          }
-          if (!sink.write(" ", 1)) return false;  // the client has gone
-        }
-        sink.done();
-        return true;
-      });
-    });
-    port_ = server_.bind_to_any_port("127.0.0.1");
-    thread_ = std::thread([this] { server_.listen_after_bind(); });
-    while (!server_.is_running()) std::this_thread::sleep_for(1ms);
+    listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    ::listen(listener_, 128);
+    ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
+    port_ = ntohs(address.sin_port);
+    thread_ = std::thread([this] { serve(); });
   }
   ~SilentServer() {
     if (kind_ == Server::kRefusing) return;
-    {
-      std::lock_guard lock(mutex_);
-      release_ = true;
-    }
-    released_.notify_all();
-    server_.stop();
+    stop_ = true;
     thread_.join();
+    ::close(listener_);
   }
   SilentServer(const SilentServer&) = delete;
   SilentServer& operator=(const SilentServer&) = delete;
 
   std::string base() const { return "http://127.0.0.1:" + std::to_string(port_); }
+  // Requests whose path begins with `prefix`, counted as their first line comes.
   int requests(const std::string& prefix = "/") const {
     std::lock_guard lock(mutex_);
     int count = 0;
@@ -133,13 +115,71 @@ class SilentServer {
   }
 
  private:
+  struct Connection {
+    int fd = -1;
+    std::string head;  // what came until the request line was read
+    bool counted = false;
+    bool answered = false;  // the dripping head was sent
+  };
+
+  void serve() {
+    std::vector<Connection> connections;
+    auto lastDrip = std::chrono::steady_clock::now();
+    while (!stop_) {
+      std::vector<pollfd> watch{{listener_, POLLIN, 0}};
+      for (const Connection& c : connections) watch.push_back({c.fd, POLLIN, 0});
+      ::poll(watch.data(), watch.size(), 20);
+      if (watch[0].revents & POLLIN) {
+        const int fd = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+        if (fd >= 0) connections.push_back(Connection{fd, {}, false, false});
+      }
+      for (std::size_t i = 0; i + 1 < watch.size(); ++i) {
+        Connection& c = connections[i];
+        if (!(watch[i + 1].revents & (POLLIN | POLLHUP | POLLERR))) continue;
+        char buffer[4096];
+        const ssize_t got = ::read(c.fd, buffer, sizeof buffer);
+        if (got <= 0) {
+          ::close(c.fd);  // the client has gone
+          c.fd = -1;
+          continue;
+        }
+        if (c.counted) continue;  // the rest of the request is read and let be
+        c.head.append(buffer, static_cast<std::size_t>(got));
+        if (const std::size_t end = c.head.find("\r\n"); end != std::string::npos) {
+          const std::string line = c.head.substr(0, end);  // "POST /path?query HTTP/1.1"
+          const std::size_t from = line.find(' ') + 1;
+          const std::string target = line.substr(from, line.find(' ', from) - from);
+          std::lock_guard lock(mutex_);
+          ++requests_[target.substr(0, target.find('?'))];
+          c.counted = true;
+        }
+      }
+      std::erase_if(connections, [](const Connection& c) { return c.fd < 0; });
+      if (kind_ != Server::kDripping ||
+          std::chrono::steady_clock::now() - lastDrip < std::chrono::milliseconds(50))
+        continue;
+      lastDrip = std::chrono::steady_clock::now();
+      for (Connection& c : connections) {
+        if (!c.counted) continue;
+        const std::string drip = c.answered ? "1\r\n \r\n"
+                                            : "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\n"
+                                              "Transfer-Encoding: chunked\r\n\r\n";
+        c.answered = true;
+        if (::send(c.fd, drip.data(), drip.size(), MSG_NOSIGNAL) < 0 && errno != EAGAIN) {
+          ::close(c.fd);
+          c.fd = -1;
+        }
+      }
+    }
+    for (const Connection& c : connections) ::close(c.fd);
+  }
+
   Server kind_;
-  httplib::Server server_;
+  int listener_ = -1;
   int port_ = 0;
+  std::atomic<bool> stop_{false};
   std::thread thread_;
   mutable std::mutex mutex_;
-  std::condition_variable released_;
-  bool release_ = false;
   std::map<std::string, int> requests_;
 };
 
@@ -162,7 +202,7 @@ class Started {
               std::to_string(counter()++)),
         out_(scratch.string() + ".out"),
         err_(scratch.string() + ".err") {
-    std::vector<std::string> words = {program()};
+    std::vector<std::string> words = {programUnderTest()};
     words.insert(words.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv;
     for (std::string& word : words) argv.push_back(word.data());
@@ -252,6 +292,26 @@ class Started {
   double seconds_ = 0;
 };
 
+// The lines a run printed on its error stream, but a sanitizer's closing list of what it
+// suppressed (not a line of the program's own).
+std::vector<std::string> saidLines(const std::string& text) {
+  std::vector<std::string> lines;
+  bool inSummary = false;
+  for (std::size_t at = 0; at < text.size();) {
+    const std::size_t end = std::min(text.find('\n', at), text.size());
+    const std::string line = text.substr(at, end - at);
+    at = end + 1;
+    if (line.starts_with("Suppressions used:")) inSummary = true;
+    const bool rule = !line.empty() && line.find_first_not_of('-') == std::string::npos;
+    if (line.empty() || rule || inSummary) {
+      if (rule && inSummary) inSummary = false;
+      continue;
+    }
+    lines.push_back(line);
+  }
+  return lines;
+}
+
 int exitCode(std::optional<int> status) {
   return status && WIFEXITED(*status) ? WEXITSTATUS(*status) : -1;
 }
@@ -294,7 +354,7 @@ TEST_P(ServerEndTest, NoServerHoldsTheEndOrOutlivesIt) {
       Started learn(simArguments(home.path(), "nihao pick:0"), home.path() / "learn");
       EXPECT_EQ(exitCode(learn.wait()), 0) << learn.err();
       EXPECT_EQ(learn.out(), "你好\n");
-      EXPECT_EQ(learn.err(), "");
+      EXPECT_EQ(saidLines(learn.err()), std::vector<std::string>{});
       EXPECT_EQ(learn.leftBehind(), std::vector<pid_t>{});
     }
     if (kind != Server::kRefusing) {
@@ -316,12 +376,14 @@ TEST_P(ServerEndTest, NoServerHoldsTheEndOrOutlivesIt) {
     const auto status = run.wait();
     EXPECT_EQ(exitCode(status), 0) << run.err();
     EXPECT_EQ(run.out(), "你好\n");
-    EXPECT_EQ(run.err(), "");
+    EXPECT_EQ(saidLines(run.err()), std::vector<std::string>{});
     EXPECT_EQ(run.leftBehind(), std::vector<pid_t>{});
     EXPECT_LT(run.seconds(), 60);
   }
   // The uploads were among the exchanges the ends did not wait for.
-  if (kind != Server::kRefusing) EXPECT_GE(server.requests("/v1/word/upload.do"), 1);
+  if (kind != Server::kRefusing) {
+    EXPECT_GE(server.requests("/v1/word/upload.do"), 1);
+  }
 }
 
 // SIGTERM and SIGINT end the program in order: what was learned is written, it ends with the
@@ -346,7 +408,7 @@ TEST_P(SignalEndTest, ASignalEndsTheProgramInOrder) {
       int input[2];
       ASSERT_EQ(::pipe(input), 0);
       const fs::path out = home.path() / "interactive.out";
-      std::string path = program();
+      std::string path = programUnderTest();
       std::string homeOption = "--home=" + home.path().string();
       std::vector<char*> argv = {path.data(), homeOption.data(), nullptr};
       posix_spawn_file_actions_t actions;
@@ -394,7 +456,7 @@ TEST_P(SignalEndTest, ASignalEndsTheProgramInOrder) {
       run.signal(SIGCONT);
       const int code = exitCode(run.wait());
       EXPECT_TRUE(code == 128 + number || code == 0) << code << run.err();
-      EXPECT_EQ(run.err(), "");
+      EXPECT_EQ(saidLines(run.err()), std::vector<std::string>{});
       EXPECT_EQ(run.leftBehind(), std::vector<pid_t>{});
     }
   }
@@ -423,8 +485,7 @@ TEST_P(StoppedStartTest, AProgramStoppedInItsStartHoldsNoOther) {
                   home.path() / ("other" + std::to_string(other)));
       EXPECT_EQ(exitCode(run.wait()), 0) << run.err();
       EXPECT_EQ(run.out(), "你好\n") << run.err();
-      const std::string said = run.err();
-      EXPECT_LE(std::count(said.begin(), said.end(), '\n'), 1) << said;
+      EXPECT_LE(saidLines(run.err()).size(), 1u) << run.err();
     }
     stopped.signal(SIGKILL);
   }
