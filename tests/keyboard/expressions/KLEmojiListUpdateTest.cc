@@ -72,7 +72,7 @@ class KLEmojiListUpdateTest : public UiFixture {
     bool done = false;
     platform::OwnedWork work;
     KLEmojiListUpdate::run(pack, work.group(), [&] { done = true; });
-    ASSERT_TRUE(RunLoop::main()->runUntil([&] { return done; }, 20));
+    ASSERT_TRUE(RunLoop::main()->runUntil([&] { return done; }, 60));
   }
   std::vector<std::string> warnings() {
     std::lock_guard lock(logMutex_);

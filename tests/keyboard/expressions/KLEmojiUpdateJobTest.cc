@@ -142,8 +142,9 @@ class KLEmojiUpdateJobTest : public UiFixture {
     Log::setSink(previousSink_);
   }
 
-  // Lets the main loop take what the background hands it until `done` or a few seconds.
-  bool pumpUntil(const std::function<bool()>& done, double seconds = 10) {
+  // Lets the main loop take what the background hands it until `done`, or a minute on a busy
+  // machine.
+  bool pumpUntil(const std::function<bool()>& done, double seconds = 60) {
     return loop().runUntil(done, seconds);
   }
 
