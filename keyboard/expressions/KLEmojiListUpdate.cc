@@ -78,6 +78,11 @@ static_assert(std::size(kRefusalNames) == static_cast<std::size_t>(Refusal::kCou
 // What a reply's refused items come to: counts by cause, and the first refused id to look for.
 class Refusals {
  public:
+  // Items past those a reply may merge: not looked at.
+  void beyond(std::size_t count, std::size_t most) {
+    beyond_ = count;
+    most_ = most;
+  }
   void add(Refusal why, const std::optional<std::string>& eid) {
     if (why == Refusal::kNone) return;
     ++total_;
@@ -86,15 +91,18 @@ class Refusals {
   }
   // One line for the whole reply, however many items it refused.
   void log(const KLEmojiListPack& pack, std::size_t items) const {
-    if (total_ == 0) return;
-    std::string line = "the reply for " + pack.listFile + ": " + std::to_string(total_) + " of " +
-                       std::to_string(items) + " items not stored (";
+    if (total_ + beyond_ == 0) return;
+    std::string line = "the reply for " + pack.listFile + ": " + std::to_string(total_ + beyond_) +
+                       " of " + std::to_string(items) + " items not stored (";
     const char* separator = "";
     for (std::size_t i = 1; i < counts_.size(); ++i) {
       if (counts_[i] == 0) continue;
       line += separator + std::to_string(counts_[i]) + " " + kRefusalNames[i];
       separator = "; ";
     }
+    if (beyond_ > 0)
+      line += separator + std::to_string(beyond_) + " past the first " + std::to_string(most_) +
+              ", which are all a reply merges";
     line += ")";
     if (firstId_) line += ", the first: item " + Log::escape(*firstId_, 80);
     Log::warning(kArea, line);
@@ -102,6 +110,8 @@ class Refusals {
 
  private:
   std::size_t total_ = 0;
+  std::size_t beyond_ = 0;
+  std::size_t most_ = 0;
   std::array<std::size_t, static_cast<std::size_t>(Refusal::kCount)> counts_{};
   std::optional<std::string> firstId_;
 };
@@ -219,12 +229,8 @@ platform::HttpParams KLEmojiListUpdate::requestParams(const Dictionary& list) {
 
 bool KLEmojiListUpdate::mergeReply(Dictionary& list, std::string_view text,
                                    const KLEmojiListPack& pack) {
-  auto reply = KLEmojiModel::fromText(text);
-  if (!reply) {
-    Log::warning(kArea, "the reply for " + pack.listFile + " is not a JSON object");
-    return false;
-  }
-  return mergeReply(list, *reply, pack);
+  auto reply = KLEmojiModel::fromText(text);  // says why it refuses one
+  return reply && mergeReply(list, *reply, pack);
 }
 
 bool KLEmojiListUpdate::mergeReply(Dictionary& list, const KLEmojiModel& reply,
@@ -239,12 +245,9 @@ bool KLEmojiListUpdate::mergeReply(Dictionary& list, const KLEmojiModel& reply,
   if (emoji.array() == nullptr || emoji.array()->empty()) return false;
 
   const std::size_t most = kMaxGroupItems * pack.groups.size();
-  if (emoji.array()->size() > most) {
-    Log::warning(kArea, "a reply for " + pack.listFile + " holds " +
-                            std::to_string(emoji.array()->size()) + " items; merging the first " +
-                            std::to_string(most));
-  }
+  const std::size_t items = emoji.array()->size();
   Refusals refused;
+  if (items > most) refused.beyond(items - most, most);
   std::size_t looked = 0;
   for (; looked < emoji.array()->size() && looked < most; ++looked) {
     const PlistValue& replyItem = (*emoji.array())[looked];
@@ -256,7 +259,7 @@ bool KLEmojiListUpdate::mergeReply(Dictionary& list, const KLEmojiModel& reply,
     KLEmojiItemModel model = KLEmojiItemModel::fromItem(item);
     refused.add(mergeItem(list, std::move(item), model, pack), model.eid);
   }
-  refused.log(pack, looked);
+  refused.log(pack, items);
   for (const auto& name : pack.groups) {
     if (PlistValue::Dictionary* group = dictionaryMember(list, name, false)) {
       sortKeys(*group, pack);
@@ -335,7 +338,9 @@ void KLEmojiListUpdate::run(const KLEmojiListPack& pack, const KLEmojiUpdateJob&
           static std::atomic<bool> told{false};
           if (!told.exchange(true)) Log::info(kArea, "expression updates skipped: " + *error);
         } else if (error) {
-          if (pack.logFailures) Log::warning(kArea, "update emoji image error: " + *error);
+          // A refused reply was said where it was refused.
+          if (pack.logFailures && !KLHttpService::isRefusedReply(*error))
+            Log::warning(kArea, "update emoji image error: " + *error);
         } else if (mergeReply(list, *reply, pack) && job.wanted() &&
                    !platform::PropertyList::writeFile(path, list)) {
           Log::warning(kArea, "could not store " + pack.listFile);

@@ -72,7 +72,8 @@ class KLEmojiListUpdate {
   /// items); the "since" of the list is replaced only when the reply has one that a list
   /// can store. Items past
   /// the first kMaxGroupItems x (number of groups) of the reply are not looked at; afterwards
-  /// each group is cut to its newest kMaxGroupItems.
+  /// each group is cut to its newest kMaxGroupItems. What of the reply was not stored, and
+  /// why, is said in one warning line with counts.
   static bool mergeReply(Dictionary& list, const KLEmojiModel& reply, const KLEmojiListPack& pack);
   /// The same from the reply's text.
   static bool mergeReply(Dictionary& list, std::string_view text, const KLEmojiListPack& pack);

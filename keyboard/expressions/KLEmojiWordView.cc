@@ -485,14 +485,16 @@ std::optional<PlistValue> KLEmojiWordView::mergeReply(const PlistValue& list,
 
   PlistValue merged = list;
   bool changed = false;
-  std::size_t looked = 0, refused = 0;
+  // Of the reply's items: all, those refused, those past the places of the list.
+  std::size_t items = 0, refused = 0, beyond = 0;
   for (const char* name : {"top", "bottom"}) {
     const auto* replyItems = payload[name].array();
     auto local = merged.dictionary()->find(name);
     if (!replyItems || local == merged.dictionary()->end() || !local->second.array()) continue;
     auto* localItems = local->second.array();
+    items += replyItems->size();
+    if (replyItems->size() > localItems->size()) beyond += replyItems->size() - localItems->size();
     for (size_t i = 0; i < replyItems->size() && i < localItems->size(); ++i) {
-      ++looked;
       const auto* item = (*replyItems)[i].dictionary();
       auto decoded = item ? PlistValue(*item) : PlistValue();
       const auto* content = decoded["content"].string();
@@ -515,11 +517,16 @@ std::optional<PlistValue> KLEmojiWordView::mergeReply(const PlistValue& list,
       }
     }
   }
-  if (refused > 0) {
+  if (refused + beyond > 0) {
     // One line for the reply, however many of its items were refused.
+    std::string why;
+    if (refused > 0) why = std::to_string(refused) + " without an acceptable id or text";
+    if (refused > 0 && beyond > 0) why += "; ";
+    if (beyond > 0) why += std::to_string(beyond) + " past the places of the list";
     platform::Log::warning("expressions", "the reply for " + std::string(kListFile) + ": " +
-                                              std::to_string(refused) + " of " +
-                                              std::to_string(looked) + " items not stored");
+                                              std::to_string(refused + beyond) + " of " +
+                                              std::to_string(items) + " items not stored (" + why +
+                                              ")");
   }
   if (!changed) return std::nullopt;
   return merged;

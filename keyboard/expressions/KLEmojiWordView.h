@@ -83,7 +83,8 @@ class KLEmojiWordView : public KLEmojiSubview {
   static void updatePlist(const KLEmojiUpdateJob& job);
   /// The list file after a reply; none when the file must stay as it is: no list, no payload
   /// object, or nothing that changes it. Items that do not decode, or hold a character a
-  /// property list cannot, keep the local item; nulls are dropped.
+  /// property list cannot, keep the local item; nulls are dropped. Items past the places of
+  /// the list are not looked at. What was not stored is said in one warning line with counts.
   static std::optional<platform::PlistValue> mergeReply(const platform::PlistValue& list,
                                                         const KLEmojiModel& reply);
   /// The same from the reply's JSON text (none when it is not a JSON object).

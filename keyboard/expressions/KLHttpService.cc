@@ -30,12 +30,14 @@ std::string mediaType(std::string_view contentType) {
 
 namespace {
 constexpr std::string_view kNoReply = "no reply";
-}
+// Errors of a reply that came and was refused for what it holds, said where it was refused.
+constexpr std::string_view kRefused = "a reply ";
+}  // namespace
 
 std::optional<std::string> KLHttpService::errorOf(const HttpResponse& response) {
   // A reply came, and was more than the lists hold: not a reply that could not be had.
   if (response.error == kHttpTooLarge) {
-    return "a reply of more than " + std::to_string(KLEmojiModel::kMaxReplyBytes) +
+    return std::string(kRefused) + "of more than " + std::to_string(KLEmojiModel::kMaxReplyBytes) +
            " bytes is more than the lists hold";
   }
   if (!response.error.empty()) return std::string(kNoReply) + " (" + response.error + ")";
@@ -50,6 +52,8 @@ std::optional<std::string> KLHttpService::errorOf(const HttpResponse& response) 
 
 bool KLHttpService::isNoReply(std::string_view error) { return error.starts_with(kNoReply); }
 
+bool KLHttpService::isRefusedReply(std::string_view error) { return error.starts_with(kRefused); }
+
 bool KLHttpService::post(std::string_view path, const HttpParams& params, Block block,
                          const WorkGroup& work, std::function<bool()> wanted) {
   auto client = HttpClient::shared();
@@ -62,13 +66,16 @@ bool KLHttpService::post(std::string_view path, const HttpParams& params, Block 
   request.wanted = wanted;
   return client->sendInBackground(
       std::move(request),
-      [block = std::move(block), work, wanted](const HttpResponse& response) {
+      [block = std::move(block), work, wanted,
+       path = std::string(path)](const HttpResponse& response) {
         // Read here, off the main thread: the reply may be large.
         std::optional<std::string> error = errorOf(response);
         std::optional<KLEmojiModel> reply;
-        if (!error) {
-          reply = KLEmojiModel::fromText(response.body);
-          if (!reply) error = "the reply is not a JSON object";
+        if (error && isRefusedReply(*error)) {
+          Log::warning("expressions", *error + " (" + path + "); not read");
+        } else if (!error) {
+          reply = KLEmojiModel::fromText(response.body);  // says why it refuses one
+          if (!reply) error = std::string(kRefused) + "that is not a JSON object";
         }
         if (!block) return;
         work.post([block, wanted, error = std::move(error), reply = std::move(reply)] {

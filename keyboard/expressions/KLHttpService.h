@@ -37,6 +37,9 @@ class KLHttpService {
   static std::optional<std::string> errorOf(const platform::HttpResponse& response);
   /// Whether `error` says that no reply came: the server was not reached.
   static bool isNoReply(std::string_view error);
+  /// Whether `error` says that a reply came and was refused for its size or for not being a
+  /// JSON object within the bounds: that was said in one warning line already.
+  static bool isRefusedReply(std::string_view error);
 };
 
 }  // namespace pavona

@@ -7,6 +7,7 @@
 
 #include "keyboard/expressions/KLEmojiListUpdate.h"
 #include "keyboard/expressions/KLEmojiModel.h"
+#include "keyboard/expressions/KLEmojiWordView.h"
 #include "platform/Base64.h"
 #include "platform/FileManager.h"
 #include "platform/HttpClient.h"
@@ -26,6 +27,12 @@ using Dictionary = PlistValue::Dictionary;
 using Reply = ScriptedServer::Reply;
 
 std::string b64(const std::string& text) { return Base64::encode(text); }
+
+std::string repeatedZeros(std::size_t count) {
+  std::string all;
+  for (std::size_t i = 0; i < count; ++i) all += "0,";
+  return all;
+}
 
 PlistValue stored(const std::string& id, const std::string& content, const std::string& ctime,
                   const std::string& lock = "locked") {
@@ -441,6 +448,88 @@ TEST_F(KLEmojiListUpdateTest, IdsOfOtherJsonValuesAreNotStored) {
                             "the reply for EmojiString_New.plist: 4 of 5 items not stored (4 "
                             "with an id a list does not take (other than 1 to 64 letters, "
                             "digits, '_' and '-'))"});
+}
+
+// Every reply that is refused in whole or in part says so in one warning line with its
+// counts, whichever list it is for and wherever it is refused: items past what a reply
+// merges or past the places of a list, replies that never end their lists, that hold more
+// values than any list or that are longer than the lists hold.
+TEST_F(KLEmojiListUpdateTest, EachRefusedReplySaysSoInOneLineWithCounts) {
+  auto items = [](std::size_t count, const std::string& first) {
+    std::string all = first;
+    for (std::size_t i = 0; i < count; ++i) {
+      all += std::string(all.empty() ? "" : ",") + R"({"id":"n)" + std::to_string(i) +
+             R"(","content":")" + b64("x") + R"(","ctime":"9","tag":"热门"})";
+    }
+    return R"({"data":{"emoji":[)" + all + "]}}";
+  };
+  const std::string endless = R"({"data":{"emoji":)" + std::string(100, '[');
+  const std::string wide = R"({"data":{"emoji":[)" + repeatedZeros(40000) + "0]}}";
+  const std::string overLong = items(3000, "");
+  ASSERT_GT(overLong.size(), KLEmojiModel::kMaxReplyBytes);
+  auto notRead = [](std::size_t bytes) {
+    return "a reply of " + std::to_string(bytes) +
+           " bytes is not a JSON object of at most 8 levels and 32768 values; not read";
+  };
+  enum class Way { kMerge, kServer, kWords };
+  struct Case {
+    const char* what;
+    Way way;
+    const KLEmojiListPack& pack;
+    std::string reply;
+    std::string line;
+  };
+  const auto& strings = KLEmojiListPack::emojiStrings();
+  const auto& pictures = KLEmojiListPack::textPictures();
+  const std::vector<Case> cases = {
+      {"past the items a reply merges", Way::kMerge, strings, items(205, ""),
+       "the reply for EmojiString_New.plist: 5 of 205 items not stored (5 past the first 200, "
+       "which are all a reply merges)"},
+      {"refused and past them", Way::kMerge, strings, items(200, R"({"id":"a"})"),
+       "the reply for EmojiString_New.plist: 2 of 201 items not stored (1 without content; 1 "
+       "past the first 200, which are all a reply merges)"},
+      {"pictures past them", Way::kMerge, pictures, items(1201, ""),
+       "the reply for EmojiImage_New.plist: 1 of 1201 items not stored (1 past the first 1200, "
+       "which are all a reply merges)"},
+      {"never ends its lists", Way::kServer, strings, endless, notRead(endless.size())},
+      {"never ends, for pictures", Way::kServer, pictures, endless, notRead(endless.size())},
+      {"more values than a list", Way::kServer, strings, wide, notRead(wide.size())},
+      {"longer than the lists hold", Way::kServer, strings, overLong,
+       "a reply of more than 524288 bytes is more than the lists hold (/v1/emoji/chuan.do); "
+       "not read"},
+      {"longer, for pictures", Way::kServer, pictures, overLong,
+       "a reply of more than 524288 bytes is more than the lists hold (/v1/emoji/hua.do); "
+       "not read"},
+      {"past the places of the word list", Way::kWords, strings,
+       R"({"data":{"top":[)" + std::string(R"({"id":1,"content":")") + b64("a") + R"("},)" +
+           R"({"id":2,"content":"%%"},{"id":3,"content":")" + b64("c") + R"("}]}})",
+       "the reply for EmojiWord_New.plist: 2 of 3 items not stored (1 without an acceptable id "
+       "or text; 1 past the places of the list)"},
+      {"word list that never ends", Way::kWords, strings, endless, notRead(endless.size())},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    {
+      std::lock_guard lock(logMutex_);
+      warnings_.clear();
+    }
+    if (c.way == Way::kMerge) {
+      Dictionary list;
+      for (const auto& group : c.pack.groups)
+        list[group] = Dictionary{{"keys", PlistValue::Array{}}, {c.pack.itemMap, Dictionary{}}};
+      EXPECT_TRUE(KLEmojiListUpdate::mergeReply(list, c.reply, c.pack));
+    } else if (c.way == Way::kServer) {
+      writeList(c.pack, stringList());
+      server_.script(c.pack.path, {{200, "text/plain", c.reply}});
+      update(c.pack);
+    } else {
+      const PlistValue list(
+          Dictionary{{"top", PlistValue::Array{Dictionary{{"id", 7}, {"content", "x"}},
+                                               Dictionary{{"id", 8}, {"content", "y"}}}}});
+      (void)KLEmojiWordView::mergeReply(list, c.reply);
+    }
+    EXPECT_EQ(warnings(), std::vector<std::string>{c.line});
+  }
 }
 
 TEST(KLEmojiModelTest, OnlyShortIdsThatReadAsTheyAreAreAcceptable) {
