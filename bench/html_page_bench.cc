@@ -7,7 +7,7 @@
 // glyphs, and a page of one glyph a screen scrolled down screen by screen. Every page must be
 // refused or shown within 300 processor milliseconds and 60 MB of the keyboard's process; the
 // ordinary pages must show. Given files (a fuzzer's finds), it prints the same for each of
-// them instead.
+// them instead; given "--rows TEXT", only the rows whose name holds TEXT.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -155,7 +155,10 @@ int main(int argc, char** argv) {
   }
   std::printf("%-34s %7s %8s %8s %6s %8s %6s %7s  %s\n", "page", "bytes", "ms", "cpu ms", "MB",
               "page cpu", "pg MB", "3 taps", "shown");
-  if (argc > 1) {
+  std::string only;
+  if (argc == 3 && std::string(argv[1]) == "--rows") {
+    only = argv[2];
+  } else if (argc > 1) {
     for (int i = 1; i < argc; ++i) {
       std::ifstream in(argv[i], std::ios::binary);
       const std::string html{std::istreambuf_iterator<char>(in), {}};
@@ -342,7 +345,11 @@ int main(int argc, char** argv) {
        },
        true},
   };
+  auto chosen = [&only](const char* what) {
+    return std::string(what).find(only) != std::string::npos;
+  };
   for (const Page& page : pages) {
+    if (!chosen(page.what)) continue;
     const std::size_t unit = std::max<std::size_t>(page.make(2).size() - page.make(1).size(), 1);
     for (std::size_t bytes = 1024; bytes <= HtmlPageLimits::kMaxBytes; bytes *= 4) {
       std::size_t n = std::max<std::size_t>(bytes / unit, 1);
@@ -375,6 +382,7 @@ int main(int argc, char** argv) {
        }},
   };
   for (const Page& page : glyphs) {
+    if (!chosen(page.what)) continue;
     const std::size_t unit = std::max<std::size_t>(page.make(2).size() - page.make(1).size(), 1);
     const std::size_t frame = page.make(1).size() - unit;
     for (std::size_t bytes : {65u, 256u, 1024u, 4096u, 16384u}) {
@@ -387,6 +395,7 @@ int main(int argc, char** argv) {
   const std::string column =
       "<div style='font-size:500px;line-height:" + std::to_string(static_cast<int>(kHeight)) +
       "px'>" + repeated(cjk + "<br>", 64) + "</div>";
-  printFigures("one glyph a screen, 61 scrolls", column.size(), measure([&] { return column; }, 61),
-               false);
+  if (chosen("one glyph a screen, 61 scrolls"))
+    printFigures("one glyph a screen, 61 scrolls", column.size(),
+                 measure([&] { return column; }, 61), false);
 }

@@ -55,7 +55,7 @@ bool paintBand(const HtmlDocument& document, const WebPage::Request& request, do
   const int down = std::max(1, static_cast<int>(std::ceil(height * request.scale)));
   // Painted straight into the band's own pixels: no second copy of them.
   Bitmap pixels{across, down, {}};
-  pixels.pixels.resize(static_cast<std::size_t>(across) * down);
+  pixels.pixels.assign(static_cast<std::size_t>(across) * down, 0);  // clear: painted over
   page.setBand(top, Bitmap{across, down, {}});
   std::unique_ptr<cairo_surface_t, SurfaceDeleter> surface(
       cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(pixels.pixels.data()),

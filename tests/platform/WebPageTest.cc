@@ -46,7 +46,8 @@ const WebPage::Request kAsked{"", 32, 24, 2, 0};
 WebPage sampleBand(int rows = 96) {
   WebPage page;
   page.setSize(32, 24, 2, 200);
-  Bitmap pixels{64, rows, std::vector<std::uint32_t>(64u * rows, 0xffffffffu)};
+  Bitmap pixels{64, rows, {}};
+  pixels.pixels.assign(64u * rows, 0xffffffffu);
   for (int x = 0; x < 64; ++x) pixels.pixels[static_cast<std::size_t>(5) * 64 + x] = 0xff000000u;
   page.setBand(0, std::move(pixels));
   page.setTitle("标题");
