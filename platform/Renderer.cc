@@ -148,12 +148,23 @@ void drawView(cairo_t* cr, const View& view, bool isRoot) {
   cairo_restore(cr);
 }
 
-SurfacePtr paint(const View& view, double scale, std::optional<Color> background) {
+// Paints into a surface of its own, or into `into` (sized here) when given: no second copy.
+SurfacePtr paint(const View& view, double scale, std::optional<Color> background,
+                 Bitmap* into = nullptr) {
   if (scale <= 0) scale = Screen::main().scale();
   int w = static_cast<int>(std::ceil(view.bounds().width() * scale));
   int h = static_cast<int>(std::ceil(view.bounds().height() * scale));
   if (w <= 0 || h <= 0) return nullptr;
-  SurfacePtr surface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h));
+  SurfacePtr surface;
+  if (into && cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, w) == w * 4) {
+    into->width = w;
+    into->height = h;
+    into->pixels.assign(static_cast<std::size_t>(w) * h, 0);
+    surface.reset(cairo_image_surface_create_for_data(
+        reinterpret_cast<unsigned char*>(into->pixels.data()), CAIRO_FORMAT_ARGB32, w, h, w * 4));
+  } else {
+    surface.reset(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h));
+  }
   if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) return nullptr;
   ContextPtr cr(cairo_create(surface.get()));
   if (background) {
@@ -170,8 +181,10 @@ SurfacePtr paint(const View& view, double scale, std::optional<Color> background
 
 Bitmap Renderer::render(const View& view, double scale, std::optional<Color> background) {
   Bitmap out;
-  SurfacePtr s = paint(view, scale, background);
-  if (!s) return out;
+  SurfacePtr s = paint(view, scale, background, &out);
+  if (!s) return {};
+  if (cairo_image_surface_get_data(s.get()) == reinterpret_cast<unsigned char*>(out.pixels.data()))
+    return out;
   out.width = cairo_image_surface_get_width(s.get());
   out.height = cairo_image_surface_get_height(s.get());
   int stride = cairo_image_surface_get_stride(s.get());

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <mutex>
 #include <utility>
 
 #include <zlib.h>
@@ -12,7 +13,7 @@
 namespace pavona::platform {
 namespace {
 
-constexpr std::string_view kTag = "pavona-page-3";
+constexpr std::string_view kTag = "pavona-page-4";
 constexpr std::string_view kFailureTag = "pavona-page-failed-1";
 constexpr std::string_view kRequestTag = "pavona-page-request-2";
 // Coordinates and sizes beyond this are no page's.
@@ -104,6 +105,84 @@ bool meets(const Rect& a, const Rect& b) {
   return a.minY() < b.maxY() && a.maxY() > b.minY() && a.minX() < b.maxX() && a.maxX() > b.minX();
 }
 
+// Pixels are sent as runs: a word of a count, then, when its top bit is set, one pixel repeated
+// that many times, else that many pixels as they are. A page is mostly runs, so this unpacks at
+// the speed of filling memory, where inflating the pixels themselves cost the keyboard more
+// than painting them; zlib then packs the runs. Never more than one word past the pixels.
+constexpr std::uint32_t kRunBit = 0x80000000u;
+constexpr std::size_t kShortestRun = 3;
+
+std::string packRuns(const std::uint32_t* pixels, std::size_t count) {
+  std::vector<std::uint32_t> words;
+  words.reserve(count / 4 + 16);
+  std::size_t literal = 0;  // where the pixels not yet in a run begin
+  auto flush = [&](std::size_t end) {
+    if (end == literal) return;
+    words.push_back(static_cast<std::uint32_t>(end - literal));
+    words.insert(words.end(), pixels + literal, pixels + end);
+  };
+  for (std::size_t at = 0; at < count;) {
+    std::size_t end = at + 1;
+    while (end < count && pixels[end] == pixels[at] && end - at < kRunBit - 1) ++end;
+    if (end - at >= kShortestRun) {
+      flush(at);
+      words.push_back(kRunBit | static_cast<std::uint32_t>(end - at));
+      words.push_back(pixels[at]);
+      literal = end;
+    }
+    at = end;
+  }
+  flush(count);
+  return std::string(reinterpret_cast<const char*>(words.data()), words.size() * 4);
+}
+
+// Fills `pixels` (`count` of them) from runs: false unless they fill it exactly.
+bool unpackRuns(std::string_view runs, std::uint32_t* pixels, std::size_t count) {
+  if (runs.size() % 4 != 0) return false;
+  const auto* word = reinterpret_cast<const unsigned char*>(runs.data());
+  const std::size_t words = runs.size() / 4;
+  auto at = [word](std::size_t i) {
+    std::uint32_t value;
+    std::memcpy(&value, word + i * 4, 4);
+    return value;
+  };
+  std::size_t filled = 0;
+  for (std::size_t i = 0; i < words;) {
+    const std::uint32_t head = at(i++);
+    const std::size_t length = head & ~kRunBit;
+    if (length == 0 || length > count - filled) return false;
+    if (head & kRunBit) {
+      if (i == words) return false;
+      std::fill_n(pixels + filled, length, at(i++));
+    } else {
+      if (length > words - i) return false;
+      std::memcpy(pixels + filled, word + i * 4, length * 4);
+      i += length;
+    }
+    filled += length;
+  }
+  return filled == count;
+}
+
+// One band's pixels kept when it goes, for the next: a band's memory is reused instead of
+// fresh pages mapped (and zeroed by the system) for every band, which cost more than the rest
+// of showing it. Holds at most the largest band lately shown.
+std::mutex& spareLock() {
+  static std::mutex lock;
+  return lock;
+}
+Bitmap& spare() {
+  static Bitmap pixels;
+  return pixels;
+}
+Bitmap takeSpare() {
+  std::lock_guard hold(spareLock());
+  return std::exchange(spare(), Bitmap{});
+}
+
+// What the runs of a band take at most: a word for each pixel and one more.
+std::size_t mostRunBytes(std::size_t pixels) { return (pixels + 1) * 4; }
+
 // `text` cut to at most `most` bytes, at the start of a UTF-8 character.
 std::string_view cutText(std::string_view text, std::size_t most) {
   if (text.size() <= most) return text;
@@ -188,6 +267,12 @@ void WebPage::addWord(const Rect& box, std::string_view text) {
   words_.push_back({box, std::string(text)});
 }
 
+WebPage::~WebPage() {
+  if (pixels_.pixels.capacity() == 0) return;
+  std::lock_guard hold(spareLock());
+  if (pixels_.pixels.capacity() > spare().pixels.capacity()) spare() = std::move(pixels_);
+}
+
 bool WebPage::covers(const Rect& visible) const {
   const double from = std::max(visible.minY(), 0.0);
   const double to = std::min(visible.maxY(), std::max(height_, viewport_));
@@ -209,14 +294,15 @@ std::optional<std::string> WebPage::linkAt(Point point) const {
   return std::nullopt;
 }
 
-// The sizes, the title, the pixels (their size, then zlib's compression of them), the links,
-// the words.
+// The sizes, the title, the pixels (their size, the size of their runs, then zlib's
+// compression of the runs), the links, the words.
 std::string WebPage::encode(std::size_t most) const {
-  const auto raw = static_cast<uLong>(pixels_.pixels.size() * sizeof(std::uint32_t));
+  const std::string runs = packRuns(pixels_.pixels.data(), pixels_.pixels.size());
+  const auto raw = static_cast<uLong>(runs.size());
   std::string packed(compressBound(raw), '\0');
   auto packedSize = static_cast<uLongf>(packed.size());
   if (compress2(reinterpret_cast<Bytef*>(packed.data()), &packedSize,
-                reinterpret_cast<const Bytef*>(pixels_.pixels.data()), raw, 1) != Z_OK)
+                reinterpret_cast<const Bytef*>(runs.data()), raw, 1) != Z_OK)
     return {};
   packed.resize(packedSize);
   if (packed.size() > most) return {};
@@ -227,6 +313,7 @@ std::string WebPage::encode(std::size_t most) const {
   w.text(title_);
   w.count(static_cast<std::size_t>(pixels_.width));
   w.count(static_cast<std::size_t>(pixels_.height));
+  w.count(runs.size());
   w.text(packed);
   packed = std::string();
   w.count(links_.size());
@@ -276,24 +363,30 @@ std::variant<WebPage, std::string> WebPage::decodeReply(std::string_view bytes,
       static_cast<std::size_t>(std::ceil(asked.viewport * kBandScreens * asked.scale));
   const std::size_t pixelWidth = r.count(static_cast<std::size_t>(across));
   const std::size_t pixelHeight = r.count(downMost);
+  const std::size_t runBytes = r.count(mostRunBytes(static_cast<std::size_t>(across) * downMost));
   const std::string_view packed = r.text(bytes.size());
   if (!r.ok() || page.width_ != asked.width || page.viewport_ != asked.viewport ||
       page.scale_ != asked.scale || page.height_ < 0 || page.top_ < 0 ||
       page.top_ > std::max(page.height_, asked.viewport) ||
       pixelWidth != static_cast<std::size_t>(across) || pixelHeight == 0)
     return notAPage;
-  Bitmap pixels;
+  if (runBytes > mostRunBytes(pixelWidth * pixelHeight)) return notAPage;
+  // The runs in memory this thread keeps for them, the pixels in a band's reused.
+  thread_local std::string runs;
+  runs.resize(runBytes);
+  auto raw = static_cast<uLongf>(runBytes);
+  Bitmap pixels = takeSpare();
   pixels.width = static_cast<int>(pixelWidth);
   pixels.height = static_cast<int>(pixelHeight);
   pixels.pixels.resize(pixelWidth * pixelHeight);
-  auto raw = static_cast<uLongf>(pixels.pixels.size() * sizeof(std::uint32_t));
-  const auto expected = raw;
-  if (uncompress(reinterpret_cast<Bytef*>(pixels.pixels.data()), &raw,
-                 reinterpret_cast<const Bytef*>(packed.data()),
-                 static_cast<uLong>(packed.size())) != Z_OK ||
-      raw != expected)
-    return notAPage;
+  const bool unpacked = uncompress(reinterpret_cast<Bytef*>(runs.data()), &raw,
+                                   reinterpret_cast<const Bytef*>(packed.data()),
+                                   static_cast<uLong>(packed.size())) == Z_OK &&
+                        raw == runBytes &&
+                        unpackRuns(runs, pixels.pixels.data(), pixels.pixels.size());
+  if (runs.capacity() > 2 * runBytes + 65536) runs = std::string();  // kept no larger than needed
   page.pixels_ = std::move(pixels);
+  if (!unpacked) return notAPage;
   const std::size_t links = r.count(kMaxLinkBoxes);
   for (std::size_t i = 0; i < links && r.ok(); ++i) {
     Link link;

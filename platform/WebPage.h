@@ -56,6 +56,14 @@ class WebPage {
     /// The largest reply to it that is read.
     std::size_t maxReply() const;
   };
+  WebPage() = default;
+  /// Its pixels' memory serves the next band read.
+  ~WebPage();
+  WebPage(WebPage&&) = default;
+  WebPage& operator=(WebPage&&) = default;
+  WebPage(const WebPage&) = default;
+  WebPage& operator=(const WebPage&) = default;
+
   /// A word drawn in the band: what a screen reader reads.
   struct Word {
     Rect box;
@@ -96,7 +104,8 @@ class WebPage {
   /// A link to `href` covering `box`; boxes beyond the band or the bounds are left out.
   void addLinkBox(const std::string& href, const Rect& box);
   void addWord(const Rect& box, std::string_view text);
-  /// The reply's bytes (the pixels compressed); empty when they would pass `most`.
+  /// The reply's bytes (the pixels packed as runs, compressed); empty when they would pass
+  /// `most`.
   std::string encode(std::size_t most) const;
 
  private:

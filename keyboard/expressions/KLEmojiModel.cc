@@ -36,13 +36,11 @@ std::optional<KLEmojiModel> KLEmojiModel::fromText(std::string_view text) {
     return std::nullopt;
   }
   auto json = platform::Json::parse(text, kMaxDepth, kMaxReplyValues);
-  auto model = json ? fromReply(*json) : std::nullopt;
+  if (!json) return std::nullopt;  // the reader said why
+  auto model = fromReply(*json);
   if (!model) {
-    // Broken, cut short, deeper or longer than any list: said once, with what it was.
-    platform::Log::warning(
-        "expressions", "a reply of " + std::to_string(text.size()) +
-                           " bytes is not a JSON object of at most " + std::to_string(kMaxDepth) +
-                           " levels and " + std::to_string(kMaxReplyValues) + " values; not read");
+    platform::Log::warning("expressions", "a reply of " + std::to_string(text.size()) +
+                                              " bytes is not a JSON object; not read");
   }
   return model;
 }

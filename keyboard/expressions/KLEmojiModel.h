@@ -24,7 +24,7 @@ struct KLEmojiModel {
   /// The same from the reply's text; none when it is not a JSON object, when it is longer
   /// than kMaxReplyBytes (refused before it is read), or when it nests deeper than kMaxDepth
   /// or holds more than kMaxReplyValues values (refused as soon as that is seen). A refused
-  /// reply is said in one warning line, with its size.
+  /// reply is said in one warning line (by the JSON reader when it cannot read it).
   static std::optional<KLEmojiModel> fromText(std::string_view text);
 
   /// Levels a reply nests: the reply, its payload, the item array, an item, and some room

@@ -135,6 +135,50 @@ TEST(WebPageTest, TheReaderTakesOnlyTheBandAskedFor) {
   EXPECT_TRUE(std::holds_alternative<std::string>(WebPageProcess::render(huge)));
 }
 
+// Pixels travel as runs of one pixel and stretches as they are: every pattern comes back as
+// it went (runs too short to pay, runs at the ends, no runs at all) within a screen's raw
+// size, and pixels drawn anew over a band that went before.
+TEST(WebPageTest, PixelsOfEveryPatternComeBackAsTheyWent) {
+  constexpr std::size_t kCount = 64u * 96;
+  struct Pattern {
+    const char* what;
+    std::function<std::uint32_t(std::size_t)> pixel;
+  };
+  const std::vector<Pattern> patterns = {
+      {"one colour", [](std::size_t) { return 0xffffffffu; }},
+      {"clear", [](std::size_t) { return 0u; }},
+      {"every pixel its own",
+       [](std::size_t i) { return static_cast<std::uint32_t>(i * 2654435761u); }},
+      {"pairs", [](std::size_t i) { return static_cast<std::uint32_t>(i / 2); }},
+      {"threes", [](std::size_t i) { return static_cast<std::uint32_t>(i / 3); }},
+      {"runs of three and one",
+       [](std::size_t i) { return i % 4 == 3 ? static_cast<std::uint32_t>(i) : 7u; }},
+      {"a run at each end",
+       [](std::size_t i) {
+         return i < 10 || i + 10 >= kCount ? 5u : static_cast<std::uint32_t>(i);
+       }},
+      {"top bit set",
+       [](std::size_t i) {
+         return i % 5 < 3 ? 0x80000003u : 0x80000000u + static_cast<std::uint32_t>(i);
+       }},
+  };
+  for (const Pattern& pattern : patterns) {
+    SCOPED_TRACE(pattern.what);
+    WebPage page;
+    page.setSize(32, 24, 2, 200);
+    Bitmap pixels{64, 96, {}};
+    pixels.pixels.resize(kCount);
+    for (std::size_t i = 0; i < kCount; ++i) pixels.pixels[i] = pattern.pixel(i);
+    const Bitmap sent = pixels;
+    page.setBand(0, std::move(pixels));
+    const std::string bytes = page.encode(kAsked.maxReply());
+    ASSERT_FALSE(bytes.empty()) << "within a screen's raw pixels and the room around them";
+    auto read = WebPage::decodeReply(bytes, kAsked);
+    ASSERT_TRUE(std::holds_alternative<WebPage>(read)) << std::get<std::string>(read);
+    EXPECT_TRUE(std::get<WebPage>(read).pixels().pixels == sent.pixels);
+  }
+}
+
 // A title is cut to its bound at a character's start; a reply over its bound is not written.
 TEST(WebPageTest, TitleAndReplyAreCutToTheirBounds) {
   WebPage page = sampleBand();

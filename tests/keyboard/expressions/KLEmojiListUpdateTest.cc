@@ -465,12 +465,9 @@ TEST_F(KLEmojiListUpdateTest, EachRefusedReplySaysSoInOneLineWithCounts) {
   };
   const std::string endless = R"({"data":{"emoji":)" + std::string(100, '[');
   const std::string wide = R"({"data":{"emoji":[)" + repeatedZeros(40000) + "0]}}";
-  const std::string overLong = items(3000, "");
+  const std::string overLong = items(9000, "");
   ASSERT_GT(overLong.size(), KLEmojiModel::kMaxReplyBytes);
-  auto notRead = [](std::size_t bytes) {
-    return "a reply of " + std::to_string(bytes) +
-           " bytes is not a JSON object of at most 8 levels and 32768 values; not read";
-  };
+  const std::string tooDeep = "JSON text nested more than 8 deep";
   enum class Way { kMerge, kServer, kWords };
   struct Case {
     const char* what;
@@ -487,13 +484,14 @@ TEST_F(KLEmojiListUpdateTest, EachRefusedReplySaysSoInOneLineWithCounts) {
        "which are all a reply merges)"},
       {"refused and past them", Way::kMerge, strings, items(200, R"({"id":"a"})"),
        "the reply for EmojiString_New.plist: 2 of 201 items not stored (1 without content; 1 "
-       "past the first 200, which are all a reply merges)"},
+       "past the first 200, which are all a reply merges), the first: item a"},
       {"pictures past them", Way::kMerge, pictures, items(1201, ""),
        "the reply for EmojiImage_New.plist: 1 of 1201 items not stored (1 past the first 1200, "
        "which are all a reply merges)"},
-      {"never ends its lists", Way::kServer, strings, endless, notRead(endless.size())},
-      {"never ends, for pictures", Way::kServer, pictures, endless, notRead(endless.size())},
-      {"more values than a list", Way::kServer, strings, wide, notRead(wide.size())},
+      {"never ends its lists", Way::kServer, strings, endless, tooDeep},
+      {"never ends, for pictures", Way::kServer, pictures, endless, tooDeep},
+      {"more values than a list", Way::kServer, strings, wide,
+       "JSON text holding more than 32768 values"},
       {"longer than the lists hold", Way::kServer, strings, overLong,
        "a reply of more than 524288 bytes is more than the lists hold (/v1/emoji/chuan.do); "
        "not read"},
@@ -505,7 +503,9 @@ TEST_F(KLEmojiListUpdateTest, EachRefusedReplySaysSoInOneLineWithCounts) {
            R"({"id":2,"content":"%%"},{"id":3,"content":")" + b64("c") + R"("}]}})",
        "the reply for EmojiWord_New.plist: 2 of 3 items not stored (1 without an acceptable id "
        "or text; 1 past the places of the list)"},
-      {"word list that never ends", Way::kWords, strings, endless, notRead(endless.size())},
+      {"word list that never ends", Way::kWords, strings, endless, tooDeep},
+      {"not an object", Way::kServer, strings, "[1]",
+       "a reply of 3 bytes is not a JSON object; not read"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
