@@ -5,10 +5,17 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <climits>
+#include <cstdint>
 #include <cstring>
 #include <ctime>
 #include <memory>
 #include <mutex>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "engine/lpicache.h"
 #include "engine/spellingtrie.h"
@@ -48,42 +55,98 @@ char signature_letter(const uint32_t signature[2], size_t i) {
   return static_cast<char>(signature[i / 4] >> (8 * (i % 4)));
 }
 
-using FilePtr = std::unique_ptr<std::FILE, int (*)(std::FILE*)>;
+int64_t nanoseconds(const struct timespec& t) {
+  return static_cast<int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
 
-// Reads a whole file. False when it exists but cannot be read; a missing file
-// reads as empty with *missing set.
-bool read_file(const std::string& path, std::vector<uint8_t>* bytes, bool* missing) {
+// Reads a whole file, without following a link at its name. False when it exists but cannot
+// be read; a missing file reads as empty with *missing set. *read_only: the file may only be
+// read (a read-only folder or file).
+bool read_file(const std::string& path, std::vector<uint8_t>* bytes, bool* missing,
+               bool* read_only, struct stat* st) {
   *missing = false;
+  *read_only = false;
   bytes->clear();
-  errno = 0;
-  FilePtr file(std::fopen(path.c_str(), "rb"), &std::fclose);
-  if (!file) {
+  int fd = ::open(path.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0 && (errno == EACCES || errno == EROFS || errno == EPERM)) {
+    fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    *read_only = fd >= 0;
+  }
+  if (fd < 0) {
     *missing = errno == ENOENT;
     return *missing;
   }
+  bool ok = ::fstat(fd, st) == 0;
   uint8_t chunk[1 << 16];
-  size_t got = 0;
-  while ((got = std::fread(chunk, 1, sizeof(chunk), file.get())) > 0) {
+  while (ok) {
+    const ssize_t got = ::read(fd, chunk, sizeof(chunk));
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) ok = false;
+    if (got <= 0) break;
     bytes->insert(bytes->end(), chunk, chunk + got);
   }
-  return std::ferror(file.get()) == 0;
-}
-
-// Replaces path with bytes: a crash or a failed write leaves the old file.
-bool replace_file(const std::string& path, const std::vector<uint8_t>& bytes) {
-  const std::string tmp = path + ".tmp";
-  bool ok = false;
-  {
-    FilePtr file(std::fopen(tmp.c_str(), "wb"), &std::fclose);
-    if (!file) return false;
-    ok = std::fwrite(bytes.data(), 1, bytes.size(), file.get()) == bytes.size() &&
-         std::fflush(file.get()) == 0;
-    ok = std::fclose(file.release()) == 0 && ok;
-  }
-  if (ok) ok = std::rename(tmp.c_str(), path.c_str()) == 0;
-  if (!ok) std::remove(tmp.c_str());
+  ::close(fd);
   return ok;
 }
+
+// Replaces path with bytes through "<path>.tmp": whatever stands at the temporary's name (a
+// killed save's leftover, a link) is removed first, not followed, and the temporary is
+// created afresh. A crash or a failed write leaves the old file.
+bool replace_file(const std::string& path, const std::vector<uint8_t>& bytes) {
+  const std::string tmp = path + ".tmp";
+  ::unlink(tmp.c_str());
+  const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+  if (fd < 0) return false;
+  bool ok = true;
+  const uint8_t* p = bytes.data();
+  size_t left = bytes.size();
+  while (ok && left > 0) {
+    const ssize_t n = ::write(fd, p, left);
+    if (n < 0 && errno == EINTR) continue;
+    ok = n > 0;
+    if (ok) {
+      p += n;
+      left -= static_cast<size_t>(n);
+    }
+  }
+  ok = ok && ::fsync(fd) == 0;
+  ok = ::close(fd) == 0 && ok;
+  ok = ok && std::rename(tmp.c_str(), path.c_str()) == 0;
+  if (!ok) ::unlink(tmp.c_str());
+  return ok;
+}
+
+// The lock every process takes to save the dictionary: an advisory lock on a file of its
+// own beside it (".usr_dict.dat.lock"), held while the object lives. A lock that cannot be
+// had (a read-only folder, a link at its name, a holder that keeps it for seconds) leaves
+// the save to go on alone.
+class SaveLock {
+ public:
+  explicit SaveLock(const std::string& path) {
+    const size_t slash = path.find_last_of('/');
+    const std::string folder = slash == std::string::npos ? "" : path.substr(0, slash + 1);
+    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    const std::string lock = folder + "." + name + ".lock";
+    fd_ = ::open(lock.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd_ < 0) return;
+    constexpr int kTries = 200;  // 2 s
+    for (int i = 0; i < kTries; ++i) {
+      if (::flock(fd_, LOCK_EX | LOCK_NB) == 0) return;
+      if (errno != EWOULDBLOCK && errno != EINTR) break;
+      ::usleep(10000);
+    }
+    ::close(fd_);
+    fd_ = -1;
+  }
+  ~SaveLock() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  SaveLock(const SaveLock&) = delete;
+  SaveLock& operator=(const SaveLock&) = delete;
+
+ private:
+  int fd_ = -1;
+};
 
 }  // namespace
 
@@ -137,7 +200,9 @@ bool UserDict::load_dict(const char* file_name, LemmaIdType start_id, LemmaIdTyp
 
   std::vector<uint8_t> bytes;
   bool missing = false;
-  if (!read_file(path_, &bytes, &missing)) return false;
+  struct stat st {};
+  if (!read_file(path_, &bytes, &missing, &read_only_, &st)) return false;
+  stamp_ = missing ? Stamp{} : Stamp{st.st_dev, st.st_ino, st.st_size, nanoseconds(st.st_mtim)};
   if (missing || !validate_and_read(bytes)) {
     // What the user learned may still be in there: only a file that holds nothing is replaced.
     if (!missing && !bytes.empty()) {
@@ -146,6 +211,7 @@ bool UserDict::load_dict(const char* file_name, LemmaIdType start_id, LemmaIdTyp
     }
     if (!reset_file()) return false;
   }
+  take_base();
   spare_lemmas_ = kSpareLemmas;
   spare_bytes_ = kSpareBytes;
   lemmas_.reserve(lemmas_.size() + spare_bytes_);
@@ -164,8 +230,97 @@ std::vector<uint8_t> UserDict::empty_file() {
 
 bool UserDict::reset_file() {
   const std::vector<uint8_t> empty = empty_file();
+  SaveLock lock(path_);
+  // Another process may have made (and filled) it meanwhile: that one is read instead.
+  std::vector<uint8_t> bytes;
+  bool missing = false;
+  struct stat st {};
+  if (read_file(path_, &bytes, &missing, &read_only_, &st) && !missing && !bytes.empty()) {
+    stamp_ = Stamp{st.st_dev, st.st_ino, st.st_size, nanoseconds(st.st_mtim)};
+    return validate_and_read(bytes);
+  }
   if (!replace_file(path_, empty)) return false;
+  stamp_ = stamp_of(path_);
   return validate_and_read(empty);
+}
+
+UserDict::Stamp UserDict::stamp_of(const std::string& path) {
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) != 0) return Stamp{};
+  return Stamp{st.st_dev, st.st_ino, st.st_size, nanoseconds(st.st_mtim)};
+}
+
+void UserDict::take_base() {
+  base_scores_.assign(offsets_by_id_.size(), 0);
+  for (size_t i = 0; i < ids_.size(); ++i) base_scores_[ids_[i] - start_id_] = scores_[i];
+  base_total_nfreq_ = info_.total_nfreq;
+}
+
+void UserDict::merge_saved(const std::vector<uint8_t>& bytes) {
+  UserDict saved;
+  saved.first_letter_ = first_letter_;
+  saved.start_id_ = start_id_;
+  saved.end_id_ = end_id_;
+  // A file that is no dictionary (any more) has nothing to merge: this one's replaces it.
+  if (!saved.validate_and_read(bytes)) return;
+  const size_t spare_lemmas = spare_lemmas_;
+  const size_t spare_bytes = spare_bytes_;
+  const int64_t now = clock_();
+  int64_t total = saved.info_.total_nfreq + (info_.total_nfreq - base_total_nfreq_);
+  for (size_t i = 0; i < saved.offsets_.size(); ++i) {
+    const uint32_t offset = saved.offsets_[i] & kOffsetMask;
+    const uint16_t len = saved.lemma_len_at(offset);
+    uint16_t splids[kMaxLemmaSize];
+    char16_t chars[kMaxLemmaSize];
+    for (size_t k = 0; k < len; ++k) {
+      splids[k] = saved.lemma_splid(offset, k);
+      chars[k] = saved.lemma_char(offset, k);
+    }
+    const bool removed = (saved.offsets_[i] & kRemovedBit) != 0;
+    const uint32_t theirs = saved.scores_[i];
+    // A live record of the lemma first: one removed here may have been learned again.
+    int64_t at = locate(chars, splids, len);
+    if (at < 0) at = locate(chars, splids, len, true);
+    if (at < 0) {
+      if (removed) continue;
+      if (offsets_.size() >= uint64_t{end_id_} - start_id_ + 1) break;  // user ids used up
+      spare_lemmas_ = spare_bytes_ = SIZE_MAX / 2;
+      const int32_t before = info_.total_nfreq;
+      const LemmaIdType id = append_a_lemma(chars, splids, len, 1, now);
+      info_.total_nfreq = before;
+      if (id == 0) break;  // no room left: what this one holds is kept
+      const int64_t added = index_of_id(id);
+      if (added >= 0) scores_[static_cast<size_t>(added)] = theirs;
+      queue_sync(offsets_by_id_[id - start_id_]);
+      continue;
+    }
+    const size_t index = static_cast<size_t>(at);
+    if (removed) {
+      if (!(offsets_[index] & kRemovedBit)) remove_lemma(ids_[index]);
+      continue;
+    }
+    // Their count, with what this one added since its base on top; the later week.
+    const uint32_t id_index = ids_[index] - start_id_;
+    const uint32_t base = id_index < base_scores_.size() ? base_scores_[id_index] : 0;
+    const int32_t ours_added =
+        static_cast<int32_t>(scores_[index] & 0xFFFF) - static_cast<int32_t>(base & 0xFFFF);
+    const int32_t count = std::clamp<int32_t>(
+        static_cast<int32_t>(theirs & 0xFFFF) + std::max(ours_added, 0), 0, 0xFFFF);
+    const uint32_t week = std::max(scores_[index] >> 16, theirs >> 16);
+    scores_[index] = week << 16 | static_cast<uint32_t>(count);
+  }
+  spare_lemmas_ = spare_lemmas;
+  spare_bytes_ = spare_bytes;
+  info_.total_nfreq = static_cast<int32_t>(std::clamp<int64_t>(total, 0, INT32_MAX));
+  info_.free_count = 0;
+  info_.free_size = 0;
+  for (uint32_t word : offsets_) {
+    if (!(word & kRemovedBit)) continue;
+    info_.free_count += 1;
+    info_.free_size += static_cast<uint32_t>(record_bytes(lemma_len_at(word & kOffsetMask)));
+  }
+  clear_caches();
+  raise_state(kStateLemmasAdded);
 }
 
 bool UserDict::validate_and_read(const std::vector<uint8_t>& bytes) {
@@ -285,18 +440,33 @@ bool UserDict::write_file() {
     put_u32(out, w);
   }
   if (!replace_file(path_, out)) return false;
+  stamp_ = stamp_of(path_);
+  take_base();
   generation_ = ++g_generation;
   g_last_write_generation.store(generation_);
   state_ = kStateSynced;
   return true;
 }
 
+bool UserDict::save() {
+  if (read_only_) return false;
+  SaveLock lock(path_);
+  // Another object (of this process or another) saved since this one read or wrote the file:
+  // what it saved is merged in first.
+  if (stamp_of(path_) != stamp_) {
+    std::vector<uint8_t> bytes;
+    bool missing = false;
+    bool read_only = false;
+    struct stat st {};
+    if (read_file(path_, &bytes, &missing, &read_only, &st) && !missing) merge_saved(bytes);
+  }
+  return write_file();
+}
+
 bool UserDict::write_back() {
   if (state_ == kStateNone) return false;
   std::lock_guard<std::mutex> lock(g_file_mutex);
-  // Another object wrote the file after this one loaded it: its file wins.
-  if (is_stale()) return false;
-  return write_file();
+  return save();
 }
 
 bool UserDict::close_dict() {
@@ -313,7 +483,7 @@ void UserDict::flush_cache() {
   if (state_ > kStateSynced) {
     std::unique_lock<std::mutex> lock(g_file_mutex);
     // A failed write keeps the changes in memory; reloading would lose them.
-    if (!is_stale() && !write_file()) return;
+    if (!save()) return;
   }
   const std::string path = path_;
   free_all();
@@ -434,11 +604,12 @@ int UserDict::predict_compare(uint32_t offset, const char16_t* chars, uint16_t l
   return n < len ? -1 : 1;
 }
 
-int64_t UserDict::locate(const char16_t* chars, const uint16_t* splids, uint16_t len) const {
+int64_t UserDict::locate(const char16_t* chars, const uint16_t* splids, uint16_t len,
+                         bool with_removed) const {
   UserDictSearchable key;
   if (chars == nullptr || !build_key(splids, len, &key)) return -1;
   for (size_t i = fuzzy_lower_bound(len, key.signature); i < offsets_.size(); ++i) {
-    if (offsets_[i] & kRemovedBit) continue;
+    if ((offsets_[i] & kRemovedBit) && !with_removed) continue;
     const uint32_t offset = offsets_[i] & kOffsetMask;
     if (fuzzy_compare(offset, key) != 0) break;
     if (!ids_in_ranges(offset, key, len)) continue;

@@ -5,6 +5,10 @@
 // file is always replaced whole through a temporary file. A file that fails
 // validation is never touched: the load fails and says so (`damaged`), and the
 // caller decides where the file goes before an empty one is made.
+// Several processes may share the file: a save takes a lock of the folder
+// (".usr_dict.dat.lock" beside it), and when the file is not the one this
+// object last read or wrote, what it holds is merged with this object's
+// changes first, so no save drops what another process learned.
 
 #include <cstddef>
 #include <cstdint>
@@ -104,9 +108,13 @@ class UserDict : public AtomDictBase {
     kStateRebuilt = 6,
   };
   State state() const { return state_; }
-  /// Writes the whole dictionary to its file through a temporary file, unless
-  /// another dictionary object wrote the file since this one loaded it.
+  /// Writes the whole dictionary to its file through a temporary file, merged
+  /// with what another dictionary object (of this process or another) saved
+  /// there since this one read or wrote it.
   bool write_back();
+  /// Whether the file could only be read at the last load: learning then stays
+  /// in memory.
+  bool read_only() const { return read_only_; }
 
  private:
   struct Info {
@@ -138,9 +146,27 @@ class UserDict : public AtomDictBase {
     uint16_t miss_head = 0, miss_tail = 0;
   };
 
+  // Which file was read or written last: a save that finds another there merges.
+  struct Stamp {
+    uint64_t device = 0;
+    uint64_t inode = 0;
+    int64_t size = -1;
+    int64_t modified = 0;  // nanoseconds
+    bool operator==(const Stamp&) const = default;
+  };
+  static Stamp stamp_of(const std::string& path);
+
   bool validate_and_read(const std::vector<uint8_t>& bytes);
+  // Takes into this dictionary what the file holds now (another object's save): its lemmas
+  // this one lacks, the counts it added since this one's base, its removals. Ids already
+  // given out stay as they are.
+  void merge_saved(const std::vector<uint8_t>& bytes);
+  // What was read or written last becomes the base the next merge counts changes from.
+  void take_base();
   bool reset_file();
   bool write_file();
+  // Under the save lock: merges what another object saved, then writes.
+  bool save();
   void free_all();
   void raise_state(State state);
   bool is_stale() const;
@@ -162,7 +188,8 @@ class UserDict : public AtomDictBase {
   int compare_lemmas_by_chars(uint32_t a, uint32_t b) const;
   // Index in the offsets order of the lemma with exactly these ids and
   // characters, or -1.
-  int64_t locate(const char16_t* chars, const uint16_t* splids, uint16_t len) const;
+  int64_t locate(const char16_t* chars, const uint16_t* splids, uint16_t len,
+                 bool with_removed = false) const;
   int64_t index_of_id(LemmaIdType id) const;
   uint16_t translate_score(uint32_t score_word) const;
   uint16_t week_of(int64_t seconds) const;
@@ -184,6 +211,10 @@ class UserDict : public AtomDictBase {
   LemmaIdType end_id_ = 0;
   State state_ = kStateNone;
   bool damaged_ = false;
+  bool read_only_ = false;
+  Stamp stamp_;                       // the file as last read or written
+  std::vector<uint32_t> base_scores_;  // id - start id -> score word at the base
+  int32_t base_total_nfreq_ = 0;
   Info info_;
   std::vector<uint8_t> lemmas_;          // the lemma area, L bytes
   std::vector<uint32_t> offsets_;        // fuzzy order; bit 31: removed

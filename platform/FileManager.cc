@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/FileWriter.h"
 #include "platform/Log.h"
 
 namespace pavona::platform {
@@ -154,9 +155,10 @@ std::string_view FileManager::describe(FileKind kind) {
   return "something";
 }
 
-std::optional<FileManager::Path> FileManager::setAside(const Path& path,
-                                                       const FileIdentity& judged) {
-  if (identityOf(path) != judged) {
+std::optional<FileManager::Path> FileManager::setAside(const Path& path, const FileIdentity& judged,
+                                                       bool byFile) {
+  const auto now = identityOf(path);
+  if (!now || (byFile ? !now->sameFile(judged) : *now != judged)) {
     Log::info("files", path.filename().string() + " changed since it was judged; left in place");
     return std::nullopt;
   }
@@ -239,32 +241,7 @@ bool FileManager::writeAtomically(const Path& path, std::string_view bytes) {
   // One writer at a time, so two threads saving the same file never share the temporary.
   static std::mutex writeMutex;
   std::lock_guard lock(writeMutex);
-  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) {
-    Log::error("files", "cannot write " + tmp.string() + ": " + std::strerror(errno));
-    return false;
-  }
-  const char* p = bytes.data();
-  std::size_t left = bytes.size();
-  bool ok = true;
-  while (left > 0) {
-    ssize_t n = ::write(fd, p, left);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      ok = false;
-      break;
-    }
-    p += n;
-    left -= static_cast<std::size_t>(n);
-  }
-  if (ok && ::fsync(fd) != 0) ok = false;
-  if (::close(fd) != 0) ok = false;
-  if (ok && ::rename(tmp.c_str(), path.c_str()) != 0) ok = false;
-  if (!ok) {
-    Log::error("files", "cannot write " + path.string() + ": " + std::strerror(errno));
-    ::unlink(tmp.c_str());
-  }
-  return ok;
+  return FileWriter::writeFile(path, bytes, tmp);
 }
 
 std::optional<std::uintmax_t> FileManager::fileSize(const Path& path) {

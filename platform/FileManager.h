@@ -22,6 +22,10 @@ struct FileIdentity {
   off_t size = 0;
   long long modified = 0;  // nanoseconds
   bool operator==(const FileIdentity&) const = default;
+  /// The same file, whatever was written into it since: device and inode alone.
+  bool sameFile(const FileIdentity& other) const {
+    return device == other.device && inode == other.inode;
+  }
 };
 
 /// The file system as the product sees it. Every writable folder lives under one home folder:
@@ -61,8 +65,11 @@ class FileManager {
   /// earlier ones are there; an earlier copy is never replaced, even by another process at the
   /// same moment. Only the file that was judged is moved: when the path names another one now
   /// (`judged` differs), nothing is. Callers hold the lock that writers of the file take. The
-  /// new path, or nothing (logged) when the file could not be moved.
-  static std::optional<Path> setAside(const Path& path, const FileIdentity& judged);
+  /// new path, or nothing (logged) when the file could not be moved. `byFile`: only the device
+  /// and inode must match, for a file that others write in place (a store) after it was
+  /// judged.
+  static std::optional<Path> setAside(const Path& path, const FileIdentity& judged,
+                                      bool byFile = false);
   /// What stands at the path; a link is not followed.
   static FileKind kindOf(const Path& path);
   /// The identity of what stands at the path (a link's own), or nothing when it is missing.
@@ -76,7 +83,7 @@ class FileManager {
   /// Whole file as bytes; std::nullopt when missing or unreadable.
   static std::optional<std::string> contentsAtPath(const Path& path);
   /// Writes `bytes` to "<path>.tmp", flushes and renames it over `path`, creating parents.
-  /// A crash leaves either the old or the new file, never a torn one.
+  /// A crash leaves either the old or the new file, never a torn one. See FileWriter.
   static bool writeAtomically(const Path& path, std::string_view bytes);
   /// Size in bytes, or std::nullopt when missing.
   static std::optional<std::uintmax_t> fileSize(const Path& path);

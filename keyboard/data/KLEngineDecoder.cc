@@ -147,16 +147,26 @@ std::string usableUserDict(const std::string& userDict) {
       platform::FileManager::kindOf(userDict) != platform::FileKind::Unreachable) {
     return userDict;
   }
-  if (::access(userDict.c_str(), R_OK | W_OK) == 0) return userDict;
+  // Saved through a temporary beside it: the folder must take one too.
+  const std::string folder = fs::path(userDict).parent_path().string();
+  if (::access(userDict.c_str(), R_OK | W_OK) == 0 && ::access(folder.c_str(), W_OK) == 0) {
+    return userDict;
+  }
   const int error = errno;
+  const bool readable = ::access(userDict.c_str(), R_OK) == 0;
   const auto identity = platform::FileManager::identityOf(userDict);
   if (saidOf != identity) {
     saidOf = identity;
-    platform::Log::warning(kDecoderArea, userDict + " cannot be read or written (" +
-                                             std::strerror(error) +
-                                             "): learning is off; the file is left as it is");
+    // One that reads is opened all the same: what it learned is offered, nothing is kept.
+    platform::Log::warning(
+        kDecoderArea,
+        userDict + (readable ? " cannot be written (" : " cannot be read (") +
+            std::strerror(error) +
+            (readable ? "): what it learned is offered, nothing new is kept; the file is left "
+                        "as it is"
+                      : "): learning is off; the file is left as it is"));
   }
-  return "";
+  return readable ? userDict : "";
 }
 
 // In a home where the system dictionary cannot be installed again (read only), the bundle's
@@ -183,6 +193,15 @@ bool KLEngineDecoder::open() {
   // One that may not be read is left as it is: the bundle's copy is read in its place.
   const auto unreadable = KLResourceManager::bundleCopyForUnreadable("dict_pinyin.dat");
   const std::string systemDict = unreadable ? unreadable->string() : manager->pinyinDictPath();
+  // What stands in its place and is no file (a link to a file outside the home too) is not
+  // read: it is kept aside and the file installed again, said in one line.
+  if (!unreadable) {
+    const platform::FileKind systemKind = platform::FileManager::kindOf(systemDict);
+    if (systemKind == platform::FileKind::Directory || systemKind == platform::FileKind::Link ||
+        systemKind == platform::FileKind::Other) {
+      manager->installAgain("dict_pinyin.dat");
+    }
+  }
   // Whatever stands in the user dictionary's place that is not a file is kept aside first.
   const platform::FileKind kind = platform::FileManager::kindOf(userDictPath);
   if (kind == platform::FileKind::Directory || kind == platform::FileKind::Link ||

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <system_error>
 #include <thread>
 
@@ -18,6 +19,7 @@
 #include "keyboard/data/KLEngineDecoder.h"
 #include "platform/Bundle.h"
 #include "platform/FileManager.h"
+#include "platform/FileWriter.h"
 #include "platform/Log.h"
 #include "platform/PropertyList.h"
 #include "platform/Screen.h"
@@ -181,34 +183,24 @@ struct UnzipCloser {
 };
 using UnzipHandle = std::unique_ptr<void, UnzipCloser>;
 
-struct FileCloser {
-  void operator()(std::FILE* file) const { std::fclose(file); }
-};
-
-// Writes the current entry to `file`, at most `limit` bytes; `written` gets the size.
-bool extractCurrentEntry(unzFile zip, const fs::path& file, std::uintmax_t limit,
+// Writes the current entry through `out`, at most `limit` bytes; `written` gets the size.
+bool extractCurrentEntry(unzFile zip, platform::FileWriter& out, std::uintmax_t limit,
                          std::uintmax_t* written) {
   *written = 0;
   if (unzOpenCurrentFile(zip) != UNZ_OK) return false;
-  bool ok = true;
-  {
-    std::unique_ptr<std::FILE, FileCloser> out(std::fopen(file.c_str(), "wb"));
-    ok = out != nullptr;
-    std::array<char, 64 * 1024> buffer;
-    while (ok) {
-      int n = unzReadCurrentFile(zip, buffer.data(), static_cast<unsigned>(buffer.size()));
-      if (n < 0) ok = false;
-      if (n <= 0) break;
-      *written += static_cast<std::uintmax_t>(n);
-      // The declared size was checked already; this holds even when it lies.
-      if (*written > limit) {
-        ok = false;
-        break;
-      }
-      ok = std::fwrite(buffer.data(), 1, static_cast<size_t>(n), out.get()) ==
-           static_cast<size_t>(n);
+  bool ok = out.ok();
+  std::array<char, 64 * 1024> buffer;
+  while (ok) {
+    int n = unzReadCurrentFile(zip, buffer.data(), static_cast<unsigned>(buffer.size()));
+    if (n < 0) ok = false;
+    if (n <= 0) break;
+    *written += static_cast<std::uintmax_t>(n);
+    // The declared size was checked already; this holds even when it lies.
+    if (*written > limit) {
+      ok = false;
+      break;
     }
-    if (out && std::fflush(out.get()) != 0) ok = false;
+    ok = out.write(buffer.data(), static_cast<size_t>(n));
   }
   // Also checks the entry's CRC once it was read to the end.
   if (unzCloseCurrentFile(zip) != UNZ_OK) ok = false;
@@ -424,17 +416,33 @@ std::optional<fs::path> KLResourceManager::bundleCopyForUnreadable(std::string_v
 }
 
 std::optional<fs::path> KLResourceManager::setAside(const fs::path& path,
-                                                    const platform::FileIdentity& judged) {
+                                                    const platform::FileIdentity& judged,
+                                                    bool byFile) {
+  std::optional<fs::path> aside;
+  if (!underInstallLock(path.parent_path(),
+                        [&] { aside = FileManager::setAside(path, judged, byFile); })) {
+    Log::info(kArea, path.filename().string() + " left in place while an install runs");
+  }
+  return aside;
+}
+
+bool KLResourceManager::underInstallLock(const fs::path& folder,
+                                         const std::function<void()>& work) {
   // Never waits for long: an install may wait for the engine, whose lock the caller may hold.
-  if (InstallLock::heldByThisThread()) return FileManager::setAside(path, judged);
+  if (InstallLock::heldByThisThread()) {
+    work();
+    return true;
+  }
   constexpr int kTries = 50;
   for (int i = 0; i < kTries; ++i) {
-    InstallLock lock(path.parent_path(), std::try_to_lock);
-    if (lock.held()) return FileManager::setAside(path, judged);
+    InstallLock lock(folder, std::try_to_lock);
+    if (lock.held()) {
+      work();
+      return true;
+    }
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
-  Log::info(kArea, path.filename().string() + " left in place while an install runs");
-  return std::nullopt;
+  return false;
 }
 
 bool KLResourceManager::installRunning(const fs::path& folder) {
@@ -448,14 +456,9 @@ bool KLResourceManager::copyFile(const fs::path& from, const fs::path& to, bool 
     Log::warning(kArea, "originURL is NULL");
     return false;
   }
-  fs::path temporary = temporaryPathFor(to);
-  std::error_code ec;
-  fs::copy_file(from, temporary, fs::copy_options::overwrite_existing, ec);
-  if (!ec) fs::rename(temporary, to, ec);
-  if (ec) {
-    removeQuietly(temporary);
-    if (!quiet)
-      Log::warning(kArea, "copy of " + to.filename().string() + " failed: " + ec.message());
+  std::string error;
+  if (!platform::FileWriter::copyFile(from, to, temporaryPathFor(to), &error)) {
+    if (!quiet) Log::warning(kArea, "copy of " + to.filename().string() + " failed: " + error);
     return false;
   }
   return true;
@@ -532,35 +535,31 @@ bool KLResourceManager::extractArchive(const fs::path& archive, const fs::path& 
   }
 
   // Then every entry into its temporary, checked; nothing is replaced until all are there.
-  std::vector<fs::path> temporaries;
-  auto discard = [&temporaries] {
-    for (const fs::path& temporary : temporaries) removeQuietly(temporary);
-  };
+  // A writer not committed removes its temporary.
+  std::vector<std::unique_ptr<platform::FileWriter>> writers;
   std::uintmax_t written = 0;
   for (const Entry& entry : entries) {
     const fs::path temporary = temporaryPathFor(folder / entry.name);
-    temporaries.push_back(temporary);
+    auto& writer = writers.emplace_back(
+        std::make_unique<platform::FileWriter>(folder / entry.name, temporary));
     std::uintmax_t size = 0;
     const std::uintmax_t limit = std::min(
         options.maxEntryBytes, options.maxTotalBytes - std::min(written, options.maxTotalBytes));
     if (unzGoToFilePos64(zip.get(), &entry.position) != UNZ_OK ||
-        !extractCurrentEntry(zip.get(), temporary, limit, &size)) {
-      warn("archive entry failed: " + entry.name);
-      discard();
+        !extractCurrentEntry(zip.get(), *writer, limit, &size)) {
+      warn("archive entry failed: " + entry.name +
+           (writer->error().empty() ? "" : " (" + writer->error() + ")"));
       return false;
     }
     written += size;
     if (!accepted(options, entry.name, temporary)) {
       warn("archive entry not accepted: " + entry.name);
-      discard();
       return false;
     }
   }
   for (size_t i = 0; i < entries.size(); ++i) {
-    fs::rename(temporaries[i], folder / entries[i].name, ec);
-    if (ec) {
-      warn("cannot put " + entries[i].name + " in place: " + ec.message());
-      discard();
+    if (!writers[i]->commit()) {
+      warn("cannot put " + entries[i].name + " in place: " + writers[i]->error());
       return false;
     }
   }

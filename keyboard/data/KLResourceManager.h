@@ -170,12 +170,19 @@ class KLResourceManager {
   /// Keeps a damaged file of the documents directory aside (FileManager::setAside) under the
   /// install lock, so that no install puts a file in its place between the check and the move:
   /// only when it is still the file that was judged. Waits a moment at most for an install
-  /// that runs; nothing (logged at info) when it still runs.
+  /// that runs; nothing (logged at info) when it still runs. `byFile`: see
+  /// FileManager::setAside.
   static std::optional<std::filesystem::path> setAside(const std::filesystem::path& path,
-                                                       const platform::FileIdentity& judged);
+                                                       const platform::FileIdentity& judged,
+                                                       bool byFile = false);
   /// Whether an install of another thread or program holds the install lock of `folder` now
   /// (a setAside that gave nothing may have met it).
   static bool installRunning(const std::filesystem::path& folder);
+  /// Runs `work` under the install lock of the documents directory `folder`, as setAside does
+  /// (for a judgement, a move and what takes the file's place, all before any other process
+  /// looks). False, with `work` not run, when an install still runs after a moment.
+  static bool underInstallLock(const std::filesystem::path& folder,
+                               const std::function<void()>& work);
   /// Copies a bundle file through its one temporary beside `to`, then renames it: `to`
   /// either appears complete or not at all. A missing source logs "originURL is NULL".
   /// A failed copy is logged unless `quiet` (the caller says it).

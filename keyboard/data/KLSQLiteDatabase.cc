@@ -136,14 +136,33 @@ KLSQLiteDatabase::~KLSQLiteDatabase() {
 }
 
 std::unique_ptr<KLSQLiteDatabase> KLSQLiteDatabase::open(const std::string& path,
-                                                         KLSqlFailure* failure, bool readOnly) {
+                                                         KLSqlFailure* failure, bool readOnly,
+                                                         platform::FileIdentity* judged) {
   if (failure) *failure = KLSqlFailure::None;
   std::unique_ptr<KLSQLiteDatabase> database(new KLSQLiteDatabase(path));
   try {
     // A link in the home is not followed: what the program writes stays in the home.
     const int flags =
         (readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) | SQLITE_OPEN_NOFOLLOW;
-    database->db_ = std::make_unique<SQLite::Database>(path, flags);
+    // The file the library opens is the one the path named before and after its open: a file
+    // set aside is never put back, so the path cannot name it again once it named another.
+    constexpr int kTries = 5;
+    for (int i = 0;; ++i) {
+      const auto before = platform::FileManager::identityOf(path);
+      database->db_ = std::make_unique<SQLite::Database>(path, flags);
+      const auto after = platform::FileManager::identityOf(path);
+      if (before && after && before->device == after->device && before->inode == after->inode) {
+        database->identity_ = *before;
+        break;
+      }
+      database->db_.reset();
+      if (i + 1 == kTries) {
+        if (failure) *failure = KLSqlFailure::Other;
+        Log::info(kArea, path + " kept changing while it was opened");
+        return nullptr;
+      }
+    }
+    if (judged) *judged = database->identity_;
     // Another connection (the containing application, a second keyboard process) may hold
     // the file for a moment: wait for it rather than fail the statement at once.
     database->db_->setBusyTimeout(kBusyTimeoutMs);
@@ -204,6 +223,8 @@ void KLSQLiteDatabase::resetAfterFailure(KLSqlText sql) {
 
 void KLSQLiteDatabase::failed(KLSqlText sql, const std::exception& e) {
   resetAfterFailure(sql);
+  // The file was set aside under the connection: its owner opens the one at the path.
+  if (errorCodeOf(e) == SQLITE_READONLY_DBMOVED) return;
   const KLSqlFailure why = failureOf(errorCodeOf(e));
   if (why == KLSqlFailure::Damaged) {
     if (!damaged_) Log::info(kArea, std::string(e.what()) + " in \"" + sql.c_str() + "\"");
@@ -212,6 +233,13 @@ void KLSQLiteDatabase::failed(KLSqlText sql, const std::exception& e) {
   }
   if (why == KLSqlFailure::Denied && readOnly_) return;
   logFailure(path_, sql.c_str(), e);
+}
+
+bool KLSQLiteDatabase::moved() const {
+  int moved = 0;
+  if (sqlite3_file_control(db_->getHandle(), "main", SQLITE_FCNTL_HAS_MOVED, &moved) != SQLITE_OK)
+    return false;
+  return moved != 0;
 }
 
 bool KLSQLiteDatabase::execute(KLSqlText sql, std::initializer_list<KLSqlValue> args) {

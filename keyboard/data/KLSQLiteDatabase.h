@@ -11,6 +11,8 @@
 #include <variant>
 #include <vector>
 
+#include "platform/FileManager.h"
+
 namespace SQLite {
 class Column;
 class Database;
@@ -75,10 +77,13 @@ class KLSQLiteDatabase {
   /// Opens an existing database file, for reading and writing unless `readOnly` (or the file
   /// may only be read: see `readOnly()`), and checks it whole ("pragma quick_check"). A link
   /// is not followed. nullptr on failure; `failure`, when given, says why (a damaged or
-  /// denied file is not logged here: the caller says what it does about it).
+  /// denied file is not logged here: the caller says what it does about it). `judged`, when
+  /// given, gets the identity of the file that was opened and judged, before it was judged:
+  /// whatever stands at the path afterwards, that file is the one found damaged.
   static std::unique_ptr<KLSQLiteDatabase> open(const std::string& path,
                                                 KLSqlFailure* failure = nullptr,
-                                                bool readOnly = false);
+                                                bool readOnly = false,
+                                                platform::FileIdentity* judged = nullptr);
   ~KLSQLiteDatabase();
 
   /// Whether a statement found the file damaged since it was opened (its owner then sets it
@@ -87,6 +92,13 @@ class KLSQLiteDatabase {
   /// Whether the connection can only read: opened so, or the file may not be written. A
   /// write then fails without a line (the opener said it once).
   bool readOnly() const { return readOnly_; }
+  /// The file the connection opened (its device and inode; its size and time as at the
+  /// open). Another process may set it aside and put a fresh one at the path.
+  const platform::FileIdentity& identity() const { return identity_; }
+  /// Whether the path names another file than the one open (or none): the connection then
+  /// serves a copy set aside, which the library no longer lets it write (a write fails
+  /// without a line), and its owner opens the file at the path instead.
+  bool moved() const;
 
   /// Runs a statement that returns no rows; false (logged) on failure.
   bool execute(KLSqlText sql, std::initializer_list<KLSqlValue> args = {});
@@ -116,6 +128,7 @@ class KLSQLiteDatabase {
   std::string path_;
   bool damaged_ = false;
   bool readOnly_ = false;
+  platform::FileIdentity identity_;
   std::unique_ptr<SQLite::Database> db_;
   std::map<std::string, std::unique_ptr<SQLite::Statement>, std::less<>> statements_;
 };

@@ -17,6 +17,7 @@
 #include "keyboard/data/KLResourceManager.h"
 #include "platform/Bundle.h"
 #include "platform/FileManager.h"
+#include "platform/FileWriter.h"
 #include "platform/Log.h"
 
 namespace pavona {
@@ -31,14 +32,18 @@ using platform::Log;
 
 constexpr std::string_view kArea = "store";
 
+// Seeds the store where nothing stands: a store another process seeded (and may already
+// write) first is kept. False only when the seed could not be put there.
 bool copySeed(std::string_view resource, const fs::path& to) {
   auto seed = Bundle::main()->pathForResource(resource, "sqlite");
   if (!seed) {
     Log::error(kArea, "no seed database " + std::string(resource) + ".sqlite in the bundle");
     return false;
   }
-  if (!FileManager::copyItem(*seed, to)) {
-    Log::error(kArea, "cannot copy the seed database to " + to.string());
+  const fs::path temporary = to.parent_path() / ("." + to.filename().string() + ".seeding");
+  std::string error;
+  if (!platform::FileWriter::copyFile(*seed, to, temporary, &error, false) && error != "exists") {
+    Log::error(kArea, "cannot copy the seed database to " + to.string() + ": " + error);
     return false;
   }
   return true;
@@ -124,32 +129,33 @@ size_t keepRowsOf(const fs::path& aside, const fs::path& fresh);
 // of rows kept.
 size_t keepReadableRows(const fs::path& aside, const fs::path& fresh) {
   // Read from a copy whose name and format versions are mended: a header byte alone must not
-  // lose every row.
-  const fs::path copy = aside.parent_path() / ("." + aside.filename().string() + ".reading");
-  std::error_code ec;
-  fs::copy_file(aside, copy, fs::copy_options::overwrite_existing, ec);
-  if (ec) return 0;
-  if (std::fstream header(copy, std::ios::binary | std::ios::in | std::ios::out); header) {
-    header.seekp(0);
-    header.write("SQLite format 3\0", 16);
-    header.seekp(18);
-    header.write("\1\1", 2);
-    // A cut file reads as broken from its first page: its lost pages come back as zeros,
-    // broken where they are read, and the pages before them read again.
-    unsigned char fields[32] = {};
-    header.seekg(0);
-    if (header.read(reinterpret_cast<char*>(fields), sizeof fields)) {
-      const std::uintmax_t pageSize =
-          fields[16] == 0 && fields[17] == 1 ? 65536u : (fields[16] << 8 | fields[17]);
-      const std::uintmax_t pages =
-          std::uintmax_t{fields[28]} << 24 | fields[29] << 16 | fields[30] << 8 | fields[31];
-      header.close();
-      if (pages * pageSize > fs::file_size(copy, ec) && pages < (1u << 20) && !ec) {
-        fs::resize_file(copy, pages * pageSize, ec);
-      }
-    }
+  // lose every row. The copy holds what the file holds, no more: its page count is mended to
+  // the pages that are there (a cut file then reads as broken where its pages end), never
+  // grown to what the damaged header claims.
+  const int in = ::open(aside.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (in < 0) return 0;
+  std::string bytes;
+  char buffer[64 * 1024];
+  for (ssize_t n; (n = ::read(in, buffer, sizeof buffer)) != 0;) {
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) break;
+    bytes.append(buffer, static_cast<size_t>(n));
   }
+  ::close(in);
+  if (bytes.size() < 100) return 0;
+  bytes.replace(0, 16, std::string_view("SQLite format 3\0", 16));
+  bytes[18] = bytes[19] = 1;
+  const auto byte = [&](size_t i) { return static_cast<unsigned char>(bytes[i]); };
+  const size_t pageSize = byte(16) == 0 && byte(17) == 1 ? 65536u : (byte(16) << 8 | byte(17));
+  if (pageSize >= 512 && (pageSize & (pageSize - 1)) == 0) {
+    bytes.resize((bytes.size() + pageSize - 1) / pageSize * pageSize, '\0');
+    const auto pages = static_cast<std::uint32_t>(bytes.size() / pageSize);
+    for (int i = 0; i < 4; ++i) bytes[28 + i] = static_cast<char>(pages >> (8 * (3 - i)));
+  }
+  const fs::path copy = aside.parent_path() / ("." + aside.filename().string() + ".reading");
+  if (!platform::FileWriter::writeFile(copy, bytes, copy.string() + ".tmp")) return 0;
   const size_t kept = keepRowsOf(copy, fresh);
+  std::error_code ec;
   fs::remove(copy, ec);
   return kept;
 }
@@ -194,29 +200,94 @@ size_t keepRowsOf(const fs::path& aside, const fs::path& fresh) {
   return kept;
 }
 
+// Keeps writers of other processes out of the store's file while it is set aside: a write
+// of theirs under way ends first (its journal, named after the path, must not be taken for
+// the fresh store's), and later ones find it moved. Nothing when the path names another file
+// now, or the file cannot be locked (a damaged header): the move goes on all the same.
+std::unique_ptr<SQLite::Database> holdWriters(const fs::path& path, const FileIdentity& judged) {
+  try {
+    auto held = std::make_unique<SQLite::Database>(
+        path.string(), SQLite::OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW);
+    int moved = 1;
+    sqlite3_file_control(held->getHandle(), "main", SQLITE_FCNTL_HAS_MOVED, &moved);
+    const auto now = FileManager::identityOf(path);
+    if (moved != 0 || !now || !now->sameFile(judged)) return nullptr;
+    held->setBusyTimeout(KLSQLiteDatabase::kBusyTimeoutMs);
+    held->exec("begin exclusive");
+    return held;
+  } catch (const std::exception&) {
+    return nullptr;
+  }
+}
+
+enum class Replaced { Done, Elsewhere, Failed };
+
 // Keeps what stands in the store's place aside and seeds a fresh store there, with what can
-// still be read of the old one. `why` says what it was. False (said once) when it cannot be
-// moved: it is then left as it is and the store runs without it.
-bool replaceAside(const fs::path& path, const FileIdentity& judged, const std::string& why,
-                  bool database, std::string_view resource) {
-  const auto aside = KLResourceManager::setAside(path, judged);
-  if (!aside) {
+// still be read of the old one, all under the install lock. Only the file that was judged
+// moves (`byFile`: judged by its device and inode alone, a store others wrote since): when
+// the path names another one now, nothing is done (Elsewhere). `why` says what it was. Failed
+// (said once) when it cannot be moved: it is then left as it is and the store runs without it.
+Replaced replaceAside(const fs::path& path, const FileIdentity& judged, const std::string& why,
+                      bool database, std::string_view resource, bool byFile) {
+  std::optional<fs::path> aside;
+  bool elsewhere = false;
+  bool seeded = false;
+  size_t kept = 0;
+  const bool ran = KLResourceManager::underInstallLock(path.parent_path(), [&] {
+    const auto now = FileManager::identityOf(path);
+    if (!now || (byFile ? !now->sameFile(judged) : *now != judged)) {
+      elsewhere = true;
+      return;
+    }
+    auto held = database ? holdWriters(path, judged) : nullptr;
+    aside = FileManager::setAside(path, judged, byFile);
+    // Closed before the copy is read: closing another descriptor of the same file would drop
+    // the library's locks on it anyway.
+    held.reset();
+    if (!aside) return;
+    seeded = copySeed(resource, path);
+    if (seeded && database) kept = keepReadableRows(*aside, path);
+  });
+  if (elsewhere) {
+    Log::info(kArea, path.filename().string() + " was set aside already; the file there is used");
+    return Replaced::Elsewhere;
+  }
+  if (!ran || !aside) {
     if (markSaid(path)) {
       Log::warning(kArea, path.string() + " " + why + " and cannot be kept aside: learning is off");
     }
-    return false;
+    return Replaced::Failed;
   }
   std::string line = path.filename().string() + " " + why + ": kept aside as " +
                      aside->filename().string() + "; a fresh one starts";
-  if (!copySeed(resource, path)) {
-    Log::warning(kArea, line);
-    return false;
-  }
-  if (database) {
-    const size_t kept = keepReadableRows(*aside, path);
-    if (kept > 0) line += " with the " + std::to_string(kept) + " rows that still read";
-  }
+  if (kept > 0) line += " with the " + std::to_string(kept) + " rows that still read";
   Log::warning(kArea, line);
+  return seeded ? Replaced::Done : Replaced::Failed;
+}
+
+// The library's side files of a store: each is a file of its own or nothing. Anything else
+// there (a link, a folder) is kept aside before the store is opened, since the library would
+// follow a link there and write through it.
+bool sideFilesUsable(const fs::path& path) {
+  for (std::string_view suffix : {"-journal", "-wal", "-shm"}) {
+    fs::path side = path;
+    side += std::string(suffix);
+    const FileKind kind = FileManager::kindOf(side);
+    if (kind == FileKind::Missing || kind == FileKind::File) continue;
+    const auto identity = FileManager::identityOf(side);
+    const auto aside = identity ? KLResourceManager::setAside(side, *identity) : std::nullopt;
+    if (!aside) {
+      if (markSaid(path)) {
+        Log::warning(kArea, side.string() + " is " + std::string(FileManager::describe(kind)) +
+                                " and cannot be kept aside: learning is off");
+      }
+      return false;
+    }
+    Log::warning(kArea, side.filename().string() + " is " +
+                            std::string(FileManager::describe(kind)) + ", not the store's " +
+                            std::string(suffix.substr(1)) + ": kept aside as " +
+                            aside->filename().string());
+  }
   return true;
 }
 
@@ -228,9 +299,14 @@ fs::path KLStoreDatabase::pathFor(std::string_view fileName) {
 
 std::unique_ptr<KLSQLiteDatabase> KLStoreDatabase::openSeeded(std::string_view fileName,
                                                               std::string_view resource,
-                                                              bool damaged) {
+                                                              const FileIdentity* damaged) {
   const fs::path path = pathFor(fileName);
-  if (!damaged && knownUnusable(path)) return nullptr;
+  if (damaged) {
+    const Replaced replaced = replaceAside(path, *damaged, "is damaged", true, resource, true);
+    if (replaced == Replaced::Failed) return nullptr;
+  } else if (knownUnusable(path)) {
+    return nullptr;
+  }
   const FileKind kind = FileManager::kindOf(path);
   if (kind == FileKind::Missing) {
     if (!copySeed(resource, path)) return nullptr;
@@ -240,20 +316,24 @@ std::unique_ptr<KLSQLiteDatabase> KLStoreDatabase::openSeeded(std::string_view f
                               "): learning is off; the file is left as it is");
     }
     return nullptr;
-  } else if (kind != FileKind::File || damaged) {
+  } else if (kind != FileKind::File) {
     const auto identity = FileManager::identityOf(path);
-    const std::string why =
-        damaged ? std::string("is damaged")
-                : "is " + std::string(FileManager::describe(kind)) + ", not a database";
-    if (!identity || !replaceAside(path, *identity, why, kind == FileKind::File, resource)) {
+    const std::string why = "is " + std::string(FileManager::describe(kind)) + ", not a database";
+    if (!identity ||
+        replaceAside(path, *identity, why, false, resource, false) == Replaced::Failed) {
       return nullptr;
     }
   }
+  if (!sideFilesUsable(path)) return nullptr;
   KLSqlFailure failure = KLSqlFailure::None;
-  auto database = KLSQLiteDatabase::open(path.string(), &failure);
+  FileIdentity judged;
+  auto database = KLSQLiteDatabase::open(path.string(), &failure, false, &judged);
   if (failure == KLSqlFailure::Damaged) {
-    const auto identity = FileManager::identityOf(path);
-    if (!identity || !replaceAside(path, *identity, "is damaged", true, resource)) return nullptr;
+    // The file that was judged, whatever stands at the path now.
+    if (judged.inode == 0 ||
+        replaceAside(path, judged, "is damaged", true, resource, true) == Replaced::Failed) {
+      return nullptr;
+    }
     database = KLSQLiteDatabase::open(path.string(), &failure);
   }
   if (failure == KLSqlFailure::Denied) {

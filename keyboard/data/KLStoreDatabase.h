@@ -20,12 +20,14 @@ class KLStoreDatabase {
   /// "<documents>/<fileName>"; the documents directory follows the home folder.
   static std::filesystem::path pathFor(std::string_view fileName);
   /// Opens pathFor(fileName), seeded from the bundle resource `resource` of type "sqlite".
-  /// `damaged`: a statement of the last connection found the file damaged, so it is kept aside
-  /// without another check. nullptr when there is no seed to copy or the file cannot be used;
-  /// said once for each file.
-  static std::unique_ptr<KLSQLiteDatabase> openSeeded(std::string_view fileName,
-                                                      std::string_view resource,
-                                                      bool damaged = false);
+  /// `damaged`: a statement of the last connection found the file it opened (this identity)
+  /// damaged, so that file is kept aside without another check, when the path still names
+  /// it; a file put in its place since (by another process that set it aside) is opened and
+  /// judged as any. nullptr when there is no seed to copy or the file cannot be used; said
+  /// once for each file.
+  static std::unique_ptr<KLSQLiteDatabase> openSeeded(
+      std::string_view fileName, std::string_view resource,
+      const platform::FileIdentity* damaged = nullptr);
 };
 
 }  // namespace pavona

@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cstdio>
 #include <mutex>
+#include <optional>
 #include <random>
 #include <regex>
 #include <set>
@@ -71,11 +72,15 @@ bool ensureColumns(KLSQLiteDatabase& db);
 KLSQLiteDatabase* connection() {
   Store& s = store();
   const std::string path = KLStoreDatabase::pathFor(kFileName).string();
-  // A statement that found the file damaged: it is kept aside and a fresh store starts.
-  const bool damaged = s.db && s.db->path() == path && s.db->damaged();
-  if (!s.db || s.db->path() != path || damaged) {
+  // A statement that found the file damaged: that file is kept aside, when the path still
+  // names it, and a fresh store starts. A file another process set aside is left: the
+  // connection opens the one at the path.
+  const bool same = s.db && s.db->path() == path;
+  const bool damaged = same && s.db->damaged();
+  if (!same || damaged || s.db->moved()) {
+    const auto judged = damaged ? std::optional(s.db->identity()) : std::nullopt;
     s.db.reset();
-    s.db = KLStoreDatabase::openSeeded(kFileName, "user_word", damaged);
+    s.db = KLStoreDatabase::openSeeded(kFileName, "user_word", judged ? &*judged : nullptr);
     s.columnsChecked = false;
   }
   if (s.db) ensureColumns(*s.db);
@@ -92,6 +97,12 @@ T onStore(T fallback, Work&& work) {
   queue->sync([&] {
     KLSQLiteDatabase* db = connection();
     if (db) result = work(*db);
+    // Set aside by another process while it ran: the library refused its writes there, so
+    // it runs again on the file at the path.
+    if (db && !db->damaged() && db->moved()) {
+      db = connection();
+      if (db) result = work(*db);
+    }
     // Damage is dealt with when it is found, not at the next use.
     if (db && db->damaged()) connection();
   });

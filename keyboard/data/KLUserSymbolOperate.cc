@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 #include "keyboard/data/KLSQLiteDatabase.h"
 #include "keyboard/data/KLStoreDatabase.h"
@@ -55,13 +56,19 @@ std::unique_ptr<KLSQLiteDatabase>& sharedHandle() {
 }
 
 bool countUse(const SymbolTable& table, const std::string& symbol, int initialCount) {
-  KLSQLiteDatabase* db = KLUserSymbolOperate::dataBase();
-  if (db == nullptr) return false;
-  auto rows = db->query(table.findByName, {symbol});
-  if (rows && !rows->empty()) {
-    return db->execute(table.updateCount, {rows->front().integer("feq") + 1, symbol});
+  // Twice at most: a file another process set aside meanwhile refused the write, and the
+  // use is counted in the file at the path.
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    KLSQLiteDatabase* db = KLUserSymbolOperate::dataBase();
+    if (db == nullptr) return false;
+    auto rows = db->query(table.findByName, {symbol});
+    const bool counted =
+        rows && !rows->empty()
+            ? db->execute(table.updateCount, {rows->front().integer("feq") + 1, symbol})
+            : db->execute(table.insert, {symbol, std::int64_t{initialCount}});
+    if (counted || db->damaged() || !db->moved()) return counted;
   }
-  return db->execute(table.insert, {symbol, std::int64_t{initialCount}});
+  return false;
 }
 
 void recalculatePairs(const SymbolTable& table) {
@@ -98,11 +105,15 @@ std::optional<std::vector<std::string>> symbolList(const SymbolTable& table) {
 KLSQLiteDatabase* KLUserSymbolOperate::dataBase() {
   std::unique_ptr<KLSQLiteDatabase>& handle = sharedHandle();
   const std::string path = KLStoreDatabase::pathFor(kFileName).string();
-  // A statement that found the file damaged: it is kept aside and a fresh store starts.
-  const bool damaged = handle && handle->path() == path && handle->damaged();
-  if (!handle || handle->path() != path || damaged) {
+  // A statement that found the file damaged: that file is kept aside, when the path still
+  // names it, and a fresh store starts. A file another process set aside is left: the
+  // connection opens the one at the path.
+  const bool same = handle && handle->path() == path;
+  const bool damaged = same && handle->damaged();
+  if (!same || damaged || handle->moved()) {
+    const auto judged = damaged ? std::optional(handle->identity()) : std::nullopt;
     handle.reset();
-    handle = KLStoreDatabase::openSeeded(kFileName, "user_symbol", damaged);
+    handle = KLStoreDatabase::openSeeded(kFileName, "user_symbol", judged ? &*judged : nullptr);
   }
   return handle.get();
 }
