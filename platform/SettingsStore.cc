@@ -80,8 +80,11 @@ SettingsStore::~SettingsStore() {
 }
 
 std::shared_ptr<SettingsStore> SettingsStore::standard() {
-  return sharedFor(standardSlot(),
-                   FileManager::homeDirectory() / "Library" / "Preferences" / kStandardName);
+  return sharedFor(standardSlot(), standardFile());
+}
+
+std::filesystem::path SettingsStore::standardFile() {
+  return FileManager::homeDirectory() / "Library" / "Preferences" / kStandardName;
 }
 
 std::shared_ptr<SettingsStore> SettingsStore::appGroup() {

@@ -42,6 +42,9 @@ class SettingsStore {
   /// The shared stores under the current home folder. After FileManager::setHomeDirectory
   /// they re-open at the new place (unless a test installed its own).
   static std::shared_ptr<SettingsStore> standard();
+  /// The file of the deliverable's own standard store under the current home folder, whatever
+  /// store standard() gives now (an application's own while one runs).
+  static std::filesystem::path standardFile();
   static std::shared_ptr<SettingsStore> appGroup();
   /// Install replacements; null goes back to the file under the home folder.
   static void setStandard(std::shared_ptr<SettingsStore> store);

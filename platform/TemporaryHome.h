@@ -13,10 +13,11 @@ namespace pavona::platform {
 /// then drops the shared settings stores, restores the previous home and deletes the folder.
 class TemporaryHome {
  public:
-  TemporaryHome() {
+  TemporaryHome() : TemporaryHome(std::filesystem::temp_directory_path(), "pavona-home-") {}
+  /// A home folder "<prefix><random>" inside `parent` (created when missing).
+  TemporaryHome(const std::filesystem::path& parent, const std::string& prefix) {
     std::random_device rd;
-    path_ = std::filesystem::temp_directory_path() /
-            ("pavona-home-" + std::to_string(rd()) + "-" + std::to_string(rd()));
+    path_ = parent / (prefix + std::to_string(rd()) + "-" + std::to_string(rd()));
     std::filesystem::create_directories(path_);
     previous_ = FileManager::homeDirectory();
     FileManager::setHomeDirectory(path_);

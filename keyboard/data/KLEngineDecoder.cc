@@ -169,6 +169,26 @@ std::string usableUserDict(const std::string& userDict) {
   return readable ? userDict : "";
 }
 
+// The engine saves the user dictionary under a lock on a file of its own beside it
+// (".usr_dict.dat.lock"), never through a link: what stands there that is no file is kept
+// aside, said in one line, so that saves are locked again. Engine lock held.
+void keepLockFileUsable(const std::string& userDict) {
+  const fs::path file = fs::path(userDict);
+  const fs::path lock = file.parent_path() / ("." + file.filename().string() + ".lock");
+  const platform::FileKind kind = platform::FileManager::kindOf(lock);
+  if (kind == platform::FileKind::Missing || kind == platform::FileKind::File ||
+      kind == platform::FileKind::Unreachable) {
+    return;
+  }
+  const auto identity = platform::FileManager::identityOf(lock);
+  const auto aside = identity ? KLResourceManager::setAside(lock, *identity) : std::nullopt;
+  if (aside) {
+    platform::Log::warning(kDecoderArea, lock.filename().string() + " was " +
+                                             std::string(platform::FileManager::describe(kind)) +
+                                             ": kept aside as " + aside->filename().string());
+  }
+}
+
 // In a home where the system dictionary cannot be installed again (read only), the bundle's
 // own copy is read in place; so it is, without a line of its own, while another program's
 // install holds the lock (that was said). Engine lock held.
@@ -210,6 +230,7 @@ bool KLEngineDecoder::open() {
         systemDict, userDictPath, platform::FileManager::identityOf(userDictPath),
         "was " + std::string(platform::FileManager::describe(kind)) + ", not a dictionary");
   }
+  keepLockFileUsable(userDictPath);
   const std::string userDict = usableUserDict(userDictPath);
   const auto judged = platform::FileManager::identityOf(userDictPath);
   decoderReady = openEngine(systemDict.c_str(), userDict.c_str());

@@ -158,6 +158,20 @@ class InstallLock {
   bool busy_ = false;
 };
 
+// The store of the data version: the keyboard's own settings, in whichever process asks.
+// While an application runs the standard store is the application's own file, which would
+// know no version and have the data installed again.
+std::shared_ptr<SettingsStore> versionStore() {
+  auto standard = SettingsStore::standard();
+  const fs::path file = SettingsStore::standardFile();
+  if (standard->filePath() == file) return standard;
+  static std::mutex mutex;
+  static std::shared_ptr<SettingsStore> store;
+  std::lock_guard lock(mutex);
+  if (!store || store->filePath() != file) store = std::make_shared<SettingsStore>(file);
+  return store;
+}
+
 // The bundle source of a data file: "name.type" is the resource "name" of type "type";
 // any other name is looked up as it is, without a type.
 std::optional<fs::path> bundleSourceFor(std::string_view fileName) {
@@ -273,13 +287,21 @@ void KLResourceManager::setFirstKeyCachePath(std::string path) {
 // ---- Install ---------------------------------------------------------------------------
 
 bool KLResourceManager::isDateNew() const {
-  auto stored = SettingsStore::standard()->stringForKey(kDataVersionKey);
+  auto stored = versionStore()->stringForKey(kDataVersionKey);
   if (!stored || *stored != Bundle::main()->shortVersionString()) return false;
   // The system dictionary too: without it Chinese input would stay dead until the next
   // version change, since only a failing answer here brings the install back.
   fs::path documents = FileManager::documentsDirectory();
-  return FileManager::fileExists(documents / kDataFiles[0]) &&
-         FileManager::fileExists(documents / kSystemDictionary);
+  if (!FileManager::fileExists(documents / kDataFiles[0]) ||
+      !FileManager::fileExists(documents / kSystemDictionary)) {
+    return false;
+  }
+  // An install stopped after the version was stored (killed while it copied the files after
+  // the dictionary) is finished by the next one, in silence, not found missing later.
+  for (std::string_view name : {kDataFiles[2], kDataFiles[3]}) {
+    if (!FileManager::fileExists(documents / name) && bundleSourceFor(name)) return false;
+  }
+  return true;
 }
 
 void KLResourceManager::transferResources() {
@@ -327,7 +349,7 @@ void KLResourceManager::transferResources() {
     fs::path destination = documents / name;
     (this->*setters[i])(destination.string());
     std::string bundleVersion = Bundle::main()->shortVersionString();
-    auto storedVersion = SettingsStore::standard()->stringForKey(kDataVersionKey);
+    auto storedVersion = versionStore()->stringForKey(kDataVersionKey);
     bool exists = FileManager::fileExists(destination);
 
     if (name == kSystemDictionary) {
@@ -343,7 +365,7 @@ void KLResourceManager::transferResources() {
       }
       // The version belongs to the home that holds the data: never to one put in its place.
       if (FileManager::homeDirectory() != home) return;
-      auto settings = SettingsStore::standard();
+      auto settings = versionStore();
       settings->setString(bundleVersion, kDataVersionKey);
       settings->synchronize();
       continue;

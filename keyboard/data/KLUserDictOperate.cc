@@ -97,9 +97,10 @@ T onStore(T fallback, Work&& work) {
   queue->sync([&] {
     KLSQLiteDatabase* db = connection();
     if (db) result = work(*db);
-    // Set aside by another process while it ran: the library refused its writes there, so
-    // it runs again on the file at the path.
-    if (db && !db->damaged() && db->moved()) {
+    // The file was found damaged (and is set aside now, with the rows that still read), or
+    // another process set it aside while the work ran (the library refused its writes
+    // there): the work runs again on the file at the path, so that what it learns is kept.
+    if (db && (db->damaged() || db->moved())) {
       db = connection();
       if (db) result = work(*db);
     }

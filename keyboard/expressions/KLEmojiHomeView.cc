@@ -222,6 +222,8 @@ void KLEmojiHomeView::didSelectItem(CollectionView&, IndexPath indexPath) {
   if (auto* d = delegate()) d->insertEmoji(item.icon);
   // While History is shown its grid keeps its order; the list behind it still moves.
   moveToFrontOfHistory(item);
+  // Stored at once: the keyboard may be dismissed on this page, without its back key.
+  saveHistoryEmoji();
 }
 
 void KLEmojiHomeView::moveToFrontOfHistory(const KLEmojiHomeItemModel& item) {

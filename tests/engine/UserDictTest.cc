@@ -417,6 +417,60 @@ TEST_F(UserDictTest, FreshnessIgnoresTheWallClock) {
   EXPECT_EQ(stale->number_of_lemmas(), 3u);
 }
 
+// Objects that loaded the file before another saved (as two processes on one home do): each
+// save takes in what the others saved since its load, so none drops what another learned,
+// and the counts each added are all kept. Ids given out stay as they were.
+TEST_F(UserDictTest, ASaveKeepsWhatOthersSavedSinceItsLoad) {
+  const uint16_t nihao[] = {kNI, kHAO};
+  const uint16_t zhongguo[] = {kZhONG, kGUO};
+  const uint16_t ma[] = {kMA};
+  const uint16_t baba[] = {kBA, kBA};
+  LemmaIdType hao = 0;
+  {
+    auto first = open();
+    hao = first->put_lemma(u"你好", nihao, 2, 1);
+  }
+  auto late = open();
+  auto early = open();
+  auto third = open();
+  early->put_lemma(u"中国", zhongguo, 2, 1);
+  early->update_lemma(hao, 2, true);
+  ASSERT_TRUE(early->close_dict());
+  const LemmaIdType mine = late->put_lemma(u"吗", ma, 1, 1);
+  late->update_lemma(hao, 1, true);
+  ASSERT_TRUE(late->write_back());
+  EXPECT_EQ(text_of(*late, mine), u"吗");
+  EXPECT_EQ(text_of(*late, hao), u"你好");
+  third->put_lemma(u"爸爸", baba, 2, 3);
+  ASSERT_TRUE(third->close_dict());
+  late->close_dict();
+
+  auto reader = open();
+  EXPECT_EQ(reader->number_of_lemmas(), 4u);
+  LmaPsbItem item;
+  for (const auto& [splids, len] : {std::pair{nihao, 2}, {zhongguo, 2}, {ma, 1}, {baba, 2}}) {
+    EXPECT_EQ(reader->get_lpis(splids, static_cast<uint16_t>(len), &item, 1), 1u);
+  }
+  // 你好 1 + 2 + 1, 中国 1, 吗 1, 爸爸 3.
+  EXPECT_EQ(reader->get_total_lemma_count(), 9u);
+  reader->close_dict();
+
+  // A lemma another removed stays removed; one this object learned stays learned.
+  auto remover = open();
+  auto learner = open();
+  const LemmaIdType gone = remover->get_lemma_id(u"中国", zhongguo, 2);
+  ASSERT_NE(gone, 0u);
+  EXPECT_TRUE(remover->remove_lemma(gone));
+  remover->close_dict();
+  const uint16_t nin[] = {kNIN};
+  learner->put_lemma(u"您", nin, 1, 1);
+  learner->close_dict();
+  auto after = open();
+  EXPECT_EQ(after->get_lpis(zhongguo, 2, &item, 1), 0u);
+  EXPECT_EQ(after->get_lpis(nin, 1, &item, 1), 1u);
+  EXPECT_EQ(after->get_lpis(nihao, 2, &item, 1), 1u);
+}
+
 TEST_F(UserDictTest, PredictAndRemove) {
   auto dict = open();
   const uint16_t nihao[] = {kNI, kHAO};

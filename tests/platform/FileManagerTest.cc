@@ -1,13 +1,16 @@
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include "platform/FileManager.h"
+#include "platform/FileWriter.h"
 #include "platform/Log.h"
 #include "platform/TemporaryHome.h"
 
@@ -135,6 +138,96 @@ TEST_F(FileManagerTest, KindsOfWhatStandsAtAPath) {
   EXPECT_NE(link, FileManager::identityOf(docs / "file"));
   EXPECT_TRUE(FileManager::setAside(docs / "link", *link));
   EXPECT_EQ(FileManager::contentsAtPath(docs / "file"), "x");
+}
+
+// Whatever stands at the temporary's name or the file's own, the writer writes only in the
+// home: a file outside it, named by a link, never changes.
+TEST_F(FileManagerTest, TheWriterNeverWritesThroughALink) {
+  namespace fs = std::filesystem;
+  const auto docs = FileManager::documentsDirectory();
+  const fs::path outside = home_.path().parent_path() / (home_.path().filename().string() + "-out");
+  fs::create_directories(outside);
+  struct Case {
+    const char* what;
+    std::function<void(const fs::path& file, const fs::path& temporary)> plant;
+  };
+  const fs::path target = outside / "target";
+  ASSERT_TRUE(FileManager::writeAtomically(docs / "source", "copied"));
+  for (const Case& c : std::vector<Case>{
+           {"a link at the temporary's name",
+            [&](const fs::path&, const fs::path& tmp) { fs::create_symlink(target, tmp); }},
+           {"a dangling link at the temporary's name",
+            [&](const fs::path&, const fs::path& tmp) {
+              fs::create_symlink(outside / "none", tmp);
+            }},
+           {"a link at the file's name",
+            [&](const fs::path& file, const fs::path&) { fs::create_symlink(target, file); }},
+           {"a leftover temporary",
+            [&](const fs::path&, const fs::path& tmp) { std::ofstream(tmp) << "half a file"; }},
+           {"a fifo at the temporary's name",
+            [&](const fs::path&, const fs::path& tmp) { ::mkfifo(tmp.c_str(), 0600); }},
+       }) {
+    SCOPED_TRACE(c.what);
+    std::ofstream(target, std::ios::trunc) << "outside";
+    const fs::path file = docs / "written";
+    const fs::path temporary = docs / "written.tmp";
+    fs::remove(file);
+    c.plant(file, temporary);
+    EXPECT_TRUE(FileManager::writeAtomically(file, "inside"));
+    EXPECT_EQ(FileManager::kindOf(file), FileKind::File);
+    EXPECT_EQ(FileManager::contentsAtPath(file), "inside");
+    EXPECT_EQ(FileManager::kindOf(temporary), FileKind::Missing);
+    EXPECT_EQ(FileManager::contentsAtPath(target), "outside");
+    EXPECT_FALSE(fs::exists(outside / "none"));
+    // A copy through the same writer.
+    fs::remove(file);
+    c.plant(file, temporary);
+    EXPECT_TRUE(FileWriter::copyFile(docs / "source", file, temporary));
+    EXPECT_EQ(FileManager::contentsAtPath(file), "copied");
+    EXPECT_EQ(FileManager::contentsAtPath(target), "outside");
+  }
+  fs::remove_all(outside);
+}
+
+TEST_F(FileManagerTest, TheWriterKeepsAFileAnotherPutThereFirstWhenAskedTo) {
+  const auto docs = FileManager::documentsDirectory();
+  ASSERT_TRUE(FileManager::writeAtomically(docs / "source", "seed"));
+  ASSERT_TRUE(FileManager::writeAtomically(docs / "store", "learned"));
+  std::string error;
+  EXPECT_FALSE(
+      FileWriter::copyFile(docs / "source", docs / "store", docs / ".store.seeding", &error, false));
+  EXPECT_EQ(error, "exists");
+  EXPECT_EQ(FileManager::contentsAtPath(docs / "store"), "learned");
+  EXPECT_FALSE(FileManager::fileExists(docs / ".store.seeding"));
+  EXPECT_TRUE(FileWriter::copyFile(docs / "source", docs / "fresh", docs / ".fresh.seeding",
+                                   &error, false));
+  EXPECT_EQ(FileManager::contentsAtPath(docs / "fresh"), "seed");
+}
+
+// Writers of one file in several threads (each its own descriptor, as processes have) take
+// turns at the one temporary: every write lands whole, none is torn or lost half-way.
+TEST_F(FileManagerTest, WritersOfOneFileTakeTurnsAtItsTemporary) {
+  const auto file = FileManager::documentsDirectory() / "shared";
+  std::vector<std::thread> writers;
+  std::atomic<int> failed{0};
+  for (int w = 0; w < 4; ++w) {
+    writers.emplace_back([&, w] {
+      const std::string bytes(64 * 1024, static_cast<char>('a' + w));
+      for (int i = 0; i < 20; ++i) {
+        FileWriter writer(file, file.string() + ".tmp");
+        writer.write(bytes.substr(0, bytes.size() / 2));
+        writer.write(bytes.substr(bytes.size() / 2));
+        if (!writer.commit()) ++failed;
+      }
+    });
+  }
+  for (auto& t : writers) t.join();
+  EXPECT_EQ(failed, 0);
+  const auto bytes = FileManager::contentsAtPath(file);
+  ASSERT_TRUE(bytes);
+  ASSERT_EQ(bytes->size(), 64u * 1024);
+  EXPECT_EQ(bytes->find_first_not_of(bytes->front()), std::string::npos);
+  EXPECT_FALSE(FileManager::fileExists(file.string() + ".tmp"));
 }
 
 TEST_F(FileManagerTest, MissingThingsGiveEmptyResults) {

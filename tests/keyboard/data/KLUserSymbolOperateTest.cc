@@ -278,6 +278,80 @@ TEST_F(KLUserSymbolOperateTest, EveryBrokenFileIsKeptUnderItsOwnNumber) {
   }
 }
 
+// Two connections on one store (two processes on one home) both meet a damaged page: the
+// first sets the damaged file aside and seeds a fresh store; the second, judging by the file
+// it opened, finds the path naming another file and leaves that sound store in place. Its
+// old connection writes nothing into the copy set aside.
+TEST_F(KLUserSymbolOperateTest, OnlyTheFileThatWasFoundDamagedIsSetAside) {
+  constexpr int kRows = 400;
+  writeFixture("select 1");
+  {
+    SQLite::Database db(dbPath().string(), SQLite::OPEN_READWRITE);
+    SQLite::Statement insert(db, "insert into chinesesymbol values (?, 1, null)");
+    for (int i = 0; i < kRows; ++i) {
+      insert.bind(1, "symbol number " + std::to_string(i) + std::string(20, '.'));
+      insert.exec();
+      insert.reset();
+    }
+  }
+  auto first = KLStoreDatabase::openSeeded("user_symbol.sqlite", "user_symbol");
+  auto second = KLStoreDatabase::openSeeded("user_symbol.sqlite", "user_symbol");
+  ASSERT_TRUE(first && second);
+  {
+    std::fstream file(dbPath(), std::ios::binary | std::ios::in | std::ios::out);
+    file.seekp(4 * 4096);
+    file.put('\x7f');
+    file.seekg(24);
+    char counter[4];
+    file.read(counter, 4);
+    counter[3] = static_cast<char>(counter[3] + 1);
+    file.seekp(24);
+    file.write(counter, 4);
+  }
+  platform::LogCapture log(platform::LogLevel::Info);
+  EXPECT_FALSE(first->query("select count(*) from chinesesymbol where feq > 0"));
+  EXPECT_FALSE(second->query("select count(*) from chinesesymbol where feq > 0"));
+  ASSERT_TRUE(first->damaged() && second->damaged());
+  const auto damaged = first->identity();
+  first = KLStoreDatabase::openSeeded("user_symbol.sqlite", "user_symbol", &damaged);
+  ASSERT_TRUE(first);
+  const std::string aside = dbPath().string() + ".corrupt";
+  ASSERT_TRUE(FileManager::fileExists(aside));
+  const auto fresh = FileManager::identityOf(dbPath());
+  const auto copy = FileManager::contentsAtPath(aside);
+
+  EXPECT_TRUE(second->moved());
+  EXPECT_FALSE(second->execute("insert into chinesesymbol values ('late', 1, null)"));
+  const auto judged = second->identity();
+  second = KLStoreDatabase::openSeeded("user_symbol.sqlite", "user_symbol", &judged);
+  ASSERT_TRUE(second);
+  EXPECT_FALSE(second->moved());
+  EXPECT_EQ(FileManager::identityOf(dbPath()), fresh);
+  EXPECT_FALSE(FileManager::fileExists(aside + ".2"));
+  EXPECT_EQ(FileManager::contentsAtPath(aside), copy);
+  EXPECT_TRUE(log.contains("user_symbol.sqlite was set aside already; the file there is used"));
+  EXPECT_TRUE(second->execute("insert into chinesesymbol values ('late', 1, null)"));
+  EXPECT_EQ(feq("chinesesymbol", "late"), 1);
+}
+
+// Another process set the store aside: the connection here opens the file at the path, and
+// the use it counts lands there, not in the copy.
+TEST_F(KLUserSymbolOperateTest, AStoreSetAsideElsewhereIsLeftForTheOneAtThePath) {
+  ASSERT_TRUE(KLUserSymbolOperate::getChineseSymbolArray());
+  const auto identity = FileManager::identityOf(dbPath());
+  ASSERT_TRUE(identity);
+  const auto aside = FileManager::setAside(dbPath(), *identity);
+  ASSERT_TRUE(aside);
+  ASSERT_TRUE(FileManager::copyItem(*Bundle::main()->pathForResource("user_symbol", "sqlite"),
+                                    dbPath()));
+  EXPECT_TRUE(KLUserSymbolOperate::insertChineseSymbolWithFeq("★", 1));
+  EXPECT_EQ(feq("chinesesymbol", "★"), 1);
+  SQLite::Database copy(aside->string());
+  SQLite::Statement q(copy, "select count(*) from chinesesymbol where name = '★'");
+  ASSERT_TRUE(q.executeStep());
+  EXPECT_EQ(q.getColumn(0).getInt(), 0);
+}
+
 // Another connection (the containing application, a second keyboard process) holding a
 // write lock for a moment makes the store wait instead of failing at once.
 TEST_F(KLUserSymbolOperateTest, AWriteWaitsForAnotherConnection) {

@@ -147,7 +147,7 @@ TEST_F(KLEmojiHomeViewTest, HistoryKeepsThirtyAndStoresNoEmptyItems) {
   EXPECT_EQ(history[0], "😡");
   EXPECT_EQ(history[29], "e28");  // e29 fell out
 
-  page->saveHistoryEmoji();
+  // Stored when picked: the keyboard may go away on this page, without the back key.
   auto stored = PropertyList::readFile(listPath());
   ASSERT_TRUE(stored.has_value());
   const auto& storedHistory = *(*stored)["History"].array();

@@ -1,11 +1,16 @@
 #include "tools/pavona/scenes/Scenes.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <iterator>
 #include <map>
 #include <utility>
+
+#include <signal.h>
+#include <unistd.h>
 
 #include "keyboard/data/KLResourceManager.h"
 #include "keyboard/ui/KLDeviceUtil.h"
@@ -76,6 +81,23 @@ void installHost() {
   KLSizeUtil::setInputViewSize(nullptr, [] { return Environment::hostKeyboardWidth(); });
 }
 
+// Where the scenes' own homes are made: <home>/Library/Caches/scenes. Those of programs that
+// ended without removing theirs (killed) are removed first.
+std::filesystem::path sceneHomesFolder() {
+  const std::filesystem::path folder = FileManager::cachesDirectory() / "scenes";
+  std::error_code ec;
+  for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end;
+       it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (!name.starts_with("scene-")) continue;
+    const long pid = std::strtol(name.c_str() + 6, nullptr, 10);
+    if (pid > 0 && (::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH)) continue;
+    std::error_code ignored;
+    std::filesystem::remove_all(it->path(), ignored);
+  }
+  return folder;
+}
+
 }  // namespace
 
 double keyboardWidth() { return Environment::hostKeyboardWidth(); }
@@ -97,8 +119,10 @@ bool withScene(const Scene& scene, const PaintOptions& options,
   }
   bool painted = false;
   {
-    // The home goes last: views and owners may still write settings while they go away.
-    TemporaryHome home;
+    // The home goes last: views and owners may still write settings while they go away. It
+    // lies in the home folder, as everything the program writes does.
+    const std::filesystem::path scenes = sceneHomesFolder();
+    TemporaryHome home(scenes, "scene-" + std::to_string(::getpid()) + "-");
     forgetEarlierScenes();
     Environment::apply(*profile);
     if (options.landscape.value_or(scene.landscape)) {
