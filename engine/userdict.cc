@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <cmath>
-#include <cstdio>
 #include <climits>
+#include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <memory>
@@ -62,8 +62,8 @@ int64_t nanoseconds(const struct timespec& t) {
 // Reads a whole file, without following a link at its name. False when it exists but cannot
 // be read; a missing file reads as empty with *missing set. *read_only: the file may only be
 // read (a read-only folder or file).
-bool read_file(const std::string& path, std::vector<uint8_t>* bytes, bool* missing,
-               bool* read_only, struct stat* st) {
+bool read_file(const std::string& path, std::vector<uint8_t>* bytes, bool* missing, bool* read_only,
+               struct stat* st) {
   *missing = false;
   *read_only = false;
   bytes->clear();

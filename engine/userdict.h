@@ -212,7 +212,7 @@ class UserDict : public AtomDictBase {
   State state_ = kStateNone;
   bool damaged_ = false;
   bool read_only_ = false;
-  Stamp stamp_;                       // the file as last read or written
+  Stamp stamp_;                        // the file as last read or written
   std::vector<uint32_t> base_scores_;  // id - start id -> score word at the base
   int32_t base_total_nfreq_ = 0;
   Info info_;

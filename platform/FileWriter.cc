@@ -61,8 +61,8 @@ FileWriter::FileWriter(Path target, Path temporary)
   constexpr int kTries = 8;
   for (int i = 0; i < kTries && fd_ < 0; ++i) {
     clearTemporary(temporary_);
-    const int fd = ::open(temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                          0644);
+    const int fd =
+        ::open(temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
     if (fd < 0) {
       if (errno == EEXIST) continue;
       fail("cannot create " + temporary_.string() + ": " + reason());

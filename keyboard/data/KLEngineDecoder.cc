@@ -139,9 +139,11 @@ bool startUserDictAfresh(const std::string& systemDict, const std::string& userD
   return ready;
 }
 
-// The user dictionary the engine is given: none when the file may not be read or written
-// (said once for each such file; it is left as it is, and nothing is learned). Engine lock held.
-std::string usableUserDict(const std::string& userDict) {
+// The user dictionary the engine is given: none when the file may not be read (said once for
+// each such file; it is left as it is, and nothing is learned). One that reads but may not be
+// written is given all the same (what it learned is offered): `readOnly` gets the line that
+// says so, said once the load shows it is a dictionary. Engine lock held.
+std::string usableUserDict(const std::string& userDict, std::optional<std::string>* readOnly) {
   static std::optional<std::optional<platform::FileIdentity>> saidOf;
   if (platform::FileManager::kindOf(userDict) != platform::FileKind::File &&
       platform::FileManager::kindOf(userDict) != platform::FileKind::Unreachable) {
@@ -155,18 +157,20 @@ std::string usableUserDict(const std::string& userDict) {
   const int error = errno;
   const bool readable = ::access(userDict.c_str(), R_OK) == 0;
   const auto identity = platform::FileManager::identityOf(userDict);
-  if (saidOf != identity) {
-    saidOf = identity;
-    // One that reads is opened all the same: what it learned is offered, nothing is kept.
-    platform::Log::warning(
-        kDecoderArea,
-        userDict + (readable ? " cannot be written (" : " cannot be read (") +
-            std::strerror(error) +
-            (readable ? "): what it learned is offered, nothing new is kept; the file is left "
-                        "as it is"
-                      : "): learning is off; the file is left as it is"));
+  const bool fresh = saidOf != identity;
+  saidOf = identity;
+  if (readable) {
+    if (fresh) {
+      *readOnly = userDict + " is read-only (" + std::strerror(error) +
+                  "): what it learned is offered, nothing new is kept; the file is left as it is";
+    }
+    return userDict;
   }
-  return readable ? userDict : "";
+  if (fresh) {
+    platform::Log::warning(kDecoderArea, userDict + " cannot be read (" + std::strerror(error) +
+                                             "): learning is off; the file is left as it is");
+  }
+  return "";
 }
 
 // The engine saves the user dictionary under a lock on a file of its own beside it
@@ -231,7 +235,8 @@ bool KLEngineDecoder::open() {
         "was " + std::string(platform::FileManager::describe(kind)) + ", not a dictionary");
   }
   keepLockFileUsable(userDictPath);
-  const std::string userDict = usableUserDict(userDictPath);
+  std::optional<std::string> readOnly;
+  const std::string userDict = usableUserDict(userDictPath, &readOnly);
   const auto judged = platform::FileManager::identityOf(userDictPath);
   decoderReady = openEngine(systemDict.c_str(), userDict.c_str());
   const std::optional<FileSignature> failed = decoderReady ? std::nullopt : signatureOf(systemDict);
@@ -257,6 +262,8 @@ bool KLEngineDecoder::open() {
   }
   if (decoderReady && !userDict.empty() && im_user_dict_damaged()) {
     decoderReady = startUserDictAfresh(systemDict, userDict, judged, "was damaged");
+  } else if (readOnly) {
+    platform::Log::warning(kDecoderArea, *readOnly);
   }
   lastFailedDictionary = decoderReady ? std::nullopt : signatureOf(systemDict);
   return decoderReady;

@@ -206,8 +206,8 @@ size_t keepRowsOf(const fs::path& aside, const fs::path& fresh) {
 // now, or the file cannot be locked (a damaged header): the move goes on all the same.
 std::unique_ptr<SQLite::Database> holdWriters(const fs::path& path, const FileIdentity& judged) {
   try {
-    auto held = std::make_unique<SQLite::Database>(
-        path.string(), SQLite::OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW);
+    auto held = std::make_unique<SQLite::Database>(path.string(),
+                                                   SQLite::OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW);
     int moved = 1;
     sqlite3_file_control(held->getHandle(), "main", SQLITE_FCNTL_HAS_MOVED, &moved);
     const auto now = FileManager::identityOf(path);

@@ -17,9 +17,9 @@ namespace pavona {
 /// Tab 1 of the expression host: the system emoji in five groups and a History, chosen in a
 /// column of six icon buttons, shown in a scrolling grid. A tap inserts the emoji and puts it
 /// at the front of the History (at most 30); the History is stored in "Emoji_New.plist" at
-/// once, and again when the host closes by its back key. Every group shows five empty cells at its end so that
-/// the floating send and delete keys never hide an emoji; those never enter the History.
-/// Main thread only.
+/// once, and again when the host closes by its back key. Every group shows five empty cells at its
+/// end so that the floating send and delete keys never hide an emoji; those never enter the
+/// History. Main thread only.
 class KLEmojiHomeView : public KLEmojiSubview,
                         public platform::CollectionViewDataSource,
                         public platform::CollectionViewDelegateFlowLayout {

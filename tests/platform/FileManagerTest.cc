@@ -155,17 +155,17 @@ TEST_F(FileManagerTest, TheWriterNeverWritesThroughALink) {
   ASSERT_TRUE(FileManager::writeAtomically(docs / "source", "copied"));
   for (const Case& c : std::vector<Case>{
            {"a link at the temporary's name",
-            [&](const fs::path&, const fs::path& tmp) { fs::create_symlink(target, tmp); }},
+            [&](const fs::path&, const fs::path&tmp) { fs::create_symlink(target, tmp); }},
            {"a dangling link at the temporary's name",
-            [&](const fs::path&, const fs::path& tmp) {
+            [&](const fs::path&, const fs::path&tmp) {
               fs::create_symlink(outside / "none", tmp);
             }},
            {"a link at the file's name",
-            [&](const fs::path& file, const fs::path&) { fs::create_symlink(target, file); }},
+            [&](const fs::path&file, const fs::path&) { fs::create_symlink(target, file); }},
            {"a leftover temporary",
-            [&](const fs::path&, const fs::path& tmp) { std::ofstream(tmp) << "half a file"; }},
+            [&](const fs::path&, const fs::path&tmp) { std::ofstream(tmp) << "half a file"; }},
            {"a fifo at the temporary's name",
-            [&](const fs::path&, const fs::path& tmp) { ::mkfifo(tmp.c_str(), 0600); }},
+            [&](const fs::path&, const fs::path&tmp) { ::mkfifo(tmp.c_str(), 0600); }},
        }) {
     SCOPED_TRACE(c.what);
     std::ofstream(target, std::ios::trunc) << "outside";
@@ -194,13 +194,13 @@ TEST_F(FileManagerTest, TheWriterKeepsAFileAnotherPutThereFirstWhenAskedTo) {
   ASSERT_TRUE(FileManager::writeAtomically(docs / "source", "seed"));
   ASSERT_TRUE(FileManager::writeAtomically(docs / "store", "learned"));
   std::string error;
-  EXPECT_FALSE(
-      FileWriter::copyFile(docs / "source", docs / "store", docs / ".store.seeding", &error, false));
+  EXPECT_FALSE(FileWriter::copyFile(docs / "source", docs / "store", docs / ".store.seeding",
+                                    &error, false));
   EXPECT_EQ(error, "exists");
   EXPECT_EQ(FileManager::contentsAtPath(docs / "store"), "learned");
   EXPECT_FALSE(FileManager::fileExists(docs / ".store.seeding"));
-  EXPECT_TRUE(FileWriter::copyFile(docs / "source", docs / "fresh", docs / ".fresh.seeding",
-                                   &error, false));
+  EXPECT_TRUE(FileWriter::copyFile(docs / "source", docs / "fresh", docs / ".fresh.seeding", &error,
+                                   false));
   EXPECT_EQ(FileManager::contentsAtPath(docs / "fresh"), "seed");
 }
 

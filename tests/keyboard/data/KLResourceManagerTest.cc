@@ -105,6 +105,41 @@ class ResourceFixture : public ::testing::Test {
 
 using KLResourceManagerInstallTest = ResourceFixture;
 
+// An install killed after it stored the version, while it copied the files after the
+// dictionary: the next start finds it unfinished and finishes it, without a line.
+TEST_F(KLResourceManagerInstallTest, AnInstallStoppedAfterTheVersionIsFinishedInSilence) {
+  auto manager = KLResourceManager::sharedManager();
+  manager->transferResources();
+  for (const char* name : {"number_frequency.db", "first_letter_cache"}) {
+    SCOPED_TRACE(name);
+    fs::remove(documents() / name);
+    writeFile(documents() / ("." + std::string(name) + ".installing"), "half");
+    EXPECT_FALSE(manager->isDateNew());
+    platform::LogCapture log(platform::LogLevel::Warning);
+    manager->transferResources();
+    EXPECT_TRUE(manager->isDateNew());
+    EXPECT_TRUE(log.lines().empty()) << testing::PrintToString(log.lines());
+    EXPECT_EQ(FileManager::contentsOfDirectory(documents()),
+              (std::vector<std::string>{"dict_pinyin.dat", "first_letter_cache",
+                                        "number_frequency.db", "usr_dict.dat"}));
+  }
+}
+
+// While an application runs, the standard store is its own file: the data version is read
+// from the keyboard's all the same, so the app's start installs nothing again.
+TEST_F(KLResourceManagerInstallTest, TheDataVersionHasOneHomeInEveryProcess) {
+  KLResourceManager::sharedManager()->transferResources();
+  const auto installed = FileManager::identityOf(documents() / "dict_pinyin.dat");
+  auto own = std::make_shared<SettingsStore>(home_.path() / "Library" / "Preferences" /
+                                             "com.pavona.board.plist");
+  SettingsStore::setStandard(own);
+  EXPECT_TRUE(KLResourceManager::sharedManager()->isDateNew());
+  KLResourceManager::sharedManager()->transferResources();
+  EXPECT_EQ(FileManager::identityOf(documents() / "dict_pinyin.dat"), installed);
+  EXPECT_FALSE(own->stringForKey("dat_vison"));
+  SettingsStore::setStandard(nullptr);
+}
+
 TEST_F(KLResourceManagerInstallTest, FirstStartInstallsEverything) {
   auto manager = KLResourceManager::sharedManager();
   EXPECT_EQ(manager, KLResourceManager::sharedManager());

@@ -342,8 +342,8 @@ TEST_F(KLUserSymbolOperateTest, AStoreSetAsideElsewhereIsLeftForTheOneAtThePath)
   ASSERT_TRUE(identity);
   const auto aside = FileManager::setAside(dbPath(), *identity);
   ASSERT_TRUE(aside);
-  ASSERT_TRUE(FileManager::copyItem(*Bundle::main()->pathForResource("user_symbol", "sqlite"),
-                                    dbPath()));
+  ASSERT_TRUE(
+      FileManager::copyItem(*Bundle::main()->pathForResource("user_symbol", "sqlite"), dbPath()));
   EXPECT_TRUE(KLUserSymbolOperate::insertChineseSymbolWithFeq("★", 1));
   EXPECT_EQ(feq("chinesesymbol", "★"), 1);
   SQLite::Database copy(aside->string());

@@ -12,8 +12,8 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
-#include <random>
 #include <optional>
+#include <random>
 #include <regex>
 #include <string>
 #include <thread>
@@ -236,12 +236,10 @@ struct Word {
   const char* digits;
 };
 constexpr Word kWords[] = {
-    {"食盐", "shiyan", "744926"},     {"天气", "tianqi", "8426474"},
-    {"朋友", "pengyou", "7364968"},   {"学校", "xuexiao", "9839426"},
-    {"电话", "dianhua", "3426482"},   {"音乐", "yinyue", "9469983"},
-    {"北京", "beijing", "2345464"},   {"工作", "gongzuo", "4664986"},
-    {"问题", "wenti", "93684"},       {"时间", "shijian", "7445426"},
-    {"世界", "shijie", "744543"},     {"医生", "yisheng", "9474364"},
+    {"食盐", "shiyan", "744926"},   {"天气", "tianqi", "8426474"},  {"朋友", "pengyou", "7364968"},
+    {"学校", "xuexiao", "9839426"}, {"电话", "dianhua", "3426482"}, {"音乐", "yinyue", "9469983"},
+    {"北京", "beijing", "2345464"}, {"工作", "gongzuo", "4664986"}, {"问题", "wenti", "93684"},
+    {"时间", "shijian", "7445426"}, {"世界", "shijie", "744543"},   {"医生", "yisheng", "9474364"},
 };
 
 class SharedHomeTest : public testing::Test {
@@ -255,11 +253,10 @@ class SharedHomeTest : public testing::Test {
   bool learnWord(const Word& word, bool keypad, const fs::path& scratch) {
     const std::string script = keypad ? std::string(word.digits) + " pick:=" + word.hanzi
                                       : std::string(word.letters) + " pick:=" + word.hanzi;
-    const auto run = runShell(quotedArg(releasePavona()) + " sim --home " +
-                                  quotedArg(home_.string()) + " --panel " +
-                                  (keypad ? "ninekey" : "qwerty") + " --script " +
-                                  quotedArg(script),
-                              scratch);
+    const auto run = runShell(
+        quotedArg(releasePavona()) + " sim --home " + quotedArg(home_.string()) + " --panel " +
+            (keypad ? "ninekey" : "qwerty") + " --script " + quotedArg(script),
+        scratch);
     return run.status == 0 && run.out.starts_with(word.hanzi);
   }
 
@@ -329,9 +326,8 @@ TEST_F(SharedHomeTest, ADamagedStoreIsSetAsideOnceAndNoWordIsLost) {
       const Word* word = &kWords[next];
       const bool keypad = (round + p) % 2 == 0;
       const fs::path scratch = temporary_.path() / ("run-" + std::to_string(next));
-      runs.emplace_back([&, word, keypad, p, scratch] {
-        typed[p] = learnWord(*word, keypad, scratch);
-      });
+      runs.emplace_back(
+          [&, word, keypad, p, scratch] { typed[p] = learnWord(*word, keypad, scratch); });
       learned.emplace_back(word, keypad);
     }
     for (auto& run : runs) run.join();
@@ -475,7 +471,8 @@ TEST_P(LinkedHomeFileTest, NothingOutsideTheHomeChangesAndOneLineSaysWhat) {
     }
     const auto lines = linesIn(said);
     EXPECT_LE(lines.size(), start == 0 ? 1u : 0u) << said;
-    if (start == 0 && !c.atTemporary && std::string(c.written.file) != "Documents/first_letter_cache")
+    if (start == 0 && !c.atTemporary &&
+        std::string(c.written.file) != "Documents/first_letter_cache")
       EXPECT_EQ(lines.size(), 1u) << "a link at the file's name is said";
     EXPECT_EQ(fileText(outside), "outside the home");
     EXPECT_EQ(fs::directory_iterator(outside.parent_path())->path(), outside);
