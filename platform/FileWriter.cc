@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <system_error>
@@ -57,9 +58,10 @@ FileWriter::FileWriter(Path target, Path temporary)
   std::error_code ec;
   if (target_.has_parent_path()) fs::create_directories(target_.parent_path(), ec);
   // Created only where nothing stands; a writer that lost its fresh temporary to another's
-  // clearing before it locked it creates it again.
-  constexpr int kTries = 8;
-  for (int i = 0; i < kTries && fd_ < 0; ++i) {
+  // clearing before it locked it creates it again. Each such loss is another writer's
+  // progress, so it ends; a bound in time keeps a writer from waiting for ever all the same.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (fd_ < 0 && std::chrono::steady_clock::now() < deadline) {
     clearTemporary(temporary_);
     const int fd =
         ::open(temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);

@@ -301,6 +301,8 @@ std::unique_ptr<KLSQLiteDatabase> KLStoreDatabase::openSeeded(std::string_view f
                                                               std::string_view resource,
                                                               const FileIdentity* damaged) {
   const fs::path path = pathFor(fileName);
+  // Judged first: the library reads a journal it finds beside the file at every open and lock.
+  if (!sideFilesUsable(path)) return nullptr;
   if (damaged) {
     const Replaced replaced = replaceAside(path, *damaged, "is damaged", true, resource, true);
     if (replaced == Replaced::Failed) return nullptr;
@@ -324,7 +326,6 @@ std::unique_ptr<KLSQLiteDatabase> KLStoreDatabase::openSeeded(std::string_view f
       return nullptr;
     }
   }
-  if (!sideFilesUsable(path)) return nullptr;
   KLSqlFailure failure = KLSqlFailure::None;
   FileIdentity judged;
   auto database = KLSQLiteDatabase::open(path.string(), &failure, false, &judged);

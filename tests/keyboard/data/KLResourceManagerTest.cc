@@ -315,9 +315,12 @@ void writeZipWithDamagedEntry(const fs::path& path,
 }
 
 // The data files and whatever else lies in the documents directory, hidden files too.
+// The files of a folder, but for the lock the user dictionary's saves take (no install's).
 std::vector<std::string> folderContents(const fs::path& folder) {
   std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename());
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    if (entry.path().filename() != ".usr_dict.dat.lock") names.push_back(entry.path().filename());
+  }
   std::sort(names.begin(), names.end());
   return names;
 }

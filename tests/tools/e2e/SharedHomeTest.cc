@@ -236,8 +236,8 @@ struct Word {
   const char* digits;
 };
 constexpr Word kWords[] = {
-    {"食盐", "shiyan", "744926"},   {"天气", "tianqi", "8426474"},  {"朋友", "pengyou", "7364968"},
-    {"学校", "xuexiao", "9839426"}, {"电话", "dianhua", "3426482"}, {"音乐", "yinyue", "9469983"},
+    {"食盐", "shiyan", "744926"},   {"天气", "tianqi", "842674"},   {"朋友", "pengyou", "7364968"},
+    {"学校", "xuexiao", "9839426"}, {"电话", "dianhua", "3426482"}, {"音乐", "yinyue", "946983"},
     {"北京", "beijing", "2345464"}, {"工作", "gongzuo", "4664986"}, {"问题", "wenti", "93684"},
     {"时间", "shijian", "7445426"}, {"世界", "shijie", "744543"},   {"医生", "yisheng", "9474364"},
 };
@@ -472,8 +472,9 @@ TEST_P(LinkedHomeFileTest, NothingOutsideTheHomeChangesAndOneLineSaysWhat) {
     const auto lines = linesIn(said);
     EXPECT_LE(lines.size(), start == 0 ? 1u : 0u) << said;
     if (start == 0 && !c.atTemporary &&
-        std::string(c.written.file) != "Documents/first_letter_cache")
+        std::string(c.written.file) != "Documents/first_letter_cache") {
       EXPECT_EQ(lines.size(), 1u) << "a link at the file's name is said";
+    }
     EXPECT_EQ(fileText(outside), "outside the home");
     EXPECT_EQ(fs::directory_iterator(outside.parent_path())->path(), outside);
   }
