@@ -229,7 +229,8 @@ TEST_F(KeyboardViewControllerTest, TheShownPanelWarmsUpOnceItsDataAreInPlace) {
   // Data current: the panel warms as the keyboard appears.
   const auto documents = platform::FileManager::documentsDirectory();
   std::filesystem::create_directories(documents);
-  for (const char* file : {"usr_dict.dat", "dict_pinyin.dat"})
+  for (const char* file :
+       {"usr_dict.dat", "dict_pinyin.dat", "number_frequency.db", "first_letter_cache"})
     std::ofstream(documents / file) << "x";
   SettingsStore::standard()->setString(platform::Bundle::main()->shortVersionString(), "dat_vison");
   setSwitch(0);
