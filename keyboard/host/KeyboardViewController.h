@@ -75,6 +75,9 @@ class KeyboardViewController : public platform::InputViewController,
   static double lowHeight(bool landscape, bool tabletRow);
   /// Closes the overlay, sizes the keyboard for the installed panel and lays it out.
   void resetLayout();
+  /// Lays the panels out again when the view's width changed since they were laid out: a
+  /// turn reports the new orientation before the view has its new width.
+  void updateViewConstraints() override;
   /// Fixes the view's height with one constraint; nothing when unchanged or not yet sized.
   virtual void setKeyBoardViewHeight(double height);
   const platform::LayoutConstraintPtr& heightConstraint() const { return heightConstraint_; }
@@ -184,6 +187,7 @@ class KeyboardViewController : public platform::InputViewController,
   std::shared_ptr<KLTabletPanel> iPadKeyboardView_;
   bool isIphoneAppOnIpad_ = false;
   bool lastOrientationIsLandscape_ = false;
+  double laidOutWidth_ = 0;  // the view's width at the last resetLayout
   KLPanelState state_ = KLPanelState::kNone;
   std::shared_ptr<platform::WebView> gotoAppWeb_;
   std::shared_ptr<platform::Button> nextKeyboardButton_;

@@ -26,6 +26,7 @@ double KeyboardViewController::lowHeight(bool landscape, bool tabletRow) {
 void KeyboardViewController::resetLayout() {
   if (!nineKeyboardView_ && !qwertyKeyboardView_ && !iPadKeyboardView_) return;
   const bool land = landscape();
+  laidOutWidth_ = view().bounds().width();
 
   closeSettingView();
 
@@ -81,6 +82,11 @@ void KeyboardViewController::setKeyBoardViewHeight(double height) {
     heightConstraint_ = constraint;
     root.addConstraint(constraint);
   });
+}
+
+void KeyboardViewController::updateViewConstraints() {
+  InputViewController::updateViewConstraints();
+  if (laidOutWidth_ > 0 && view().bounds().width() != laidOutWidth_) resetLayout();
 }
 
 int KeyboardViewController::supportedInterfaceOrientations() {
