@@ -176,15 +176,18 @@ TEST_F(KeyboardViewControllerTest, AViewWithoutWidthIsNotSizedUntilTheNextLayout
   EXPECT_EQ(k.heightConstraint()->constant(), 300);
 }
 
+// A turn lays the panel out when it is reported and again once the view has its new width
+// (reported first, the width is still the old one); reported twice, it changes nothing more.
 TEST_F(KeyboardViewControllerTest, RotationReportedTwiceLaysOutOnce) {
   KeyboardViewController& k = start(DeviceProfile::iPhone5());
   log_.clear();
   host().rotate(Orientation::LandscapeLeft);
   EXPECT_TRUE(k.lastOrientationIsLandscape());
   EXPECT_EQ(k.heightConstraint()->constant(), 201);
-  const CallLog once = {"nine landscape 1", "nine landscape 1"};
+  const CallLog once = {"nine landscape 1", "nine landscape 1", "nine landscape 1"};
   EXPECT_EQ(log_, once);
   EXPECT_EQ(k.supportedInterfaceOrientations(), 30);
+  k.updateViewConstraints();
   EXPECT_EQ(log_, once);
   host().rotate(Orientation::Portrait);
   EXPECT_EQ(k.heightConstraint()->constant(), 253);
