@@ -1,5 +1,8 @@
 #include "keyboard/candidates/KLCandidateCollectionView.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "keyboard/candidates/KLCandidateCollectionViewCell.h"
 #include "keyboard/candidates/KLCandidateMetrics.h"
 #include "keyboard/candidates/KLCandidateViewFullLayout.h"
@@ -103,7 +106,8 @@ void KLCandidateCollectionView::setCandidates(KLCandidateListRef candidates) {
 }
 
 bool KLCandidateCollectionView::ignoreFirstCandidate() const {
-  if (type_ != KLCandidateLayoutType::kStrip || candidateCount() == 0) return false;
+  if (type_ != KLCandidateLayoutType::kStrip || candidateCount() == 0 || showsFirstCandidate_)
+    return false;
   const KLCandidateItem& first = candidates_->front();
   if (const auto* text = std::get_if<std::string>(&first)) {
     if (inMode()) return false;
@@ -326,7 +330,11 @@ std::shared_ptr<platform::CollectionViewCell> KLCandidateCollectionView::cellFor
   } else {
     label.setAdjustsFontSizeToFitWidth(true);
   }
-  label.setFont(cellFont(type_));
+  platform::Font font = cellFont(type_);
+  // A strip under a line of its owner's keeps a margin above and below its words.
+  if (type_ == KLCandidateLayoutType::kStrip && bounds().height() > 1)
+    font.pointSize = std::min(font.pointSize, std::floor(bounds().height() * 0.72));
+  label.setFont(font);
   label.setTextColor(Color::black());
   using enum KLCandidateLayoutType;
   cell->setShowShortSeparator(type_ == kColumn || type_ == kTabletColumn);

@@ -86,6 +86,10 @@ class KLCandidateCollectionView : public platform::CollectionView,
   /// Set by the nine-key panel on its own strip: the tablet background rule differs there.
   bool inNineKeyPanel() const { return inNineKeyPanel_; }
   void setInNineKeyPanel(bool inPanel) { inNineKeyPanel_ = inPanel; }
+  /// Whether a one-row strip shows the first candidate too (its owner has no row of its own
+  /// for it); false by default.
+  bool showsFirstCandidate() const { return showsFirstCandidate_; }
+  void setShowsFirstCandidate(bool shows) { showsFirstCandidate_ = shows; }
 
   /// Not owned: reads null once the delegate has gone.
   KLCandidateCollectionViewDelegate* candidateDelegate() const { return candidateDelegate_.get(); }
@@ -183,6 +187,7 @@ class KLCandidateCollectionView : public platform::CollectionView,
   bool iPadHideFunctionButton_ = false;
   bool iPadIgnoreCandidateUpdate_ = false;
   bool inNineKeyPanel_ = false;
+  bool showsFirstCandidate_ = false;
   bool landscape_ = false;
   platform::TrackedRef<KLCandidateCollectionViewDelegate> candidateDelegate_;
   std::shared_ptr<platform::Layer> topLayer_;

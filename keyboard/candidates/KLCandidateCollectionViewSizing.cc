@@ -55,7 +55,9 @@ ElementFacts factsOf(const KLCandidateItem* element) {
 
 Size KLCandidateCollectionView::itemSize(int index) const {
   using enum KLCandidateLayoutType;
-  const double h = KLCandidateMetrics::rowHeight();
+  double h = KLCandidateMetrics::rowHeight();
+  // A strip under a line of its owner's (the 26-key bar's pinyin) is less tall than a row.
+  if (type_ == kStrip && bounds().height() > 1) h = std::min(h, bounds().height());
   const double viewWidth = bounds().width();
   if (listType_ == KLCandidateListType::kNumbers) return {viewWidth / 10, h};
   if (listType_ == KLCandidateListType::kMailDomains) {

@@ -57,12 +57,14 @@ KLCandidateView::~KLCandidateView() = default;
 
 double KLCandidateView::rowHeight() { return KLCandidateMetrics::rowHeight(); }
 
-double KLCandidateView::twoRowHeight() {
-  if (KLDeviceUtil::tabletIdiom()) return 50;
-  if (KLCandidateMetrics::isIphoneAppOnIpad()) return 80;
-  if (KLDeviceUtil::screenHeight(667)) return 90;
-  if (KLDeviceUtil::screenHeight(736)) return 94;
-  return 80;
+double KLCandidateView::pinyinLineHeight() { return rowHeight() >= 45 ? 16 : 15; }
+
+bool KLCandidateView::showsWords() const {
+  return type_ == KLCandidateListType::kWords && wordArray_ && !wordArray_->empty();
+}
+
+double KLCandidateView::stripTop() const {
+  return !KLDeviceUtil::tabletIdiom() && showsWords() ? pinyinLineHeight() : 0;
 }
 
 double KLCandidateView::barWidth() { return KLCandidateMetrics::barWidth(); }
@@ -94,20 +96,10 @@ ImagePtr KLCandidateView::image(const char* name) const { return Image::named(na
 void KLCandidateView::whiteStrip() { collectView_->setBackgroundColor(Color::whiteColor()); }
 
 void KLCandidateView::placeModeList() {
-  const bool pad = KLDeviceUtil::tabletIdiom();
-  if (!pad) {
-    if (frame().height() == twoRowHeight()) {
-      // Chinese mode: the list takes the upper row above the function row.
-      setThreeBtn();
-    } else {
-      UV::setHeight(*this, rowHeight());
-      pullBackState();
-      whiteStrip();
-    }
-  } else {
-    pullBackState();
-    whiteStrip();
-  }
+  // The list takes the function row's place, in Chinese as in English.
+  if (!KLDeviceUtil::tabletIdiom()) UV::setHeight(*this, rowHeight());
+  pullBackState();
+  whiteStrip();
 }
 
 void KLCandidateView::reSetCandidateByArray(KLCandidateListRef array, KLCandidateListType type) {
@@ -320,8 +312,8 @@ void KLCandidateView::pullBackState() {
   collectView_->setBackgroundColor(Color::clear());
   pushBtn_->expandFrameStateInWidth(frame().width());
   Rect strip = collectView_->frame();
-  strip.origin.y = 0;
-  strip.size.height = rowHeight();
+  strip.origin.y = stripTop();
+  strip.size.height = rowHeight() - stripTop();
   collectView_->setFrame(strip);
   collectView_->setContentInset(
       pushBtn_->isHidden() ? EdgeInsets{} : EdgeInsets{0, 0, 0, pushBtn_->frame().width()});
@@ -329,7 +321,7 @@ void KLCandidateView::pullBackState() {
     pushBtn_->setBackgroundImage(KLResourceManager::sharedManager()->expandButtonBackgroundPlus());
     pushBtn_->setBackgroundColor(Color::clear());
   }
-  if (type_ == KLCandidateListType::kWords) UV::setHeight(*this, twoRowHeight());
+  if (type_ == KLCandidateListType::kWords) UV::setHeight(*this, rowHeight());
   if (superview()) superview()->sendSubviewToBack(this);
 }
 

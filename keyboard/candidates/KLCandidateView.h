@@ -1,7 +1,9 @@
 #pragma once
-// The candidate bar on top of the 26-key panel. Two rows in Chinese mode (the strip with the
-// expand key above, the first candidate in large type or the function row below), one in
-// English mode; the expand key turns the strip into a grid over the whole panel and back.
+// The candidate bar on top of the 26-key panel: one row in Chinese and English alike, the
+// function row at rest and a list in its place while one shows; a composition's words take
+// the row under a thin top line the panel writes the spelled pinyin in (on a tablet the
+// first candidate shows in large type instead). The expand key turns the strip into a grid
+// over the whole panel and back.
 // It keeps only the list it shows: every choice goes back to the panel through
 // KLCandidateDelegate. Main thread only.
 
@@ -36,10 +38,15 @@ class KLCandidateView : public platform::ImageView,
 
   // ---- Row sizes (worked out afresh: they follow rotation and the host state) -------------
 
-  /// One row: 50 tablet, 40 phone app on a tablet, 45 at 667, 47 at 736, else 40.
+  /// The bar's one row: 50 tablet, 40 phone app on a tablet, 45 at 667, 47 at 736, else 40.
   static double rowHeight();
-  /// Two rows: 50 tablet, 80 phone app on a tablet, 90 at 667, 94 at 736, else 80.
-  static double twoRowHeight();
+  /// The phone bar's top line over a composition's words, where the owner shows the spelled
+  /// pinyin: 15, or 16 in a row of 45 points or more. The words take the rest of the row.
+  static double pinyinLineHeight();
+  /// The font of that line.
+  static platform::Font pinyinLineFont() {
+    return platform::Font::named("HelveticaNeue-Light", 12);
+  }
   /// Bar width W.
   static double barWidth();
   /// The first candidate's font, above the list.
@@ -124,6 +131,10 @@ class KLCandidateView : public platform::ImageView,
   const platform::Layer* separatorLine() const { return separatorLine_.get(); }
 
  private:
+  /// Whether the bar shows a composition's words (rather than its function row or a list).
+  bool showsWords() const;
+  /// Where the one-row strip's top lies: under the pinyin line while a phone bar shows words.
+  double stripTop() const;
   void chooseWord(const std::shared_ptr<KLNineKeyWord>& word, KLCandidateListType type);
   void setEmojiButtonImages();
   /// The settings key's selected image and long press.

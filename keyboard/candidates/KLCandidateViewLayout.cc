@@ -50,6 +50,8 @@ void KLCandidateView::initCandidateViews() {
     collectView_->setType(KLCandidateLayoutType::kStrip);
     collectView_->setFunctionType(pad ? KLCandidateFunctionType::kTabletMainStrip
                                       : KLCandidateFunctionType::kMainStrip);
+    // A phone bar has no first-candidate row: its strip holds the first word too.
+    collectView_->setShowsFirstCandidate(!pad);
     collectView_->layer().borderWidth = KLCandidateMetrics::onePixel();
     collectView_->layer().borderColor = KLPalette::kPanelBackground;
     collectView_->setBackgroundColor(Color::clear());
@@ -107,8 +109,7 @@ void KLCandidateView::initCandidateViews() {
                             [this](Control&, const Event*) { wordBtnClickedDown(); });
     lower.addSubview(titleButton_);
   }
-  const double y = frame().height() < R ? 0 : (pad ? 0 : R);
-  lower.setFrame({0, y, W, R});
+  lower.setFrame({0, 0, W, R});
 }
 
 void KLCandidateView::setCandidateButtonHidde(bool hidden) {
@@ -243,16 +244,19 @@ void KLCandidateView::setFrame(const Rect& rect) {
     layer().borderWidth = KLCandidateMetrics::onePixel();
     layer().borderColor = KLPalette::kHairline;
   }
-  const double W = barWidth(), R = rowHeight(), T = twoRowHeight();
+  const double W = barWidth(), R = rowHeight();
   const bool gridOpen = collectView_ && collectView_->type() == KLCandidateLayoutType::kGrid;
-  const bool candidateLayout =
-      pad ? (rect.height() >= 50 || gridOpen) : (rect.height() == T || gridOpen);
+  const bool candidateLayout = pad ? (rect.height() >= 50 || gridOpen) : (showsWords() || gridOpen);
+  // A phone bar's function row gives its place to the words and the grid.
+  if (!pad) wordLishView_->setHidden(candidateLayout);
   if (!candidateLayout) {
     setThreeBtn();
     wordLishView_->setFrame({0, 0, W, R});
     resetSettingBtn();
   } else {
-    wordLishView_->setFrame({0, pad ? 0.0 : R, W, R});
+    wordLishView_->setFrame({0, 0, W, R});
+    if (!pad && !gridOpen && collectView_)
+      collectView_->setFrame({0, stripTop(), W, R - stripTop()});
     if (pad && fistBackView_) {
       fistBackView_->setFrame({0, 0, rect.width(), wordLishView_->frame().height()});
     }

@@ -2,6 +2,7 @@
 // and pinyin label, and the bubble over a touched letter.
 #include "keyboard/host/KL26KeyBoardView.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "keyboard/candidates/KLCandidateView.h"
@@ -38,7 +39,7 @@ KL26KeyBoardView::KL26KeyBoardView(Rect frame) : KLKeyboardBaseView(frame) {
   setBackgroundColor(KLPalette::kPanelBackground);
   setIPadMode(KLDeviceUtil::tabletIdiom());
 
-  candidateHeight_ = candidateAreaHeight(ceStatus(), iPadMode());
+  candidateHeight_ = barRowHeight(iPadMode());
   const double width = frame.width();
   const KeyGeometry g = keyGeometry(layoutWidth(), width, ceStatus(), isLandScape(), false);
 
@@ -60,7 +61,7 @@ KL26KeyBoardView::KL26KeyBoardView(Rect frame) : KLKeyboardBaseView(frame) {
   pinyinLabel_ = std::make_shared<KLFirstWordLabel>();
   pinyinLabel_->setLineBreakMode(platform::LineBreakMode::TruncateHead);
   pinyinLabel_->setTextColor(KLPalette::kCaption);
-  pinyinLabel_->setFont(Font::systemFont(13));
+  pinyinLabel_->setFont(KLCandidateView::pinyinLineFont());
   pinyinLabel_->setText("");
   pinyinLabel_->setBackgroundColor(Color::clear());
   if (!KLDeviceUtil::tabletIdiom()) addSubview(pinyinLabel_);
@@ -108,18 +109,29 @@ KL26KeyBoardView::Bubble KL26KeyBoardView::makeBubble(const std::string& letter,
   const platform::Size size = image ? image->size() : fallback;
   const double middleHeight = middle ? middle->size().height : fallback.height;
   double w = size.width;
-  const double h = size.height;
+  double h = size.height;
+  double y = candidateHeight_ + keyFrame.y() + keyFrame.height() - middleHeight;
+  // Over the top row of a low panel (turned, under its one bar row) the head would rise above
+  // the panel, where nothing shows: it gives up the room it lacks, its corners and stem kept.
+  const double squeeze = image && y < 0 ? std::min(-y, h / 3) : 0;
+  y += squeeze;
+  h -= squeeze;
+  const double artKeyHeight = cls == 736 ? 46 : cls == 667 ? 45 : 41;
+  const platform::EdgeInsets rows =
+      squeeze > 0 ? platform::EdgeInsets{9, 0, artKeyHeight + 1, 0} : platform::EdgeInsets{};
   // The art's stem is as wide as a portrait key; over a wider key (landscape, a phone
   // application on a tablet) the bubble widens by the difference, stretched inside its stem,
   // so that the key never shows beside it.
   const double artKey = cls == 736 ? 35.2 : cls == 667 ? 31.7 : 28;
   if (image && keyFrame.width() > artKey + 0.5) {
     const double stemX = right ? w - artKey - 1 : left ? 1 : (w - artKey) / 2;
-    image = image->resizableWithCapInsets({0, stemX + 5, 0, w - stemX - artKey + 5});
+    image =
+        image->resizableWithCapInsets({rows.top, stemX + 5, rows.bottom, w - stemX - artKey + 5});
     w += keyFrame.width() - artKey;
+  } else if (squeeze > 0) {
+    image = image->resizableWithCapInsets(rows);
   }
 
-  const double y = candidateHeight_ + keyFrame.y() + keyFrame.height() - middleHeight;
   double x = keyFrame.x() - (w - keyFrame.width()) / 2;
   Rect labelFrame{0, 0, w, h - 30};
   if (right) {

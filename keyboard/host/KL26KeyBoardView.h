@@ -54,7 +54,7 @@ class KL26KeyBoardView : public KLKeyboardBaseView, public KLCandidateDelegate {
   /// Sizes of one screen class (736, 667 or any other height), before landscape scaling.
   struct Sizes {
     double margin, gap, rowTwoIndent, shiftWidth, rowThreeInset, spaceWidth, chineseEngWidth,
-        keyHeight, rowGap, topMargin, chineseBarHeight, englishBarHeight;
+        keyHeight, rowGap, topMargin, barHeight;
   };
   /// Where every key goes for one width, mode and orientation (key-container coordinates).
   struct KeyGeometry {
@@ -83,20 +83,13 @@ class KL26KeyBoardView : public KLKeyboardBaseView, public KLCandidateDelegate {
   /// The layout width: 360 iPad mini, 320 iPad, 320/568 for a phone app on a tablet, else
   /// the application frame's width.
   static double layoutWidth();
-  /// One candidate row (English bar): 50 tablet, 47 at 736, 45 at 667, else 40.
+  /// The bar's one row, in Chinese and English alike (the tools at rest, a list or the
+  /// composition's words over them): 50 tablet, 47 at 736, 45 at 667, else 40.
   static double barRowHeight(bool iPadMode);
-  /// The Chinese candidate area: 50 tablet, 94 at 736, 90 at 667, else 80.
-  static double chineseCandidateAreaHeight(bool iPadMode);
-  /// The candidate area for a mode: Chinese area unless `ceStatus` is 0.
-  static double candidateAreaHeight(int ceStatus, bool iPadMode);
   /// The panel height a relayout gives (tablet 264/297; else by mode and orientation).
   static double panelHeight(int ceStatus, bool landscape);
   /// The low keyboard height (the numeric panel's): 201/253 other, 280 at 667, 288 at 736.
   static double lowKeyboardHeight(bool landscape);
-  /// How much shorter Chinese makes the key rows (top margin, keys and gaps between rows) so
-  /// that its two-row candidate area fits the keyboard's one height; 1 in English and on a
-  /// tablet.
-  static double chineseRowFactor(int ceStatus, bool landscape);
   /// Horizontal and vertical landscape factors.
   static double horizontalFactor();
   /// The key pitch on the upright phone the screen class's sizes are made for.

@@ -57,9 +57,7 @@ void KL26KeyBoardView::closePopUps() {
 void KL26KeyBoardView::showPinyinLabel() { pinyinLabel_->setHidden(false); }
 
 void KL26KeyBoardView::restoreBarHeight() {
-  const bool chinese = KLSettings::qwertyChinese();
-  UIViewAdditions::setHeight(
-      *candidateView_, chinese ? chineseCandidateAreaHeight(iPadMode()) : barRowHeight(iPadMode()));
+  UIViewAdditions::setHeight(*candidateView_, barRowHeight(iPadMode()));
 }
 
 void KL26KeyBoardView::selectWordClicked(const KLCandidateItem& chosen, int index,
@@ -160,7 +158,7 @@ void KL26KeyBoardView::pushCandidateView(bool expanded) {
     pinyinLabel_->setFont(platform::Font::named("HelveticaNeue-Light", 15));
     bringSubviewToFront(pinyinLabel_.get());
   } else {
-    pinyinLabel_->setFont(platform::Font::named("HelveticaNeue-Light", 13));
+    pinyinLabel_->setFont(KLCandidateView::pinyinLineFont());
     pinyinLabel_->setFrame(collapsedPinyinFrame());
     pinyinLabel_->setCandidateStatus(KLCandidateStatus::kCollapsed);
   }

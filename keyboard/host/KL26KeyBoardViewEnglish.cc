@@ -142,7 +142,7 @@ void KL26KeyBoardView::chineseEngBtnClicked(platform::Button& /*key*/) {
     // English to Chinese.
     turn();
     storeSwitch(*step.store);
-    candidateHeight_ = chineseCandidateAreaHeight(iPadMode());
+    candidateHeight_ = barRowHeight(iPadMode());
     if (d) d->setKeyBoardHigh();
     commaBtn()->setAlpha(0);
     commaBtn()->setHidden(false);

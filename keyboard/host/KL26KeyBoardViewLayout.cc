@@ -35,13 +35,13 @@ KL26KeyBoardView::Sizes KL26KeyBoardView::sizes() {
   Sizes s{};
   switch (screenClass()) {
     case 736:
-      s = {4, 6, 25, 45, 18, 77, 87, 46, 14, 13, 94, 47};
+      s = {4, 6, 25, 45, 18, 77, 87, 46, 14, 13, 47};
       break;
     case 667:
-      s = {2, 6, 22, 42, 14.5, 71, 79, 45, 13, 13, 90, 45};
+      s = {2, 6, 22, 42, 14.5, 71, 79, 45, 13, 13, 45};
       break;
     default:
-      s = {2, 4, 18, 36, 12, 58, 68, 41, 13, 7, 80, 40};
+      s = {2, 4, 18, 36, 12, 58, 68, 41, 13, 7, 40};
       break;
   }
   // A phone app on a tablet is of the small class, but its margin and gap follow the
@@ -56,21 +56,11 @@ double KL26KeyBoardView::layoutWidth() { return KLSizeUtil::referenceWidth(); }
 
 double KL26KeyBoardView::barRowHeight(bool iPadMode) {
   if (iPadMode || KLDeviceUtil::tabletIdiom()) return 50;
-  return sizes().englishBarHeight;
-}
-
-double KL26KeyBoardView::chineseCandidateAreaHeight(bool iPadMode) {
-  if (iPadMode || KLDeviceUtil::tabletIdiom()) return 50;
-  return sizes().chineseBarHeight;
-}
-
-double KL26KeyBoardView::candidateAreaHeight(int ceStatus, bool iPadMode) {
-  return ceStatus != 0 ? chineseCandidateAreaHeight(iPadMode) : barRowHeight(iPadMode);
+  return sizes().barHeight;
 }
 
 // Chinese and English alike: the keyboard has one height on every panel, so switching
-// between them never moves the host's text. Chinese gives its second candidate row from the
-// keys' height (chineseRowFactor).
+// between them never moves the host's text.
 double KL26KeyBoardView::panelHeight(int /*ceStatus*/, bool landscape) {
   if (KLDeviceUtil::tabletIdiom()) return KLDeviceUtil::isiPad() ? 264 : 297;
   return lowKeyboardHeight(landscape);
@@ -109,12 +99,6 @@ double KL26KeyBoardView::verticalFactor() {
   return (landscapeHeight - bar) / (portraitHeight - bar);
 }
 
-double KL26KeyBoardView::chineseRowFactor(int ceStatus, bool landscape) {
-  if (ceStatus == 0 || KLDeviceUtil::tabletIdiom()) return 1;
-  const double height = lowKeyboardHeight(landscape);
-  return (height - chineseCandidateAreaHeight(false)) / (height - barRowHeight(false));
-}
-
 KL26KeyBoardView::KeyGeometry KL26KeyBoardView::keyGeometry(double layoutWidth, double panelWidth,
                                                             int ceStatus, bool landscape,
                                                             bool relayout) {
@@ -145,11 +129,6 @@ KL26KeyBoardView::KeyGeometry KL26KeyBoardView::keyGeometry(double layoutWidth, 
     rowGap *= vr;
     keyHeight *= vr;
   }
-  // The two-row candidate area of Chinese comes out of the key rows' height.
-  const double rows = chineseRowFactor(ceStatus, landscape);
-  top *= rows;
-  rowGap *= rows;
-  keyHeight *= rows;
   if (turned || wider) {
     // The keys widen, and the sizes across keep their proportion to them, so the gaps stay
     // the key gap and every row stays centred.
@@ -238,7 +217,7 @@ void KL26KeyBoardView::resetLayoutByLandscape(bool landscape) {
   }
   setFrame({old.origin, {width, height}});
 
-  candidateHeight_ = candidateAreaHeight(ceStatus(), iPadMode());
+  candidateHeight_ = barRowHeight(iPadMode());
   candidateView_->setFrame({0, 0, layoutWidth(), candidateHeight_});
   keyView_->setFrame({0, candidateHeight_, width, height - candidateHeight_});
 
@@ -267,7 +246,7 @@ void KL26KeyBoardView::resetButtonFrame() {
   keys.size.width = bounds().width();
   keyView_->setFrame(keys);
   setIPadMode(tablet);
-  candidateHeight_ = candidateAreaHeight(ceStatus(), iPadMode());
+  candidateHeight_ = barRowHeight(iPadMode());
 
   const double width = keyView_->bounds().width();
   layoutKeys(keyGeometry(width, width, ceStatus(), isLandScape(), true));

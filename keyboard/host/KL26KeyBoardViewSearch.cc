@@ -207,19 +207,12 @@ void KL26KeyBoardView::placePinyinLabel() {
 }
 
 platform::Rect KL26KeyBoardView::collapsedPinyinFrame() const {
-  const double bar = barRowHeight(iPadMode());
-  // At least the 80 points left of the first candidate's label; as far as its centred text
-  // leaves room, so that a pinyin that fits is not cut at its head.
-  double width = 80;
-  if (const auto* first = candidateView_ ? candidateView_->firstTextLabel() : nullptr;
-      first != nullptr && !first->isHidden() && !first->text().empty()) {
-    const platform::Rect f = first->convertRectToView(first->bounds(), this);
-    const double text = std::min(
-        f.width(),
-        platform::TextMeasurer::shared()->measure(first->text(), first->displayedFont()).width);
-    width = std::max(width, f.midX() - text / 2 - 6 - 6);
-  }
-  return {6, bar, std::min(width, bounds().width() - 12), 20};
+  // The bar's thin top line, over the words and up to the expand key.
+  double right = bounds().width() - 6;
+  if (const auto* expand = candidateView_ ? candidateView_->pushBtn() : nullptr;
+      expand != nullptr && !expand->isHidden())
+    right = std::min(right, expand->convertRectToView(expand->bounds(), this).x() - 4);
+  return {6, 0, std::max(0.0, right - 6), KLCandidateView::pinyinLineHeight()};
 }
 
 platform::Rect KL26KeyBoardView::expandedPinyinFrame() const {

@@ -52,10 +52,10 @@ class KLCandidateViewTest : public UiFixture {
  protected:
   void SetUp() override { Environment::apply(DeviceProfile::iPhone6()); }
 
-  // A bar on a 375 x 253 panel, in Chinese mode (two rows).
+  // A bar on a 375 x 253 panel.
   std::shared_ptr<KLCandidateView> makeBar() {
     panel_ = std::make_shared<View>(Rect{0, 0, 375, 253});
-    auto bar = KLCandidateView::create(nullptr, {0, 0, 375, KLCandidateView::twoRowHeight()});
+    auto bar = KLCandidateView::create(nullptr, {0, 0, 375, KLCandidateView::rowHeight()});
     bar->setDelegate(delegate_);
     panel_->addSubview(bar);
     return bar;
@@ -137,24 +137,30 @@ TEST_F(KLCandidateViewTest, ExpandButtonShowsForNonEmptyWordSymbolEmoticonAndMai
   }
 }
 
-TEST_F(KLCandidateViewTest, HeightChoosesCandidateLayoutOrFunctionRowWithTheWorkedFrames) {
+// One row whatever shows: a composition's words, first one included, under the pinyin line in
+// the function row's place; the function row when the list empties.
+TEST_F(KLCandidateViewTest, WordsTakeTheFunctionRowsPlaceUnderThePinyinLine) {
   auto bar = makeBar();
   bar->reSetCandidateByArray(list({word("你好", 0), word("你", 1)}), KLCandidateListType::kWords);
-  EXPECT_EQ(bar->frame(), (Rect{0, 0, 375, 90}));
+  EXPECT_EQ(bar->frame(), (Rect{0, 0, 375, 45}));
   // The strip runs under the expand key (its content stops short of it by the inset).
-  EXPECT_EQ(bar->collectView()->frame(), (Rect{0, 0, 375, 45}));
+  EXPECT_EQ(bar->collectView()->frame(), (Rect{0, 16, 375, 29}));
   EXPECT_GT(bar->collectView()->contentInset().right, 0);
+  EXPECT_EQ(bar->collectView()->numberOfItems(0), 2);
   EXPECT_EQ(bar->pushBtn()->frame(), (Rect{330, 0, 45, 45}));
-  EXPECT_EQ(bar->wordLishView().frame(), (Rect{0, 45, 375, 45}));
-  EXPECT_EQ(bar->firstTextLabel()->frame(), (Rect{80, 0, 215, 45}));
-  EXPECT_EQ(bar->firstTextLabel()->text(), "你好");
-  EXPECT_FALSE(bar->titleButton()->isHidden());
+  EXPECT_TRUE(bar->wordLishView().isHidden());
+  bar->collectView()->layoutIfNeeded();
+  auto first = bar->collectView()->cellForItem({0, 0});
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(first->frame().height(), 29);
 
-  // English mode: one row, the function row at the top.
-  bar->setFrame({0, 0, 375, 45});
+  // The list empties: the function row at the top.
+  bar->reSetCandidateByArray(list({}), KLCandidateListType::kWords);
+  EXPECT_EQ(bar->frame(), (Rect{0, 0, 375, 45}));
+  EXPECT_FALSE(bar->wordLishView().isHidden());
   EXPECT_EQ(bar->wordLishView().frame(), (Rect{0, 0, 375, 45}));
   EXPECT_FALSE(bar->settingBtn()->isHidden());
-  EXPECT_TRUE(bar->collectView()->isHidden());
+  EXPECT_TRUE(bar->pushBtn()->isHidden());
   // The arrangement of the right-hand keys on the 375 bar of the 667 screen.
   EXPECT_DOUBLE_EQ(bar->keyboardBtn()->frame().origin.x, 332);
   EXPECT_DOUBLE_EQ(bar->settingLayer()->frame.origin.x, 329);
@@ -182,11 +188,12 @@ TEST_F(KLCandidateViewTest, EmptyListInOneRowShowsTheFunctionRowInTheBar) {
 TEST_F(KLCandidateViewTest, ArrangementOnThe736Screen) {
   Environment::apply(DeviceProfile::iPhone6Plus());
   auto bar = makeBar();
-  EXPECT_EQ(bar->frame().height(), 94);
+  EXPECT_EQ(bar->frame().height(), 47);
   bar->reSetCandidateByArray(list({word("你", 0)}), KLCandidateListType::kWords);
-  EXPECT_EQ(bar->collectView()->frame(), (Rect{0, 0, 414, 47}));
+  EXPECT_EQ(bar->collectView()->frame(), (Rect{0, 16, 414, 31}));
   EXPECT_EQ(bar->pushBtn()->frame(), (Rect{367, 0, 47, 47}));
-  EXPECT_EQ(bar->wordLishView().frame(), (Rect{0, 47, 414, 47}));
+  EXPECT_TRUE(bar->wordLishView().isHidden());
+  bar->reSetCandidateByArray(list({}), KLCandidateListType::kWords);
   bar->setFrame({0, 0, 414, 47});
   EXPECT_DOUBLE_EQ(bar->keyboardBtn()->frame().origin.x, 367);
   EXPECT_DOUBLE_EQ(bar->settingLayer()->frame.origin.x, 360);
@@ -208,13 +215,14 @@ TEST_F(KLCandidateViewTest, GridCoversThePanelAndClosingSendsRebackBeforePushNo)
   bar->pushClicked();
   EXPECT_EQ(delegate_->calls, (std::vector<std::string>{"push yes", "reback", "push no"}));
 
-  // A word list closes with pushCandidateView alone, back at two rows.
+  // A word list closes with pushCandidateView alone, back at one row.
   bar->reSetCandidateByArray(list({word("你", 0), word("呢", 1)}), KLCandidateListType::kWords);
   bar->pushClicked();
   delegate_->calls.clear();
   bar->pushClicked();
   EXPECT_EQ(delegate_->calls, (std::vector<std::string>{"push no"}));
-  EXPECT_DOUBLE_EQ(bar->frame().height(), 90);
+  EXPECT_DOUBLE_EQ(bar->frame().height(), 45);
+  EXPECT_EQ(bar->collectView()->frame(), (Rect{0, 16, 375, 29}));
   // The strip is back over a white bar: the grid's background does not come back with it.
   auto* back = bar->collectView()->backgroundView().get();
   EXPECT_TRUE(back == nullptr || back->isHidden());

@@ -45,16 +45,15 @@ class KL26KeyBoardViewLayoutTest : public HostFixture {
   }
 };
 
-// Construction in portrait on each phone class, both modes: the worked values. Chinese has
-// the keyboard's one height too: its two-row candidate area comes out of the key rows, which
-// are shorter by (height - Chinese bar) / (height - English bar).
+// Construction in portrait on each phone class, both modes: the worked values. Chinese and
+// English have one bar row and the same key rows: only the third row's keys differ.
 TEST_F(KL26KeyBoardViewLayoutTest, PortraitConstructionFollowsTheWorkedTable) {
   struct Case {
     DeviceProfile device;
     double keyWidth, pitch, keyHeight, margin;
     double rows[4];
     double chineseStart, chineseShift, englishStart, englishShift, keysBottom;
-    double chineseBar, englishBar, height;
+    double bar, height;
   };
   const Case cases[] = {
       {DeviceProfile::iPhone6Plus(),
@@ -68,7 +67,6 @@ TEST_F(KL26KeyBoardViewLayoutTest, PortraitConstructionFollowsTheWorkedTable) {
        46.4,
        34.7,
        238,
-       94,
        47,
        288},
       {DeviceProfile::iPhone6(),
@@ -82,23 +80,9 @@ TEST_F(KL26KeyBoardViewLayoutTest, PortraitConstructionFollowsTheWorkedTable) {
        39.65,
        32.575,
        231,
-       90,
        45,
        280},
-      {DeviceProfile::iPhone5(),
-       28,
-       32,
-       41,
-       2,
-       {7, 61, 115, 168},
-       50,
-       36,
-       34,
-       28,
-       209,
-       80,
-       40,
-       253},
+      {DeviceProfile::iPhone5(), 28, 32, 41, 2, {7, 61, 115, 168}, 50, 36, 34, 28, 209, 40, 253},
   };
   for (const Case& c : cases) {
     for (int stored : {1, 3}) {
@@ -108,24 +92,20 @@ TEST_F(KL26KeyBoardViewLayoutTest, PortraitConstructionFollowsTheWorkedTable) {
       const bool chinese = stored == 1;
       const double width = panel->bounds().width();
       EXPECT_NEAR(panel->frame().height(), c.height, kTol);
-      const double rows = chinese ? (c.height - c.chineseBar) / (c.height - c.englishBar) : 1;
-      // Row 4 starts a point above the row pitch says.
-      auto rowY = [&](int r) { return (c.rows[r] + (r == 3 ? 1 : 0)) * rows - (r == 3 ? 1 : 0); };
-      EXPECT_NEAR(panel->candidateHeight(), chinese ? c.chineseBar : c.englishBar, kTol);
+      auto rowY = [&](int r) { return c.rows[r]; };
+      EXPECT_NEAR(panel->candidateHeight(), c.bar, kTol);
       EXPECT_NEAR(panel->keyView()->frame().y(), panel->candidateHeight(), kTol);
       const Rect q = panel->key(Q)->frame();
       EXPECT_NEAR(q.x(), c.margin, kTol);
       EXPECT_NEAR(q.width(), c.keyWidth, kTol);
-      EXPECT_NEAR(q.height(), c.keyHeight * rows, kTol);
+      EXPECT_NEAR(q.height(), c.keyHeight, kTol);
       EXPECT_NEAR(panel->key(Q + 1)->frame().x() - q.x(), c.pitch, kTol);
       EXPECT_NEAR(q.y(), rowY(0), kTol);
       EXPECT_NEAR(panel->key(Q + 10)->frame().y(), rowY(1), kTol);
       EXPECT_NEAR(panel->key(Q + 19)->frame().y(), rowY(2), kTol);
       EXPECT_NEAR(panel->symbolBtn()->frame().y(), rowY(3), kTol);
-      EXPECT_NEAR(panel->symbolBtn()->frame().maxY(), rowY(3) + c.keyHeight * rows, kTol);
-      if (!chinese) {
-        EXPECT_NEAR(panel->symbolBtn()->frame().maxY(), c.keysBottom, kTol);
-      }
+      EXPECT_NEAR(panel->symbolBtn()->frame().maxY(), rowY(3) + c.keyHeight, kTol);
+      EXPECT_NEAR(panel->symbolBtn()->frame().maxY(), c.keysBottom, kTol);
       const double start = chinese ? c.chineseStart : c.englishStart;
       const double shift = chinese ? c.chineseShift : c.englishShift;
       EXPECT_NEAR(panel->key(Q + 19)->frame().x(), start, kTol);
@@ -190,14 +170,14 @@ TEST_F(KL26KeyBoardViewLayoutTest, RelayoutHeightsByDeviceModeAndOrientation) {
     double height, bar;
   };
   const Case cases[] = {
-      {DeviceProfile::iPhone6(), Orientation::Portrait, 1, 280, 90},
+      {DeviceProfile::iPhone6(), Orientation::Portrait, 1, 280, 45},
       {DeviceProfile::iPhone6(), Orientation::Portrait, 3, 280, 45},
-      {DeviceProfile::iPhone6Plus(), Orientation::Portrait, 1, 288, 94},
+      {DeviceProfile::iPhone6Plus(), Orientation::Portrait, 1, 288, 47},
       {DeviceProfile::iPhone6Plus(), Orientation::Portrait, 3, 288, 47},
-      {DeviceProfile::iPhone5(), Orientation::Portrait, 1, 253, 80},
-      {DeviceProfile::iPhone5(), Orientation::LandscapeLeft, 1, 201, 80},
+      {DeviceProfile::iPhone5(), Orientation::Portrait, 1, 253, 40},
+      {DeviceProfile::iPhone5(), Orientation::LandscapeLeft, 1, 201, 40},
       {DeviceProfile::iPhone5(), Orientation::LandscapeLeft, 3, 201, 40},
-      {DeviceProfile::iPhoneAppOnIpad(), Orientation::Portrait, 1, 253, 80},
+      {DeviceProfile::iPhoneAppOnIpad(), Orientation::Portrait, 1, 253, 40},
       {DeviceProfile::iPad(), Orientation::Portrait, 1, 264, 50},
       {DeviceProfile::iPad(), Orientation::LandscapeLeft, 3, 264, 50},
       {DeviceProfile::iPadMini(), Orientation::Portrait, 3, 297, 50},
@@ -265,7 +245,7 @@ TEST_F(KL26KeyBoardViewLayoutTest, RelayoutsDoNotDrift) {
   }
 }
 
-// English entered from the nine-key panel keeps the panel's size, takes the Chinese bar and
+// English entered from the nine-key panel keeps the panel's size, takes the one bar row and
 // hides the "@" key; a relayout also removes the mail list's close key.
 TEST_F(KL26KeyBoardViewLayoutTest, NineKeyEnglishRelayoutKeepsTheFrame) {
   useDevice(DeviceProfile::iPhone6());
@@ -276,7 +256,7 @@ TEST_F(KL26KeyBoardViewLayoutTest, NineKeyEnglishRelayoutKeepsTheFrame) {
   panel->setCeStatus(2);
   panel->resetLayoutByLandscape(false);
   EXPECT_EQ(panel->frame(), (Rect{0, 0, 375, 280}));
-  EXPECT_NEAR(panel->candidateHeight(), 90, kTol);
+  EXPECT_NEAR(panel->candidateHeight(), 45, kTol);
   EXPECT_TRUE(panel->atBtn()->isHidden());
   EXPECT_FALSE(panel->atBtn()->isEnabled());
   EXPECT_EQ(panel->atCloseBtn(), nullptr);

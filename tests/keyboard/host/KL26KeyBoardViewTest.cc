@@ -353,14 +353,9 @@ TEST_F(KL26KeyBoardViewTest, GridLooksOfThePinyinLabel) {
   EXPECT_EQ(panel->pinyinLabel()->frame(), (platform::Rect{0, 0, 375 - 93.75 - 4, 45}));
   panel->candidateView()->pushClicked();
   EXPECT_EQ(panel->pinyinLabel()->text(), "ni'hao");
-  // Over the first candidate it runs up to 12 points before that candidate's centred text, and
-  // is never narrower than 80 points.
-  const auto* first = panel->candidateView()->firstTextLabel();
-  const platform::Rect f = first->convertRectToView(first->bounds(), panel.get());
-  const double text =
-      platform::TextMeasurer::shared()->measure(first->text(), first->displayedFont()).width;
-  EXPECT_EQ(panel->pinyinLabel()->frame(), (platform::Rect{6, 45, f.midX() - text / 2 - 12, 20}));
-  EXPECT_GT(panel->pinyinLabel()->frame().width(), 80);
+  // Over the words it is the bar's top line, up to 4 points before the expand key.
+  EXPECT_EQ(panel->pinyinLabel()->frame(), (platform::Rect{6, 0, 375 - 45 - 4 - 6, 16}));
+  EXPECT_EQ(panel->candidateView()->collectView()->frame().y(), 16);
 }
 
 // ---- Symbols, numbers and mail domains ------------------------------------------------------
@@ -377,7 +372,7 @@ TEST_F(KL26KeyBoardViewTest, PickingASymbolCountsItCommitsItAndClosesTheList) {
   EXPECT_FALSE(panel->symbolBtn()->isSelected());
   ASSERT_EQ(typed().size(), 1u);
   EXPECT_EQ(typed()[0], last.substr(last.find_first_not_of(" \t")));
-  EXPECT_NEAR(panel->candidateViewHeight(), 90, 1e-9);
+  EXPECT_NEAR(panel->candidateViewHeight(), 45, 1e-9);
   // Counted: picked twice, the last symbol passes the one before it.
   panel->symbolBtnClicked();
   panel->selectWordClicked(KLCandidateItem(last), 0, KLCandidateListType::kSymbols);
@@ -557,7 +552,10 @@ TEST_F(KL26KeyBoardViewTest, BubbleFollowsTheFingerAndCancelledTouchesTakeItDown
     const platform::Rect bubble = panel->bubbleView()->frame();
     const auto image = platform::Image::named(c.image);
     ASSERT_NE(image, nullptr);
-    EXPECT_EQ(bubble.size, image->size());
+    // Within the panel: over the top row the head gives up what would rise above it.
+    EXPECT_GE(bubble.y(), 0);
+    EXPECT_EQ(bubble.width(), image->size().width);
+    EXPECT_NEAR(bubble.height(), std::min(image->size().height, bubble.maxY()), 1e-9);
     EXPECT_NEAR(bubble.maxY(), panel->keyView()->frame().y() + key.frame().maxY(), 1e-9);
     if (c.tag == Q) {
       EXPECT_NEAR(bubble.x(), key.frame().x() - 1, 1e-9);

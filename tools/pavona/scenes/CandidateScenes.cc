@@ -217,15 +217,15 @@ ScenePicture tabletStrip() {
   return {root, nullptr};
 }
 
-// The 26-key bar on a panel-sized background, showing `items` of list type `type`. English
-// mode gives the bar one row; `grid` opens the expand key's grid over the panel.
+// The 26-key bar on a panel-sized background, showing `items` of list type `type` in its one
+// row (words under the line the panel writes the pinyin in); `grid` opens the expand key's
+// grid over the panel.
 // (A tablet's 26-key panel shows inside the tablet panel, which its own scenes paint.)
-ScenePicture bar(KLCandidateListRef items, KLCandidateListType type, bool english, bool grid) {
+ScenePicture bar(KLCandidateListRef items, KLCandidateListType type, bool grid) {
   const double width = prepare();
   const double panelHeight = 216;
   auto root = panelBackground(width, panelHeight);
-  const double height = english ? KLCandidateView::rowHeight() : KLCandidateView::twoRowHeight();
-  auto candidateBar = KLCandidateView::create(nullptr, {0, 0, width, height});
+  auto candidateBar = KLCandidateView::create(nullptr, {0, 0, width, KLCandidateView::rowHeight()});
   root->addSubview(candidateBar);
   candidateBar->reSetCandidateByArray(std::move(items), type);
   if (grid) candidateBar->pushClicked();
@@ -238,26 +238,26 @@ KLCandidateListRef strings(std::vector<std::string> texts) {
   return out;
 }
 
-ScenePicture barWords() { return bar(mixedWords(), KLCandidateListType::kWords, false, false); }
+ScenePicture barWords() { return bar(mixedWords(), KLCandidateListType::kWords, false); }
 ScenePicture barGrid() {
-  return bar(filledForGrid(mixedWords()), KLCandidateListType::kWords, false, true);
+  return bar(filledForGrid(mixedWords()), KLCandidateListType::kWords, true);
 }
 ScenePicture barSymbols() {
   return bar(strings({"，", "。", "？", "！", "、", "：", "；", "……", "“”", "（）"}),
-             KLCandidateListType::kSymbols, false, false);
+             KLCandidateListType::kSymbols, false);
 }
 ScenePicture barMail() {
   return bar(strings({"@qq.com", "@163.com", "@126.com", "@gmail.com", "@sina.com"}),
-             KLCandidateListType::kMailDomains, true, false);
+             KLCandidateListType::kMailDomains, false);
 }
 // With full access, so that the emoji key shows its usual look (the scene below, its other).
 ScenePicture barFunctionRow() {
   Environment::setFullAccess(true);
-  return bar(nullptr, KLCandidateListType::kWords, false, false);
+  return bar(nullptr, KLCandidateListType::kWords, false);
 }
 ScenePicture barFunctionRowNoAccess() {
   Environment::setFullAccess(false);
-  return bar(nullptr, KLCandidateListType::kWords, true, false);
+  return bar(nullptr, KLCandidateListType::kWords, false);
 }
 
 // The tablet selection strip while composing "nihao": the words in the strip (the first on
@@ -315,13 +315,13 @@ void registerCandidateScenes(SceneRegistry& registry) {
       Scene{"candidates/bar-words-5", "26-key bar: a word list (320 x 568)", barWords, "iphone5"}
           .onlyOn({"iphone5"}));
   // The 26-key bar on the phones; a tablet shows its lists in the tablet panel (host scenes).
-  addOnDevices(registry, "candidates/bar-words", "26-key bar: a word list, first candidate below",
+  addOnDevices(registry, "candidates/bar-words", "26-key bar: a word list under the pinyin line",
                barWords, false);
   addOnDevices(registry, "candidates/bar-grid", "26-key bar with its grid open over the panel",
                barGrid, false);
   addOnDevices(registry, "candidates/bar-symbols",
-               "26-key bar in Chinese mode with the symbol list above the function row", barSymbols,
-               false);
+               "26-key bar in Chinese mode with the symbol list in the function row's place",
+               barSymbols, false);
   addOnDevices(registry, "candidates/bar-mail", "26-key bar in English mode with mail domains",
                barMail, false);
   addOnDevices(registry, "candidates/bar-function-row",
