@@ -169,7 +169,8 @@ void KLNineKeyBoardView::resetCandidateViews(bool landscape) {
 
   const Rect above = shown ? firstCandidateButton_->frame() : candidateCollectioView_->frame();
   const double y = above.maxY() + 4;
-  const double width = KLSizeUtil::verticalCandidateWidth() - (landscape ? 5 : 0);
+  // The column ends a key gap before the letter keys, as wide as the panel's margin leaves it.
+  const double width = KLSizeUtil::nineKeyLeftMargin() - columnGap() - 3;
   double bottom = y;
   if (auto* symbol = boardKey(KLKeyAction::kSymbols)) bottom = symbol->frame().maxY();
   verticalCandidateView_->setFrame({3, y, width, bottom - y});

@@ -41,11 +41,11 @@ TEST_F(KLNineKeyBoardViewLayoutTest, PanelRulesAndKeyPlacesOnEveryDevice) {
   // clang-format off
   const GeometryCase cases[] = {
       // name, device, landscape, W, frame height, Hb, Hr, Hk, "@" key, key 4 y,
-      // first-candidate button, pinyin column width
+      // first-candidate button, pinyin column width (from x 3 to a key gap before the keys)
       {"320x480", DeviceProfile::iPhone4s(), false, 320, 253, 40, 51, 253,
        {48, 44, 66, 51}, 99, {0, 0, 116, 95}, 39},
       {"320x480 landscape", DeviceProfile::iPhone4s(), true, 480, 253, 40, 36, 201,
-       {72, 44, 99, 36}, 84, {0, 0, 174, 80}, 58.5 - 5},
+       {72, 44, 99, 36}, 84, {0, 0, 174, 80}, 63},
       {"320x568", DeviceProfile::iPhone5(), false, 320, 253, 40, 51, 253,
        {48, 44, 66, 51}, 99, {0, 0, 116, 95}, 39},
       // The worked example: a 45-high bar from the first candidate's edge, rows 61 apart.
@@ -53,15 +53,15 @@ TEST_F(KLNineKeyBoardViewLayoutTest, PanelRulesAndKeyPlacesOnEveryDevice) {
        {62, 49, 79, 57}, 110, {0, 0, 141, 106}, 55},
       // Turned, the screen is 375 high: the small-phone rules apply, scaled from 667.
       {"375x667 landscape", DeviceProfile::iPhone6(), true, 667, 253, 40, 36, 201,
-       {100.05, 44, 137.56875, 36}, 84, {0, 0, 241.7875, 80}, 81.290625 - 5},
+       {100.05, 44, 137.56875, 36}, 84, {0, 0, 241.7875, 80}, 91.05},
       {"414x736", DeviceProfile::iPhone6Plus(), false, 414, 288, 47, 58, 288,
-       {67, 51, 87, 58}, 113, {0, 0, 154, 109}, 59.3},
+       {67, 51, 87, 58}, 113, {0, 0, 154, 109}, 60},
       {"iPad", DeviceProfile::iPad(), false, 320, 264, 50, 51, 264,
        {48, 54, 66, 51}, 109, {0, 0, 116, 105}, 39},
       {"iPad landscape", DeviceProfile::iPad(), true, 320, 264, 50, 51, 264,
-       {48, 54, 66, 51}, 109, {0, 0, 116, 105}, 34},
+       {48, 54, 66, 51}, 109, {0, 0, 116, 105}, 39},
       {"iPad mini", DeviceProfile::iPadMini(), false, 360, 297, 50, 60, 297,
-       {54, 54, 74.25, 60}, 118, {0, 0, 130.5, 114}, 43.875},
+       {54, 54, 74.25, 60}, 118, {0, 0, 130.5, 114}, 45},
   };
   // clang-format on
   for (const GeometryCase& c : cases) {
@@ -91,6 +91,7 @@ TEST_F(KLNineKeyBoardViewLayoutTest, PanelRulesAndKeyPlacesOnEveryDevice) {
     EXPECT_NEAR(column.x(), 3, 1e-6);
     EXPECT_NEAR(column.y(), c.firstCandidate.maxY() + 4, 1e-6);
     EXPECT_NEAR(column.width(), c.columnWidth, 1e-6);
+    EXPECT_NEAR(panel->viewWithTag(29296)->frame().x() - column.maxX(), gap, 1e-6);
     EXPECT_NEAR(column.maxY(), panel->viewWithTag(30296)->frame().maxY(), 1e-6);
 
     // The bottom row and the option column line up with the letter grid.

@@ -11,6 +11,7 @@
 #include "keyboard/data/KLUserDictOperate.h"
 #include "keyboard/data/KLUserSymbolOperate.h"
 #include "keyboard/host/KLBoardButton.h"
+#include "keyboard/host/KLDeleteBtn.h"
 #include "keyboard/host/KLLongPressViewForNine.h"
 #include "platform/DispatchQueue.h"
 #include "platform/StepSequence.h"
@@ -556,19 +557,14 @@ TEST_F(KLNineKeyBoardViewTest, LongPressRowSizeAndPlace) {
     double width, height;
     Strings labels;
   };
+  // The row is the letters' width, widened to cover whole the keys it reaches into (over the
+  // bar, ABC's row reaches none).
   const Case cases[] = {
-      // The worked example: PQRS on a 667-high screen.
-      {DeviceProfile::iPhone6(),
-       29299,
-       8 * 30.225 + 6,
-       46.525,
-       {"P", "Q", "R", "S", "p", "q", "r", "s"}},
+      // The worked example: PQRS on a 667-high screen, over GHI and JKL.
+      {DeviceProfile::iPhone6(), 29299, 306, 46.525, {"P", "Q", "R", "S", "p", "q", "r", "s"}},
       {DeviceProfile::iPhone5(), 29294, 6 * 26.0 + 6, 41, {"A", "B", "C", "a", "b", "c"}},
-      {DeviceProfile::iPhone6Plus(),
-       29301,
-       8 * 31.6875 + 6,
-       48.4375,
-       {"W", "X", "Y", "Z", "w", "x", "y", "z"}},
+      // Over JKL, MNO and the emoticon key.
+      {DeviceProfile::iPhone6Plus(), 29301, 345, 48.4375, {"W", "X", "Y", "Z", "w", "x", "y", "z"}},
   };
   for (const Case& c : cases) {
     useDevice(c.device);
@@ -585,6 +581,17 @@ TEST_F(KLNineKeyBoardViewTest, LongPressRowSizeAndPlace) {
     // Inside the panel, 2 points from either edge at most.
     EXPECT_GE(row.x(), 2);
     EXPECT_LE(row.maxX(), panel->bounds().width() - 2 + 1e-6);
+    // No key shows a stub beside the row: each it reaches into it covers whole.
+    for (const auto& key : panel->subviews()) {
+      const bool isKey = dynamic_cast<KLBoardButton*>(key.get()) != nullptr ||
+                         dynamic_cast<KLDeleteBtn*>(key.get()) != nullptr;
+      if (!isKey || key->isHidden() || key == owner) continue;
+      const platform::Rect f = key->frame();
+      if (f.maxY() <= row.y() || f.y() >= row.maxY() || f.maxX() <= row.x() || f.x() >= row.maxX())
+        continue;
+      EXPECT_GE(f.x(), row.x() - 1e-6) << key->tag();
+      EXPECT_LE(f.maxX(), row.maxX() + 1e-6) << key->tag();
+    }
     Strings labels;
     for (const auto& v : popUp->popView().subviews())
       labels.push_back(static_cast<platform::Label&>(*v).text());
