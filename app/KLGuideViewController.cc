@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "platform/ImageView.h"
 #include "platform/Log.h"
@@ -21,21 +22,30 @@ double KLGuideViewController::lastScreenOffset(Size picture, double width, doubl
   const double end = height - viewHeight;
   if (end <= 0) return 0;
   const double step = height / kPictureSteps, row = step / kStepRows;
-  // The last card whole, with the blank below it as far as the view reaches, and the view's
-  // top edge on a row that is blank across the picture, so it cuts through nothing drawn.
-  const double lowest =
-      std::max(0.0, (kPictureSteps - 1) * step + kLastStepBlankFrom * row - viewHeight);
-  for (int s = static_cast<int>(lowest / step); s < kPictureSteps; ++s) {
+  // The last card whole with the room below it the other steps leave below theirs (a page
+  // that ends just under the card looks cut off), up to a fifth of the view (more is a blank
+  // band); the view's top edge on a row that is blank across the picture, so it cuts through
+  // nothing drawn: the nearest such row above that place that keeps the card whole, else the
+  // nearest below it.
+  const double cardEnd = (kPictureSteps - 1) * step + kLastStepBlankFrom * row;
+  const double below = std::min((kLastStepEnd - kLastStepBlankFrom) * row, viewHeight / 5);
+  const double least = std::max(0.0, cardEnd - viewHeight);
+  const double target = std::min(end, std::max(least, cardEnd + below - viewHeight));
+  std::optional<double> above, under;
+  for (int s = 0; s < kPictureSteps; ++s) {
     for (const BlankRows& blank : kBlankRows) {
       const bool last = s == kPictureSteps - 1 && blank.from >= kLastStepBlankFrom;
-      const double from = s * step + blank.from * row;
-      const double to = last ? height : s * step + blank.to * row;
-      const double offset = std::max(lowest, from);
-      if (offset > end) return end;
-      if (offset <= to) return offset;
+      const double from = std::max(least, s * step + blank.from * row);
+      const double to = std::min(end, last ? height : s * step + blank.to * row);
+      if (from > to) continue;
+      if (from <= target) {
+        above = std::max(above.value_or(from), std::min(to, target));
+      } else {
+        under = std::min(under.value_or(from), from);
+      }
     }
   }
-  return end;
+  return above.value_or(under.value_or(end));
 }
 
 void KLGuideViewController::loadView() {

@@ -19,17 +19,20 @@ class KLGuideViewController : public AppPage {
   static constexpr int kPictureSteps = 5;
   /// A step of "teach_pic" drawn 300 high: its rows that are blank across the picture's width
   /// (above the number, between title and card, between card and arrow, below the arrow; the
-  /// last step has no arrow), and the first blank row under its card.
+  /// last step has no arrow), the first blank row under its card, and the row where the other
+  /// steps' arrows begin: the last screen shows the last step down to there at least.
   static constexpr double kStepRows = 300;
   struct BlankRows {
     double from, to;
   };
   static constexpr BlankRows kBlankRows[] = {{0, 30}, {70, 98}, {157, 212}, {278, 300}};
   static constexpr double kLastStepBlankFrom = 157;
+  static constexpr double kLastStepEnd = 212;
 
   /// Height of a `picture` scaled to `width`, and the offset that shows its last screen in a
-  /// view `viewHeight` high: as little room below the last card as a blank row at the top
-  /// allows, never above the top nor below the picture's end.
+  /// view `viewHeight` high: below the last card the room the other steps leave below theirs
+  /// (at most a fifth of the view), and little more than a blank row at the top allows, never
+  /// above the top nor below the picture's end.
   static double scaledHeight(platform::Size picture, double width);
   static double lastScreenOffset(platform::Size picture, double width, double viewHeight);
 

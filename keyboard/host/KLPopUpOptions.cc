@@ -28,7 +28,11 @@ std::shared_ptr<Button> addOption(platform::View& popUp, int index, int count,
   constexpr double kTop = 55, kFoot = 4;
   const double room = (popUp.frame().height() - kTop - kFoot) / std::max(count, 1);
   const double h = std::clamp(room, 30.0, 40.0);
-  auto option = Button::create(platform::ButtonType::Custom, {25, kTop + h * index, W - 50, h});
+  // Rows across a turned phone or a tablet are no wider than on the largest phone upright:
+  // a word in the middle of a row a screen wide is hard to take for a choice.
+  constexpr double kWidest = 414 - 50;
+  const double w = std::min(W - 50, kWidest);
+  auto option = Button::create(platform::ButtonType::Custom, {(W - w) / 2, kTop + h * index, w, h});
   option->setBackgroundImage(UIImageAdditions::resizableImage(image), platform::ControlStateNormal);
   option->setTitle(title, platform::ControlStateNormal);
   option->setTitleColor(Color::black(), platform::ControlStateNormal);

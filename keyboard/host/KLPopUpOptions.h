@@ -16,7 +16,8 @@ namespace pavona::KLPopUpOptions {
 void addCover(platform::View& popUp);
 /// Option `index` of `count` (y = 55 + 40 x index, x = 25, width W - 50, height 40) with the
 /// named background and the title; `action` runs on touch-up inside. In a pop-up too low for
-/// `count` such rows (a phone turned) the rows are lower, so that the last is whole.
+/// `count` such rows (a phone turned) the rows are lower, so that the last is whole; in one
+/// wider than the largest phone upright they keep that phone's width, centred.
 std::shared_ptr<platform::Button> addOption(platform::View& popUp, int index, int count,
                                             const std::string& image,
                                             const std::optional<std::string>& title,

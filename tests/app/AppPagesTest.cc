@@ -278,8 +278,9 @@ TEST_F(GuideTest, LastScreenOffset) {
   EXPECT_DOUBLE_EQ(KLGuideViewController::lastScreenOffset({375, 1500}, 375, 1600), 0)
       << "shorter than the view: stays at the top";
   // Every page size of the devices, both ways: the last screen never reaches past the
-  // picture's end, shows the last card whole, and its top edge lies on a row of the picture
-  // that is one colour across, so it cuts through nothing drawn.
+  // picture's end, shows the last card whole with room below it (the upright last screen
+  // ended 2 points under it), and its top edge lies on a row of the picture that
+  // is one colour across, so it cuts through nothing drawn.
   auto picture = Image::named("teach_pic");
   ASSERT_NE(picture, nullptr);
   struct Case {
@@ -295,8 +296,12 @@ TEST_F(GuideTest, LastScreenOffset) {
     EXPECT_GE(offset, 0);
     EXPECT_LE(offset + c.viewHeight, height + 1e-9);
     const double step = height / KLGuideViewController::kPictureSteps;
+    // Below the card at least 40 points or a fifth of the view, and no blank band over a
+    // quarter of it.
     const double cardEnd = height - step + step * 155 / KLGuideViewController::kStepRows;
-    EXPECT_GE(offset + c.viewHeight, cardEnd);
+    const double room = offset + c.viewHeight - cardEnd;
+    EXPECT_GE(room, std::min(40.0, c.viewHeight / 5));
+    EXPECT_LE(room, c.viewHeight / 4);
     ImageView view(picture);
     view.setFrame({0, 0, c.width, height});
     const Bitmap pixels = Renderer::render(view, 1);

@@ -192,14 +192,15 @@ void globe(cairo_t* cr, const Art& art) {
 }
 
 // The 中/英 key: the character 中 drawn as a box with a stroke through it, a slash, and a
-// capital A. The language in use is dark and bold; the slash and the other side are white, so
-// they show on the grey key.
+// capital A. The language in use is near black and bold; the slash and the other side are
+// thinner and lighter.
 void languageSign(cairo_t* cr, const Art& art, bool english) {
   const double h = art.height;
-  // The other language thinner and lighter, still at 3 : 1 on the grey key.
+  // The other language still reads at 4.5 : 1 on the grey key (174/179/189): it is a
+  // choice, not a decoration.
   const auto side = [cr](bool active) {
-    setColour(cr, active ? kInk : Rgb{0.36, 0.36, 0.38});
-    cairo_set_line_width(cr, active ? 1.6 : 1.2);
+    setColour(cr, active ? Rgb{0.08, 0.08, 0.10} : Rgb{0.26, 0.26, 0.28});
+    cairo_set_line_width(cr, active ? 2.0 : 1.1);
   };
   side(!english);
   cairo_rectangle(cr, 3, h * 0.35, 11, h * 0.35);

@@ -87,13 +87,22 @@ TEST_F(KLPopUpTest, TimePopUpLooksAndReportsTheTappedOption) {
 }
 
 // On a turned phone the keyboard is 201 points high: the four options take lower rows, so
-// that the fourth ends inside the pop-up instead of 14 points below it.
+// that the fourth ends inside the pop-up instead of 14 points below it. Rows are as wide as on
+// the largest phone upright, centred: across a turned phone or a tablet a row a screen wide
+// held a word in its middle.
 TEST_F(KLPopUpTest, TimePopUpOnATurnedPhoneKeepsEveryOptionWhole) {
-  auto popUp = std::make_shared<KLTimeView>(Rect{0, 0, 568, 201}, 0);
-  auto keys = buttons(*popUp);
-  ASSERT_EQ(keys.size(), 5u);
-  for (int i = 0; i < 4; ++i) EXPECT_EQ(keys[i]->frame(), (Rect{25, 55 + 35.5 * i, 518, 35.5}));
-  EXPECT_LE(keys[3]->frame().maxY(), 201);
+  struct Case {
+    double width, x, rowWidth;
+  };
+  for (const Case& c : {Case{568, 102, 364}, Case{414, 25, 364}, Case{1024, 330, 364}}) {
+    SCOPED_TRACE(c.width);
+    auto popUp = std::make_shared<KLTimeView>(Rect{0, 0, c.width, 201}, 0);
+    auto keys = buttons(*popUp);
+    ASSERT_EQ(keys.size(), 5u);
+    for (int i = 0; i < 4; ++i)
+      EXPECT_EQ(keys[i]->frame(), (Rect{c.x, 55 + 35.5 * i, c.rowWidth, 35.5}));
+    EXPECT_LE(keys[3]->frame().maxY(), 201);
+  }
 }
 
 TEST_F(KLPopUpTest, CloseButtonTakesTapsJustOutsideItAndReportsNothing) {

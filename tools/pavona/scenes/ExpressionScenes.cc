@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <memory>
 #include <string>
 
@@ -38,26 +39,35 @@ PlistValue emojiItems(std::initializer_list<std::pair<const char*, const char*>>
   return array;
 }
 
-// A small list of system emoji, so the scene does not depend on the shipped one; few enough
-// that no caption is scrolled out of the picture.
-void writeEmojiList() {
+// System emoji of the People group for the scenes, so that they do not depend on the shipped
+// list.
+constexpr std::pair<const char*, const char*> kPeople[] = {
+    {"😀", "笑脸"},    {"😁", "嘻嘻"},    {"😂", "笑哭"},      {"🤣", "打滚"},   {"😃", "开心"},
+    {"😄", "大笑"},    {"😅", "汗"},      {"😆", "眯眼笑"},    {"😉", "眨眼"},      {"😊", "微笑"},
+    {"😋", "好吃"},    {"😎", "墨镜"},    {"😍", "花痴"},      {"😘", "飞吻"},      {"🙂", "呵呵"},
+    {"🤗", "抱抱"}, {"🤔", "思考"}, {"😐", "无语"},      {"😑", "面无表情"},  {"😶", "沉默"},
+    {"🙄", "白眼"}, {"😏", "得意"},    {"😣", "纠结"},      {"😥", "失望"},      {"😮", "惊讶"},
+    {"😪", "困"},      {"😫", "累"},      {"😴", "睡觉"},      {"😌", "安心"},      {"😛", "吐舌"},
+    {"😜", "调皮"},    {"😝", "鬼脸"},    {"😒", "不屑"},      {"😓", "冷汗"},      {"😔", "沮丧"},
+    {"😕", "困惑"},    {"🙃", "倒脸"}, {"😲", "震惊"},      {"🙁", "不高兴"}, {"😖", "难受"},
+    {"😞", "失落"},    {"😟", "担心"},    {"😤", "生气"},      {"😢", "流泪"},      {"😭", "大哭"},
+    {"😦", "皱眉"},    {"😧", "苦恼"},    {"😨", "害怕"},      {"😩", "疲惫"},      {"😬", "尴尬"},
+    {"😰", "焦虑"},    {"😱", "惊恐"},    {"😳", "脸红"},      {"😵", "晕"},        {"😡", "愤怒"},
+    {"😠", "恼火"},    {"😷", "口罩"},    {"🤒", "发烧"},   {"🤕", "受伤"},   {"😇", "天使"},
+    {"🤠", "牛仔"}, {"🤡", "小丑"}, {"🤥", "说谎"},   {"🤓", "书呆子"}, {"😈", "坏笑"},
+    {"👻", "幽灵"},    {"👽", "外星人"},  {"🤖", "机器人"}, {"😺", "猫笑"},      {"😸", "猫嘻嘻"},
+    {"😹", "猫笑哭"},  {"😻", "猫花痴"}};
+constexpr size_t kPeopleCount = sizeof kPeople / sizeof kPeople[0];
+
+// The scenes' list with `people` emoji in the People group.
+void writeEmojiList(size_t people) {
+  PlistValue::Array peopleItems;
+  for (size_t i = 0; i < std::min(people, kPeopleCount); ++i)
+    peopleItems.push_back(
+        PlistValue::Dictionary{{"icon", kPeople[i].first}, {"title", kPeople[i].second}});
   PlistValue::Dictionary list = {
       {"History", emojiItems({{"😂", "笑哭"}, {"👍", "赞"}})},
-      {"People", emojiItems({{"😀", "笑脸"},
-                             {"😁", "嘻嘻"},
-                             {"😂", "笑哭"},
-                             {"🤣", "打滚"},
-                             {"😃", "开心"},
-                             {"😄", "大笑"},
-                             {"😅", "汗"},
-                             {"😆", "眯眼笑"},
-                             {"😉", "眨眼"},
-                             {"😊", "微笑"},
-                             {"😋", "好吃"},
-                             {"😎", "墨镜"},
-                             {"😍", "花痴"},
-                             {"😘", "飞吻"},
-                             {"🙂", "呵呵"}})},
+      {"People", std::move(peopleItems)},
       {"Nature", emojiItems({{"🌸", "樱花"}, {"🌹", "玫瑰"}, {"🐶", "狗"}, {"🐱", "猫"}})},
       {"Objects", emojiItems({{"🎁", "礼物"}, {"🎈", "气球"}, {"🔔", "铃"}})},
       {"Places", emojiItems({{"🚗", "汽车"}, {"🏠", "房子"}})},
@@ -66,18 +76,41 @@ void writeEmojiList() {
   PropertyList::writeFile(FileManager::documentsDirectory() / "Emoji_New.plist", list);
 }
 
+std::shared_ptr<KLEmojiView> makeHost(double width, double height) {
+  auto host = KLEmojiView::emojiView();
+  host->setFrame(Rect{0, 0, width, height},
+                 isLandscape(Environment::orientation()) && !Device::current().isPad());
+  host->layoutIfNeeded();
+  return host;
+}
+
+// As many People emoji as fill the rows the page shows whole on this device and orientation:
+// a page mostly blank reads as a list that failed to load, one that cuts its last row's
+// captions reads as cut text.
+size_t peopleThatFill(double width, double height) {
+  writeEmojiList(kPeopleCount);
+  auto host = makeHost(width, height);
+  auto* page = dynamic_cast<KLEmojiHomeView*>(host->emojiHomeView().get());
+  if (page == nullptr) return 15;
+  CollectionView& grid = page->collectionView();
+  grid.layoutIfNeeded();
+  size_t whole = 0;
+  for (const auto& cell : grid.visibleCells()) {
+    if (cell->frame().maxY() <= grid.bounds().maxY()) ++whole;
+  }
+  return std::max<size_t>(whole, 1);
+}
+
 // The host on a grey ground as wide as the screen and as high as the keyboard.
 ScenePicture hostScene(bool fullAccess, const std::function<void(KLEmojiView&)>& then = {}) {
   Environment::setFullAccess(fullAccess);
-  writeEmojiList();
   const double width = keyboardWidth();
   const double height = keyboardHeight();
+  writeEmojiList(peopleThatFill(width, height));
   auto root = std::make_shared<View>(Rect{0, 0, width, height});
   root->setBackgroundColor(Color::rgb255(210, 213, 219));
-  auto host = KLEmojiView::emojiView();
+  auto host = makeHost(width, height);
   root->addSubview(host);
-  host->setFrame(Rect{0, 0, width, height},
-                 isLandscape(Environment::orientation()) && !Device::current().isPad());
   root->layoutIfNeeded();
   if (then) then(*host);
   return {root, nullptr};
