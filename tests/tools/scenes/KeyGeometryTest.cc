@@ -2,7 +2,10 @@
 // key rows: one keyboard height and one width per device and orientation whatever panel,
 // list, overlay or pop-up shows; keys a panel spaces evenly, without holes in a row or rows
 // far apart; rows centred where they are indented; a bottom row whose widest key is its
-// space bar.
+// space bar; a column beside the keys no further from them than two key gaps. The 26-key
+// panel's letter keys as tall in Chinese as in English, and no key of the rows both modes
+// share moved by the language key; a pop-up's rows within the keyboard and no wider than the
+// largest phone's upright.
 #include <algorithm>
 #include <cmath>
 #include <map>
@@ -14,9 +17,13 @@
 
 #include "keyboard/expressions/KLEmojiView.h"
 #include "keyboard/expressions/KLPromotionView.h"
+#include "keyboard/host/KL26KeyBoardView.h"
 #include "keyboard/host/KLIPadInputView.h"
 #include "keyboard/host/KLKeyboardBaseView.h"
+#include "keyboard/host/KLMailView.h"
+#include "keyboard/host/KLTimeView.h"
 #include "platform/Button.h"
+#include "platform/CollectionView.h"
 #include "platform/Scene.h"
 #include "platform/Screen.h"
 #include "tests/tools/scenes/SceneViews.h"
@@ -215,6 +222,99 @@ bool keysCovered(const KLKeyboardBaseView& panel) {
   return false;
 }
 
+// The narrowest gap between two keys of a row, or 0 when no row has two keys apart.
+double narrowestKeyGap(const std::vector<Row>& rows) {
+  double narrowest = 0;
+  for (const Row& row : rows) {
+    for (size_t i = 1; i < row.size(); ++i) {
+      const double gap = row[i].frame.x() - row[i - 1].frame.maxX();
+      if (gap > kSlack && (narrowest == 0 || gap < narrowest)) narrowest = gap;
+    }
+  }
+  return narrowest;
+}
+
+// A tall narrow list beside the keys (the nine-key panel's punctuation column) stands no
+// further from the nearest key beside it than twice the panel's key gap: a wider channel
+// reads as a hole in the panel.
+void channelFaults(const KLKeyboardBaseView& panel, const std::vector<Row>& rows,
+                   std::vector<std::string>& faults) {
+  const double gap = narrowestKeyGap(rows);
+  if (gap <= 0) return;
+  for (const auto& sub : panel.subviews()) {
+    if (!shown(*sub) || dynamic_cast<const CollectionView*>(sub.get()) == nullptr) continue;
+    const Rect column = sub->frame();
+    if (column.height() < 2 * column.width()) continue;
+    double nearest = -1;
+    for (const Row& row : rows) {
+      for (const Key& key : row) {
+        const Rect& f = key.frame;
+        if (f.maxY() <= column.y() || f.y() >= column.maxY()) continue;
+        const double apart = f.x() >= column.maxX()   ? f.x() - column.maxX()
+                             : column.x() >= f.maxX() ? column.x() - f.maxX()
+                                                      : 0;
+        if (nearest < 0 || apart < nearest) nearest = apart;
+      }
+    }
+    if (nearest > 2 * gap + kSlack)
+      faults.push_back("a column at x " + points(column.x()) + " stands " + points(nearest) +
+                       " pt from the keys beside it, the panel's key gap " + points(gap) + " pt");
+  }
+}
+
+// The option rows of the date, time and contact pop-ups.
+void popUpRowFaults(const View& view, const View& root, std::vector<std::string>& faults) {
+  if (!shown(view)) return;
+  if (dynamic_cast<const KLTimeView*>(&view) || dynamic_cast<const KLMailView*>(&view)) {
+    // The largest phone upright gives its rows 414 - 50 points.
+    constexpr double kWidestRow = 364;
+    const double width = root.bounds().width();
+    for (const auto& sub : view.subviews()) {
+      const auto* row = dynamic_cast<const Button*>(sub.get());
+      if (row == nullptr || !shown(*row) || row->currentTitle().empty()) continue;
+      const Rect f = row->convertRectToView(row->bounds(), &root);
+      if (f.x() < -kSlack || f.maxX() > width + kSlack || f.width() > kWidestRow + kSlack)
+        faults.push_back("the pop-up row \"" + row->currentTitle() + "\" spans " + points(f.x()) +
+                         " to " + points(f.maxX()) + " of a keyboard " + points(width) +
+                         " pt wide");
+    }
+    return;
+  }
+  for (const auto& sub : view.subviews()) popUpRowFaults(*sub, root, faults);
+}
+
+// What the 26-key panel shows of its keys in one picture: its mode, the height of its letter
+// keys and, by key, the frames of the keys both modes have in the same place (the first two
+// rows, the bottom row and the key area itself).
+struct QwertyLook {
+  std::string where;
+  bool chinese;
+  double letterHeight;
+  std::map<std::string, Rect> shared;
+};
+
+std::optional<QwertyLook> qwertyLook(const KL26KeyBoardView& panel, const std::string& where) {
+  const Button* q = panel.key(KL26KeyBoardView::kFirstKeyTag);
+  if (q == nullptr || !shownUpTo(*q, panel)) return std::nullopt;
+  QwertyLook look{where, panel.ceStatus() == 1, q->frame().height(), {}};
+  look.shared["the key area"] = panel.keyView()->frame();
+  panel.forEachKey([&](const KLKeyRow& row, Button* key) {
+    if (key == nullptr || key->superview() == nullptr) return;
+    const bool firstRows =
+        row.action == KLKeyAction::kLetter && key->tag() < KL26KeyBoardView::kFirstKeyTag + 19;
+    const bool bottomRow =
+        row.action == KLKeyAction::kSymbols || row.action == KLKeyAction::kNumbers ||
+        row.action == KLKeyAction::kGlobe || row.action == KLKeyAction::kPoint ||
+        row.action == KLKeyAction::kSpace || row.action == KLKeyAction::kChineseEnglish ||
+        row.action == KLKeyAction::kReturn;
+    if (!firstRows && !bottomRow) return;
+    const std::string name = firstRows ? "letter key " + std::to_string(key->tag())
+                                       : "key " + std::to_string(int(row.action));
+    look.shared[name] = key->convertRectToView(key->bounds(), &panel);
+  });
+  return look;
+}
+
 class KeyGeometryTest : public testing::TestWithParam<std::string> {};
 
 TEST_P(KeyGeometryTest, OneKeyboardSizePerOrientation) {
@@ -254,9 +354,61 @@ TEST_P(KeyGeometryTest, EvenKeyRows) {
       const std::vector<Row> rows = keyRows(panel);
       gapFaults(rows, faults);
       rowFaults(rows, faults);
+      channelFaults(panel, rows, faults);
     });
+    popUpRowFaults(*picture.root, *picture.root, faults);
     for (const std::string& fault : faults) ADD_FAILURE() << where << ": " << fault;
   });
+}
+
+// The Chinese panel shows one bar as the English one does: its letter keys are as tall (within
+// 8 %), and the language key moves no key of the rows both modes share, nor the key area.
+TEST_P(KeyGeometryTest, TheLanguageKeyMovesNoKey) {
+  // By orientation and panel width, every look of the 26-key panel.
+  std::map<std::pair<bool, long>, std::vector<QwertyLook>> looks;
+  eachSceneOn(GetParam(), [&](const std::string& where, const ScenePicture& picture) {
+    eachPanel(*picture.root, [&](const KLKeyboardBaseView& base) {
+      const auto* panel = dynamic_cast<const KL26KeyBoardView*>(&base);
+      if (panel == nullptr || keysCovered(*panel)) return;
+      if (auto look = qwertyLook(*panel, where)) {
+        const bool landscape = isLandscape(Environment::orientation());
+        looks[{landscape, std::lround(panel->bounds().width())}].push_back(std::move(*look));
+      }
+    });
+  });
+  std::map<bool, std::pair<const QwertyLook*, const QwertyLook*>> tallest;  // lowest, tallest
+  for (const auto& [key, seen] : looks) {
+    auto& [low, high] = tallest[key.first];
+    for (const QwertyLook& look : seen) {
+      if (!low || look.letterHeight < low->letterHeight) low = &look;
+      if (!high || look.letterHeight > high->letterHeight) high = &look;
+    }
+    const auto chinese =
+        std::find_if(seen.begin(), seen.end(), [](const QwertyLook& l) { return l.chinese; });
+    if (chinese == seen.end()) continue;
+    for (const QwertyLook& look : seen) {
+      if (look.chinese) continue;
+      for (const auto& [name, frame] : chinese->shared) {
+        const auto other = look.shared.find(name);
+        if (other == look.shared.end()) continue;
+        const Rect& f = other->second;
+        if (std::abs(f.x() - frame.x()) > kSlack || std::abs(f.y() - frame.y()) > kSlack ||
+            std::abs(f.width() - frame.width()) > kSlack ||
+            std::abs(f.height() - frame.height()) > kSlack)
+          ADD_FAILURE() << look.where << ": " << name << " lies at (" << points(f.x()) << ", "
+                        << points(f.y()) << ", " << points(f.width()) << " x " << points(f.height())
+                        << "), in Chinese (" << chinese->where << ") at (" << points(frame.x())
+                        << ", " << points(frame.y()) << ", " << points(frame.width()) << " x "
+                        << points(frame.height()) << ")";
+      }
+    }
+  }
+  for (const auto& [landscape, pair] : tallest) {
+    const auto [low, high] = pair;
+    if (low && high && high->letterHeight > 1.08 * low->letterHeight + 1e-9)
+      ADD_FAILURE() << "letter keys " << points(low->letterHeight) << " pt high in " << low->where
+                    << ", " << points(high->letterHeight) << " pt in " << high->where;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryDevice, KeyGeometryTest, testing::ValuesIn(deviceProfileNames()),

@@ -2,7 +2,8 @@
 // unfinished or cannot be read: a picture that ends in a wide band of one colour or a list
 // scrolled past its content's end, a cell of a strip or list that shows nothing, one list
 // shown twice side by side, text too faint against what lies under it or too small to read,
-// a button's picture touching its title, and ASCII colons or parentheses beside Chinese text.
+// a button's picture touching its title, a divider line drawn through a button, and ASCII
+// colons or parentheses beside Chinese text.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -250,6 +251,33 @@ class Picture {
     }
   }
 
+  // A divider (a line a point or so thick, at least 20 long) runs between controls, never
+  // through one: drawn through a tile it reads as the tile cut in two. (A line and a button
+  // with a sheet painted between them over where they meet, a pop-up over a panel, are not
+  // seen together.)
+  void checkDividers() {
+    for (size_t i = 0; i < painted_.size(); ++i) {
+      const Painted& line = painted_[i];
+      const Rect a = line.area;
+      const double thin = std::min(a.width(), a.height()), across = std::max(a.width(), a.height());
+      if (thin <= 0 || thin > 1.5 || across < 20 || !paintsGround(*line.view)) continue;
+      if (const auto* label = dynamic_cast<const Label*>(line.view);
+          label && !label->text().empty())
+        continue;
+      for (size_t j = 0; j < painted_.size(); ++j) {
+        const Painted& control = painted_[j];
+        if (dynamic_cast<const Button*>(control.view) == nullptr) continue;
+        if (control.view->isDescendantOf(line.view) || line.view->isDescendantOf(control.view))
+          continue;
+        const Rect meet = overlap(a, control.area.insetBy(1, 1));
+        if (meet.width() <= 0 || sheetBetween(std::min(i, j), std::max(i, j), meet)) continue;
+        faults.push_back("divider: a line " + where(a) + " runs through a button " +
+                         where(control.area));
+        break;
+      }
+    }
+  }
+
   // Chinese text takes Chinese colons and parentheses: no ASCII : ( ) beside a Chinese
   // character.
   void checkPunctuation() {
@@ -279,6 +307,20 @@ class Picture {
   static constexpr size_t kRepeated = 3;      // entries alike at the head of two lists
   static constexpr double kSmallestText = 9;  // points
   static constexpr double kImageGap = 3;      // points between a button's picture and title
+
+  // Whether a view painted after `first` and before `last`, not holding `last`, paints a
+  // ground over all of `area`.
+  bool sheetBetween(size_t first, size_t last, const Rect& area) const {
+    for (size_t k = first + 1; k < last; ++k) {
+      const Painted& p = painted_[k];
+      if (!paintsGround(*p.view) || painted_[last].view->isDescendantOf(p.view)) continue;
+      const Rect& b = p.area;
+      if (b.x() <= area.x() + 0.01 && b.y() <= area.y() + 0.01 && b.maxX() >= area.maxX() - 0.01 &&
+          b.maxY() >= area.maxY() - 0.01)
+        return true;
+    }
+    return false;
+  }
 
   // The words a cell shows: its first label with text.
   static std::string wordsIn(const View& view) {
@@ -437,6 +479,7 @@ TEST_P(SceneLooksTest, PagesEndWhereTheyEndCellsShowSomethingTextReads) {
     picture.checkRepeatedLists();
     picture.checkTextSize();
     picture.checkImageBesideTitle();
+    picture.checkDividers();
     for (const std::string& fault : picture.faults) ADD_FAILURE() << scene << ": " << fault;
   });
 }
