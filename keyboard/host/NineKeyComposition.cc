@@ -322,7 +322,8 @@ void NineKeyComposition::holdHanzi(const KLCandidateItem& item, int64_t position
       if (n == d) {
         currentPotentialPinyin_ = nullptr;
         displayPinyin_ = *fixedHanzi_ + "'" + rest;
-        searchWordByString(std::nullopt, rest);
+        // The syllables left spell every digit: they are searched alone.
+        searchWordByString(std::string(), rest);
       } else {
         const std::string remaining = head.size() < d ? digits.substr(head.size()) : "";
         auto syllables = searchNumberPinyin(remaining);

@@ -43,7 +43,8 @@ void NineKeyComposition::researchByNewFixedPinyin(const std::optional<std::strin
     return;
   }
   const size_t covered = coveredDigits(fixedPinyin_);
-  std::optional<std::string> digits;
+  // Syllables that spell every digit are searched alone (no digits after them).
+  std::optional<std::string> digits = std::string();
   if (covered < pinyin_.size()) {
     digits = pinyin_.substr(covered);
     updateCurrentPossiblePinyinCandidatesWithRemainNumber(digits);

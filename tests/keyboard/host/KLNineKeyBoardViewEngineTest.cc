@@ -58,5 +58,63 @@ TEST_F(KLNineKeyBoardViewEngineTest, WholePhraseAndTwoStepChoiceOnTheEngine) {
   EXPECT_EQ(controller_.commits, (Strings{"你好", "你好"}));
 }
 
+// A syllable tapped in the pinyin column at any place of the input (the first, one in the
+// middle, the last; before any hanzi is chosen and after one) fixes it for the search that
+// follows, and what was chosen before it is never lost: the last syllable leaves the syllables
+// fixed so far to be searched alone. Steps: digits, "=X" chooses hanzi X in the bar, "/x" taps
+// syllable x in the column, "0" the first candidate, "_" the space key.
+TEST_F(KLNineKeyBoardViewEngineTest, ASyllableTappedInTheColumnAtAnyPlaceKeepsTheComposition) {
+  struct Case {
+    std::vector<std::string> steps;
+    std::string committed;
+  };
+  const Case cases[] = {
+      // The only syllable, first and last at once.
+      {{"64", "/ni", "0"}, "你"},
+      {{"64", "/mi", "0"}, "米"},
+      // First, then last.
+      {{"64426", "/ni", "0"}, "你好"},
+      {{"64426", "/ni", "/hao", "0"}, "你好"},
+      {{"64426", "/ni", "/hao", "_"}, "你好"},
+      {{"64426", "/ni", "/gao", "0"}, "你高"},
+      // The last one after a choice.
+      {{"64426", "=你", "/hao", "0"}, "你好"},
+      {{"64426", "=你", "/hao", "_"}, "你好"},
+      {{"64426", "=你", "/gao", "0"}, "你高"},
+      {{"64426", "=尼", "/hao", "=号"}, "尼号"},
+      // First, middle and last of three.
+      {{"9664426", "/wo", "/ni", "/hao", "0"}, "我你好"},
+      {{"9664426", "/wo", "/ni", "0"}, "我你好"},
+      // The middle one and the last after a choice.
+      {{"9664426", "=我", "/ni", "/hao", "0"}, "我你好"},
+      {{"9664426", "=我", "/ni", "/hao", "=号"}, "我你号"},
+  };
+  auto panel = makeEnginePanel();
+  for (const Case& c : cases) {
+    std::string trace;
+    for (const auto& step : c.steps) trace += step + " ";
+    SCOPED_TRACE(trace);
+    controller_.commits.clear();
+    for (const std::string& step : c.steps) {
+      if (step == "0") {
+        panel->selectFirstCandidate();
+      } else if (step == "_") {
+        panel->characterButtonTapped(key(*panel, KLNineKeyBoardView::kSpaceTag));
+      } else if (step[0] == '=' || step[0] == '/') {
+        auto& view =
+            step[0] == '=' ? panel->candidateCollectioView() : panel->verticalCandidateView();
+        const Strings shown = texts(view.candidates());
+        const auto at = std::find(shown.begin(), shown.end(), step.substr(1));
+        ASSERT_NE(at, shown.end()) << step << " is not shown";
+        panel->candidateView(view, static_cast<int>(at - shown.begin()));
+      } else {
+        type(*panel, step);
+      }
+    }
+    EXPECT_EQ(controller_.commits, Strings{c.committed});
+    EXPECT_EQ(panel->status(), KLNineKeyBoardView::kIdle);
+  }
+}
+
 }  // namespace
 }  // namespace pavona
