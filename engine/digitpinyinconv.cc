@@ -390,6 +390,58 @@ float DigitPinyinConverter::get_pinyin_freq(std::string_view pinyin) const {
   return static_cast<float>(freq);
 }
 
+std::vector<RankedSpelling> DigitPinyinConverter::best_spellings(std::string_view digits, size_t n,
+                                                                 size_t max_letters) const {
+  struct Beginning {
+    RankedSpelling spelling;
+    const PinyinHead* last;
+  };
+  auto likelier = [](const Beginning& a, const Beginning& b) {
+    if (a.spelling.log_freq != b.spelling.log_freq)
+      return a.spelling.log_freq > b.spelling.log_freq;
+    return a.spelling.pinyin < b.spelling.pinyin;
+  };
+  const double log_floor = std::log(double{kFloor});
+  // ends[p]: the beginnings that spell digits[0..p).
+  std::vector<std::vector<Beginning>> ends(digits.size() + 1);
+  ends[0].push_back({{std::string(), 0.0}, nullptr});
+  std::array<std::string_view, kMaxListed> listed;
+  for (size_t p = 0; p < digits.size() && n > 0; ++p) {
+    std::vector<Beginning>& here = ends[p];
+    if (here.empty()) continue;
+    std::sort(here.begin(), here.end(), likelier);
+    if (here.size() > n) here.resize(n);
+    const size_t count = list_syllables(digits.substr(p), listed);
+    for (size_t k = 0; k < count; ++k) {
+      const std::string_view syllable = listed[k];
+      const PinyinHead* head = find_head(syllable);
+      for (const Beginning& before : here) {
+        const bool first = before.spelling.pinyin.empty();
+        const size_t length = before.spelling.pinyin.size() + (first ? 0 : 1) + syllable.size();
+        if (length > max_letters) continue;
+        double log_freq = before.spelling.log_freq;
+        if (first) {
+          log_freq += head != nullptr ? std::log(double{head->unigram}) : log_floor;
+        } else {
+          log_freq += std::log(conditional(before.last, syllable));
+        }
+        std::string pinyin = before.spelling.pinyin;
+        if (!first) pinyin += '\'';
+        pinyin += syllable;
+        ends[p + syllable.size()].push_back({{std::move(pinyin), log_freq}, head});
+      }
+    }
+    std::vector<Beginning>().swap(here);
+  }
+  std::vector<Beginning>& whole = ends[digits.size()];
+  std::sort(whole.begin(), whole.end(), likelier);
+  std::vector<RankedSpelling> out;
+  for (size_t i = 0; i < whole.size() && i < n; ++i) {
+    if (!whole[i].spelling.pinyin.empty()) out.push_back(std::move(whole[i].spelling));
+  }
+  return out;
+}
+
 bool DigitPinyinConverter::add_candidate(const CandidatePinyin& record) {
   if (count_ >= kMaxCandidates) return false;
   candidates_[count_++] = record;

@@ -15,6 +15,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -54,6 +55,12 @@ struct CandidatePinyin {
   char pinyin[64];
   float freq;
   int32_t sep_count;
+};
+
+/// A spelling (syllables joined by "'") with the logarithm of its chain frequency.
+struct RankedSpelling {
+  std::string pinyin;
+  double log_freq;
 };
 
 /// Head record of the frequency file: a syllable's unigram and its bigram range.
@@ -128,6 +135,14 @@ class DigitPinyinConverter {
   /// Chain frequency of a spelling with "'" separators: unigram of the first
   /// syllable times the conditional bigram probabilities, floored at 1e-8.
   float get_pinyin_freq(std::string_view pinyin) const;
+
+  /// The `n` likeliest spellings of the digits by their chain frequency in the log domain (each
+  /// pair keeps its floor, a syllable without a record counts at the floor), likeliest first,
+  /// each at most `max_letters` letters and separators long. Each digit position keeps the `n`
+  /// likeliest beginnings that end there, so a spelling the pair frequencies rank high is never
+  /// lost to shorter ones. Empty when no spelling covers the digits.
+  std::vector<RankedSpelling> best_spellings(std::string_view digits, size_t n,
+                                             size_t max_letters) const;
 
   const DigitTreeNode& root() const { return *root_; }
 

@@ -53,6 +53,10 @@ size_t im_search(const char* sps_buf, size_t sps_len);
 size_t im_search_f(const char* sps_buf, size_t sps_len, int key);
 size_t im_search_9key(const pinyin_slot* slots, const uint16_t* freqs, size_t count,
                       size_t max_len);
+/// The nine-key search of the digits' likeliest spellings after the fixed pinyin. Its sentence
+/// (candidate 0 when it is not the list's first word) is the best over the likely spellings of
+/// the digits, each weighed by its sentence's path and its own frequency; the words after it
+/// come from the likeliest spellings, as im_search_9key lists them.
 size_t im_search_by_digit(const char* fixed_pinyin, const char* digits);
 
 bool im_digit_load_data(const char* fn_pinyin_freq);
@@ -74,11 +78,11 @@ size_t im_get_spl_start_pos(const uint16_t*& spl_start);
 /// long sentence between words. Writes up to `capacity` entries: the start of each word,
 /// then the end of the last one; returns the number of words n (n + 1 entries describe
 /// them all). Each word has one character per spelling. 0 with nothing decoded; after a
-/// nine-key search, the path of the last string searched.
+/// nine-key search, the sentence's path.
 size_t im_get_lemma_starts(lemma_start* starts, size_t capacity);
-/// After a nine-key or digit search: whether candidate 0 is the sentence of the last string
-/// searched (the list's first word covers fewer syllables than its string) rather than the
-/// list's first word. False outside nine-key mode.
+/// After a nine-key or digit search: whether candidate 0 is the sentence (the list's first word
+/// covers fewer syllables than its string, or is another text than the sentence of a digit
+/// search) rather than the list's first word. False outside nine-key mode.
 bool im_first_candidate_is_sentence();
 size_t im_choose(size_t cand_id);
 bool im_is_candidate_choose_full(size_t lma_item_index);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <string>
 #include <unordered_map>
 
 #include "engine/dicttrie.h"
@@ -1027,15 +1028,35 @@ int MatrixSearch::get_match_count(LemmaIdType id, const char* pinyin) {
   return lemma_n == typed_n ? kMatchWhole : kMatchPrefix;
 }
 
+bool MatrixSearch::decode_nine_key_string(const char* typed) {
+  const size_t len = strnlen(typed, kMaxPinyinLetters);
+  // The lattice of the letters this string shares with the one decoded before is kept: the
+  // likely spellings of one digit string mostly differ only in their last syllables.
+  size_t same = 0;
+  while (same < pys_decoded_len_ && same < len && pys_[same] == typed[same]) ++same;
+  // Trimming also drops what a refused letter of the last string left behind.
+  if (same == 0) {
+    reset_search0();
+  } else {
+    trim_to_row(same, false);
+  }
+  std::memcpy(pys_ + same, typed + same, len - same);
+  std::memset(pys_ + len, 0, sizeof(pys_) - len);
+  bool whole = true;
+  for (size_t pos = pys_decoded_len_; pos < len; ++pos) {
+    if (!add_char(pys_[pos])) {
+      whole = false;
+      break;
+    }
+  }
+  get_spl_start_id();
+  return whole && best_node_of_last_row() != nullptr;
+}
+
 void MatrixSearch::process_nine_key_string(size_t slot, size_t count,
                                            std::vector<NineKeyPoolItem>& pool) {
   const char* typed = nine_key_slots_[slot].str;
-  reset_search0();
-  size_t len = bounded_copy(pys_, typed, kMaxPinyinLetters);
-  for (size_t pos = 0; pos < len; ++pos) {
-    if (!add_char(pys_[pos])) break;
-  }
-  get_spl_start_id();
+  decode_nine_key_string(typed);
   prepare_candidates();
   if (lpi_total_ == 0) return;
 
@@ -1114,7 +1135,28 @@ void MatrixSearch::process_nine_key_string(size_t slot, size_t count,
   if (pool.size() > kNineKeyKept) pool.resize(kNineKeyKept);
 }
 
+void MatrixSearch::drop_sentence_from_list() {
+  char16_t sent[kTmpLemmaBuf];
+  size_t sent_len = 0;
+  if (get_candidate0(sent, kTmpLemmaBuf, &sent_len, false) == nullptr || sent_len == 0) return;
+  size_t kept = 0;
+  for (size_t i = 0; i < nine_key_num_; ++i) {
+    char16_t word[kTmpLemmaBuf];
+    const LmaPsbItem& item = nine_key_items_[i];
+    if (item.lma_len == sent_len && write_item_text(item, word, kTmpLemmaBuf) != nullptr &&
+        utf16_strcmp(word, sent) == 0)
+      continue;
+    nine_key_items_[kept++] = item;
+  }
+  nine_key_num_ = kept;
+}
+
 size_t MatrixSearch::search_9key(const pinyin_slot* slots, size_t count, size_t /*max_len*/) {
+  return search_nine_key(slots, count, {});
+}
+
+size_t MatrixSearch::search_nine_key(const pinyin_slot* slots, size_t count,
+                                     const std::vector<RankedSpelling>& sentences) {
   if (!inited_ || slots == nullptr) return 0;
   nine_key_mode_ = true;
   count = std::min(count, kMaxNineKeySlots);
@@ -1124,10 +1166,30 @@ size_t MatrixSearch::search_9key(const pinyin_slot* slots, size_t count, size_t 
   for (size_t i = 0; i < count; ++i) {
     bounded_copy(nine_key_slots_[i].str, slots[i].str, kMaxNineKeyPinyin);
   }
+  reset_search0();
   DigitPinyinConverter& conv = DigitPinyinConverter::get_instance();
   for (size_t i = 0; i < count; ++i) {
     if (i + 4 < count && conv.get_pinyin_freq(nine_key_slots_[i].str) < 0.0001f) continue;
     process_nine_key_string(i, count, pool);
+  }
+
+  // The sentence: the best over the likely spellings, each weighed by its path in the decoder's
+  // model and its own frequency. Without spellings to weigh it is the last string's.
+  const RankedSpelling* best = nullptr;
+  float best_cost = 0;
+  for (const RankedSpelling& spelling : sentences) {
+    if (!decode_nine_key_string(spelling.pinyin.c_str())) continue;
+    const float cost = best_node_of_last_row()->score +
+                       kSpellingWeight * static_cast<float>(-kPsbScale * spelling.log_freq);
+    if (best == nullptr || cost < best_cost) {
+      best = &spelling;
+      best_cost = cost;
+    }
+  }
+  if (best != nullptr) {
+    decode_nine_key_string(best->pinyin.c_str());
+  } else if (count > 0) {
+    decode_nine_key_string(nine_key_slots_[count - 1].str);
   }
 
   nine_key_num_ = 0;
@@ -1142,6 +1204,16 @@ size_t MatrixSearch::search_9key(const pinyin_slot* slots, size_t count, size_t 
     char clipped[kMaxNineKeyPinyin + 1];
     clip_pinyin(nine_key_items_[0].lma_len, nine_key_items_[0].pinyin, clipped);
     first_clipped_ = std::strlen(clipped) < std::strlen(nine_key_items_[0].pinyin);
+    if (!first_clipped_ && best != nullptr) {
+      char16_t sent[kTmpLemmaBuf];
+      char16_t word[kTmpLemmaBuf];
+      size_t sent_len = 0;
+      if (get_candidate0(sent, kTmpLemmaBuf, &sent_len, false) != nullptr &&
+          write_item_text(nine_key_items_[0], word, kTmpLemmaBuf) != nullptr &&
+          utf16_strcmp(sent, word) != 0)
+        first_clipped_ = true;
+    }
+    if (first_clipped_) drop_sentence_from_list();
   }
   return nine_key_num_;
 }
@@ -1198,6 +1270,17 @@ size_t MatrixSearch::search_digit(const char* fixed_pinyin, const char* digits) 
     bounded_copy(slots[0].str, fixed_pinyin, kMaxNineKeyPinyin);
     return search_9key(slots, 1, kMaxNineKeyPinyin);
   }
+  // The spellings the sentence is chosen from, after the fixed syllables; none when they do not
+  // fit the decoder whole.
+  const size_t room = kMaxPinyinLetters - std::min(kMaxPinyinLetters, fixed_len + (fixed_len > 0));
+  std::vector<RankedSpelling> sentences = conv.best_spellings(digits, kSentenceSpellings, room);
+  for (RankedSpelling& spelling : sentences) {
+    if (fixed_len > 0)
+      spelling.pinyin = std::string(fixed_pinyin, fixed_len) + "'" + spelling.pinyin;
+  }
+  // Decoded in the order that shares the most letters from one to the next.
+  std::sort(sentences.begin(), sentences.end(),
+            [](const RankedSpelling& a, const RankedSpelling& b) { return a.pinyin < b.pinyin; });
   for (size_t r = 0; r < m; ++r) {
     char* dest = slots[m - 1 - r].str;
     char converted[kMaxNineKeyPinyin + 1] = {};
@@ -1213,7 +1296,7 @@ size_t MatrixSearch::search_digit(const char* fixed_pinyin, const char* digits) 
     }
     dest[pos] = '\0';
   }
-  return search_9key(slots, m, kMaxNineKeyPinyin);
+  return search_nine_key(slots, m, sentences);
 }
 
 char16_t* MatrixSearch::get_candidate2(size_t cand_id, char16_t* cand_str, size_t max_len) {

@@ -14,6 +14,7 @@
 
 #include "engine/atomdictbase.h"
 #include "engine/dictdef.h"
+#include "engine/digitpinyinconv.h"
 #include "engine/im.h"
 #include "engine/sortsearch.h"
 
@@ -42,6 +43,11 @@ inline constexpr size_t kNineKeyListSize = 9450;
 inline constexpr size_t kNineKeyKept = 510;
 inline constexpr size_t kNineKeyPoolSize = 1020;
 inline constexpr size_t kOneKeyItemsPerLetter = 251;
+// The sentence of a digit search is chosen from this many of the likeliest spellings; a
+// spelling's own cost (-800 x ln of its frequency) counts at this weight beside its sentence's
+// path, whose words already say most of what the syllable pairs do.
+inline constexpr size_t kSentenceSpellings = 16;
+inline constexpr float kSpellingWeight = 0.25f;
 inline constexpr int kMatchWhole = 41;   // keys equal the lemma's keys
 inline constexpr int kMatchPrefix = 42;  // keys are a proper prefix of the lemma's
 
@@ -176,6 +182,15 @@ class MatrixSearch {
   // Writes an item's text; null when it does not fit.
   char16_t* write_item_text(const LmaPsbItem& item, char16_t* cand_str, size_t max_len);
   void process_nine_key_string(size_t slot, size_t count, std::vector<NineKeyPoolItem>& pool);
+  // The nine-key search of the strings; the sentence is the best of `sentences` when any
+  // decodes whole, else the last string's.
+  size_t search_nine_key(const pinyin_slot* slots, size_t count,
+                         const std::vector<RankedSpelling>& sentences);
+  // Decodes one nine-key string, keeping the lattice of the letters it shares with the string
+  // decoded before; whether every letter was taken and a path ends at the last one.
+  bool decode_nine_key_string(const char* typed);
+  // Takes the sentence's text out of the nine-key list once the sentence is listed first.
+  void drop_sentence_from_list();
 
   bool inited_ = false;
   bool user_dict_damaged_ = false;

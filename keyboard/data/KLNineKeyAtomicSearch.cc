@@ -115,9 +115,8 @@ void KLNineKeyAtomicSearch::cutFirstWord(const KLCandidateListRef& list, std::si
 KLCandidateListRef KLNineKeyAtomicSearch::searchNineKeyWords(const std::string& digits) {
   engine::ImLock lock;  // the sentence's words are read of the same search
   KLCandidateListRef found = searchNineKey(digits, std::nullopt);
-  // The first candidate is a word of the list, or the sentence of the string searched last;
-  // a sentence counts when it is one word. (The spelling searched last is the likeliest one,
-  // whose sentence may be another word than the list's first: 拿到 for 麻烦 at 62326.)
+  // The first candidate is a word of the list, or the sentence; a sentence counts when it is
+  // one word. (The sentence may be another word than the list's first: 拿到 for 麻烦 at 62326.)
   bool firstIsAWord = !im_first_candidate_is_sentence();
   if (auto first = found->empty() ? nullptr : candidateWord(found->front());
       !firstIsAWord && first && first->position() == 0 && first->hanzi()) {

@@ -279,6 +279,67 @@ TEST(DigitPinyinConverterTest, LongDigitStringsReturn) {
   }
 }
 
+// The likeliest spellings by chain frequency, likeliest first: a spelling the pairs rank high
+// stays however many shorter beginnings there are, the count and the length are bounded, and a
+// syllable without a record counts at the floor.
+TEST(DigitPinyinConverterTest, BestSpellings) {
+  DigitPinyinConverter conv;
+  load(conv, small_model());
+  struct Case {
+    std::string digits;
+    size_t n;
+    size_t max_letters;
+    std::vector<std::string> spellings;
+  };
+  const Case cases[] = {
+      {"6426", 3, 40, {"ni'an", "nian", "mian"}},
+      {"6426", 1, 40, {"ni'an"}},
+      {"6426", 3, 4, {"nian", "mian"}},  // ni'an has five places
+      {"64426", 1, 40, {"ni'hao"}},
+      {"646464", 1, 40, {"ni'ni'ni"}},
+      {"9", 2, 40, {"w", "x"}},  // the key's initials when no syllable begins there
+      {"", 3, 40, {}},
+      {"6412", 3, 40, {}},  // keys 1 and 0 spell nothing
+      {"6426", 0, 40, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.digits + " n=" + std::to_string(c.n));
+    std::vector<std::string> got;
+    for (const RankedSpelling& s : conv.best_spellings(c.digits, c.n, c.max_letters)) {
+      got.push_back(s.pinyin);
+      // Short chains have the frequency the converter ranks by; no syllable there has none.
+      const float freq = conv.get_pinyin_freq(s.pinyin);
+      EXPECT_NEAR(s.log_freq, std::log(freq > 0 ? freq : DigitPinyinConverter::kFloor), 1e-5)
+          << s.pinyin;
+    }
+    EXPECT_EQ(got, c.spellings);
+  }
+
+  // Over random digits: each spelling spells them all, within the bounds, likeliest first;
+  // chains far longer than the frequency's own limit still rank.
+  std::mt19937 rng(71);
+  std::uniform_int_distribution<int> key('2', '9');
+  std::uniform_int_distribution<size_t> length(1, 30);
+  for (int round = 0; round < 200; ++round) {
+    std::string digits;
+    const size_t n = length(rng);
+    for (size_t i = 0; i < n; ++i) digits.push_back(static_cast<char>(key(rng)));
+    SCOPED_TRACE(digits);
+    const auto spellings = conv.best_spellings(digits, 8, 39);
+    EXPECT_LE(spellings.size(), 8u);
+    for (size_t i = 0; i < spellings.size(); ++i) {
+      EXPECT_EQ(keys_of(spellings[i].pinyin), digits) << spellings[i].pinyin;
+      EXPECT_LE(spellings[i].pinyin.size(), 39u);
+      EXPECT_TRUE(std::isfinite(spellings[i].log_freq));
+      if (i > 0) EXPECT_GE(spellings[i - 1].log_freq, spellings[i].log_freq);
+    }
+  }
+  const auto long_chain = conv.best_spellings(std::string(24, '6'), 2, 80);
+  ASSERT_EQ(long_chain.size(), 2u);
+  EXPECT_EQ(long_chain[0].pinyin.substr(0, 8), "ni'ni'ni");
+  EXPECT_GT(long_chain[0].log_freq, long_chain[1].log_freq);
+}
+
 TEST(DigitPinyinConverterTest, ManySeparatorsRankBeforeFrequency) {
   CandidatePinyin seven{"a'a'a'a'a'a'a'a", 1e-9f, 7};
   CandidatePinyin eight{"a'a'a'a'a'a'a'a'a", 1.0f, 8};

@@ -1,5 +1,6 @@
 // The engine's function interface: the empty answers without a decoder, the
 // nine-key road and the process-wide lock.
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
@@ -245,6 +246,36 @@ TEST_F(ImTest, NineKeyReadsAtMostTwentySlotsOfFortyLetters) {
   size_t len = 0;
   im_get_sps_str(&len);
   EXPECT_LE(len, 39u);
+}
+
+// The sentence of a digit search is the best over the digits' likely spellings: when the
+// likeliest spelling has no words (xing'gang here), another that has them gives the
+// sentence, which spells every digit and is listed once, first; with a fixed pinyin too.
+TEST_F(ImTest, DigitSentenceIsTheBestOverTheLikelySpellings) {
+  ASSERT_TRUE(im_digit_load_data(PAVONA_BUNDLE_DIR "/pinyin_freq.dat"));
+  struct Case {
+    const char* fixed;
+    const char* digits;
+    const char* sentence;
+    const char* pinyin;
+  };
+  const Case cases[] = {
+      {nullptr, "94644264", "行行", "xing'hang"},
+      {nullptr, "94664486", "中国", "zhong'guo"},
+      {nullptr, "9466448694664486", "中国中国", "zhong'guo'zhong'guo"},
+      {"zhong", "486", "中国", "zhong'guo"},
+      {nullptr, "64426", "你好", "ni'hao"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.digits);
+    ASSERT_GT(im_search_by_digit(c.fixed, c.digits), 0u);
+    std::vector<std::string> pinyins;
+    const std::vector<std::string> texts = nine_key_texts(&pinyins);
+    ASSERT_FALSE(texts.empty());
+    EXPECT_EQ(texts[0], c.sentence);
+    EXPECT_EQ(pinyins[0], c.pinyin);
+    EXPECT_EQ(std::count(texts.begin(), texts.end(), c.sentence), 1);
+  }
 }
 
 TEST_F(ImTest, DigitSearchAndOneKeySearch) {

@@ -445,17 +445,80 @@ TEST_F(KeyboardEndToEndTest, AWordLearnedOnTheKeyboardComesFirstInDecodeAndDigit
   }
 }
 
+// The keypad's sentence is the best over every likely spelling of the digits, not the sentence
+// of the likeliest spelling alone (我们开车速 of kai'che'su, 我们明天素公元): where the 26-key
+// panel's first candidate is the sentence of the letters, the keypad gives the same first, in
+// `digits` and on the panel.
+TEST_F(KeyboardEndToEndTest, TheKeypadSentenceIsTheBestOverEveryLikelySpelling) {
+  static constexpr char kKeys[] = "22233344455566677778889999";
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"womenkaichequ", "我们开车去"},
+      {"womenmingtianqugongyuan", "我们明天去公元"},
+      {"tayijinghuijiale", "他已经回家了"},
+  };
+  const std::string home = " --top 1 --home " + quoted(home_.path().string());
+  for (const auto& [spelled, text] : cases) {
+    SCOPED_TRACE(spelled);
+    std::string keys;
+    for (char c : spelled) keys += kKeys[c - 'a'];
+    ProgramRun decoded = runPavona(home_.path(), "decode " + spelled + home);
+    ASSERT_TRUE(contains(decoded.output, "\n  0  " + text + "\n")) << decoded.output;
+    ProgramRun keyed = runPavona(home_.path(), "digits " + keys + home);
+    EXPECT_TRUE(contains(keyed.output, "\n  0  " + text + "  ")) << keyed.output;
+    expectCommits(home_.path(), {{"ninekey", (keys + " pick:0").c_str(), text.c_str()}});
+  }
+}
+
+// A sentence learned on one panel is the first the other offers in a later run: the 26-key
+// panel's choices reach the keypad's sentence, and a phrase put together on the keypad reaches
+// the 26-key panel, through the one user dictionary both search.
+TEST_F(KeyboardEndToEndTest, ASentenceLearnedOnOnePanelComesFirstOnTheOther) {
+  struct Case {
+    const char* panel;  // where it is learned
+    const char* script;
+    const char* check;  // the other panel, in a later run
+  };
+  const char* meant = "我们去吃火锅吧";
+  for (const Case& c : std::vector<Case>{
+           {"qwerty", "womenquchihuoguoba pick:=我们 pick:=去 pick:=吃火锅 pick:=吧",
+            "966367824448648622"},
+           {"ninekey", "966367824448648622 pick:=我们 pick:=去 pick:=吃 pick:=火锅 pick:=吧",
+            "womenquchihuoguoba"},
+       }) {
+    SCOPED_TRACE(c.panel);
+    platform::TemporaryHome fresh;
+    const bool keypadChecks = std::string(c.panel) == "qwerty";
+    const std::string other = keypadChecks ? "ninekey" : "qwerty";
+    const std::string home = " --home " + quoted(fresh.path().string());
+    const std::string list =
+        std::string(keypadChecks ? "digits " : "decode ") + c.check + " --top 1" + home;
+    const std::string first = std::string("\n  0  ") + meant;
+    ProgramRun before = runPavona(fresh.path(), list);
+    ASSERT_EQ(before.status, 0) << before.output;
+    ASSERT_FALSE(contains(before.output, first)) << "offered before it was learned";
+    ProgramRun learned = runPavona(fresh.path(), "sim --panel " + std::string(c.panel) +
+                                                     " --script " + quoted(c.script) + home);
+    ASSERT_EQ(learned.text, meant) << learned.output;
+    ProgramRun listed = runPavona(fresh.path(), list);
+    EXPECT_TRUE(contains(listed.output, first)) << listed.output;
+    ProgramRun typed = runSim(fresh.path(), other, std::string(c.check) + " pick:0");
+    EXPECT_EQ(typed.status, 0) << typed.output;
+    EXPECT_EQ(typed.text, meant) << typed.output;
+  }
+}
+
 // Words people type to each other every day come first on both panels, in every road to them:
 // the list, the keypad's list and the space key, against rarer written words of their spelling
 // (在建, 受到) or of their digits (这些 for 谢谢, 外交 for 再见).
 TEST_F(KeyboardEndToEndTest, EverydayChatWordsComeFirstOnBothPanels) {
   static constexpr char kKeys[] = "22233344455566677778889999";
   const std::vector<std::pair<std::string, std::string>> cases = {
-      {"zaijian", "再见"},  {"wanan", "晚安"},         {"shoudao", "收到"},
-      {"haoba", "好吧"},    {"nizainali", "你在哪里"}, {"chifanlema", "吃饭了吗"},
-      {"haode", "好的"},    {"xiexie", "谢谢"},        {"zaima", "在吗"},
-      {"bukeqi", "不客气"}, {"zhendema", "真的吗"},    {"zaoshanghao", "早上好"},
-      {"weixin", "微信"},
+      {"zaijian", "再见"},    {"wanan", "晚安"},         {"shoudao", "收到"},
+      {"haoba", "好吧"},      {"nizainali", "你在哪里"}, {"chifanlema", "吃饭了吗"},
+      {"haode", "好的"},      {"xiexie", "谢谢"},        {"zaima", "在吗"},
+      {"bukeqi", "不客气"},   {"zhendema", "真的吗"},    {"zaoshanghao", "早上好"},
+      {"weixin", "微信"},     {"douyin", "抖音"},        {"taobao", "淘宝"},
+      {"zhifubao", "支付宝"},
   };
   // One run of each command for all of them: each input's list, then, typed one after another
   // with the space key, the first words in a row.
