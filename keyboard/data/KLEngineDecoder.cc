@@ -314,6 +314,18 @@ bool KLEngineDecoder::isReady() {
   return decoderReady;
 }
 
+bool KLEngineDecoder::learnPhrase(const std::string& hanzi, const std::string& pinyin) {
+  if (shutDown) return false;
+  engine::ImLock lock;
+  if (!decoderReady) return false;
+  KLUserWordRow word;
+  word.hanzi = hanzi;
+  word.pingyin = pinyin;
+  const bool learned = learnAgain(word);
+  im_reset_search();
+  return learned;
+}
+
 std::vector<int32_t> KLEngineDecoder::splStartPositions() {
   if (shutDown) return {};
   engine::ImLock lock;  // the positions live in the decoder until its next change

@@ -40,6 +40,11 @@ class KLEngineDecoder {
   static void shutdown();
   static bool isShutDown();
   static bool isReady();
+  /// Teaches the user dictionary a phrase chosen on the keypad as the 26-key panel teaches it
+  /// from its letters (`pinyin`, syllables joined by "'"): both panels then offer it. A phrase
+  /// the engine already gives first is not learned again. False without a ready decoder or
+  /// when the engine does not spell the phrase so.
+  static bool learnPhrase(const std::string& hanzi, const std::string& pinyin);
   /// The engine's syllable starts (letter offsets into its pinyin) followed by the end
   /// of the last syllable; empty without a decoder.
   static std::vector<int32_t> splStartPositions();

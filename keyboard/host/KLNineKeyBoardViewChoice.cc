@@ -4,8 +4,10 @@
 // date and contact candidates open their pop-ups.
 #include "keyboard/candidates/KLFirstCandidateButton.h"
 #include "keyboard/candidates/KLIPadSelectionView.h"
+#include "keyboard/data/KLEngineDecoder.h"
 #include "keyboard/data/KLUserDictOperate.h"
 #include "keyboard/data/KLUserSymbolOperate.h"
+#include "keyboard/data/Separator.h"
 #include "keyboard/host/KLNineKeyBoardView.h"
 #include "keyboard/host/KLNineKeyBoardViewInternal.h"
 
@@ -34,8 +36,13 @@ void KLNineKeyBoardView::showStep(const NineKeyComposition::Step& step) {
       strip->setLeftCandidates(*step.stripSyllables);
     if (step.composing) handle(NineKeyEvent::kCandidatesFound);
   }
-  // Learned after the commit: a failed store leaves the text in place.
-  for (const KLUserWordRow& row : step.learned) KLUserDictOperate::insertDataToWordList(row, 1);
+  // Learned after the commit: a failed store leaves the text in place. A phrase goes into the
+  // engine's user dictionary too, which the 26-key panel and the keypad's sentence search share.
+  for (const KLUserWordRow& row : step.learned) {
+    KLUserDictOperate::insertDataToWordList(row, 1);
+    if (row.pingyinshow && Separator::segmentCount(*row.pingyinshow) > 1)
+      KLEngineDecoder::learnPhrase(row.hanzi, *row.pingyinshow);
+  }
   if (step.deleteBackward) {
     if (auto* d = delegate()) d->twentySixclearTextAction();
   }
