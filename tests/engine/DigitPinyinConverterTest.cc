@@ -294,7 +294,7 @@ TEST(DigitPinyinConverterTest, BestSpellings) {
   const Case cases[] = {
       {"6426", 3, 40, {"ni'an", "nian", "mian"}},
       {"6426", 1, 40, {"ni'an"}},
-      {"6426", 3, 4, {"nian", "mian"}},  // ni'an has five places
+      {"6426", 3, 4, {"nian", "mian", "miao"}},  // ni'an has five places
       {"64426", 1, 40, {"ni'hao"}},
       {"646464", 1, 40, {"ni'ni'ni"}},
       {"9", 2, 40, {"w", "x"}},  // the key's initials when no syllable begins there
@@ -331,10 +331,14 @@ TEST(DigitPinyinConverterTest, BestSpellings) {
       EXPECT_EQ(keys_of(spellings[i].pinyin), digits) << spellings[i].pinyin;
       EXPECT_LE(spellings[i].pinyin.size(), 39u);
       EXPECT_TRUE(std::isfinite(spellings[i].log_freq));
-      if (i > 0) EXPECT_GE(spellings[i - 1].log_freq, spellings[i].log_freq);
+      if (i > 0) {
+        EXPECT_GE(spellings[i - 1].log_freq, spellings[i].log_freq);
+      }
     }
   }
-  const auto long_chain = conv.best_spellings(std::string(24, '6'), 2, 80);
+  std::string ni_twelve;
+  for (int i = 0; i < 12; ++i) ni_twelve += "64";
+  const auto long_chain = conv.best_spellings(ni_twelve, 2, 80);
   ASSERT_EQ(long_chain.size(), 2u);
   EXPECT_EQ(long_chain[0].pinyin.substr(0, 8), "ni'ni'ni");
   EXPECT_GT(long_chain[0].log_freq, long_chain[1].log_freq);

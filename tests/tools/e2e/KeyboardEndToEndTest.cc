@@ -351,6 +351,13 @@ TEST_F(KeyboardEndToEndTest, TheKeypadSpellsAndChoosesWordsAndSymbols) {
                                   {"ninekey", "nihao pick:0", "你好"},
                                   // one character at a time, the rest offered after the first
                                   {"ninekey", "64426 pick:=你 pick:=好", "你好"},
+                                  // syllables tapped in the column: the first, one in the
+                                  // middle, the last, before a choice and after one
+                                  {"ninekey", "946 tap:yin pick:0", "因"},
+                                  {"ninekey", "64426 pick:=你 tap:hao tap:space", "你好"},
+                                  {"ninekey", "64426 pick:=你 tap:hao pick:0", "你好"},
+                                  {"ninekey", "9664426 tap:wo tap:ni tap:hao pick:0", "我你好"},
+                                  {"ninekey", "9664426 tap:wo tap:ni pick:0", "我你好"},
                                   // the symbol key opens the symbol list on the bar
                                   {"ninekey", "tap:符 pick:=？ tap:符 pick:=。", "？。"},
                               });
