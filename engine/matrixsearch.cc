@@ -1204,7 +1204,9 @@ size_t MatrixSearch::search_nine_key(const pinyin_slot* slots, size_t count,
     char clipped[kMaxNineKeyPinyin + 1];
     clip_pinyin(nine_key_items_[0].lma_len, nine_key_items_[0].pinyin, clipped);
     first_clipped_ = std::strlen(clipped) < std::strlen(nine_key_items_[0].pinyin);
-    if (!first_clipped_ && best != nullptr) {
+    // A sentence of several words goes before the list's first word when it reads otherwise; of
+    // one word it is a word of the list, whose order stands.
+    if (!first_clipped_ && best != nullptr && lma_id_num_ > 1) {
       char16_t sent[kTmpLemmaBuf];
       char16_t word[kTmpLemmaBuf];
       size_t sent_len = 0;
