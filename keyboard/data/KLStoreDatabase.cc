@@ -129,9 +129,10 @@ size_t keepRowsOf(const fs::path& aside, const fs::path& fresh);
 // of rows kept.
 size_t keepReadableRows(const fs::path& aside, const fs::path& fresh) {
   // Read from a copy whose name and format versions are mended: a header byte alone must not
-  // lose every row. The copy holds what the file holds, no more: its page count is mended to
-  // the pages that are there (a cut file then reads as broken where its pages end), never
-  // grown to what the damaged header claims.
+  // lose every row. A cut file reads as broken from its first page: its lost pages come back
+  // as zeros, broken where they are read, and the pages before them read again. How far it is
+  // grown is sized from what was read, never from the damaged header alone (which may claim
+  // gigabytes): a claim far past the bytes read has the page count mended to the pages there.
   const int in = ::open(aside.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
   if (in < 0) return 0;
   std::string bytes;
@@ -148,7 +149,12 @@ size_t keepReadableRows(const fs::path& aside, const fs::path& fresh) {
   const auto byte = [&](size_t i) { return static_cast<unsigned char>(bytes[i]); };
   const size_t pageSize = byte(16) == 0 && byte(17) == 1 ? 65536u : (byte(16) << 8 | byte(17));
   if (pageSize >= 512 && (pageSize & (pageSize - 1)) == 0) {
+    const std::uint64_t claimed =
+        std::uint64_t{byte(28)} << 24 | byte(29) << 16 | byte(30) << 8 | byte(31);
+    const std::uint64_t limit = 4 * std::uint64_t{bytes.size()} + (1u << 20);
+    const std::uint64_t wanted = claimed * pageSize;
     bytes.resize((bytes.size() + pageSize - 1) / pageSize * pageSize, '\0');
+    if (wanted > bytes.size() && wanted <= limit) bytes.resize(wanted, '\0');
     const auto pages = static_cast<std::uint32_t>(bytes.size() / pageSize);
     for (int i = 0; i < 4; ++i) bytes[28 + i] = static_cast<char>(pages >> (8 * (3 - i)));
   }
