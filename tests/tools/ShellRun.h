@@ -18,9 +18,15 @@ struct ShellRun {
   std::string err;
 };
 
+// What a file holds; nothing if it cannot be read (a /proc file of a process that has just
+// gone fails in the middle of the read).
 inline std::string fileText(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  try {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  } catch (const std::exception&) {
+    return {};
+  }
 }
 
 // `command` runs with no input; its streams go through two files named after `scratch` (a path

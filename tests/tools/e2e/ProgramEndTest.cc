@@ -9,6 +9,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <iterator>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -24,6 +25,7 @@
 #include <poll.h>
 #include <spawn.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -345,6 +347,42 @@ bool eventually(Done done, std::chrono::seconds limit = 60s) {
   return true;
 }
 
+// Holds a run after its steps, its keyboard and exchanges still there, for as long as a test
+// needs (a run on a quiet machine ends a few tenths of a second after its start, which may be
+// before its upload is sent): the run paints its end state into a named pipe, whose opening
+// waits until `release` opens the other end and takes what comes.
+class EndHold {
+ public:
+  explicit EndHold(fs::path fifo) : fifo_(std::move(fifo)) { ::mkfifo(fifo_.c_str(), 0600); }
+  // A run still held is let go with an end that takes nothing (its picture is not written).
+  ~EndHold() {
+    if (released_) return;
+    const int fd = ::open(fifo_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd >= 0) ::close(fd);
+  }
+  EndHold(const EndHold&) = delete;
+  EndHold& operator=(const EndHold&) = delete;
+
+  std::vector<std::string> options() const { return {"--shot", fifo_.string()}; }
+  // Lets the run go on: the picture is read and dropped on a thread of its own.
+  void release() {
+    if (released_) return;
+    released_ = true;
+    std::thread([fifo = fifo_] {
+      const int fd = ::open(fifo.c_str(), O_RDONLY | O_CLOEXEC);
+      if (fd < 0) return;
+      char buffer[65536];
+      while (::read(fd, buffer, sizeof buffer) > 0) {
+      }
+      ::close(fd);
+    }).detach();
+  }
+
+ private:
+  fs::path fifo_;
+  bool released_ = false;
+};
+
 // Every exchange (the lists; the upload, once something was learned) against every kind of
 // silent server, with and without a run killed in the middle of its exchanges before: each run
 // types, ends without waiting on the network, says nothing and leaves no helper behind. The
@@ -365,7 +403,17 @@ TEST_P(ServerEndTest, NoServerHoldsTheEndOrOutlivesIt) {
     SCOPED_TRACE(killBefore ? "after a kill" : "first");
     // Learns a word, so that the next start uploads it.
     if (!killBefore) {
-      Started learn(simArguments(home.path(), "nihao pick:0"), home.path() / "learn");
+      // Held after its steps until its list exchanges are under way, so that its end is one
+      // they do not hold.
+      EndHold hold(home.path() / "learn.png");
+      std::vector<std::string> arguments = simArguments(home.path(), "nihao pick:0");
+      std::ranges::copy(hold.options(), std::back_inserter(arguments));
+      Started learn(arguments, home.path() / "learn");
+      if (kind != Server::kRefusing) {
+        EXPECT_TRUE(
+            eventually([&] { return server.requests("/v1/emoji/") > 0 || !learn.running(); }));
+      }
+      hold.release();
       EXPECT_EQ(exitCode(learn.wait()), 0) << learn.err();
       EXPECT_EQ(learn.out(), "你好\n");
       EXPECT_EQ(saidLines(learn.err()), std::vector<std::string>{});
@@ -375,11 +423,15 @@ TEST_P(ServerEndTest, NoServerHoldsTheEndOrOutlivesIt) {
       EXPECT_GE(server.requests("/v1/emoji/"), 1);
     }
     if (killBefore) {
-      const int before = server.requests();
-      Started killed(simArguments(home.path(), "nihao pick:0"), home.path() / "killed");
-      // Killed once an exchange is under way (on a busy machine the run may end first).
+      // Held after its steps until its upload is under way, and killed then.
+      const int before = server.requests("/v1/word/upload.do");
+      EndHold hold(home.path() / "killed.png");
+      std::vector<std::string> arguments = simArguments(home.path(), "nihao pick:0");
+      std::ranges::copy(hold.options(), std::back_inserter(arguments));
+      Started killed(arguments, home.path() / "killed");
       if (kind != Server::kRefusing) {
-        eventually([&] { return server.requests() > before || !killed.running(); });
+        EXPECT_TRUE(eventually(
+            [&] { return server.requests("/v1/word/upload.do") > before || !killed.running(); }));
       } else {
         std::this_thread::sleep_for(300ms);
       }
@@ -460,17 +512,21 @@ TEST_P(SignalEndTest, ASignalEndsTheProgramInOrder) {
       EXPECT_FALSE(fileText(userDict).empty());
     }
     {
-      // The simulator while an exchange waits on the server: stopped there, the signal comes
-      // as it goes on. It may have ended its steps meanwhile; either way it ends at once, says
+      // The simulator while an exchange waits on the server (held after its steps until one
+      // is under way): stopped there, the signal comes as it goes on; it ends at once, says
       // nothing and leaves no helper.
       const int before = server.requests();
-      Started run(simArguments(home.path(), "nihao pick:0"), home.path() / "sim");
-      eventually([&] { return server.requests() > before || !run.running(); });
+      EndHold hold(home.path() / "sim.png");
+      std::vector<std::string> arguments = simArguments(home.path(), "nihao pick:0");
+      std::ranges::copy(hold.options(), std::back_inserter(arguments));
+      Started run(arguments, home.path() / "sim");
+      EXPECT_TRUE(eventually([&] { return server.requests() > before || !run.running(); }));
       if (run.running()) {
         run.signal(SIGSTOP);
         run.signal(number);
         run.signal(SIGCONT);
       }
+      hold.release();
       const int code = exitCode(run.wait());
       EXPECT_TRUE(code == 128 + number || code == 0) << code << run.err();
       EXPECT_EQ(saidLines(run.err()), std::vector<std::string>{});
