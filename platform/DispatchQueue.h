@@ -60,8 +60,10 @@ class DispatchQueue {
   /// then ends their threads. From then on every queue, and one made afterwards, refuses new
   /// work (async and sync return false), so no worker runs while statics are destroyed and
   /// no task runs beside another of its serial queue. Manual queues keep what they hold.
-  /// Call it from the main thread once the owners of background work have gone.
-  static void closeAll(double timeoutSeconds = 10, double unawaitedSeconds = 1);
+  /// Call it from the main thread once the owners of background work have gone. Unawaited work
+  /// stops within a tenth of a second once told; its bound is only for a starved machine
+  /// (under a load of 50 on 8 cores that stop took just over a second).
+  static void closeAll(double timeoutSeconds = 10, double unawaitedSeconds = 5);
   /// Whether closeAll has begun: the program ends, and exchanges with the outside world are
   /// no longer wanted.
   static bool ending();
