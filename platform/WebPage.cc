@@ -136,32 +136,48 @@ std::string packRuns(const std::uint32_t* pixels, std::size_t count) {
   return std::string(reinterpret_cast<const char*>(words.data()), words.size() * 4);
 }
 
-// Fills `pixels` (`count` of them) from runs: false unless they fill it exactly.
-bool unpackRuns(std::string_view runs, std::uint32_t* pixels, std::size_t count) {
-  if (runs.size() % 4 != 0) return false;
-  const auto* word = reinterpret_cast<const unsigned char*>(runs.data());
+std::uint32_t wordAt(std::string_view runs, std::size_t i) {
+  std::uint32_t value;
+  std::memcpy(&value, runs.data() + i * 4, 4);
+  return value;
+}
+
+// The pixels the runs make, or none when they are not runs.
+std::optional<std::size_t> countRuns(std::string_view runs, std::size_t most) {
+  if (runs.size() % 4 != 0) return std::nullopt;
   const std::size_t words = runs.size() / 4;
-  auto at = [word](std::size_t i) {
-    std::uint32_t value;
-    std::memcpy(&value, word + i * 4, 4);
-    return value;
-  };
   std::size_t filled = 0;
   for (std::size_t i = 0; i < words;) {
-    const std::uint32_t head = at(i++);
+    const std::uint32_t head = wordAt(runs, i++);
     const std::size_t length = head & ~kRunBit;
-    if (length == 0 || length > count - filled) return false;
-    if (head & kRunBit) {
-      if (i == words) return false;
-      std::fill_n(pixels + filled, length, at(i++));
-    } else {
-      if (length > words - i) return false;
-      std::memcpy(pixels + filled, word + i * 4, length * 4);
-      i += length;
-    }
+    const std::size_t carried = (head & kRunBit) ? 1 : length;
+    if (length == 0 || length > most - filled || carried > words - i) return std::nullopt;
+    i += carried;
     filled += length;
   }
-  return filled == count;
+  return filled;
+}
+
+// Fills `pixels` with the `count` pixels of the runs (counted whole) from the `skip`th on.
+void unpackRuns(std::string_view runs, std::size_t skip, std::uint32_t* pixels, std::size_t count) {
+  const std::size_t words = runs.size() / 4;
+  std::size_t at = 0, filled = 0;  // pixels passed, pixels written
+  for (std::size_t i = 0; i < words && filled < count;) {
+    const std::uint32_t head = wordAt(runs, i++);
+    const std::size_t length = head & ~kRunBit;
+    const bool run = (head & kRunBit) != 0;
+    if (at + length > skip) {
+      const std::size_t from = skip > at ? skip - at : 0;
+      const std::size_t taken = std::min(length - from, count - filled);
+      if (run)
+        std::fill_n(pixels + filled, taken, wordAt(runs, i));
+      else
+        std::memcpy(pixels + filled, runs.data() + (i + from) * 4, taken * 4);
+      filled += taken;
+    }
+    at += length;
+    i += run ? 1 : length;
+  }
 }
 
 // One band's pixels kept when it goes, for the next: a band's memory is reused instead of
@@ -268,9 +284,18 @@ void WebPage::addWord(const Rect& box, std::string_view text) {
 }
 
 WebPage::~WebPage() {
-  if (pixels_.pixels.capacity() == 0) return;
+  Bitmap& mine = shown_.pixels.capacity() > pixels_.pixels.capacity() ? shown_ : pixels_;
+  if (mine.pixels.capacity() == 0) return;
   std::lock_guard hold(spareLock());
-  if (pixels_.pixels.capacity() > spare().pixels.capacity()) spare() = std::move(pixels_);
+  if (mine.pixels.capacity() > spare().pixels.capacity()) spare() = std::move(mine);
+}
+
+Bitmap WebPage::pixels() const {
+  if (!pixels_.pixels.empty() || runs_.empty()) return pixels_;
+  Bitmap all{pixels_.width, pixels_.height, {}};
+  all.pixels.resize(static_cast<std::size_t>(all.width) * all.height);
+  unpackRuns(runs_, 0, all.pixels.data(), all.pixels.size());
+  return all;
 }
 
 bool WebPage::covers(const Rect& visible) const {
@@ -281,8 +306,27 @@ bool WebPage::covers(const Rect& visible) const {
 
 void WebPage::draw(Painter& painter, const Rect& visible) const {
   const Rect band{0, top_, width_, bottom() - top_};
-  if (pixels_.pixels.empty() || !meets(band, visible)) return;
-  painter.drawPixels(pixels_, band);
+  if (pixels_.width <= 0 || pixels_.height <= 0 || !meets(band, visible)) return;
+  if (!pixels_.pixels.empty()) return painter.drawPixels(pixels_, band);
+  if (runs_.empty()) return;
+  // The rows that show, unpacked once for as long as the same rows show.
+  const auto width = static_cast<std::size_t>(pixels_.width);
+  const int from =
+      std::clamp(static_cast<int>(std::floor((visible.minY() - top_) * scale_)), 0, pixels_.height);
+  const int to = std::clamp(static_cast<int>(std::ceil((visible.maxY() - top_) * scale_)), from,
+                            pixels_.height);
+  if (to == from) return;
+  if (from != shownFrom_ || to != shownTo_) {
+    if (shown_.pixels.capacity() == 0) shown_ = takeSpare();
+    shown_.width = pixels_.width;
+    shown_.height = to - from;
+    shown_.pixels.resize(width * static_cast<std::size_t>(to - from));
+    unpackRuns(runs_, width * static_cast<std::size_t>(from), shown_.pixels.data(),
+               shown_.pixels.size());
+    shownFrom_ = from;
+    shownTo_ = to;
+  }
+  painter.drawPixels(shown_, {0, top_ + from / scale_, width_, (to - from) / scale_});
 }
 
 std::optional<std::string> WebPage::linkAt(Point point) const {
@@ -371,22 +415,17 @@ std::variant<WebPage, std::string> WebPage::decodeReply(std::string_view bytes,
       pixelWidth != static_cast<std::size_t>(across) || pixelHeight == 0)
     return notAPage;
   if (runBytes > mostRunBytes(pixelWidth * pixelHeight)) return notAPage;
-  // The runs in memory this thread keeps for them, the pixels in a band's reused.
-  thread_local std::string runs;
-  runs.resize(runBytes);
+  // Kept as runs: only the rows that show are unpacked, when they are drawn.
+  page.runs_.resize(runBytes);
   auto raw = static_cast<uLongf>(runBytes);
-  Bitmap pixels = takeSpare();
-  pixels.width = static_cast<int>(pixelWidth);
-  pixels.height = static_cast<int>(pixelHeight);
-  pixels.pixels.resize(pixelWidth * pixelHeight);
-  const bool unpacked = uncompress(reinterpret_cast<Bytef*>(runs.data()), &raw,
-                                   reinterpret_cast<const Bytef*>(packed.data()),
-                                   static_cast<uLong>(packed.size())) == Z_OK &&
-                        raw == runBytes &&
-                        unpackRuns(runs, pixels.pixels.data(), pixels.pixels.size());
-  if (runs.capacity() > 2 * runBytes + 65536) runs = std::string();  // kept no larger than needed
-  page.pixels_ = std::move(pixels);
-  if (!unpacked) return notAPage;
+  if (uncompress(reinterpret_cast<Bytef*>(page.runs_.data()), &raw,
+                 reinterpret_cast<const Bytef*>(packed.data()),
+                 static_cast<uLong>(packed.size())) != Z_OK ||
+      raw != runBytes ||
+      countRuns(page.runs_, pixelWidth * pixelHeight) != pixelWidth * pixelHeight)
+    return notAPage;
+  page.pixels_.width = static_cast<int>(pixelWidth);
+  page.pixels_.height = static_cast<int>(pixelHeight);
   const std::size_t links = r.count(kMaxLinkBoxes);
   for (std::size_t i = 0; i < links && r.ok(); ++i) {
     Link link;

@@ -86,11 +86,13 @@ class WebPage {
   double top() const { return top_; }
   double bottom() const { return top_ + pixels_.height / scale_; }
   const std::string& title() const { return title_; }
-  const Bitmap& pixels() const { return pixels_; }
+  /// All of the band's pixels (a copy, unpacked: for tests and readers).
+  Bitmap pixels() const;
   const std::vector<Word>& words() const { return words_; }
   /// Whether the band holds all of `visible` that lies on the page.
   bool covers(const Rect& visible) const;
-  /// Copies what shows of the band within `visible` (page coordinates).
+  /// Copies what shows of the band within `visible` (page coordinates): a band read from a
+  /// reply is kept packed and only the rows that show are unpacked, once while they show.
   void draw(Painter& painter, const Rect& visible) const;
   /// The target ("href", as written) of the link under `point`, within the band: of two links
   /// whose boxes hold it, the later in the page.
@@ -119,7 +121,11 @@ class WebPage {
   double height_ = 0;
   double top_ = 0;
   std::string title_;
-  Bitmap pixels_;
+  Bitmap pixels_;         // the page process's; a band read has its size alone
+  std::string runs_;      // a band read: its pixels as runs
+  mutable Bitmap shown_;  // the rows of it last drawn
+  mutable int shownFrom_ = -1;
+  mutable int shownTo_ = -1;
   std::vector<Link> links_;
   std::size_t linkBoxes_ = 0;
   std::vector<Word> words_;

@@ -79,12 +79,19 @@ TEST(WebPageTest, ABandReadBackCopiesItsPixelsAndFindsItsLinks) {
   EXPECT_TRUE(back.covers({0, 10, 32, 24}));
   EXPECT_FALSE(back.covers({0, 30, 32, 24}));
 
+  // Only the rows that show are copied, unpacked from the band as they are.
   PixelCalls shown;
   back.draw(shown, {0, 0, 32, 24});
   back.draw(shown, {0, 100, 32, 24});
   ASSERT_EQ(shown.copied.size(), 1u);
-  EXPECT_EQ(shown.copied[0], (Rect{0, 0, 32, 48}));
-  EXPECT_EQ(shown.last, &back.pixels());
+  EXPECT_EQ(shown.copied[0], (Rect{0, 0, 32, 24}));
+  ASSERT_EQ(shown.last->height, 48);
+  EXPECT_EQ(shown.last->pixel(3, 5), 0xff000000u);
+  back.draw(shown, {0, 2.5, 32, 10});
+  ASSERT_EQ(shown.copied.size(), 2u);
+  EXPECT_EQ(shown.copied[1], (Rect{0, 2.5, 32, 10}));
+  EXPECT_EQ(shown.last->pixel(3, 0), 0xff000000u) << "the band's sixth row first";
+  EXPECT_EQ(shown.last->pixel(3, 1), 0xffffffffu);
 
   EXPECT_EQ(std::get<std::string>(WebPage::decodeReply(WebPage::encodeFailure("why"), kAsked)),
             "why");
