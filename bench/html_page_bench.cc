@@ -4,13 +4,16 @@
 // the screen, turned and shown again), the peak memory of doing so, the page process's own
 // processor time and peak memory (of the costlier of the two bands; "-" for one ended at a
 // bound before it said), three taps on the page, and whether it shows. Then pages of large
-// glyphs, and a page of one glyph a screen scrolled down screen by screen. Every page must be
-// refused or shown within 300 processor milliseconds and 60 MB of the keyboard's process; the
-// ordinary pages must show. Given files (a fuzzer's finds), it prints the same for each of
-// them instead; given "--rows TEXT", only the rows whose name holds TEXT.
+// glyphs, and a page of one glyph a screen scrolled down screen by screen (with how much of its
+// time painting the screens whole took). Each row runs in a child of its own that has painted
+// its screen before, as a keyboard has. Every page must be refused or shown within 300
+// processor milliseconds and 60 MB of the keyboard's process; the ordinary pages must show. Given
+// files (a fuzzer's finds), it prints the same for each of them instead; given "--rows TEXT", only
+// the rows whose name holds TEXT.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -101,7 +104,16 @@ int show(const std::string& html, ChildFigures& figures) {
   return 1;
 }
 
-// Shows the page and scrolls it down a screen at a time, `steps` times, painting each screen.
+// This thread's processor milliseconds.
+double threadMilliseconds() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return now.tv_sec * 1000.0 + now.tv_nsec / 1e6;
+}
+
+// Shows the page and scrolls it down a screen at a time, `steps` times, painting each screen;
+// the processor time of painting the screens (each a whole frame: cleared, the page's rows
+// copied onto it) is the part it times.
 int scroll(const std::string& html, int steps, ChildFigures& figures) {
   auto root = std::make_shared<View>(Rect{0, 0, kWidth, kHeight});
   auto web = std::make_shared<WebView>(Rect{0, 0, kWidth, kHeight});
@@ -115,7 +127,9 @@ int scroll(const std::string& html, int steps, ChildFigures& figures) {
     RunLoop::main()->runUntil(
         [&] { return web->page() == nullptr || web->page()->covers(scroller.bounds()); }, 60);
     notePageProcess(figures);
+    const double start = threadMilliseconds();
     (void)Renderer::render(*root, kScale);
+    figures.partMilliseconds += threadMilliseconds() - start;
   }
   return web->page() != nullptr ? 1 : 0;
 }
@@ -133,8 +147,22 @@ void printFigures(const char* what, std::size_t bytes, const ChildFigures& figur
               ordinary && figures.result != 1 ? "  <- an ordinary page" : "");
 }
 
+// Paints an empty screen in both orientations, twice: a keyboard has painted its screen long
+// before a page comes, so the memory a frame is painted into is no longer new to the process.
+// Left out, every row would count the first touch of that memory (and, in a forked child, the
+// copies of the parent's pages it writes), the same for every page and on a virtual machine
+// 60-100 ms of it.
+void paintScreens() {
+  for (int round = 0; round < 2; ++round) {
+    for (const Rect frame : {Rect{0, 0, kWidth, kHeight}, Rect{0, 0, kHeight, kWidth}}) {
+      (void)Renderer::render(*std::make_shared<View>(frame), kScale);
+    }
+  }
+}
+
 ChildFigures measure(const std::function<std::string()>& make, int scrollSteps = 0) {
   return pavona::bench::measureInChildReporting([&] {
+    paintScreens();
     std::string html = make();
     return std::function<int(ChildFigures&)>([html, scrollSteps](ChildFigures& figures) {
       return scrollSteps > 0 ? scroll(html, scrollSteps, figures) : show(html, figures);
@@ -395,7 +423,10 @@ int main(int argc, char** argv) {
   const std::string column =
       "<div style='font-size:500px;line-height:" + std::to_string(static_cast<int>(kHeight)) +
       "px'>" + repeated(cjk + "<br>", 64) + "</div>";
-  if (chosen("one glyph a screen, 61 scrolls"))
-    printFigures("one glyph a screen, 61 scrolls", column.size(),
-                 measure([&] { return column; }, 61), false);
+  if (chosen("one glyph a screen, 61 scrolls")) {
+    const ChildFigures figures = measure([&] { return column; }, 61);
+    printFigures("one glyph a screen, 61 scrolls", column.size(), figures, false);
+    std::printf("  (of its cpu ms, %.1f painting the 61 screens whole, %.1f a screen)\n",
+                figures.partMilliseconds, figures.partMilliseconds / 61);
+  }
 }
