@@ -114,6 +114,7 @@ void MatrixSearch::free_resource() {
   lpi_total_ = 0;
   nine_key_num_ = 0;
   first_clipped_ = false;
+  forget_first_spellings();
 }
 
 bool MatrixSearch::init(const char* fn_sys_dict, const char* fn_usr_dict) {
@@ -182,6 +183,7 @@ void MatrixSearch::reset_search0() {
 
 bool MatrixSearch::reset_search() {
   if (!inited_) return false;
+  forget_first_spellings();
   reset_search0();
   return true;
 }
@@ -829,6 +831,8 @@ size_t MatrixSearch::choose(size_t cand_id) {
   if (!inited_ || pys_decoded_len_ == 0) return 0;
   // The nine-key road keeps its choices in the panel.
   if (nine_key_mode_) return get_candidate_num();
+  // A choice may teach the user dictionary.
+  forget_first_spellings();
   MatrixNode* best = best_node_of_last_row();
   if (best == nullptr || cand_id >= get_candidate_num()) return get_candidate_num();
 
@@ -1263,6 +1267,13 @@ size_t MatrixSearch::search2(const char* py, size_t py_len, int key) {
 
 size_t MatrixSearch::search_digit(const char* fixed_pinyin, const char* digits) {
   if (!inited_ || digits == nullptr) return 0;
+  const size_t count = search_digit_list(fixed_pinyin, digits);
+  if (fixed_pinyin != nullptr && fixed_pinyin[0] != '\0') return count;
+  add_first_spelling_words(digits);
+  return nine_key_num_;
+}
+
+size_t MatrixSearch::search_digit_list(const char* fixed_pinyin, const char* digits) {
   DigitPinyinConverter& conv = DigitPinyinConverter::get_instance();
   const size_t total = conv.convert(digits);
   const size_t m = std::min(total, kMaxNineKeySlots);

@@ -10,6 +10,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/atomdictbase.h"
@@ -48,6 +50,13 @@ inline constexpr size_t kOneKeyItemsPerLetter = 251;
 // path, whose words already say most of what the syllable pairs do.
 inline constexpr size_t kSentenceSpellings = 16;
 inline constexpr float kSpellingWeight = 0.25f;
+// A digit search also lists the words that spell the first two to four syllables of its first
+// candidate alone (words of up to four syllables are nearly all of the dictionary's): the
+// likeliest spellings of all the digits rarely begin with them. The words of a few
+// compositions' worth of such beginnings are kept, and room for their spellings.
+inline constexpr size_t kFirstSpellingSyllables = 4;
+inline constexpr size_t kFirstSpellingsKept = 64;
+inline constexpr size_t kFirstSpellingSlots = 64;
 inline constexpr int kMatchWhole = 41;   // keys equal the lemma's keys
 inline constexpr int kMatchPrefix = 42;  // keys are a proper prefix of the lemma's
 
@@ -84,6 +93,13 @@ struct NineKeyPoolItem {
   LmaPsbItem lpi;
   uint16_t slot;
   int32_t match;
+};
+
+/// A word a digit search lists for a beginning of the digits: its item, its own spelling and text.
+struct FirstSpellingWord {
+  LmaPsbItem lpi;
+  std::string pinyin;
+  std::u16string text;
 };
 
 /// exp(psb / -800), times 50 for a lemma whose keys equal the typed keys.
@@ -191,6 +207,19 @@ class MatrixSearch {
   bool decode_nine_key_string(const char* typed);
   // Takes the sentence's text out of the nine-key list once the sentence is listed first.
   void drop_sentence_from_list();
+  // The digit search's list alone, without the words of the first syllables.
+  size_t search_digit_list(const char* fixed_pinyin, const char* digits);
+  // Puts into the list of the digits just searched the words that spell the first two to four
+  // syllables of its first candidate alone, each text once, after the words at least as long;
+  // the search's sentence and list stay as they were.
+  void add_first_spelling_words(const char* digits);
+  // The words of the digit search just made that spell all of its `letters` letters: its list
+  // after the sentence, and the sentence when it is one word.
+  std::vector<FirstSpellingWord> words_spelling_all(size_t letters);
+  // Where a listed word's own spelling is kept until the next search; null when full.
+  const char* keep_first_spelling(const std::string& pinyin);
+  // Forgets the words kept for beginnings (the dictionaries may have changed).
+  void forget_first_spellings() { first_spelling_words_.clear(); }
 
   bool inited_ = false;
   bool user_dict_damaged_ = false;
@@ -234,6 +263,10 @@ class MatrixSearch {
   size_t nine_key_num_ = 0;
   pinyin_slot nine_key_slots_[kMaxNineKeySlots] = {};
   bool first_clipped_ = false;
+  // The words of beginnings searched since the dictionaries last changed, by their digits.
+  std::unordered_map<std::string, std::vector<FirstSpellingWord>> first_spelling_words_;
+  pinyin_slot first_spelling_slots_[kFirstSpellingSlots] = {};
+  size_t first_spelling_slot_num_ = 0;
 };
 
 }  // namespace pavona::engine

@@ -16,8 +16,6 @@ namespace {
 constexpr const char* kLogArea = "ninekey";
 constexpr std::size_t kTextUnits = 500;
 constexpr std::size_t kPinyinBytes = 500;
-// Words of a sentence at most (no more than a slot has letters).
-constexpr std::size_t kMaxSentenceWords = 40;
 // A slot holds 40 letters and its terminator; of several strings each keeps 29 bytes.
 constexpr std::size_t kSlotLetters = sizeof(pinyin_slot::str) - 1;
 constexpr std::size_t kMultipleSlotLetters = 29;
@@ -110,29 +108,6 @@ void KLNineKeyAtomicSearch::cutFirstWord(const KLCandidateListRef& list, std::si
     return;
   first->setHanzi(cut->hanzi);
   first->setPinyin(cut->pinyin);
-}
-
-KLCandidateListRef KLNineKeyAtomicSearch::searchNineKeyWords(const std::string& digits) {
-  engine::ImLock lock;  // the sentence's words are read of the same search
-  KLCandidateListRef found = searchNineKey(digits, std::nullopt);
-  // The first candidate is a word of the list, or the sentence; a sentence counts when it is
-  // one word. (The sentence may be another word than the list's first: 拿到 for 麻烦 at 62326.)
-  bool firstIsAWord = !im_first_candidate_is_sentence();
-  if (auto first = found->empty() ? nullptr : candidateWord(found->front());
-      !firstIsAWord && first && first->position() == 0 && first->hanzi()) {
-    lemma_start starts[kMaxSentenceWords + 1] = {};
-    char16_t sentence[kTextUnits] = {};
-    im_get_candidate_with_psb(0, sentence, kTextUnits);
-    firstIsAWord = im_get_lemma_starts(starts, kMaxSentenceWords + 1) == 1 &&
-                   KLEngineText::toUtf8(sentence) == first->hanzi();
-  }
-  auto words = std::make_shared<KLCandidateList>();
-  for (const KLCandidateItem& item : *found) {
-    auto word = candidateWord(item);
-    if (!word || !word->pinyin() || (word->position() == 0 && !firstIsAWord)) continue;
-    if (Separator::lengthWithOutComma(*word->pinyin()) == digits.size()) words->push_back(item);
-  }
-  return words;
 }
 
 std::optional<std::vector<std::string>> KLNineKeyAtomicSearch::getCurrentPinyin(

@@ -33,7 +33,8 @@ class KLNineKeyAtomicSearch {
   KLNineKeyAtomicSearch& operator=(const KLNineKeyAtomicSearch&) = delete;
 
   /// The engine's candidates for the digits (keys 2 to 9) after the fixed pinyin (syllables
-  /// joined by "'"), in engine order: hanzi, lower-case pinyin (the fixed syllables in
+  /// joined by "'"), in engine order (without fixed pinyin, the words of the first candidate's
+  /// first syllables alone among them): hanzi, lower-case pinyin (the fixed syllables in
   /// front), position the engine index, fullPinyin. Empty when nothing is found, for
   /// absent digits and for text that is not ASCII. When no decoder is ready it is first
   /// opened again if the dictionary now exists. When the input goes on past what the
@@ -41,11 +42,6 @@ class KLNineKeyAtomicSearch {
   /// and all (KLSentenceCut), so that choosing it leaves the digits after that word.
   KLCandidateListRef searchNineKey(const std::optional<std::string>& digits,
                                    const std::optional<std::string>& fixedPinyin);
-
-  /// The words the engine lists for the digits that spell all of them, in engine order:
-  /// its candidates after the sentence, and the sentence when the engine decoded it as one
-  /// word (its list leaves that word out). Empty when nothing is found.
-  KLCandidateListRef searchNineKeyWords(const std::string& digits);
 
   /// The syllables that can begin the digits, as the digit converter lists them, empty
   /// pieces left out; nothing for absent digits, empty for "" and for non-ASCII text.

@@ -45,9 +45,6 @@ class EngineSearch : public KLSearching {
                                    const std::optional<std::string>& fixedPinyin) override {
     return nineKey()->searchNineKey(digits, fixedPinyin);
   }
-  KLCandidateListRef searchNineKeyWords(const std::string& digits) override {
-    return nineKey()->searchNineKeyWords(digits);
-  }
   std::optional<std::vector<std::string>> getCurrentPinyin(
       const std::optional<std::string>& digits) override {
     return nineKey()->getCurrentPinyin(digits);

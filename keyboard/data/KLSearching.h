@@ -31,10 +31,6 @@ class KLSearching {
   /// The syllables the engine reports for the digits.
   virtual std::optional<std::vector<std::string>> getCurrentPinyin(
       const std::optional<std::string>& digits);
-  /// The words the engine lists for the digits that spell all of them: its candidates after
-  /// the sentence, and the sentence when it is one word. Null when this search does not
-  /// list words alone (a scripted one), as by default.
-  virtual KLCandidateListRef searchNineKeyWords(const std::string& /*digits*/) { return nullptr; }
   /// Candidate words for several spellings with their weights.
   virtual KLCandidateListRef searchMultipleObjectPinyin(const std::vector<std::string>& pinyins,
                                                         const std::vector<int64_t>& weights);

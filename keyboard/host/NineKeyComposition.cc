@@ -247,7 +247,6 @@ void NineKeyComposition::reset() {
   searchingPinyin_.reset();
   reFixHanziPingyinStr_.clear();
   longComposition_ = false;
-  firstSpellingWords_.clear();
 }
 
 void NineKeyComposition::dropDigits() {

@@ -145,11 +145,6 @@ class NineKeyComposition {
   /// Latin letters for `digits`: `spelled` where it spells their beginning, then the first
   /// candidate's pinyin of what follows, searched afresh; digits nothing spells as typed.
   std::string lettersOf(const std::string& digits, const std::string& spelled);
-  /// The engine lists words along the likeliest spellings of the whole digits only, and in a
-  /// long composition those may all start alike (xue'xi'an for xue'xiao'men): the words that
-  /// spell the first two to four syllables of the sentence alone, as the engine lists them
-  /// for those digits, join the list after the words at least as long.
-  void offerWordsOfTheFirstSpellings(KLCandidateList& found, const std::string& digits);
   void searchInLibrary(std::vector<std::string> syllables, std::vector<int64_t> weights);
 
   std::shared_ptr<KLSearching> search_;
@@ -167,9 +162,6 @@ class NineKeyComposition {
   std::string reFixPinyinStr_;
   std::string reFixHanziPingyinStr_;
   std::optional<std::unordered_map<int64_t, std::vector<std::string>>> firstLetterCache_;
-  // The words of the first spellings by their digits, for this composition: its first
-  // syllables stay the same while digits are typed after them.
-  std::unordered_map<std::string, KLCandidateListRef> firstSpellingWords_;
   Step step_;
 };
 

@@ -116,7 +116,6 @@ std::optional<std::vector<std::string>> NineKeyComposition::searchWordByString(
   const auto sentence = found->empty() ? nullptr : candidateWord(found->front());
   longComposition_ =
       sentence && sentence->position() == 0 && coveredDigits(sentence->pinyin()) < searched;
-  if (digits && !nonEmpty(fixedPinyin)) offerWordsOfTheFirstSpellings(*found, *digits);
   const bool engineFound = !found->empty();
   const bool lastIsWord = engineFound && candidateWord(found->back()) != nullptr;
 
@@ -138,46 +137,6 @@ std::optional<std::vector<std::string>> NineKeyComposition::searchWordByString(
   if (!chineseCandidates_) chineseCandidates_ = std::make_shared<KLCandidateList>();
   if (engineFound) step_.composing = true;
   return syllables;
-}
-
-void NineKeyComposition::offerWordsOfTheFirstSpellings(KLCandidateList& found,
-                                                       const std::string& digits) {
-  // Words of up to four syllables cover nearly all of the dictionary's.
-  constexpr size_t kLongestWord = 4;
-  const auto sentence = found.empty() ? nullptr : candidateWord(found.front());
-  if (!sentence || sentence->position() != 0 || !sentence->pinyin()) return;
-  const std::vector<std::string> syllables = Separator::segments(*sentence->pinyin());
-  auto& engine = search();
-  // The texts listed so far, made when a window first has words: a word whose text is listed
-  // (the engine's, or one put in for a shorter window) is left out.
-  std::optional<KLCandidateTexts> listed;
-  std::string window;
-  for (size_t k = 0; k < syllables.size() && k < kLongestWord; ++k) {
-    window += Separator::numberString(syllables[k]);
-    if (k == 0) continue;
-    if (window.size() >= digits.size() || !digits.starts_with(window)) break;
-    // A few compositions' worth at most.
-    constexpr size_t kRemembered = 64;
-    if (firstSpellingWords_.size() > kRemembered) firstSpellingWords_.clear();
-    auto [remembered, fresh] = firstSpellingWords_.try_emplace(window);
-    if (fresh) remembered->second = engine.searchNineKeyWords(window);
-    const KLCandidateListRef words = remembered->second;
-    if (!words) break;
-    for (const KLCandidateItem& item : *words) {
-      const auto word = candidateWord(item);
-      if (!word || coveredDigits(word->pinyin()) != window.size()) continue;
-      if (!listed) listed.emplace(found);
-      if (!listed->insert(item)) continue;
-      // After the words at least as long, the sentence first.
-      auto at = std::find_if(found.begin() + 1, found.end(), [&](const KLCandidateItem& i) {
-        const auto w = candidateWord(i);
-        return !w || coveredDigits(w->pinyin()) < window.size();
-      });
-      found.insert(at, std::make_shared<KLNineKeyWord>(*word));
-    }
-  }
-  // The engine is left holding the last window's search: nothing reads a digit search back
-  // after its list was made, so the whole digits are not searched a second time.
 }
 
 void NineKeyComposition::resetPotentialCandidatesWhenSelectedHanzi(const std::string& /*hanzi*/) {

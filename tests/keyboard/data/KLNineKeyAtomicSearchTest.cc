@@ -122,23 +122,6 @@ TEST(KLNineKeyAtomicSearchTest, ALongInputOffersItsWordsBeforeTheCutFirst) {
   }
 }
 
-// The words the search lists for digits, all of them: the first too, when the likeliest
-// spelling searched last has a sentence of another word (先 of xian, for 9426 whose list may
-// start with 西安 of xi'an).
-TEST(KLNineKeyAtomicSearchTest, WordsOfDigitsAreEveryWordThatSpellsThemAll) {
-  SearchHome home;
-  auto search = KLNineKeySearchPool::defaultPool()->mainSearch();
-  for (const std::string digits : {"9426", "64426", "9636"}) {
-    SCOPED_TRACE(digits);
-    std::vector<std::string> expected;
-    for (const auto& word : words(search->searchNineKey(digits, std::nullopt))) {
-      if (Separator::lengthWithOutComma(*word->pinyin()) == digits.size())
-        expected.push_back(*word->hanzi());
-    }
-    EXPECT_EQ(texts(search->searchNineKeyWords(digits)), expected);
-  }
-}
-
 TEST(KLNineKeyAtomicSearchTest, NothingFoundIsAnEmptyList) {
   SearchHome home;
   auto search = KLNineKeySearchPool::defaultPool()->mainSearch();

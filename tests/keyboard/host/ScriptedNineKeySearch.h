@@ -19,9 +19,6 @@ class ScriptedSearch : public KLSearching {
  public:
   std::map<std::string, std::vector<std::string>> words;      // digits -> "hanzi:pinyin"
   std::map<std::string, std::vector<std::string>> syllables;  // digits -> syllables
-  // digits -> the words alone that spell them; digits not listed answer null, as a search
-  // that lists no words alone does.
-  std::map<std::string, std::vector<std::string>> wholeWords;
   std::vector<std::string> searches;  // "digits|fixed"
   int resets = 0;
 
@@ -29,10 +26,6 @@ class ScriptedSearch : public KLSearching {
                                    const std::optional<std::string>& fixed) override {
     searches.push_back(digits.value_or("(nil)") + "|" + fixed.value_or("(nil)"));
     return wordsFor(digits.value_or(""), fixed);
-  }
-  KLCandidateListRef searchNineKeyWords(const std::string& digits) override {
-    auto it = wholeWords.find(digits);
-    return it == wholeWords.end() ? nullptr : listOf(it->second, digits, std::nullopt);
   }
   std::optional<std::vector<std::string>> getCurrentPinyin(
       const std::optional<std::string>& digits) override {
