@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -276,6 +277,96 @@ TEST_F(ImTest, DigitSentenceIsTheBestOverTheLikelySpellings) {
     EXPECT_EQ(pinyins[0], c.pinyin);
     EXPECT_EQ(std::count(texts.begin(), texts.end(), c.sentence), 1);
   }
+}
+
+// What a digit search leaves to read: its list with each entry's pinyin, its decoded letters
+// and the words of its sentence's path.
+struct DigitSearch {
+  std::vector<std::string> texts;
+  std::vector<std::string> pinyins;
+  std::string decoded;
+  std::vector<std::string> lemmas;
+  bool operator==(const DigitSearch&) const = default;
+};
+
+void PrintTo(const DigitSearch& s, std::ostream* os) {
+  for (size_t i = 0; i < s.texts.size(); ++i) *os << s.texts[i] << "(" << s.pinyins[i] << ") ";
+  *os << "decoded " << s.decoded;
+}
+
+// Reads as many candidates as the search answers, as the keypad does.
+DigitSearch digit_search(const std::string& digits) {
+  const size_t count = im_search_by_digit(nullptr, digits.c_str());
+  DigitSearch s;
+  for (size_t i = 0; i < count; ++i) {
+    char16_t buf[64];
+    char py[64];
+    if (im_get_candidate_with_pinyin(i, buf, 64, py, 64) == nullptr) continue;
+    s.texts.push_back(to_utf8(buf));
+    s.pinyins.push_back(py);
+  }
+  size_t len = 0;
+  const char* decoded = im_get_sps_str(&len);
+  if (decoded != nullptr) s.decoded.assign(decoded, len);
+  s.lemmas = lemma_starts();
+  return s;
+}
+
+std::string keys_of(const std::string& pinyin) {
+  static constexpr char kKeys[] = "22233344455566677778889999";
+  std::string digits;
+  for (char ch : pinyin)
+    if (ch != '\'') digits += kKeys[ch - 'a'];
+  return digits;
+}
+
+// A digit search also lists the words that spell the first two to four syllables of its first
+// candidate alone, as a search of their digits lists them: each is in the list once, and the list,
+// the sentence and its path read the same whether those words were searched just now or kept from
+// before. Random strings of the fixture's words.
+TEST_F(ImTest, DigitSearchListsTheWordsOfItsFirstSyllables) {
+  ASSERT_TRUE(im_digit_load_data(PAVONA_BUNDLE_DIR "/pinyin_freq.dat"));
+  const std::vector<std::string> words = {"wo'men",   "zhong'guo",     "ni'hao", "xi'an",
+                                          "yin'hang", "zhong'guo'ren", "shi",    "ren",
+                                          "he",       "hua",           "min",    "xian"};
+  std::mt19937 random(71);
+  size_t joined = 0;
+  for (int round = 0; round < 150; ++round) {
+    std::string digits;
+    for (size_t n = 2 + random() % 4; n > 0; --n) digits += keys_of(words[random() % words.size()]);
+    SCOPED_TRACE(digits);
+    im_reset_search();
+    const DigitSearch cold = digit_search(digits);
+    EXPECT_EQ(digit_search(digits), cold);
+    if (cold.texts.empty()) continue;
+
+    // The beginnings of the first candidate that leave digits after them.
+    std::vector<std::string> windows;
+    std::string window;
+    const std::string& first = cold.pinyins[0];
+    for (size_t at = 0, k = 0; at < first.size() && k < 4; ++k) {
+      const size_t end = std::min(first.find('\'', at), first.size());
+      window += keys_of(first.substr(at, end - at));
+      at = end + 1;
+      if (k == 0) continue;
+      if (window.size() >= digits.size() || !digits.starts_with(window)) break;
+      windows.push_back(window);
+    }
+    for (const std::string& w : windows) {
+      const DigitSearch alone = digit_search(w);
+      const bool first_is_word =
+          !im_first_candidate_is_sentence() || im_get_lemma_starts(nullptr, 0) == 1;
+      for (size_t i = first_is_word ? 0 : 1; i < alone.texts.size(); ++i) {
+        if (keys_of(alone.pinyins[i]) != w) continue;
+        SCOPED_TRACE(w + " " + alone.texts[i]);
+        EXPECT_EQ(std::count(cold.texts.begin(), cold.texts.end(), alone.texts[i]), 1);
+        ++joined;
+      }
+    }
+    // Searched again with every beginning's words kept.
+    EXPECT_EQ(digit_search(digits), cold);
+  }
+  EXPECT_GT(joined, 50u);
 }
 
 TEST_F(ImTest, DigitSearchAndOneKeySearch) {
