@@ -1,7 +1,6 @@
 // The nine-key composition without a panel: digits in, steps out.
 #include <algorithm>
 #include <functional>
-#include <random>
 
 #include <gtest/gtest.h>
 

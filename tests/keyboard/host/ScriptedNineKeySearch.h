@@ -19,7 +19,7 @@ class ScriptedSearch : public KLSearching {
  public:
   std::map<std::string, std::vector<std::string>> words;      // digits -> "hanzi:pinyin"
   std::map<std::string, std::vector<std::string>> syllables;  // digits -> syllables
-  std::vector<std::string> searches;  // "digits|fixed"
+  std::vector<std::string> searches;                          // "digits|fixed"
   int resets = 0;
 
   KLCandidateListRef searchNineKey(const std::optional<std::string>& digits,
