@@ -147,7 +147,7 @@ bool FileWriter::writeFile(const Path& target, std::string_view bytes, const Pat
 }
 
 bool FileWriter::copyFile(const Path& from, const Path& target, const Path& temporary,
-                          std::string* error, bool replace) {
+                          std::string* error, bool replace, const std::function<bool()>& stop) {
   const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
   if (in < 0) {
     if (error) *error = "cannot read " + from.string() + ": " + reason();
@@ -157,6 +157,10 @@ bool FileWriter::copyFile(const Path& from, const Path& target, const Path& temp
   std::array<char, 64 * 1024> buffer;
   bool read = true;
   while (writer.ok()) {
+    if (stop && stop()) {
+      writer.fail("stopped");
+      break;
+    }
     const ssize_t n = ::read(in, buffer.data(), buffer.size());
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) read = false;

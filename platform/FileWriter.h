@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -43,9 +44,11 @@ class FileWriter {
   /// line (area "files").
   static bool writeFile(const Path& target, std::string_view bytes, const Path& temporary);
   /// Copies the file `from` (a source outside the home, such as the bundle's) as the whole of
-  /// `target` through `temporary`. Not logged: `error` says what failed.
+  /// `target` through `temporary`. Not logged: `error` says what failed. `stop`, when set, is
+  /// asked before each chunk: true gives the copy up (error "stopped"), the target as it was.
   static bool copyFile(const Path& from, const Path& target, const Path& temporary,
-                       std::string* error = nullptr, bool replace = true);
+                       std::string* error = nullptr, bool replace = true,
+                       const std::function<bool()>& stop = {});
 
  private:
   void fail(std::string_view what);

@@ -18,6 +18,7 @@
 #include "keyboard/data/HanziToPinyin.h"
 #include "keyboard/data/KLEngineDecoder.h"
 #include "platform/Bundle.h"
+#include "platform/DispatchQueue.h"
 #include "platform/FileManager.h"
 #include "platform/FileWriter.h"
 #include "platform/Log.h"
@@ -25,6 +26,7 @@
 #include "platform/Screen.h"
 #include "platform/SettingsStore.h"
 #include "platform/Shared.h"
+#include "platform/Termination.h"
 
 namespace pavona {
 namespace {
@@ -172,6 +174,11 @@ std::shared_ptr<SettingsStore> versionStore() {
   return store;
 }
 
+// Whether the program is asked to end: an install then stops where it is.
+bool programEnds() {
+  return platform::Termination::requested() || platform::DispatchQueue::ending();
+}
+
 // The bundle source of a data file: "name.type" is the resource "name" of type "type";
 // any other name is looked up as it is, without a type.
 std::optional<fs::path> bundleSourceFor(std::string_view fileName) {
@@ -199,12 +206,16 @@ using UnzipHandle = std::unique_ptr<void, UnzipCloser>;
 
 // Writes the current entry through `out`, at most `limit` bytes; `written` gets the size.
 bool extractCurrentEntry(unzFile zip, platform::FileWriter& out, std::uintmax_t limit,
-                         std::uintmax_t* written) {
+                         const std::function<bool()>& stop, std::uintmax_t* written) {
   *written = 0;
   if (unzOpenCurrentFile(zip) != UNZ_OK) return false;
   bool ok = out.ok();
   std::array<char, 64 * 1024> buffer;
   while (ok) {
+    if (stop && stop()) {
+      ok = false;
+      break;
+    }
     int n = unzReadCurrentFile(zip, buffer.data(), static_cast<unsigned>(buffer.size()));
     if (n < 0) ok = false;
     if (n <= 0) break;
@@ -304,7 +315,7 @@ bool KLResourceManager::isDateNew() const {
   return true;
 }
 
-void KLResourceManager::transferResources() {
+void KLResourceManager::transferResources(const std::function<bool()>& stop) {
   const fs::path home = FileManager::homeDirectory();
   fs::path documents = FileManager::documentsDirectory();
   // Once another program's install was found holding the lock, it is not waited for again
@@ -341,10 +352,20 @@ void KLResourceManager::transferResources() {
     return;
   }
   if (lock.exclusive()) removeLeftovers(documents);
+  // What an interrupted install leaves (no temporary, no version for a dictionary not in
+  // place), which the next start finishes.
+  const std::function<bool()> stopAsked = stop ? stop : programEnds;
+  const auto stopped = [&documents, &stopAsked] {
+    if (!stopAsked()) return false;
+    Log::info(kArea,
+              "install stopped: the rest of " + documents.string() + " is left to the next start");
+    return true;
+  };
   std::array<void (KLResourceManager::*)(std::string), 4> setters = {
       &KLResourceManager::setUserDictPath, &KLResourceManager::setPinyinDictPath,
       &KLResourceManager::setNumberPinyinDBPath, &KLResourceManager::setFirstKeyCachePath};
   for (size_t i = 0; i < kDataFiles.size(); ++i) {
+    if (stopped()) return;
     std::string_view name = kDataFiles[i];
     fs::path destination = documents / name;
     (this->*setters[i])(destination.string());
@@ -359,7 +380,10 @@ void KLResourceManager::transferResources() {
         Log::warning(kArea, "no datfile.zip in the bundle");
         continue;
       }
-      if (!extractArchive(*archive, documents)) {
+      KLExtractOptions options;
+      options.stop = stopAsked;
+      if (!extractArchive(*archive, documents, options)) {
+        if (stopped()) return;
         Log::warning(kArea, "datfile.zip: extraction failed");
         continue;
       }
@@ -370,7 +394,9 @@ void KLResourceManager::transferResources() {
       settings->synchronize();
       continue;
     }
-    if (!exists) copyFile(bundleSourceFor(name).value_or(fs::path()), destination);
+    if (!exists) {
+      copyFile(bundleSourceFor(name).value_or(fs::path()), destination, false, stopAsked);
+    }
   }
 }
 
@@ -473,14 +499,16 @@ bool KLResourceManager::installRunning(const fs::path& folder) {
   return !lock.held();
 }
 
-bool KLResourceManager::copyFile(const fs::path& from, const fs::path& to, bool quiet) {
+bool KLResourceManager::copyFile(const fs::path& from, const fs::path& to, bool quiet,
+                                 const std::function<bool()>& stop) {
   if (from.empty() || !FileManager::fileExists(from)) {
     Log::warning(kArea, "originURL is NULL");
     return false;
   }
   std::string error;
-  if (!platform::FileWriter::copyFile(from, to, temporaryPathFor(to), &error)) {
-    if (!quiet) Log::warning(kArea, "copy of " + to.filename().string() + " failed: " + error);
+  if (!platform::FileWriter::copyFile(from, to, temporaryPathFor(to), &error, true, stop)) {
+    if (!quiet && !(stop && stop()))
+      Log::warning(kArea, "copy of " + to.filename().string() + " failed: " + error);
     return false;
   }
   return true;
@@ -488,6 +516,7 @@ bool KLResourceManager::copyFile(const fs::path& from, const fs::path& to, bool 
 
 bool KLResourceManager::extractArchive(const fs::path& archive, const fs::path& folder,
                                        const KLExtractOptions& options) {
+  auto stopped = [&options] { return options.stop && options.stop(); };
   auto warn = [&options](const std::string& line) {
     if (options.logFailures) {
       Log::warning(kArea, line);
@@ -561,6 +590,7 @@ bool KLResourceManager::extractArchive(const fs::path& archive, const fs::path& 
   std::vector<std::unique_ptr<platform::FileWriter>> writers;
   std::uintmax_t written = 0;
   for (const Entry& entry : entries) {
+    if (stopped()) return false;
     const fs::path temporary = temporaryPathFor(folder / entry.name);
     auto& writer = writers.emplace_back(
         std::make_unique<platform::FileWriter>(folder / entry.name, temporary));
@@ -568,17 +598,21 @@ bool KLResourceManager::extractArchive(const fs::path& archive, const fs::path& 
     const std::uintmax_t limit = std::min(
         options.maxEntryBytes, options.maxTotalBytes - std::min(written, options.maxTotalBytes));
     if (unzGoToFilePos64(zip.get(), &entry.position) != UNZ_OK ||
-        !extractCurrentEntry(zip.get(), *writer, limit, &size)) {
+        !extractCurrentEntry(zip.get(), *writer, limit, options.stop, &size)) {
+      if (stopped()) return false;
       warn("archive entry failed: " + entry.name +
            (writer->error().empty() ? "" : " (" + writer->error() + ")"));
       return false;
     }
     written += size;
+    if (stopped()) return false;
     if (!accepted(options, entry.name, temporary)) {
+      if (stopped()) return false;
       warn("archive entry not accepted: " + entry.name);
       return false;
     }
   }
+  if (stopped()) return false;
   for (size_t i = 0; i < entries.size(); ++i) {
     if (!writers[i]->commit()) {
       warn("cannot put " + entries[i].name + " in place: " + writers[i]->error());

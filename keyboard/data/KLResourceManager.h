@@ -106,6 +106,9 @@ struct KLExtractOptions {
   /// Checks an extracted entry (its name, the file holding it) before anything is replaced;
   /// when not set, "dict_pinyin.dat" must load in the engine.
   std::function<bool(std::string_view name, const std::filesystem::path& file)> check;
+  /// Asked before each entry and each chunk of one: true gives the extraction up, nothing
+  /// changed, quietly (the program ends).
+  std::function<bool()> stop;
 };
 
 class KLResourceManager {
@@ -149,8 +152,10 @@ class KLResourceManager {
   /// copies of the shipped files that are not (installDeferred), the user dictionary starts in
   /// the home, and a later start installs; this process does not wait for the lock again. It first
   /// clears the temporaries of installs that were killed. Failures are logged; the next isDateNew
-  /// tells the caller.
-  void transferResources();
+  /// tells the caller. Once `stop` says so (by default: once the program is asked to end,
+  /// platform::Termination), asked between files and between chunks of one, it stops there,
+  /// quietly, leaving what an interrupted install leaves: the next install finishes it.
+  void transferResources(const std::function<bool()>& stop = {});
   /// Whether the last transferResources left the install to a later start because another
   /// program's install held the lock: a system dictionary that is not in place yet is then
   /// read from the bundle, quietly.
@@ -185,9 +190,10 @@ class KLResourceManager {
                                const std::function<void()>& work);
   /// Copies a bundle file through its one temporary beside `to`, then renames it: `to`
   /// either appears complete or not at all. A missing source logs "originURL is NULL".
-  /// A failed copy is logged unless `quiet` (the caller says it).
+  /// A failed copy is logged unless `quiet` (the caller says it); one given up because `stop`
+  /// said so (asked before each chunk) is not.
   static bool copyFile(const std::filesystem::path& from, const std::filesystem::path& to,
-                       bool quiet = false);
+                       bool quiet = false, const std::function<bool()>& stop = {});
   /// Installs the entries `options.names` of a zip archive into `folder`, all or nothing:
   /// each is bounded in size, written to its temporary and checked; only when every one
   /// succeeded are they renamed into place. Any other entry is skipped and logged. False,

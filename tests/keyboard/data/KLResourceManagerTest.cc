@@ -2,6 +2,8 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <thread>
@@ -351,6 +353,85 @@ TEST_F(KLResourceManagerInstallTest, LeftoversOfKilledInstallsDoNotPileUp) {
   fs::remove(documents() / "usr_dict.dat");
   manager.transferResources();
   EXPECT_EQ(folderContents(documents()), expected);
+}
+
+// A stop that turns true at the `after`-th time it is asked, and stays true; counts the asks.
+struct StopAfter {
+  int after;
+  std::shared_ptr<int> asked = std::make_shared<int>(0);
+  std::function<bool()> predicate() const {
+    return [after = after, asked = asked] { return ++*asked > after; };
+  }
+};
+
+// The program may be asked to end at any moment of an install: stopped between files, between
+// chunks of a copy or of an extraction, it says nothing and leaves no temporary, no version
+// without its dictionary and no part of a file; the next install finishes it, in silence.
+TEST_F(KLResourceManagerInstallTest, AnInstallStoppedAnywhereIsFinishedByTheNext) {
+  // A seed of several chunks, so that stops fall inside a copy.
+  const std::string frequencies(300u << 10, 'n');
+  writeFile(bundleDir_ / "number_frequency.db", frequencies);
+  bool ranThrough = false;
+  for (int after = 0; !ranThrough && after < 100; ++after) {
+    SCOPED_TRACE("stopped at ask " + std::to_string(after));
+    platform::TemporaryHome home;
+    KLResourceManager manager;
+    StopAfter stop{after};
+    {
+      platform::LogCapture log(platform::LogLevel::Warning);
+      manager.transferResources(stop.predicate());
+      EXPECT_EQ(log.lines(), std::vector<std::string>{});
+    }
+    ranThrough = *stop.asked <= after;
+    const std::vector<std::string> left = folderContents(documents());
+    for (const std::string& name : left) {
+      EXPECT_NE(name.front(), '.') << name;
+      const auto source = name == "dict_pinyin.dat" ? dictV1() : readFile(bundleDir_ / name);
+      EXPECT_EQ(readFile(documents() / name), source) << name;
+    }
+    if (std::find(left.begin(), left.end(), "dict_pinyin.dat") == left.end()) {
+      EXPECT_FALSE(SettingsStore::standard()->stringForKey("dat_vison"));
+    }
+    EXPECT_EQ(manager.isDateNew(), ranThrough);
+
+    platform::LogCapture log(platform::LogLevel::Warning);
+    KLResourceManager next;
+    if (!next.isDateNew()) next.transferResources();
+    EXPECT_TRUE(next.isDateNew());
+    EXPECT_EQ(log.lines(), std::vector<std::string>{});
+    EXPECT_EQ(folderContents(documents()), kInstalled);
+    EXPECT_EQ(readFile(documents() / "number_frequency.db"), frequencies);
+  }
+  EXPECT_TRUE(ranThrough);
+}
+
+// A copy or an extraction stopped between any two chunks leaves the targets as they were and
+// no temporary, and says nothing.
+TEST_F(KLResourceManagerInstallTest, AStoppedCopyOrExtractionChangesNothing) {
+  const fs::path into = home_.path() / "into";
+  fs::create_directories(into);
+  const std::string big(200u << 10, 's');
+  writeFile(bundleDir_ / "source", big);
+  writeZip(bundleDir_ / "two.zip", {{"a", big}, {"b", big}});
+  KLExtractOptions options;
+  options.names = {"a", "b"};
+  options.check = [](std::string_view, const fs::path&) { return true; };
+  for (int after = 0;; ++after) {
+    SCOPED_TRACE("stopped at ask " + std::to_string(after));
+    for (const char* name : {"a", "b", "target"}) writeFile(into / name, "old");
+    platform::LogCapture log(platform::LogLevel::Warning);
+    StopAfter copyStop{after};
+    const bool copied = KLResourceManager::copyFile(bundleDir_ / "source", into / "target", false,
+                                                    copyStop.predicate());
+    options.stop = StopAfter{after}.predicate();
+    const bool extracted = KLResourceManager::extractArchive(bundleDir_ / "two.zip", into, options);
+    EXPECT_EQ(log.lines(), std::vector<std::string>{});
+    EXPECT_EQ(folderContents(into), (std::vector<std::string>{"a", "b", "target"}));
+    EXPECT_EQ(readFile(into / "target"), copied ? big : "old");
+    for (const char* name : {"a", "b"}) EXPECT_EQ(readFile(into / name), extracted ? big : "old");
+    if (copied && extracted) break;
+    ASSERT_LT(after, 100);
+  }
 }
 
 // All or nothing: when one entry fails, none replaces its file.

@@ -564,5 +564,61 @@ TEST_P(StoppedStartTest, AProgramStoppedInItsStartHoldsNoOther) {
   }
 }
 
+// SIGTERM at a random moment of a first start on a fresh home, the data install among them:
+// the program ends soon, in order, and says nothing; what it left is what an interrupted
+// install leaves, which the next start finishes in silence before it types.
+TEST(SignalInFirstStartTest, AFirstStartEndsWhereItIsAndTheNextFinishesIt) {
+  // How long a whole first start takes here, for the moments to choose from.
+  double whole = 0;
+  {
+    platform::TemporaryHome home;
+    Started run(simArguments(home.path(), "nihao pick:0"), home.path() / "whole");
+    ASSERT_EQ(exitCode(run.wait()), 0) << run.err();
+    whole = run.seconds();
+  }
+  std::mt19937 random(std::random_device{}());
+  std::uniform_real_distribution<double> moment(0, whole);
+  // Random moments, and one as soon as the install writes its first temporary.
+  for (int round = 0; round < 5; ++round) {
+    platform::TemporaryHome home;
+    const fs::path documents = home.path() / "Documents";
+    const bool inInstall = round == 0;
+    const double after = inInstall ? 0 : moment(random);
+    SCOPED_TRACE(inInstall ? std::string("in the install")
+                           : "after " + std::to_string(after) + " s of " + std::to_string(whole));
+    Started run(simArguments(home.path(), "nihao pick:0"), home.path() / "first");
+    if (inInstall) {
+      // Any temporary of the install ("." name ".installing") in the documents directory.
+      EXPECT_TRUE(eventually([&] {
+        std::error_code error;
+        for (const auto& entry : fs::directory_iterator(documents, error)) {
+          if (entry.path().filename().string().ends_with(".installing")) return true;
+        }
+        return !run.running();
+      }));
+    } else {
+      std::this_thread::sleep_for(std::chrono::duration<double>(after));
+    }
+    const bool signalled = run.running();
+    const auto sent = std::chrono::steady_clock::now();
+    run.signal(SIGTERM);
+    const auto status = run.wait();
+    const double took =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - sent).count();
+    ASSERT_TRUE(status.has_value());
+    const int code = exitCode(status);
+    EXPECT_TRUE(code == 128 + SIGTERM || (code == 0 && run.out() == "你好\n")) << code << run.err();
+    EXPECT_EQ(saidLines(run.err()), std::vector<std::string>{});
+    EXPECT_EQ(run.leftBehind(), std::vector<pid_t>{});
+    // A sanity bound far above the moment it takes: the install no longer holds the end.
+    if (signalled) EXPECT_LT(took, 15) << "ended " << took << " s after the signal";
+
+    Started next(simArguments(home.path(), "nihao pick:0"), home.path() / "next");
+    EXPECT_EQ(exitCode(next.wait()), 0) << next.err();
+    EXPECT_EQ(next.out(), "你好\n");
+    EXPECT_EQ(saidLines(next.err()), std::vector<std::string>{});
+  }
+}
+
 }  // namespace
 }  // namespace pavona
