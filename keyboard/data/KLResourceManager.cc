@@ -401,6 +401,8 @@ void KLResourceManager::transferResources(const std::function<bool()>& stop) {
 }
 
 std::optional<bool> KLResourceManager::installAgain(std::string_view name) {
+  // The program ends: an install it stopped is finished by the next start, not here.
+  if (programEnds()) return std::nullopt;
   const fs::path documents = FileManager::documentsDirectory();
   // Another thread may hold the install lock while it waits for the engine, whose lock the
   // caller may hold: never wait here.

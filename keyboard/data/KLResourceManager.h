@@ -165,7 +165,8 @@ class KLResourceManager {
   /// as the install does. A folder, a link or a special file in its place is kept aside first
   /// (FileManager::setAside). Whether it was installed, said in one line naming the cause;
   /// nothing, at once, while an install runs on any thread, this one included (that may put
-  /// the file in place itself; its temporaries are left alone). False, quietly, when the name
+  /// the file in place itself; its temporaries are left alone), and once the program is asked
+  /// to end (the next start installs). False, quietly, when the name
   /// is not such a file or the bundle's copy cannot be installed.
   std::optional<bool> installAgain(std::string_view name);
   /// For a shipped file of the documents directory ("dict_pinyin.dat", "number_frequency.db")
