@@ -2,9 +2,13 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <condition_variable>
+#include <deque>
 #include <filesystem>
+#include <mutex>
 #include <string_view>
 #include <thread>
+#include <utility>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -148,22 +152,60 @@ HelperOutcome talk(int socket, const std::string& request, std::size_t maxReply,
   }
 }
 
+// Reaps killed helpers on a thread of its own. A killed process never runs our code again,
+// but on a busy machine it may take a second to go: no exchange, and no program's end, waits
+// for that.
+void reapLater(pid_t pid) {
+  struct Reaper {
+    std::mutex mutex;
+    std::condition_variable wake;
+    std::deque<pid_t> killed;
+    bool started = false;
+  };
+  static Reaper* reaper = new Reaper;  // never destroyed: its thread outlives the statics
+  {
+    std::lock_guard lock(reaper->mutex);
+    reaper->killed.push_back(pid);
+    if (!std::exchange(reaper->started, true)) {
+      std::thread([] {
+        for (;;) {
+          std::unique_lock lock(reaper->mutex);
+          reaper->wake.wait(lock, [] { return !reaper->killed.empty(); });
+          const pid_t next = reaper->killed.front();
+          reaper->killed.pop_front();
+          lock.unlock();
+          while (::waitpid(next, nullptr, 0) < 0 && errno == EINTR) {
+          }
+        }
+      }).detach();
+    }
+  }
+  reaper->wake.notify_one();
+}
+
 // Waits for the helper to end, until `deadline` (or at once when `endNow`, or once the
 // exchange is no longer wanted); then ends its whole process group, which takes whatever it
 // started along. The helper is our own child and stays unreaped until its group has been
-// ended, so the group's id cannot have passed to other processes.
+// ended, so the group's id cannot have passed to other processes. One that was killed rather
+// than ended by itself is reaped in the background, unless its `usage` is asked for.
 void reap(pid_t pid, const std::function<bool()>& wanted, SteadyClock::time_point deadline,
           bool endNow, rusage* usage = nullptr) {
+  bool ended = false;
   if (!endNow) {
     while (SteadyClock::now() < deadline && (!wanted || wanted())) {
       siginfo_t info{};
       const int done = ::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT);
-      if ((done == 0 && info.si_pid == pid) || (done < 0 && errno != EINTR)) break;
+      ended = done == 0 && info.si_pid == pid;
+      if (ended || (done < 0 && errno != EINTR)) break;
       std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
   }
   ::kill(-pid, SIGKILL);
   ::kill(pid, SIGKILL);  // in case it left its group
+  if (!ended && usage == nullptr) {
+    reapLater(pid);
+    return;
+  }
   while (::wait4(pid, nullptr, 0, usage) < 0 && errno == EINTR) {
   }
 }
