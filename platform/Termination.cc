@@ -11,8 +11,6 @@
 #include <sys/eventfd.h>
 #include <unistd.h>
 
-#include "platform/RunLoop.h"
-
 namespace pavona::platform {
 namespace {
 
@@ -64,8 +62,8 @@ void Termination::request(int signal) {
     while (::write(fd, &one, sizeof one) < 0 && errno == EINTR) {
     }
   }
-  // A loop that waits for work wakes and sees it.
-  RunLoop::main()->post([] {});
+  // Nothing more: the signal may come while the program's statics go, and the waits that
+  // end a command watch requested() or the descriptor (the run loop's within a moment).
 }
 
 }  // namespace pavona::platform

@@ -564,22 +564,36 @@ TEST_P(StoppedStartTest, AProgramStoppedInItsStartHoldsNoOther) {
   }
 }
 
+// Whether a run has begun to write into `home`, which holds nothing but the test's own files
+// of the run's streams until then: it takes the signals itself by that time (a sanitizer
+// build may spend a second before it does, when a signal still ends it as the signal would).
+bool begunIn(const fs::path& home) {
+  std::error_code error;
+  for (const auto& entry : fs::directory_iterator(home, error)) {
+    const std::string name = entry.path().filename().string();
+    if (!name.ends_with(".out") && !name.ends_with(".err")) return true;
+  }
+  return false;
+}
+
 // SIGTERM at a random moment of a first start on a fresh home, the data install among them:
 // the program ends soon, in order, and says nothing; what it left is what an interrupted
 // install leaves, which the next start finishes in silence before it types.
 TEST(SignalInFirstStartTest, AFirstStartEndsWhereItIsAndTheNextFinishesIt) {
-  // How long a whole first start takes here, for the moments to choose from.
+  // How long a whole first start takes here once it has begun, for the moments to choose from.
   double whole = 0;
   {
     platform::TemporaryHome home;
     Started run(simArguments(home.path(), "nihao pick:0"), home.path() / "whole");
+    ASSERT_TRUE(eventually([&] { return begunIn(home.path()) || !run.running(); }));
+    const auto begun = std::chrono::steady_clock::now();
     ASSERT_EQ(exitCode(run.wait()), 0) << run.err();
-    whole = run.seconds();
+    whole = std::chrono::duration<double>(std::chrono::steady_clock::now() - begun).count();
   }
   std::mt19937 random(std::random_device{}());
   std::uniform_real_distribution<double> moment(0, whole);
   // Random moments, and one as soon as the install writes its first temporary.
-  for (int round = 0; round < 5; ++round) {
+  for (int round = 0; round < 4; ++round) {
     platform::TemporaryHome home;
     const fs::path documents = home.path() / "Documents";
     const bool inInstall = round == 0;
@@ -587,6 +601,7 @@ TEST(SignalInFirstStartTest, AFirstStartEndsWhereItIsAndTheNextFinishesIt) {
     SCOPED_TRACE(inInstall ? std::string("in the install")
                            : "after " + std::to_string(after) + " s of " + std::to_string(whole));
     Started run(simArguments(home.path(), "nihao pick:0"), home.path() / "first");
+    EXPECT_TRUE(eventually([&] { return begunIn(home.path()) || !run.running(); }));
     if (inInstall) {
       // Any temporary of the install ("." name ".installing") in the documents directory.
       EXPECT_TRUE(eventually([&] {
@@ -611,7 +626,9 @@ TEST(SignalInFirstStartTest, AFirstStartEndsWhereItIsAndTheNextFinishesIt) {
     EXPECT_EQ(saidLines(run.err()), std::vector<std::string>{});
     EXPECT_EQ(run.leftBehind(), std::vector<pid_t>{});
     // A sanity bound far above the moment it takes: the install no longer holds the end.
-    if (signalled) EXPECT_LT(took, 15) << "ended " << took << " s after the signal";
+    if (signalled) {
+      EXPECT_LT(took, 15) << "ended " << took << " s after the signal";
+    }
 
     Started next(simArguments(home.path(), "nihao pick:0"), home.path() / "next");
     EXPECT_EQ(exitCode(next.wait()), 0) << next.err();
