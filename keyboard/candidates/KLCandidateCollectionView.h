@@ -169,7 +169,8 @@ class KLCandidateCollectionView : public platform::CollectionView,
   platform::Size itemSize(int index) const;
   /// What a one-row strip whose whole list fits leaves empty before its end (its inset's
   /// edge), shared by its items: the cells reach the end instead of leaving a blank box there
-  /// that reads as an empty cell. 0 for a list that does not fit.
+  /// that reads as an empty cell. For a symbol list that does not fit, what the cells that
+  /// fit whole leave, shared the same way; 0 for any other list that does not fit.
   double stripSpareShare() const;
   /// The items the list shows (the first candidate left out where its owner shows it large).
   int itemCount() const;

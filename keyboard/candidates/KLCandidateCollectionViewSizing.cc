@@ -130,8 +130,14 @@ double KLCandidateCollectionView::stripSpareShare() const {
   const double room = bounds().width() - inset.left - inset.right;
   double used = 0;
   for (int i = 0; i < count; ++i) {
-    used += itemSize(i).width;
-    if (used > room) return 0;
+    const double next = used + itemSize(i).width;
+    if (next > room + 1e-6) {
+      // A symbol list longer than the strip widens its cells so that the strip shows whole
+      // ones up to its end: a cell cut there reads as a narrow or empty cell.
+      if (listType_ != KLCandidateListType::kSymbols || i == 0) return 0;
+      return (room - used) / i;
+    }
+    used = next;
   }
   return (room - used) / count;
 }

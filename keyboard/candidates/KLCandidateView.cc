@@ -128,9 +128,9 @@ void KLCandidateView::reSetCandidateByArray(KLCandidateListRef array, KLCandidat
     case KLCandidateListType::kSymbols:
     case KLCandidateListType::kEmoticons:
     case KLCandidateListType::kMailDomains:
+      pushBtn_->setHidden(false);
       placeModeList();
       collectView_->setHidden(false);
-      pushBtn_->setHidden(false);
       collectView_->setCandidates(wordArray_);
       if (pad) {
         setFunctionButtonHidden(true);
@@ -155,9 +155,9 @@ void KLCandidateView::reSetCandidateByArray(KLCandidateListRef array, KLCandidat
       break;
     }
     case KLCandidateListType::kNumbers:
+      pushBtn_->setHidden(true);
       placeModeList();
       collectView_->setHidden(false);
-      pushBtn_->setHidden(true);
       collectView_->setCandidates(wordArray_);
       bringSubviewToFront(collectView_.get());
       setFunctionButtonHidden(pad);
@@ -304,6 +304,16 @@ void KLCandidateView::pushClicked() {
   }
 }
 
+void KLCandidateView::fitListToKey() {
+  if (!collectView_ || !pushBtn_ || pushBtn_->isHidden() || !collectView_->inMode() ||
+      collectView_->type() != KLCandidateLayoutType::kStrip)
+    return;
+  Rect strip = collectView_->frame();
+  strip.size.width = std::max(0.0, pushBtn_->frame().x() - strip.x());
+  collectView_->setFrame(strip);
+  collectView_->setContentInset({});
+}
+
 void KLCandidateView::pullBackState() {
   if (!collectView_ || !pushBtn_) return;
   collectView_->setType(KLCandidateLayoutType::kStrip);
@@ -321,6 +331,7 @@ void KLCandidateView::pullBackState() {
     pushBtn_->setBackgroundImage(KLResourceManager::sharedManager()->expandButtonBackgroundPlus());
     pushBtn_->setBackgroundColor(Color::clear());
   }
+  fitListToKey();
   if (type_ == KLCandidateListType::kWords) UV::setHeight(*this, rowHeight());
   if (superview()) superview()->sendSubviewToBack(this);
 }

@@ -142,6 +142,9 @@ class KLCandidateView : public platform::ImageView,
   void whiteStrip();
   /// Steps shared by numbers, symbols, emoticons and mail domains: the row they take.
   void placeModeList();
+  /// A one-row list of a mode (symbols, emoticons, mail domains) ends where its expand key
+  /// begins, without an inset: its cells fill the room up to the key and none lies under it.
+  void fitListToKey();
   platform::ImagePtr image(const char* name) const;
 
   platform::TrackedRef<KLCandidateDelegate> delegate_;

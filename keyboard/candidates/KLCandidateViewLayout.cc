@@ -271,6 +271,11 @@ void KLCandidateView::setFrame(const Rect& rect) {
     if (collectView_) collectView_->reloadData();
     resetSettingBtn();
   }
+  // A mode's one-row list keeps its key where the strip state put it, and ends there.
+  if (pushBtn_ && collectView_ && collectView_->inMode() && !gridOpen) {
+    UV::setRight(*pushBtn_, bounds().width());
+    fitListToKey();
+  }
   if (redBackLine_) {
     redBackLine_->setFrame({0, bounds().height() - 1, W, 1});
     bringSubviewToFront(redBackLine_.get());

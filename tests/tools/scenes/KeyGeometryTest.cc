@@ -5,7 +5,7 @@
 // space bar; a column beside the keys no further from them than two key gaps. The 26-key
 // panel's letter keys as tall in Chinese as in English, and no key of the rows both modes
 // share moved by the language key; a pop-up's rows within the keyboard and no wider than the
-// largest phone's upright.
+// largest phone's upright; a bar's symbol list of whole cells, one width, up to its expand key.
 #include <algorithm>
 #include <cmath>
 #include <map>
@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include "keyboard/candidates/KLCandidateView.h"
 #include "keyboard/expressions/KLEmojiView.h"
 #include "keyboard/expressions/KLPromotionView.h"
 #include "keyboard/host/KL26KeyBoardView.h"
@@ -24,6 +25,7 @@
 #include "keyboard/host/KLTimeView.h"
 #include "platform/Button.h"
 #include "platform/CollectionView.h"
+#include "platform/Label.h"
 #include "platform/Scene.h"
 #include "platform/Screen.h"
 #include "tests/tools/scenes/SceneViews.h"
@@ -283,6 +285,52 @@ void popUpRowFaults(const View& view, const View& root, std::vector<std::string>
   for (const auto& sub : view.subviews()) popUpRowFaults(*sub, root, faults);
 }
 
+// ---- The candidate bar's symbol list ------------------------------------------------------
+
+// The words a cell shows: its first label with text.
+std::string cellWords(const View& view) {
+  if (!shown(view)) return {};
+  if (const auto* label = dynamic_cast<const Label*>(&view); label && !label->text().empty())
+    return label->text();
+  for (const auto& sub : view.subviews())
+    if (std::string words = cellWords(*sub); !words.empty()) return words;
+  return {};
+}
+
+// A bar's symbol list at rest: the strip meets its expand key (no blank before it, no cell
+// under it), the cells it shows lie whole inside it, and those of one character are one
+// width.
+void symbolBarFaults(const View& view, std::vector<std::string>& faults) {
+  if (!shown(view)) return;
+  const auto* bar = dynamic_cast<const KLCandidateView*>(&view);
+  const KLCandidateCollectionView* strip = bar ? bar->collectView() : nullptr;
+  if (strip == nullptr || !shown(*strip) || strip->listType() != KLCandidateListType::kSymbols ||
+      strip->type() != KLCandidateLayoutType::kStrip || strip->contentOffset().x > kSlack) {
+    for (const auto& sub : view.subviews()) symbolBarFaults(*sub, faults);
+    return;
+  }
+  const double end = strip->frame().maxX() - strip->contentInset().right;
+  if (const KLExpandButton* key = bar->pushBtn(); key && shown(*key)) {
+    if (std::abs(end - key->frame().x()) > kSlack)
+      faults.push_back("the symbol strip ends at x " + points(end) + ", its expand key begins at " +
+                       points(key->frame().x()));
+  }
+  const double room = end - strip->frame().x();
+  std::optional<double> oneWidth;
+  for (const auto& cell : strip->visibleCells()) {
+    const Rect f = cell->frame();
+    if (!shown(*cell) || f.x() >= room - kSlack) continue;
+    if (f.maxX() > room + kSlack)
+      faults.push_back("the symbol strip cuts a cell at x " + points(f.x()) + " to " +
+                       points(room - f.x()) + " of its " + points(f.width()) + " pt");
+    if (codePoints(cellWords(*cell)).size() != 1) continue;
+    if (!oneWidth) oneWidth = f.width();
+    if (std::abs(f.width() - *oneWidth) > kSlack)
+      faults.push_back("a symbol cell " + points(f.width()) + " pt wide beside cells of " +
+                       points(*oneWidth) + " pt");
+  }
+}
+
 // What the 26-key panel shows of its keys in one picture: its mode, the height of its letter
 // keys and, by key, the frames of the keys both modes have in the same place (the first two
 // rows, the bottom row and the key area itself).
@@ -357,6 +405,7 @@ TEST_P(KeyGeometryTest, EvenKeyRows) {
       channelFaults(panel, rows, faults);
     });
     popUpRowFaults(*picture.root, *picture.root, faults);
+    symbolBarFaults(*picture.root, faults);
     for (const std::string& fault : faults) ADD_FAILURE() << where << ": " << fault;
   });
 }
