@@ -128,9 +128,10 @@ void KLCandidateView::reSetCandidateByArray(KLCandidateListRef array, KLCandidat
     case KLCandidateListType::kSymbols:
     case KLCandidateListType::kEmoticons:
     case KLCandidateListType::kMailDomains:
-      pushBtn_->setHidden(false);
       placeModeList();
       collectView_->setHidden(false);
+      pushBtn_->setHidden(false);
+      fitListToKey();
       collectView_->setCandidates(wordArray_);
       if (pad) {
         setFunctionButtonHidden(true);
@@ -155,9 +156,9 @@ void KLCandidateView::reSetCandidateByArray(KLCandidateListRef array, KLCandidat
       break;
     }
     case KLCandidateListType::kNumbers:
-      pushBtn_->setHidden(true);
       placeModeList();
       collectView_->setHidden(false);
+      pushBtn_->setHidden(true);
       collectView_->setCandidates(wordArray_);
       bringSubviewToFront(collectView_.get());
       setFunctionButtonHidden(pad);
