@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <mutex>
 #include <optional>
 #include <random>
 #include <regex>
@@ -24,6 +25,7 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -58,6 +60,7 @@ class Terminal {
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, in[0], STDIN_FILENO);
     posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, out[1], STDERR_FILENO);
     posix_spawn_file_actions_addclose(&actions, in[1]);
     posix_spawn_file_actions_addclose(&actions, out[0]);
     const std::string program = releasePavona();
@@ -135,6 +138,14 @@ class Terminal {
   }
 
   const std::string& seen() const { return seen_; }
+
+  // After the end: everything it wrote, read to the end of its output.
+  const std::string& all() {
+    char buffer[4096];
+    ssize_t n;
+    while ((n = ::read(output_, buffer, sizeof buffer)) > 0) seen_.append(buffer, size_t(n));
+    return seen_;
+  }
 
  private:
   pid_t pid_ = -1;
@@ -249,20 +260,45 @@ class SharedHomeTest : public testing::Test {
     home_ = temporary_.path() / "home";
   }
 
-  // One start of the keyboard learning `word` on a panel; whether it typed the word.
-  bool learnWord(const Word& word, bool keypad, const fs::path& scratch) {
+  // One start of the keyboard learning `word` on a panel; whether it typed the word. What
+  // it says is added to `said`.
+  bool learnWord(const Word& word, bool keypad, const fs::path& scratch, std::string& said) {
     const std::string script = keypad ? std::string(word.digits) + " pick:=" + word.hanzi
                                       : std::string(word.letters) + " pick:=" + word.hanzi;
     const auto run = runShell(
         quotedArg(releasePavona()) + " sim --home " + quotedArg(home_.string()) + " --panel " +
             (keypad ? "ninekey" : "qwerty") + " --script " + quotedArg(script),
         scratch);
+    said += run.err;
     return run.status == 0 && run.out.starts_with(word.hanzi);
   }
 
   platform::TemporaryHome temporary_;
   fs::path home_;
 };
+
+// What the programs said of each copy they set aside: its name, and whether the fresh store
+// seeded in its place started with rows that still read in it.
+struct SetAside {
+  std::string name;
+  bool rowsKept;
+};
+std::vector<SetAside> setAsideLines(const std::string& said) {
+  std::vector<SetAside> lines;
+  const std::regex line("kept aside as ([^;\n]+); a fresh one starts( with the [0-9]+ rows)?");
+  for (auto it = std::sregex_iterator(said.begin(), said.end(), line); it != std::sregex_iterator();
+       ++it)
+    lines.push_back({(*it)[1].str(), (*it)[2].matched});
+  return lines;
+}
+
+// The copies' order of setting aside: the plain name first, then by the number after it.
+int copyNumber(const fs::path& copy) {
+  const std::string name = copy.filename().string();
+  const size_t dot = name.rfind(".corrupt");
+  const std::string tail = name.substr(dot + std::string(".corrupt").size());
+  return tail.empty() ? 1 : std::atoi(tail.c_str() + 1);
+}
 
 // Two and three programs in interactive mode, each opened before the others learn: every
 // sentence any of them learned is in the user dictionary at the end.
@@ -301,11 +337,16 @@ TEST_F(SharedHomeTest, EverySentenceLearnedByAnyProgramIsKept) {
 }
 
 // Keyboards learning on both panels, two or three at a time, while pages of the word store are
-// damaged at random moments: each word learned is in the live store or in a copy set aside,
-// every copy set aside was damaged, and the programs that stay open hold no copy.
+// damaged at random moments: each word learned is in the live store or in the copies set
+// aside, every copy set aside was damaged, is a file of its own and was set aside once, and
+// the programs that stay open hold no copy. A word is in more than one copy only as a run of
+// stores damaged one after the other: the rows that still read in a copy start the fresh store
+// seeded in its place, and that store, damaged in turn, is the next copy.
 TEST_F(SharedHomeTest, ADamagedStoreIsSetAsideOnceAndNoWordIsLost) {
   const fs::path store = home_ / "Documents" / "user_word.sqlite";
-  ASSERT_TRUE(learnWord(kWords[0], true, temporary_.path() / "first"));
+  std::string said;
+  std::mutex saying;
+  ASSERT_TRUE(learnWord(kWords[0], true, temporary_.path() / "first", said));
   Terminal open(home_);
   ASSERT_GT(open.pid(), 0);
   std::mt19937 random(20261215);
@@ -326,8 +367,12 @@ TEST_F(SharedHomeTest, ADamagedStoreIsSetAsideOnceAndNoWordIsLost) {
       const Word* word = &kWords[next];
       const bool keypad = (round + p) % 2 == 0;
       const fs::path scratch = temporary_.path() / ("run-" + std::to_string(next));
-      runs.emplace_back(
-          [&, word, keypad, p, scratch] { typed[p] = learnWord(*word, keypad, scratch); });
+      runs.emplace_back([&, word, keypad, p, scratch] {
+        std::string own;
+        typed[p] = learnWord(*word, keypad, scratch, own);
+        const std::lock_guard hold(saying);
+        said += own;
+      });
       learned.emplace_back(word, keypad);
     }
     for (auto& run : runs) run.join();
@@ -340,29 +385,60 @@ TEST_F(SharedHomeTest, ADamagedStoreIsSetAsideOnceAndNoWordIsLost) {
     open.type("");
   }
   // One start after the last damage: it meets what is left and says so.
-  ASSERT_TRUE(learnWord(kWords[0], false, temporary_.path() / "last"));
+  ASSERT_TRUE(learnWord(kWords[0], false, temporary_.path() / "last", said));
   open.type("nihao");
   ASSERT_TRUE(open.waitFor(std::regex("  0  "), 0));
-  std::cout << damages << " pages damaged, " << copiesOf(store).size() << " copies set aside\n";
-
-  const std::string live = fileText(store);
-  std::vector<std::string> copies;
-  for (const fs::path& copy : copiesOf(store)) {
-    copies.push_back(fileText(copy));
-    EXPECT_NE(verdictOf(copy), "ok") << copy << " was sound and set aside";
-  }
-  EXPECT_EQ(verdictOf(store), "ok");
-  for (const auto& [word, keypad] : learned) {
-    if (live.find(word->hanzi) != std::string::npos) continue;
-    const auto holding = std::count_if(copies.begin(), copies.end(), [&](const std::string& c) {
-      return c.find(word->hanzi) != std::string::npos;
-    });
-    EXPECT_GE(holding, 1) << word->hanzi << " is lost";
-  }
   for (const std::string& file : openFiles(open.pid())) {
     EXPECT_EQ(file.find(".corrupt"), std::string::npos) << file << " is held open";
   }
   EXPECT_EQ(open.quit(), 0);
+  std::vector<fs::path> copyFiles = copiesOf(store);
+  std::sort(copyFiles.begin(), copyFiles.end(),
+            [](const fs::path& a, const fs::path& b) { return copyNumber(a) < copyNumber(b); });
+  std::cout << damages << " pages damaged, " << copyFiles.size() << " copies set aside\n";
+
+  // Each copy a damaged file of its own, named in one line of one program.
+  const std::vector<SetAside> lines = setAsideLines(said + open.all());
+  std::vector<std::string> copies;
+  std::vector<bool> rowsKept;
+  for (const fs::path& copy : copyFiles) {
+    copies.push_back(fileText(copy));
+    EXPECT_NE(verdictOf(copy), "ok") << copy << " was sound and set aside";
+    const auto named = std::count_if(lines.begin(), lines.end(), [&](const SetAside& l) {
+      return l.name == copy.filename().string();
+    });
+    EXPECT_EQ(named, 1) << copy << " is named in " << named << " lines";
+    const auto line = std::find_if(lines.begin(), lines.end(), [&](const SetAside& l) {
+      return l.name == copy.filename().string();
+    });
+    rowsKept.push_back(line != lines.end() && line->rowsKept);
+    struct stat status {};
+    EXPECT_EQ(::stat(copy.c_str(), &status), 0);
+    EXPECT_EQ(status.st_nlink, 1u) << copy << " shares its file with another name";
+  }
+  EXPECT_EQ(lines.size(), copies.size()) << "a set-aside said with no copy left";
+  EXPECT_EQ(verdictOf(store), "ok");
+  const std::string live = fileText(store);
+  for (const auto& [word, keypad] : learned) {
+    std::vector<size_t> holding;
+    for (size_t i = 0; i < copies.size(); ++i)
+      if (copies[i].find(word->hanzi) != std::string::npos) holding.push_back(i);
+    if (live.find(word->hanzi) == std::string::npos) {
+      EXPECT_FALSE(holding.empty()) << word->hanzi << " is lost";
+    }
+    if (holding.size() > 1)
+      std::cout << word->hanzi << " is in " << holding.size() << " copies one after another\n";
+    // In more than one copy only as one run of stores, each seeded with the rows of the
+    // one before it.
+    for (size_t k = 1; k < holding.size(); ++k) {
+      EXPECT_EQ(holding[k], holding[k - 1] + 1)
+          << word->hanzi << " is in " << copyFiles[holding[k - 1]].filename() << " and "
+          << copyFiles[holding[k]].filename() << " but not in the copies between";
+      EXPECT_TRUE(rowsKept[holding[k - 1]])
+          << word->hanzi << " is in " << copyFiles[holding[k]].filename() << " though no row of "
+          << copyFiles[holding[k - 1]].filename() << " started the store set aside after it";
+    }
+  }
 }
 
 // Every file the program writes, and the temporary each is written through.
