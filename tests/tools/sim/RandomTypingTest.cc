@@ -18,8 +18,11 @@
 namespace pavona::sim {
 namespace {
 
-constexpr int kShards = 6;
-constexpr int kRunsPerShard = 40;
+// The same 240 runs (seeds 1 to 240) in shards of ten: each run starts a keyboard on a home of
+// its own (a few seconds under the sanitizers), so a shard ends well within a minute on a quiet
+// machine.
+constexpr int kShards = 24;
+constexpr int kRunsPerShard = 10;
 constexpr int kStepsPerRun = 40;
 // Seeds that longer runs found faults with, each run again in one shard.
 constexpr std::uint64_t kFoundSeeds[] = {
