@@ -61,8 +61,7 @@ class DispatchQueue {
   /// work (async and sync return false), so no worker runs while statics are destroyed and
   /// no task runs beside another of its serial queue. Manual queues keep what they hold.
   /// Call it from the main thread once the owners of background work have gone. Unawaited work
-  /// stops within a tenth of a second once told; its bound is only for a starved machine
-  /// (under a load of 50 on 8 cores that stop took just over a second).
+  /// stops within a tenth of a second once told; its bound is only for a starved machine.
   static void closeAll(double timeoutSeconds = 10, double unawaitedSeconds = 5);
   /// Whether closeAll has begun: the program ends, and exchanges with the outside world are
   /// no longer wanted.
