@@ -16,6 +16,7 @@
 #include "platform/FileManager.h"
 #include "platform/LogCapture.h"
 #include "platform/TemporaryHome.h"
+#include "tests/keyboard/data/DamagedPage.h"
 #include "tests/keyboard/data/LockedDatabase.h"
 
 namespace pavona {
@@ -204,19 +205,7 @@ TEST_F(KLUserSymbolOperateTest, APageBrokenAnywhereIsFoundAndTheSoundRowsAreKept
       ASSERT_EQ(KLUserSymbolOperate::getChineseSymbolArray()->size(), kRows);
     }
     platform::LogCapture log(platform::LogLevel::Warning);
-    {
-      // Page 5 gets a page type no page has; the change counter moves, as a writer's would,
-      // so that an open connection reads the page again.
-      std::fstream file(dbPath(), std::ios::binary | std::ios::in | std::ios::out);
-      file.seekp(4 * 4096);
-      file.put('\x7f');
-      file.seekg(24);
-      char counter[4];
-      file.read(counter, 4);
-      counter[3] = static_cast<char>(counter[3] + 1);
-      file.seekp(24);
-      file.write(counter, 4);
-    }
+    ASSERT_TRUE(test::damageStorePage(dbPath(), 4));
     auto first = KLUserSymbolOperate::getChineseSymbolArray();
     auto list = openFirst ? KLUserSymbolOperate::getChineseSymbolArray() : first;
     ASSERT_TRUE(list);
@@ -297,17 +286,7 @@ TEST_F(KLUserSymbolOperateTest, OnlyTheFileThatWasFoundDamagedIsSetAside) {
   auto first = KLStoreDatabase::openSeeded("user_symbol.sqlite", "user_symbol");
   auto second = KLStoreDatabase::openSeeded("user_symbol.sqlite", "user_symbol");
   ASSERT_TRUE(first && second);
-  {
-    std::fstream file(dbPath(), std::ios::binary | std::ios::in | std::ios::out);
-    file.seekp(4 * 4096);
-    file.put('\x7f');
-    file.seekg(24);
-    char counter[4];
-    file.read(counter, 4);
-    counter[3] = static_cast<char>(counter[3] + 1);
-    file.seekp(24);
-    file.write(counter, 4);
-  }
+  ASSERT_TRUE(test::damageStorePage(dbPath(), 4));
   platform::LogCapture log(platform::LogLevel::Info);
   EXPECT_FALSE(first->query("select count(*) from chinesesymbol where feq > 0"));
   EXPECT_FALSE(second->query("select count(*) from chinesesymbol where feq > 0"));

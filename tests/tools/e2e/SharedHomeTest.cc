@@ -30,6 +30,7 @@
 #include <unistd.h>
 
 #include "platform/TemporaryHome.h"
+#include "tests/keyboard/data/DamagedPage.h"
 #include "tests/tools/ShellRun.h"
 
 extern char** environ;
@@ -217,8 +218,7 @@ std::string verdictOf(const fs::path& store) {
   }
 }
 
-// A page past the first one of the store gets a page type no page has; the change counter
-// moves, as a writer's would, so that open connections read the page again.
+// A page past the first one of the store is damaged (see DamagedPage.h).
 bool damagePage(const fs::path& store, std::mt19937& random) {
   std::error_code ec;
   if (!fs::is_regular_file(fs::symlink_status(store, ec))) return false;
@@ -226,17 +226,7 @@ bool damagePage(const fs::path& store, std::mt19937& random) {
   if (ec || size < 2 * 4096) return false;
   const auto pages = static_cast<unsigned>(size / 4096);
   const unsigned page = 1 + random() % (pages - 1);
-  std::fstream file(store, std::ios::binary | std::ios::in | std::ios::out);
-  if (!file) return false;
-  file.seekp(static_cast<std::streamoff>(page) * 4096);
-  file.put('\x7f');
-  file.seekg(24);
-  char counter[4];
-  file.read(counter, 4);
-  counter[3] = static_cast<char>(counter[3] + 1);
-  file.seekp(24);
-  file.write(counter, 4);
-  return true;
+  return test::damageStorePage(store, page);
 }
 
 // Words each learned by one start of the keyboard: letters on the 26-key panel, digits on the
