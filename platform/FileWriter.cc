@@ -1,11 +1,15 @@
 #include "platform/FileWriter.h"
 
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
+#include <set>
 #include <system_error>
+#include <thread>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -26,27 +30,61 @@ bool samePathFile(const fs::path& path, int fd) {
          atPath.st_dev == open.st_dev && atPath.st_ino == open.st_ino;
 }
 
+// How long a writer waits for another that holds the temporary: a write takes milliseconds,
+// so longer means its holder is stopped or hung.
+constexpr auto kWait = std::chrono::seconds(2);
+
+// Temporaries another writer held past the wait: not waited for again until one is taken, so
+// that one stopped program costs the others one wait.
+struct HeldTemporaries {
+  std::mutex mutex;
+  std::set<std::string> names;
+};
+
+HeldTemporaries& heldTemporaries() {
+  static auto* held = new HeldTemporaries;  // files may be written while statics go
+  return *held;
+}
+
+bool knownHeld(const fs::path& temporary) {
+  HeldTemporaries& held = heldTemporaries();
+  std::lock_guard lock(held.mutex);
+  return held.names.contains(temporary.string());
+}
+
+void markHeld(const fs::path& temporary, bool isHeld) {
+  HeldTemporaries& held = heldTemporaries();
+  std::lock_guard lock(held.mutex);
+  if (isHeld) {
+    held.names.insert(temporary.string());
+  } else {
+    held.names.erase(temporary.string());
+  }
+}
+
 // Removes what stands at the temporary's name: a link or a special file at once, a file of
 // an earlier writer once that writer let go of it (it holds a lock on its temporary while it
 // writes). The lock is taken on the file the path names: one renamed away or replaced meanwhile
-// is left alone.
-void clearTemporary(const fs::path& temporary) {
+// is left alone. False while another writer holds the file.
+bool clearTemporary(const fs::path& temporary) {
   struct stat st {};
-  if (::lstat(temporary.c_str(), &st) != 0) return;
+  if (::lstat(temporary.c_str(), &st) != 0) return true;
   if (!S_ISREG(st.st_mode)) {
     if (S_ISLNK(st.st_mode)) {
       Log::warning("files", temporary.filename().string() + " was a link: removed, not followed");
     }
     ::unlink(temporary.c_str());
-    return;
+    return true;
   }
   const int fd = ::open(temporary.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {
     ::unlink(temporary.c_str());
-    return;
+    return true;
   }
-  if (::flock(fd, LOCK_EX) == 0 && samePathFile(temporary, fd)) ::unlink(temporary.c_str());
+  const bool locked = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+  if (locked && samePathFile(temporary, fd)) ::unlink(temporary.c_str());
   ::close(fd);
+  return locked;
 }
 
 std::string reason() { return std::strerror(errno); }
@@ -58,25 +96,36 @@ FileWriter::FileWriter(Path target, Path temporary)
   std::error_code ec;
   if (target_.has_parent_path()) fs::create_directories(target_.parent_path(), ec);
   // Created only where nothing stands; a writer that lost its fresh temporary to another's
-  // clearing before it locked it creates it again. Each such loss is another writer's
-  // progress, so it ends; a bound in time keeps a writer from waiting for ever all the same.
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (fd_ < 0 && std::chrono::steady_clock::now() < deadline) {
-    clearTemporary(temporary_);
-    const int fd =
-        ::open(temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-    if (fd < 0) {
-      if (errno == EEXIST) continue;
-      fail("cannot create " + temporary_.string() + ": " + reason());
-      return;
+  // clearing before it locked it creates it again. A temporary another writer holds is
+  // waited for a while; past that its holder is stopped or hung, and this writer writes
+  // through a temporary of its own instead, so that both writes land whole (the later
+  // rename wins, as it would in turn).
+  const auto deadline = std::chrono::steady_clock::now() + kWait;
+  const bool waitedBefore = knownHeld(temporary_);
+  while (fd_ < 0) {
+    const bool cleared = clearTemporary(temporary_);
+    if (cleared) {
+      const int fd =
+          ::open(temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+      if (fd < 0 && errno != EEXIST) {
+        fail("cannot create " + temporary_.string() + ": " + reason());
+        return;
+      }
+      if (fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0 && samePathFile(temporary_, fd)) {
+        fd_ = fd;
+        markHeld(temporary_, false);
+        return;
+      }
+      if (fd >= 0) ::close(fd);
     }
-    if (::flock(fd, LOCK_EX) == 0 && samePathFile(temporary_, fd)) {
-      fd_ = fd;
-    } else {
-      ::close(fd);
-    }
+    if (waitedBefore || std::chrono::steady_clock::now() >= deadline) break;
+    if (!cleared) std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
-  if (fd_ < 0) fail("cannot create " + temporary_.string() + ": another writer keeps it");
+  markHeld(temporary_, true);
+  static std::atomic<unsigned> sequence{0};
+  temporary_ += "." + std::to_string(::getpid()) + "." + std::to_string(++sequence);
+  fd_ = ::open(temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+  if (fd_ < 0) fail("cannot create " + temporary_.string() + ": " + reason());
 }
 
 FileWriter::~FileWriter() {

@@ -12,7 +12,10 @@ namespace pavona::platform {
 /// (O_CREAT | O_EXCL | O_NOFOLLOW, so nothing that stands at the temporary's name is followed
 /// or written through), synced, then renamed over the file. A leftover temporary (of a killed
 /// writer, or a link planted there) is removed first, without following it; a temporary
-/// another writer still writes is waited for, never taken. The file's own name is replaced
+/// another writer still writes is waited for, never taken: two seconds at most, and past that
+/// (its writer stopped or hung) the write goes through a temporary of its own beside it, named
+/// after the process, as do later writes of that file until its temporary is free again
+/// (nothing waits without end, and no write is lost). The file's own name is replaced
 /// by the rename, never written through: a link there is replaced, not followed. A crash
 /// leaves the old file or the new one, never a torn one. Not thread-safe per object.
 class FileWriter {

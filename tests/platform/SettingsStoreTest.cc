@@ -287,10 +287,10 @@ TEST_F(TwoProcessesTest, AFileTheOtherDamagedReadsEmptyAndIsKeptAsideOnTheNextWr
   EXPECT_EQ(keyboard_.integerForKey("button_sound"), 1);
 }
 
-// Another program stopped (or hung) while it holds the settings folder's lock: a write waits
-// for it a bounded time, says so once and goes on unlocked; later writes do not wait again, and
-// once the lock is free they take it as before. The lock is another descriptor's, as another
-// process's would be.
+// Another program stopped (or hung) while it writes the settings: it holds the folder's lock
+// and its temporary. A write waits for it a bounded time, says so once and goes on unlocked
+// through a temporary of its own; later writes do not wait again, and once the locks are free
+// they take them as before. The locks are another descriptor's, as another process's would be.
 TEST_F(SettingsStoreTest, ALockHeldByAStoppedProgramHoldsNoWrite) {
   auto store = SettingsStore::standard();
   store->setInteger(1, "first");
@@ -298,6 +298,10 @@ TEST_F(SettingsStoreTest, ALockHeldByAStoppedProgramHoldsNoWrite) {
   const int held = ::open(store->filePath().parent_path().c_str(), O_RDONLY | O_DIRECTORY);
   ASSERT_GE(held, 0);
   ASSERT_EQ(::flock(held, LOCK_EX), 0);
+  const std::string temporary = store->filePath().string() + ".tmp";
+  const int heldTemporary = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+  ASSERT_GE(heldTemporary, 0);
+  ASSERT_EQ(::flock(heldTemporary, LOCK_EX), 0);
   {
     LogCapture log(LogLevel::Warning);
     for (int i = 0; i < 3; ++i) {
@@ -308,6 +312,7 @@ TEST_F(SettingsStoreTest, ALockHeldByAStoppedProgramHoldsNoWrite) {
     EXPECT_TRUE(log.contains("another program holds the lock of"));
   }
   ::close(held);
+  ::close(heldTemporary);
   LogCapture log(LogLevel::Warning);
   store->setInteger(4, "after");
   EXPECT_TRUE(store->synchronize());
@@ -315,6 +320,12 @@ TEST_F(SettingsStoreTest, ALockHeldByAStoppedProgramHoldsNoWrite) {
   SettingsStore again(store->filePath());
   EXPECT_EQ(again.integerForKey("while held"), 2);
   EXPECT_EQ(again.integerForKey("after"), 4);
+  // The stopped writer's leftover is cleared by the next write; nothing else stays beside.
+  std::vector<std::string> beside;
+  for (const auto& entry : std::filesystem::directory_iterator(store->filePath().parent_path())) {
+    beside.push_back(entry.path().filename().string());
+  }
+  EXPECT_EQ(beside, std::vector<std::string>{store->filePath().filename().string()});
 }
 
 TEST_F(SettingsStoreTest, AValueHoldingANulByteIsRefusedAndBlocksNoOtherWrite) {

@@ -540,13 +540,24 @@ TEST_P(SignalEndTest, ASignalEndsTheProgramInOrder) {
 // same, within the bound of its waits, and says at most one line about it.
 class StoppedStartTest : public testing::TestWithParam<int> {};
 
-// Each a round of its own: a random point in a third of the start.
+// Each a round of its own: random points in a third of a whole first start as long as it
+// takes here (a fast machine is through its install and first writes in a tenth of a second).
 INSTANTIATE_TEST_SUITE_P(Rounds, StoppedStartTest, testing::Values(0, 1, 2));
 
 TEST_P(StoppedStartTest, AProgramStoppedInItsStartHoldsNoOther) {
-  std::mt19937 random(std::random_device{}());
-  std::uniform_int_distribution<int> delay(GetParam() * 500, GetParam() * 500 + 500);
+  int whole = 0;
   {
+    platform::TemporaryHome home;
+    const auto begun = std::chrono::steady_clock::now();
+    Started run(simArguments(home.path(), "nihao pick:0"), home.path() / "whole");
+    ASSERT_EQ(exitCode(run.wait()), 0) << run.err();
+    whole = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                 std::chrono::steady_clock::now() - begun)
+                                 .count());
+  }
+  std::mt19937 random(std::random_device{}());
+  std::uniform_int_distribution<int> delay(GetParam() * whole / 3, (GetParam() + 1) * whole / 3);
+  for (int round = 0; round < 3; ++round) {
     platform::TemporaryHome home;
     const int stopAfter = delay(random);
     SCOPED_TRACE("stopped after " + std::to_string(stopAfter) + " ms");
