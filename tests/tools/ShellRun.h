@@ -19,11 +19,17 @@ struct ShellRun {
 };
 
 // What a file holds; nothing if it cannot be read (a /proc file of a process that has just
-// gone fails in the middle of the read).
+// gone fails in the middle of the read). Read in blocks: a character at a time, a home's
+// 17-MB dictionary took seconds under the sanitizers, and minutes on a busy machine.
 inline std::string fileText(const std::filesystem::path& path) {
   try {
     std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    std::string text;
+    std::string block(1 << 16, '\0');
+    while (in.read(block.data(), static_cast<std::streamsize>(block.size())) || in.gcount() > 0) {
+      text.append(block.data(), static_cast<std::size_t>(in.gcount()));
+    }
+    return text;
   } catch (const std::exception&) {
     return {};
   }

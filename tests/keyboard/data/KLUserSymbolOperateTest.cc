@@ -38,6 +38,18 @@ class KLUserSymbolOperateTest : public ::testing::Test {
     db.exec(rowsSql);
   }
 
+  // A store of `count` long symbol rows, enough to fill several pages.
+  void writeRows(int count) {
+    writeFixture("select 1");
+    SQLite::Database db(dbPath().string(), SQLite::OPEN_READWRITE);
+    SQLite::Statement insert(db, "insert into chinesesymbol values (?, 1, null)");
+    for (int i = 0; i < count; ++i) {
+      insert.bind(1, "symbol number " + std::to_string(i) + std::string(20, '.'));
+      insert.exec();
+      insert.reset();
+    }
+  }
+
   // Rows of one table as "name:feq:pair" ("-" for no pair), ordered by name.
   std::vector<std::string> rows(const char* table) const {
     SQLite::Database db(dbPath().string());
@@ -191,16 +203,7 @@ TEST_F(KLUserSymbolOperateTest, APageBrokenAnywhereIsFoundAndTheSoundRowsAreKept
   for (const bool openFirst : {false, true}) {
     SCOPED_TRACE(openFirst ? "found by a statement" : "found by the check");
     TemporaryHome home;
-    writeFixture("select 1");
-    {
-      SQLite::Database db(dbPath().string(), SQLite::OPEN_READWRITE);
-      SQLite::Statement insert(db, "insert into chinesesymbol values (?, 1, null)");
-      for (int i = 0; i < kRows; ++i) {
-        insert.bind(1, "symbol number " + std::to_string(i) + std::string(20, '.'));
-        insert.exec();
-        insert.reset();
-      }
-    }
+    writeRows(kRows);
     if (openFirst) {
       ASSERT_EQ(KLUserSymbolOperate::getChineseSymbolArray()->size(), kRows);
     }
@@ -273,16 +276,7 @@ TEST_F(KLUserSymbolOperateTest, EveryBrokenFileIsKeptUnderItsOwnNumber) {
 // old connection writes nothing into the copy set aside.
 TEST_F(KLUserSymbolOperateTest, OnlyTheFileThatWasFoundDamagedIsSetAside) {
   constexpr int kRows = 400;
-  writeFixture("select 1");
-  {
-    SQLite::Database db(dbPath().string(), SQLite::OPEN_READWRITE);
-    SQLite::Statement insert(db, "insert into chinesesymbol values (?, 1, null)");
-    for (int i = 0; i < kRows; ++i) {
-      insert.bind(1, "symbol number " + std::to_string(i) + std::string(20, '.'));
-      insert.exec();
-      insert.reset();
-    }
-  }
+  writeRows(kRows);
   auto first = KLStoreDatabase::openSeeded("user_symbol.sqlite", "user_symbol");
   auto second = KLStoreDatabase::openSeeded("user_symbol.sqlite", "user_symbol");
   ASSERT_TRUE(first && second);

@@ -782,36 +782,36 @@ bool saidSomething(const std::string& messages) {
 }
 
 // Commands that end while the keyboard's start still runs (its loads, its install): each
-// ends with its work, says nothing and does what it was asked, every time. The scenes are those
-// whose start went on past the picture and the home they were painted in.
-TEST_F(KeyboardEndToEndTest, CommandsThatEndDuringTheKeyboardsStartEndCleanly) {
-  const std::vector<std::string> commands = {
-      "shot --scene host/keyboard-26key-small",
-      "shot --scene host/keyboard-26key-english",
-      "shot --scene host/quick-settings-26key",
-      "shot --scene app/test-page-26key",
-      "shot -s host/keyboard-26key --device iphone5 --portrait",
-  };
+// ends with its work, says nothing and does what it was asked, every time, in a new home and in
+// the one it installed. The scenes are those whose start went on past the picture and the home
+// they were painted in; the keyboard's runs go as soon as it has started. One test a command:
+// each is two starts of the sanitizer program.
+class EndDuringStartTest : public KeyboardEndToEndTest,
+                           public testing::WithParamInterface<const char*> {};
+
+INSTANTIATE_TEST_SUITE_P(Commands, EndDuringStartTest,
+                         testing::Values("shot --scene host/keyboard-26key-small",
+                                         "shot --scene host/keyboard-26key-english",
+                                         "shot --scene host/quick-settings-26key",
+                                         "shot --scene app/test-page-26key",
+                                         "shot -s host/keyboard-26key --device iphone5 --portrait",
+                                         "sim --panel qwerty --script tap:space",
+                                         "sim --panel ninekey --script tap:space"));
+
+TEST_P(EndDuringStartTest, CommandsThatEndDuringTheKeyboardsStartEndCleanly) {
+  const std::string command = GetParam();
+  const bool shot = command.starts_with("shot");
   const auto picture = home_.path() / "shot.png";
-  for (const std::string& command : commands) {
-    for (int run = 0; run < 2; ++run) {
-      SCOPED_TRACE(command + ", run " + std::to_string(run));
-      std::filesystem::remove(picture);
-      ProgramRun shot = runPavona(home_.path(), command + " -o " + quoted(picture.string()));
-      EXPECT_EQ(shot.status, 0) << shot.output;
-      EXPECT_FALSE(saidSomething(fileText(home_.path() / "messages.txt"))) << shot.output;
+  for (int run = 0; run < 2; ++run) {
+    SCOPED_TRACE(command + ", run " + std::to_string(run));
+    std::filesystem::remove(picture);
+    const std::string arguments = shot ? command + " -o " + quoted(picture.string())
+                                       : command + " --home " + quoted(home_.path().string());
+    ProgramRun ended = runPavona(home_.path(), arguments);
+    EXPECT_EQ(ended.status, 0) << ended.output;
+    EXPECT_FALSE(saidSomething(fileText(home_.path() / "messages.txt"))) << ended.output;
+    if (shot) {
       EXPECT_TRUE(std::filesystem::exists(picture));
-    }
-  }
-  // A keyboard that goes as soon as it has started, in a new home and in one it installed.
-  for (const char* panel : {"qwerty", "ninekey"}) {
-    const platform::TemporaryHome fresh;
-    for (int run = 0; run < 2; ++run) {
-      SCOPED_TRACE(std::string(panel) + ", run " + std::to_string(run));
-      ProgramRun sim = runPavona(fresh.path(), "sim --home " + quoted(fresh.path().string()) +
-                                                   " --panel " + panel + " --script tap:space");
-      EXPECT_EQ(sim.status, 0) << sim.output;
-      EXPECT_FALSE(saidSomething(fileText(fresh.path() / "messages.txt"))) << sim.output;
     }
   }
 }
