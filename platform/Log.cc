@@ -36,6 +36,26 @@ const char* levelName(LogLevel level) {
   return "?";
 }
 
+// Whether a decoded character is written as it is: not one that breaks, turns or hides.
+bool showsAsItself(char32_t c) {
+  return !Utf::breaksOrTurnsText(c) && !Utf::isFormatCharacter(c) && !Utf::isNoncharacter(c);
+}
+
+// Whether escape() would change nothing of the text but its backslashes.
+bool isPlainLine(std::string_view text) {
+  for (std::size_t i = 0; i < text.size();) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    if (byte < 0x80) {
+      if (byte < 0x20 || byte == 0x7f) return false;
+      ++i;
+      continue;
+    }
+    const auto decoded = Utf::next(text, i);
+    if (!decoded || !showsAsItself(*decoded)) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 void Log::write(LogLevel level, std::string_view area, std::string_view line) {
@@ -44,6 +64,17 @@ void Log::write(LogLevel level, std::string_view area, std::string_view line) {
   if (sink()) {
     sink()(level, area, line);
     return;
+  }
+  print(level, area, line);
+}
+
+void Log::print(LogLevel level, std::string_view area, std::string_view line) {
+  // A line made of escaped pieces stays as it is; one that is not (a path or an error
+  // message holding a newline) is escaped whole rather than split or left to steer.
+  std::string escaped;
+  if (!isPlainLine(line)) {
+    escaped = escape(line, std::string::npos);
+    line = escaped;
   }
   std::fprintf(stderr, "[%s] %.*s: %.*s\n", levelName(level), static_cast<int>(area.size()),
                area.data(), static_cast<int>(line.size()), line.data());
@@ -62,7 +93,7 @@ std::string Log::escape(std::string_view text, std::size_t most) {
     // A byte of an ill-formed sequence is escaped alone, and the next is tried afresh.
     if (const auto decoded = byte >= 0x80 ? Utf::next(text, end) : std::nullopt) {
       const char32_t c = *decoded;
-      if (Utf::breaksOrTurnsText(c) || Utf::isFormatCharacter(c) || Utf::isNoncharacter(c)) {
+      if (!showsAsItself(c)) {
         // Upper-half controls, separators, invisible format characters (direction marks,
         // zero-width spaces...) and noncharacters as code points.
         out += c > 0xffff ? "\\U" : "\\u";

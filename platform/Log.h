@@ -9,8 +9,9 @@ namespace pavona::platform {
 
 enum class LogLevel { Debug, Info, Warning, Error };
 
-/// One process-wide line sink. Lines go to stderr unless a capture is set.
-/// Typed words and contacts are logged at Debug only. Thread-safe.
+/// One process-wide line sink. Lines go to stderr unless a capture is set, each as one line:
+/// one that would break or steer the terminal is escaped whole. Typed words and contacts are
+/// logged at Debug only. Thread-safe.
 class Log {
  public:
   using Sink = std::function<void(LogLevel, std::string_view area, std::string_view line)>;
@@ -35,7 +36,15 @@ class Log {
   /// control character of the upper half, a line or paragraph separator, a format character
   /// (a direction mark or override, a zero-width space...) or a noncharacter its code point,
   /// \u2028); a text longer than `most` bytes is cut and ends in "...".
+  /// The same for text a person gave that the program shows back (an argument, a typed line,
+  /// a script step, a window title).
   static std::string escape(std::string_view text, std::size_t most = 120);
+  /// A `most` for escape() that shows any file name whole (the longest path a system takes).
+  static constexpr std::size_t kWholePath = 4096;
+
+  /// Writes a line to stderr as the program's lines read ("[info] area: line"), escaped
+  /// when it would not stay one line: for sinks that keep some lines and drop others.
+  static void print(LogLevel level, std::string_view area, std::string_view line);
 
   /// Replaces the sink; an empty function restores stderr. Returns the previous sink.
   static Sink setSink(Sink sink);

@@ -71,5 +71,32 @@ TEST(LogTest, ForeignTextIsEscapedIntoOneLine) {
   EXPECT_EQ(Log::escape("\n\n\n", 4), "\\n\\n...");
 }
 
+// A line that holds a path or a message from outside with a newline or an escape in it stays
+// one line on stderr; a line made of escaped pieces is printed as it is, its backslashes too.
+TEST(LogTest, EveryLinePrintedIsOneLine) {
+  struct Case {
+    std::string line;
+    std::string printed;
+  };
+  const std::vector<Case> cases = {
+      {"usr_dict.dat has a damaged header", "usr_dict.dat has a damaged header"},
+      {"a link to a file not followed: " + Log::escape("file:///x\n"),
+       "a link to a file not followed: file:///x\\n"},
+      {"cannot keep /home/a\nb\x1b[2J aside", "cannot keep /home/a\\nb\\x1b[2J aside"},
+      {"ni\xffhao\u2028", "ni\\xffhao\\u2028"},
+  };
+  const Log::Sink previous = Log::setSink({});
+  const LogLevel level = Log::minimumLevel();
+  Log::setMinimumLevel(LogLevel::Debug);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.printed);
+    testing::internal::CaptureStderr();
+    Log::debug("files", c.line);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "[debug] files: " + c.printed + "\n");
+  }
+  Log::setMinimumLevel(level);
+  Log::setSink(previous);
+}
+
 }  // namespace
 }  // namespace pavona::platform

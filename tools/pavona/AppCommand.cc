@@ -12,6 +12,7 @@
 #include "app/KLMiaomiaomiaoViewController.h"
 #include "platform/Alert.h"
 #include "platform/Application.h"
+#include "platform/Log.h"
 #include "platform/RunLoop.h"
 #include "platform/Scene.h"
 #include "platform/Screen.h"
@@ -244,12 +245,13 @@ int runAppCommand() {
         } else if (platform::View* target = tapTarget(*window, text)) {
           fingers.tap(*target);
         } else {
-          std::cerr << "pavona app: nothing a finger can tap shows \"" << text << "\"\n";
+          std::cerr << "pavona app: nothing a finger can tap shows \""
+                    << platform::Log::escape(text) << "\"\n";
           code = kFailed;
           break;
         }
         sim::settleBackgroundWork();
-        std::cout << "> tap " << text << "\n";
+        std::cout << "> tap " << platform::Log::escape(text) << "\n";
         Reading next = readWindow(*window);
         printChange(reading, next);
         reading = std::move(next);
@@ -262,7 +264,7 @@ int runAppCommand() {
         std::cerr << "pavona app: " << *failed << "\n";
         code = kFailed;
       } else {
-        std::cout << options.shot << "\n";
+        std::cout << platform::Log::escape(options.shot, platform::Log::kWholePath) << "\n";
       }
     }
     app.terminate();

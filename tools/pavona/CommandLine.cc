@@ -59,7 +59,8 @@ std::string whatIsWrong(const CLI::App& top, const CLI::ParseError& error) {
   std::string name, rest;
   if (dynamic_cast<const CLI::ExtrasError*>(&error) != nullptr) {
     std::vector<std::string> extras = top.remaining(true);
-    const std::string first = extras.empty() ? std::string() : extras.front();
+    const std::string first =
+        extras.empty() ? std::string() : platform::Log::escape(extras.front());
     if (&innermost(top) == &top && !first.empty() && first[0] != '-') {
       std::vector<std::string> commands;
       for (const CLI::App* sub : top.get_subcommands(std::function<bool(const CLI::App*)>{}))
@@ -95,7 +96,7 @@ std::string whatIsWrong(const CLI::App& top, const CLI::ParseError& error) {
     const auto equals = message.find(" = ");
     if (message.starts_with(prefix) && equals != std::string::npos) {
       return message.substr(prefix.size(), equals - prefix.size()) + ": \"" +
-             message.substr(equals + 3) + "\" is not a number";
+             platform::Log::escape(message.substr(equals + 3)) + "\" is not a number";
     }
   }
   std::string said = message;
@@ -111,7 +112,7 @@ const CLI::Validator kCount(
       unsigned long long value = 0;
       const auto [stop, ec] = std::from_chars(text.data(), end, value);
       if (text.empty() || stop != end || text[0] == '+' || text[0] == '-')
-        return "\"" + text + "\" is not a whole number from 1";
+        return "\"" + platform::Log::escape(text) + "\" is not a whole number from 1";
       if (ec == std::errc::result_out_of_range) {
         text = std::to_string(std::numeric_limits<std::size_t>::max());  // all there is
         return {};
@@ -126,7 +127,7 @@ CLI::Validator oneOf(std::vector<std::string> names, const std::string& what) {
   return CLI::Validator(
       [names = std::move(names), what, list](std::string& text) -> std::string {
         if (std::find(names.begin(), names.end(), text) != names.end()) return {};
-        return "\"" + text + "\" is not " + what + "; give " + list;
+        return "\"" + platform::Log::escape(text) + "\" is not " + what + "; give " + list;
       },
       type);
 }
@@ -182,7 +183,7 @@ std::optional<std::string> applyLogOptions() {
     if (auto chosen = levelNamed(named)) {
       level = *chosen;
     } else {
-      error = std::string("PAVONA_LOG=") + named + " is not a level (debug, info, warning, error)";
+      error = "PAVONA_LOG=" + Log::escape(named) + " is not a level (debug, info, warning, error)";
     }
   }
   if (commonOptions().verbose) level = std::min(level, LogLevel::Info);

@@ -1,7 +1,6 @@
 #include "tools/pavona/HomeFolder.h"
 
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <iostream>
@@ -38,10 +37,7 @@ void quietWritesInto(const fs::path& home) {
   if (Log::minimumLevel() <= LogLevel::Info) return;  // --verbose shows everything
   const std::string path = home.string();
   Log::setSink([path](LogLevel level, std::string_view area, std::string_view line) {
-    if (line.find(path) != std::string_view::npos) return;
-    const char* name = level == LogLevel::Error ? "error" : "warning";
-    std::fprintf(stderr, "[%s] %.*s: %.*s\n", name, static_cast<int>(area.size()), area.data(),
-                 static_cast<int>(line.size()), line.data());
+    if (line.find(path) == std::string_view::npos) Log::print(level, area, line);
   });
 }
 
@@ -53,13 +49,14 @@ bool prepareHomeFolder(std::string_view command) {
       command.empty() ? std::string("pavona: ") : "pavona " + std::string(command) + ": ";
   const std::string another = "; give another with --home DIR";
   std::error_code ec;
+  const std::string shown = Log::escape(home.string(), Log::kWholePath);
   if (fs::exists(home, ec) && !fs::is_directory(home, ec)) {
-    std::cerr << prefix << "the home folder " << home.string() << " is a file, not a folder"
-              << another << "\n";
+    std::cerr << prefix << "the home folder " << shown << " is a file, not a folder" << another
+              << "\n";
     return false;
   }
   if (!fs::is_directory(home, ec) && !fs::create_directories(home, ec)) {
-    std::cerr << prefix << "cannot create the home folder " << home.string() << ": " << ec.message()
+    std::cerr << prefix << "cannot create the home folder " << shown << ": " << ec.message()
               << another << "\n";
     return false;
   }
@@ -76,11 +73,11 @@ bool prepareHomeFolder(std::string_view command) {
                                           (fs::exists(documents / "usr_dict.dat", ec) &&
                                            fs::exists(documents / "dict_pinyin.dat", ec)));
   if (!installed) {
-    std::cerr << prefix << "cannot write into the home folder " << home.string() << " (" << why
-              << ")" << another << "\n";
+    std::cerr << prefix << "cannot write into the home folder " << shown << " (" << why << ")"
+              << another << "\n";
     return false;
   }
-  std::cerr << prefix << "the home folder " << home.string()
+  std::cerr << prefix << "the home folder " << shown
             << " is read-only: learning and settings are off\n";
   return true;
 }

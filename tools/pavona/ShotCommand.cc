@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/Log.h"
 #include "platform/Scene.h"
 #include "tools/pavona/CommandLine.h"
 #include "tools/pavona/scenes/Scenes.h"
@@ -55,7 +56,8 @@ int runShotCommand() {
   }
   if (!options.all.empty()) {
     if (options.sceneGiven && registry.find(options.scene) == nullptr) {
-      std::cerr << "pavona shot: no scene called " << options.scene << " (see --list)\n";
+      std::cerr << "pavona shot: no scene called " << platform::Log::escape(options.scene)
+                << " (see --list)\n";
       return kUsageError;
     }
     std::optional<bool> turned;
@@ -69,7 +71,8 @@ int runShotCommand() {
       failed += entry.file.empty() ? 1 : 0;
       repeats += entry.sameAs.empty() ? 0 : 1;
     }
-    std::cout << options.all << "/index.html: " << entries.size() - failed - repeats << " pictures";
+    std::cout << platform::Log::escape(options.all, platform::Log::kWholePath)
+              << "/index.html: " << entries.size() - failed - repeats << " pictures";
     if (repeats > 0) std::cout << ", " << repeats << " the same as another scene's";
     if (failed > 0) std::cout << ", " << failed << " failed";
     std::cout << "\n";
@@ -81,7 +84,8 @@ int runShotCommand() {
   }
   const platform::Scene* scene = registry.find(options.scene);
   if (scene == nullptr) {
-    std::cerr << "pavona shot: no scene called " << options.scene << " (see --list)\n";
+    std::cerr << "pavona shot: no scene called " << platform::Log::escape(options.scene)
+              << " (see --list)\n";
     return kUsageError;
   }
   scenes::PaintOptions paint;
@@ -105,7 +109,7 @@ int runShotCommand() {
     std::cerr << "pavona shot: " << *failed << "\n";
     return kFailed;
   }
-  std::cout << options.out << "\n";
+  std::cout << platform::Log::escape(options.out, platform::Log::kWholePath) << "\n";
   return 0;
 }
 

@@ -287,7 +287,7 @@ int run_interactive(const Options& opt) {
       size_t choice = 0;
       const auto [end, ec] = std::from_chars(line.data(), line.data() + line.size(), choice);
       if (ec != std::errc() || choice >= shown.size()) {  // a number past every list too
-        std::cout << "no candidate " << line << "\n";
+        std::cout << "no candidate " << Log::escape(line) << "\n";
         continue;
       }
       auto word = pavona::candidateWord((*list)[shown[choice]]);
@@ -333,12 +333,12 @@ int run_interactive(const Options& opt) {
 // was said that the folder does not hold them.
 bool useBundleFolder(const std::string& command) {
   std::string folder = pavona::tools::commonOptions().bundle;
-  std::string named = "--bundle " + folder;
+  std::string named = "--bundle " + Log::escape(folder, Log::kWholePath);
   if (folder.empty()) {
     const char* variable = std::getenv("PAVONA_BUNDLE_DIR");
     if (variable == nullptr || *variable == '\0') return true;  // the build's own
     folder = variable;
-    named = "PAVONA_BUNDLE_DIR=" + folder;
+    named = "PAVONA_BUNDLE_DIR=" + Log::escape(folder, Log::kWholePath);
   }
   if (auto why = pavona::tools::whyNotShippedData(folder, PAVONA_BUNDLE_DIR)) {
     std::cerr << command << ": " << named << " is not a folder of pavona's shipped data (" << *why

@@ -9,6 +9,7 @@
 #include "platform/KeyboardHostHarness.h"
 #include "platform/Label.h"
 #include "tests/platform/UiFixture.h"
+#include "tests/tools/HostileText.h"
 #include "tools/pavona/sim/ScreenReader.h"
 #include "tools/pavona/sim/SimKeyboard.h"
 #include "tools/pavona/sim/SimScript.h"
@@ -319,6 +320,19 @@ TEST(SimWindowTest, ScalesDownToFitTheDisplayNeverUp) {
     EXPECT_DOUBLE_EQ(
         SimWindow::fittingScale(c.wanted, c.width, c.height, c.displayWidth, c.displayHeight),
         c.scale);
+  }
+}
+
+// The title bar names a key the keyboard did not take, as typed; whatever that was, the title
+// stays one plain line.
+TEST(SimWindowTest, TheTitleNamesAKeyInOnePlainLine) {
+  EXPECT_EQ(SimWindow::title(""), "Pavona");
+  EXPECT_EQ(SimWindow::title("no key for ctrl+A"), "Pavona: no key for ctrl+A");
+  for (const testing_support::HostileText& hostile : testing_support::hostileTexts()) {
+    SCOPED_TRACE(hostile.what);
+    const std::string title = SimWindow::title("no key for " + hostile.text);
+    EXPECT_EQ(testing_support::whyNotPlainLines(title + "\n"), "");
+    EXPECT_NE(title.find(hostile.shows), std::string::npos) << title;
   }
 }
 

@@ -19,6 +19,7 @@
 #include "platform/CollectionView.h"
 #include "platform/DispatchQueue.h"
 #include "platform/Label.h"
+#include "platform/Log.h"
 #include "platform/RunLoop.h"
 #include "platform/Termination.h"
 #include "platform/Utf.h"
@@ -193,7 +194,8 @@ std::string SimKeyboard::missingKey(const std::string& key) {
     }
     shown += " " + item.text;
   }
-  return "no key shows \"" + key + "\" (shown:" + (shown.empty() ? " none" : shown) + ")";
+  return "no key shows \"" + Log::escape(key) + "\" (shown:" + (shown.empty() ? " none" : shown) +
+         ")";
 }
 
 std::optional<std::string> SimKeyboard::tapKey(const std::string& key) {
@@ -315,7 +317,7 @@ std::optional<std::string> SimKeyboard::pick(const SimStep& step) {
       // Name what is there, so that a script is mended at a glance.
       std::string there;
       for (std::size_t i = 0; i < shown.size() && i < 10; ++i) there += " " + shown[i].text;
-      return "no candidate shows \"" + step.text +
+      return "no candidate shows \"" + Log::escape(step.text) +
              "\" (shown:" + (there.empty() ? " none" : there) + ")";
     }
     harness_.driver().tap(*view);
@@ -364,14 +366,14 @@ std::optional<std::string> SimKeyboard::run(const SimStep& step) {
     }
     case SimStep::Kind::DoubleTap: {
       auto point = locate(step.text);
-      if (!point) return "no key shows \"" + step.text + "\"";
+      if (!point) return "no key shows \"" + Log::escape(step.text) + "\"";
       harness_.driver().tap(*point, 2);
       settle();
       return std::nullopt;
     }
     case SimStep::Kind::Press: {
       auto point = locate(step.text);
-      if (!point) return "no key shows \"" + step.text + "\"";
+      if (!point) return "no key shows \"" + Log::escape(step.text) + "\"";
       fingers_.push_back(harness_.driver().touchDown(*point));
       settle();
       return std::nullopt;

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <optional>
 
+#include "platform/Log.h"
 #include "platform/Utf.h"
 
 namespace pavona::sim {
@@ -74,8 +75,8 @@ SimScriptResult parseSimScript(std::string_view script) {
     if (end == std::string_view::npos) end = script.size();
     const std::string_view token = script.substr(pos, end - pos);
     auto fail = [&](const std::string& why) {
-      result.error =
-          "step \"" + std::string(token) + "\" at position " + std::to_string(pos) + ": " + why;
+      result.error = "step \"" + platform::Log::escape(token) + "\" at position " +
+                     std::to_string(pos) + ": " + why;
     };
     SimStep step;
     step.position = pos;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/Label.h"
+#include "platform/Log.h"
 #include "platform/Renderer.h"
 #include "platform/RunLoop.h"
 #include "platform/Screen.h"
@@ -38,6 +39,10 @@ double SimWindow::fittingScale(double wanted, double width, double height, doubl
   const double fit =
       std::min((displayWidth - kFrameWidth) / width, (displayHeight - kFrameHeight) / height);
   return std::max(0.25, std::min(wanted, fit));
+}
+
+std::string SimWindow::title(std::string_view said) {
+  return said.empty() ? "Pavona" : "Pavona: " + Log::escape(said);
 }
 
 Rect SimWindow::keptOnDisplay(const Rect& window, const Rect& usable) {
@@ -89,7 +94,7 @@ bool openVideo(std::string* why) {
   }
   std::string tried;
   for (const NamedDisplay& display : displays) {
-    tried += (tried.empty() ? "" : " or ") + display.name;
+    tried += (tried.empty() ? "" : " or ") + Log::escape(display.name, Log::kWholePath);
     if (display.driver == std::string_view("wayland") && !waylandSocketExists(display.name))
       continue;
     // A driver the user picks in SDL_VIDEODRIVER still wins over this hint.
@@ -153,7 +158,7 @@ int SimWindow::run() {
           SDL_CreateWindow("Pavona", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, pw, ph, 0);
       renderer = window != nullptr ? SDL_CreateRenderer(window, -1, 0) : nullptr;
       if (renderer == nullptr) {
-        std::cerr << "pavona sim: cannot open a window: " << SDL_GetError() << "\n";
+        std::cerr << "pavona sim: cannot open a window: " << Log::escape(SDL_GetError()) << "\n";
         return 1;
       }
     }
@@ -194,7 +199,7 @@ int SimWindow::run() {
     auto say = [&](const std::string& what) {
       if (!running || what == status) return;
       status = what;
-      SDL_SetWindowTitle(window, status.empty() ? "Pavona" : ("Pavona: " + status).c_str());
+      SDL_SetWindowTitle(window, title(status).c_str());
     };
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
@@ -232,7 +237,11 @@ int SimWindow::run() {
           break;
         case SDL_KEYDOWN: {
           const SDL_Keycode key = event.key.keysym.sym;
-          const bool command = (event.key.keysym.mod & (KMOD_CTRL | KMOD_ALT | KMOD_GUI)) != 0;
+          const Uint16 held = event.key.keysym.mod;
+          const bool command = (held & (KMOD_CTRL | KMOD_ALT | KMOD_GUI)) != 0;
+          const bool modifier = key == SDLK_LCTRL || key == SDLK_RCTRL || key == SDLK_LALT ||
+                                key == SDLK_RALT || key == SDLK_LGUI || key == SDLK_RGUI ||
+                                key == SDLK_LSHIFT || key == SDLK_RSHIFT || key == SDLK_MODE;
           std::optional<std::string> error;
           if (key == SDLK_ESCAPE) {
             running = false;
@@ -240,9 +249,16 @@ int SimWindow::run() {
             SimStep rotate;
             rotate.kind = SimStep::Kind::Rotate;
             say(keyboard_.run(rotate).value_or(""));
+          } else if (modifier) {
+            // Ctrl pressed on its way to ctrl+a is not yet a key of its own.
           } else if (command) {
-            // A phone keyboard has no ctrl, alt or system key: ctrl+a types nothing.
-            say(std::string("no key for ") + SDL_GetKeyName(key));
+            // A phone keyboard has no ctrl, alt or system key: ctrl+a types nothing, and is
+            // named as pressed (the keyboard has an a).
+            const std::string chord = std::string((held & KMOD_CTRL) != 0 ? "ctrl+" : "") +
+                                      ((held & KMOD_ALT) != 0 ? "alt+" : "") +
+                                      ((held & KMOD_GUI) != 0 ? "super+" : "") +
+                                      SDL_GetKeyName(key);
+            say("no key for " + chord);
           } else if (key == SDLK_SPACE || key == SDLK_RETURN || key == SDLK_BACKSPACE) {
             const char* name = key == SDLK_SPACE    ? "space"
                                : key == SDLK_RETURN ? "return"

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "tools/pavona/sim/SimKeyboard.h"
 
@@ -27,6 +28,9 @@ class SimWindow {
   /// Where a window at `window` (pixels) goes so that it lies on the `usable` part of the
   /// display: moved left and up as far as it runs over, never past the left or top edge.
   static platform::Rect keptOnDisplay(const platform::Rect& window, const platform::Rect& usable);
+  /// The window's title after a key the keyboard did not take, `said` naming it (empty once
+  /// a key works): one line without control characters, whatever the key or text.
+  static std::string title(std::string_view said);
   /// Runs until the window is closed; the process exit code.
   int run();
 
