@@ -70,7 +70,7 @@ void KLSettingTableViewController::viewDidLoad() {
 void KLSettingTableViewController::viewWillAppear(bool animated) {
   TablePage::viewWillAppear(animated);
   setTitle(kTitle);
-  Log::info("app", "view will appear View");
+  Log::debug("app", "view will appear View");
   // The keyboard asks for an unlock by leaving both values; any file name counts, "" too.
   auto group = SettingsStore::appGroup();
   if (group->boolForKey(AppInfo::kSharedTag) && group->stringForKey(AppInfo::kSharedFilename)) {

@@ -58,7 +58,9 @@ void logOpen(bool ready, double seconds) {
   std::snprintf(line, sizeof line,
                 ready ? "dict_pinyin load success! in :%f" : "dict_pinyin load faild! in :%f",
                 seconds);
-  platform::Log::info(kLogArea, line);
+  // A dictionary that loads is the usual start, not news even with --verbose.
+  platform::Log::write(ready ? platform::LogLevel::Debug : platform::LogLevel::Info, kLogArea,
+                       line);
 }
 
 // Whether one of the word's readings spells the letters.

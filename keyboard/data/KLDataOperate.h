@@ -52,7 +52,8 @@ class KLDataOperate {
   static void setDataOperate(std::shared_ptr<KLDataOperate> instance);
 
   /// Opens the decoder with the resource manager's dictionary paths and logs
-  /// "dict_pinyin load success! in :%f" or "dict_pinyin load faild! in :%f".
+  /// "dict_pinyin load success! in :%f" (a debug line) or "dict_pinyin load faild! in :%f"
+  /// (info), with the seconds the open took.
   KLDataOperate();
   KLDataOperate(const KLDataOperate&) = delete;
   KLDataOperate& operator=(const KLDataOperate&) = delete;

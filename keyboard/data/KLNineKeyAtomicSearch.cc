@@ -27,7 +27,9 @@ int32_t clampCount(std::size_t count) {
 void loadPinyinFrequencies() {
   auto path = platform::Bundle::main()->pathForResource("pinyin_freq", "dat");
   const bool loaded = path && im_digit_load_data(path->string().c_str());
-  platform::Log::info(kLogArea, loaded ? "digit load data successfully" : "digit load data failed");
+  // Loaded is the usual start, not news even with --verbose.
+  platform::Log::write(loaded ? platform::LogLevel::Debug : platform::LogLevel::Info, kLogArea,
+                       loaded ? "digit load data successfully" : "digit load data failed");
 }
 
 }  // namespace

@@ -41,9 +41,10 @@ platform::TrackedRef<KeyboardViewController>& running() {
   return controller;
 }
 
+// The seconds since the controller was made, measured forwards: a time is never negative.
 void logTime(const char* what, std::chrono::steady_clock::time_point since) {
   const double seconds =
-      std::chrono::duration<double>(since - std::chrono::steady_clock::now()).count();
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
   char line[96];
   std::snprintf(line, sizeof line, "%s :%f", what, seconds);
   Log::debug(kLogArea, line);

@@ -22,6 +22,7 @@
 #include "platform/ViewController.h"
 #include "platform/Window.h"
 #include "tools/pavona/CommandLine.h"
+#include "tools/pavona/Elapsed.h"
 #include "tools/pavona/HomeFolder.h"
 #include "tools/pavona/sim/KeyboardFactory.h"
 #include "tools/pavona/sim/PictureKeys.h"
@@ -214,6 +215,7 @@ int runAppCommand() {
   platform::Environment::apply(*platform::deviceProfileNamed(options.device));
   int code = 0;
   {
+    const auto start = std::chrono::steady_clock::now();
     auto delegate = std::make_shared<AppDelegate>();
     platform::Application app(delegate);
     app.launch();
@@ -224,6 +226,7 @@ int runAppCommand() {
       app.enterForeground();
     }
     platform::RunLoop::main()->runPending();
+    logDone("app", "launched on " + options.device, start);
 
     auto window = delegate->window();
     if (window && options.testPage && !openTestPage(*window)) code = kFailed;

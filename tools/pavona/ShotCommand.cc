@@ -1,5 +1,6 @@
 #include "tools/pavona/ShotCommand.h"
 
+#include <chrono>
 #include <iostream>
 #include <optional>
 #include <string>
@@ -8,6 +9,7 @@
 #include "platform/Log.h"
 #include "platform/Scene.h"
 #include "tools/pavona/CommandLine.h"
+#include "tools/pavona/Elapsed.h"
 #include "tools/pavona/scenes/Scenes.h"
 #include "tools/pavona/sim/PngFile.h"
 
@@ -100,6 +102,7 @@ int runShotCommand() {
               << (landscape ? "landscape" : "portrait") << "\n";
     return kUsageError;
   }
+  const auto start = std::chrono::steady_clock::now();
   std::optional<std::string> failed;
   const bool built = scenes::withScene(*scene, paint, [&](const platform::ScenePicture& picture) {
     failed = sim::writePngFile(*picture.root, options.out, paint.scale);
@@ -109,6 +112,9 @@ int runShotCommand() {
     std::cerr << "pavona shot: " << *failed << "\n";
     return kFailed;
   }
+  logDone("scenes",
+          scene->name + " painted (" + device + ", " + (landscape ? "landscape" : "portrait") + ")",
+          start);
   std::cout << platform::Log::escape(options.out, platform::Log::kWholePath) << "\n";
   return 0;
 }

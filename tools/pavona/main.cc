@@ -1,6 +1,7 @@
 // The pavona command-line program: the keyboard's data layer without a phone.
 #include <algorithm>
 #include <charconv>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
@@ -30,6 +31,7 @@
 #include "tools/pavona/AppCommand.h"
 #include "tools/pavona/BundleFolder.h"
 #include "tools/pavona/CommandLine.h"
+#include "tools/pavona/Elapsed.h"
 #include "tools/pavona/HomeFolder.h"
 #include "tools/pavona/InputLines.h"
 #include "tools/pavona/ShotCommand.h"
@@ -67,12 +69,17 @@ struct Options {
 // Installs the dictionaries in the home folder as the keyboard does (seeds copied, archive
 // unpacked), and opens the decoder.
 bool open_engine() {
+  const auto start = std::chrono::steady_clock::now();
   auto resources = KLResourceManager::sharedManager();
-  if (!resources->isDateNew()) resources->transferResources();
+  const bool install = !resources->isDateNew();
+  if (install) resources->transferResources();
   KLDataOperate::getDataOperate();
   // A system dictionary that does not load is installed again as the decoder opens; when
   // that fails too, the decoder has said what is wrong in one line.
-  return KLEngineDecoder::isReady();
+  if (!KLEngineDecoder::isReady()) return false;
+  pavona::tools::logDone(
+      "search", install ? "dictionaries installed and opened" : "dictionaries opened", start);
+  return true;
 }
 
 // The decoded letters with one "'" between syllables.
