@@ -79,9 +79,7 @@ def main(argv=None):
     args = parser.parse_args(argv)
     try:
         rows = build(args.words, args.ranks, args.count)
-        with open(args.out, "w", encoding="utf-8", newline="\n") as out:
-            for word, frequency in rows:
-                out.write(f"{word}\t{frequency}\n")
+        lexdata.write_text(args.out, "".join(f"{word}\t{frequency}\n" for word, frequency in rows))
     except OSError as err:
         print(f"build_english: {err}", file=sys.stderr)
         return 1

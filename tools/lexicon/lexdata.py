@@ -6,7 +6,9 @@ same code runs on the real sources and on the test fixtures.
 """
 
 import bz2
+import contextlib
 import json
+import os
 import re
 import unicodedata
 
@@ -223,3 +225,41 @@ def read_cedict(path):
             if len(parts) == 2:
                 words[parts[0]] = [r.split("'") for r in parts[1].split()]
     return version, words
+
+
+def write_texts(files):
+    """Writes committed data files ({path: text}) whole: each into a temporary beside it, and
+    once all are written, renamed over it. A build reading them meanwhile reads the old file
+    or the new one; a run killed or failing while it writes leaves the old files. The same
+    bytes again leave a file and its time alone: the build takes a newer file for a change
+    and remakes what it made from it. A replaced file is dated after the rename, so that what
+    a build made from the old one meanwhile is older than it and is made again. Answers the
+    paths that changed."""
+    changed = {}
+    for path, text in files.items():
+        data = text.encode("utf-8")
+        with contextlib.suppress(FileNotFoundError):
+            with open(path, "rb") as f:
+                if f.read() == data:
+                    continue
+        changed[path] = data
+    temporaries = {path: f"{path}.tmp.{os.getpid()}" for path in changed}
+    try:
+        for path, data in changed.items():
+            with open(temporaries[path], "wb") as f:
+                f.write(data)
+                f.flush()
+                os.fsync(f.fileno())
+        for path in changed:
+            os.replace(temporaries[path], path)
+            os.utime(path)
+    finally:
+        for temporary in temporaries.values():
+            with contextlib.suppress(OSError):
+                os.remove(temporary)
+    return list(changed)
+
+
+def write_text(path, text):
+    """One file written as write_texts writes them."""
+    return bool(write_texts({path: text}))

@@ -31,6 +31,14 @@ for f in "$jieba" "$idf" "$unihan" "$american"; do
   [[ -n $f && -f $f ]] || { echo "rebuild.sh: a Debian source is missing" >&2; exit 1; }
 done
 
+# A file made in the scratch folder put in place as the builders put theirs (lexdata.write_text):
+# whole, through a temporary beside it, and only when its bytes changed (the same bytes keep
+# the file's time, so that the build does not remake the data).
+put_in_place() {  # made, committed
+  cmp -s "$1" "$2" && return 0
+  cp "$1" "$2.tmp.$$" && mv -f "$2.tmp.$$" "$2" && touch "$2"
+}
+
 mkdir -p "$work" "$root/resources/lexicon" "$root/resources/unihan" "$root/resources/english"
 readings="$root/resources/lexicon/pinyin_pro.tsv"
 cedict="$root/resources/lexicon/cedict.tsv"
@@ -44,7 +52,8 @@ if (( ! offline )); then
     --out "$cedict"
   python3 "$here/build_lexicon.py" candidates --jieba "$jieba" --idf "$idf" --cedict "$cedict" \
     "${chat[@]}" --out "$work/words.txt"
-  (cd "$work" && node "$here/pinyin_pro_readings.cjs" "$work/words.txt") > "$readings"
+  (cd "$work" && node "$here/pinyin_pro_readings.cjs" "$work/words.txt") > "$work/pinyin_pro.tsv"
+  put_in_place "$work/pinyin_pro.tsv" "$readings"
 fi
 python3 "$here/build_lexicon.py" lexicon --jieba "$jieba" --idf "$idf" --pinyin-pro "$readings" \
   --cedict "$cedict" "${chat[@]}" --unihan "$unihan" --overrides "$here/overrides.tsv" \
