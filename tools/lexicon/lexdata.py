@@ -237,6 +237,7 @@ def write_texts(files):
     paths that changed."""
     changed = {}
     for path, text in files.items():
+        remove_leftovers(path)
         data = text.encode("utf-8")
         with contextlib.suppress(FileNotFoundError):
             with open(path, "rb") as f:
@@ -258,6 +259,24 @@ def write_texts(files):
             with contextlib.suppress(OSError):
                 os.remove(temporary)
     return list(changed)
+
+
+def remove_leftovers(path):
+    """Removes the temporaries of `path` that a killed run left (`path.tmp.PID`, its process
+    gone)."""
+    folder, name = os.path.split(os.path.abspath(path))
+    prefix = name + ".tmp."
+    for entry in os.listdir(folder):
+        pid = entry[len(prefix):]
+        if not entry.startswith(prefix) or not pid.isdigit():
+            continue
+        try:
+            os.kill(int(pid), 0)
+        except ProcessLookupError:
+            with contextlib.suppress(OSError):
+                os.remove(os.path.join(folder, entry))
+        except OSError:
+            pass
 
 
 def write_text(path, text):
