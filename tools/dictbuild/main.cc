@@ -4,11 +4,21 @@
 
 #include <cstdio>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <CLI/CLI.hpp>
 
+#include "tools/GeneratedFiles.h"
 #include "tools/dictbuild/DictBuilder.h"
+
+namespace {
+
+std::string_view as_text(const std::vector<unsigned char>& bytes) {
+  return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   CLI::App app{"Builds the engine's dictionary files"};
@@ -29,12 +39,17 @@ int main(int argc, char** argv) {
   CLI11_PARSE(app, argc, argv);
 
   std::string error;
+  pavona::tools::GeneratedFiles outputs;
   if (!seed_out.empty() &&
-      !pavona::tools::write_file(seed_out, pavona::tools::user_dict_seed(), &error)) {
+      !outputs.write(seed_out, as_text(pavona::tools::user_dict_seed()), &error)) {
     std::fprintf(stderr, "dictbuild: %s\n", error.c_str());
     return 1;
   }
-  if (dict_out.empty()) return 0;
+  if (dict_out.empty()) {
+    if (outputs.commit(&error)) return 0;
+    std::fprintf(stderr, "dictbuild: %s\n", error.c_str());
+    return 1;
+  }
   if (lexicon.empty() || spellings.empty()) {
     std::fprintf(stderr, "dictbuild: --dict needs --lexicon and --spellings\n");
     return 2;
@@ -42,13 +57,15 @@ int main(int argc, char** argv) {
 
   pavona::tools::DictBuilder builder;
   std::vector<unsigned char> bytes;
+  // The dictionary is checked as written, before it or its archive takes the place of the old.
   if (!builder.load_spellings(spellings, &error) || !builder.load_lexicon(lexicon, &error) ||
       (!written.empty() && !builder.load_written_counts(written, &error)) ||
-      !builder.build(&bytes, &error) || !pavona::tools::write_file(dict_out, bytes, &error) ||
-      !pavona::tools::verify_dict(dict_out, &error) ||
-      (!zip_out.empty() && !pavona::tools::write_zip(zip_out, "dict_pinyin.dat", bytes, &error))) {
+      !builder.build(&bytes, &error) || !outputs.write(dict_out, as_text(bytes), &error) ||
+      !pavona::tools::verify_dict(outputs.temporary(dict_out).string(), &error) ||
+      (!zip_out.empty() && !pavona::tools::write_zip(outputs.temporary(zip_out).string(),
+                                                     "dict_pinyin.dat", bytes, &error)) ||
+      !outputs.commit(&error)) {
     std::fprintf(stderr, "dictbuild: %s\n", error.c_str());
-    std::remove(dict_out.c_str());
     return 1;
   }
   // The figures go to standard output on purpose: they are the build's result for a person

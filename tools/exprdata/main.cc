@@ -14,6 +14,7 @@
 #include "platform/FileManager.h"
 #include "platform/PropertyList.h"
 #include "platform/Utf.h"
+#include "tools/GeneratedFiles.h"
 #include "tools/exprdata/ExpressionDataBuilder.h"
 #include "tools/exprdata/Hzk12Builder.h"
 
@@ -30,9 +31,19 @@ std::string readAll(const std::string& path) {
   return *bytes;
 }
 
-void writePlist(const std::string& path, const PlistValue& value, const std::string& error) {
+void writeOutput(tools::GeneratedFiles& outputs, const std::string& path,
+                 const std::string& bytes) {
+  std::string error;
+  if (!outputs.write(path, bytes, &error) || !outputs.commit(&error))
+    throw std::runtime_error(error);
+}
+
+void writePlist(tools::GeneratedFiles& outputs, const std::string& path, const PlistValue& value,
+                const std::string& error) {
   if (!error.empty()) throw std::runtime_error(error);
-  if (!PropertyList::writeFile(path, value)) throw std::runtime_error("cannot write " + path);
+  const std::string bytes = PropertyList::serialize(value);
+  if (bytes.empty()) throw std::runtime_error("cannot serialise " + path);
+  writeOutput(outputs, path, bytes);
 }
 
 std::vector<tools::ExpressionRow> tableAt(const std::string& path, size_t columns) {
@@ -127,26 +138,26 @@ int main(int argc, char** argv) {
   CLI11_PARSE(app, argc, argv);
 
   try {
+    tools::GeneratedFiles outputs;
     std::string error;
     if (*emoji) {
-      writePlist(out, tools::buildEmojiList(emojiAt(emojiTest), namesAt(annotations, derived)),
-                 error);
+      writePlist(outputs, out,
+                 tools::buildEmojiList(emojiAt(emojiTest), namesAt(annotations, derived)), error);
     } else if (*pictures) {
       auto value = tools::buildTextPictures(tableAt(table, 5), &error);
-      writePlist(out, value, error);
+      writePlist(outputs, out, value, error);
     } else if (*strings) {
       auto value = tools::buildEmojiStrings(tableAt(table, 6), emojiAt(emojiTest), &error);
-      writePlist(out, value, error);
+      writePlist(outputs, out, value, error);
     } else if (*words) {
       auto value = tools::buildEmojiWords(tableAt(table, 5), emojiAt(emojiTest),
                                           namesAt(annotations, derived), &error);
-      writePlist(out, value, error);
+      writePlist(outputs, out, value, error);
     } else if (*hzk) {
       auto rasterizer = tools::FontRasterizer::open(font, &error);
       if (!rasterizer) throw std::runtime_error(error);
       auto bytes = tools::buildHzk12([&](char32_t c) { return rasterizer->draw(c); });
-      if (!FileManager::writeAtomically(out, bytes))
-        throw std::runtime_error("cannot write " + out);
+      writeOutput(outputs, out, bytes);
     } else if (*show) {
       showGlyphs(readAll(font), text);
     }

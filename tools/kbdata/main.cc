@@ -9,8 +9,8 @@
 
 #include <CLI/CLI.hpp>
 
-#include "platform/FileManager.h"
 #include "platform/PropertyList.h"
+#include "tools/GeneratedFiles.h"
 #include "tools/kbdata/KeyboardDataBuilder.h"
 
 namespace {
@@ -24,9 +24,12 @@ std::ifstream openInput(const std::string& path) {
   return in;
 }
 
-void writePlist(const std::string& path, const PlistValue& value, PropertyList::Format format) {
-  if (!PropertyList::writeFile(path, value, format))
-    throw std::runtime_error("cannot write " + path);
+void writePlist(pavona::tools::GeneratedFiles& outputs, const std::string& path,
+                const PlistValue& value, PropertyList::Format format) {
+  const std::string bytes = PropertyList::serialize(value, format);
+  std::string error;
+  if (bytes.empty()) throw std::runtime_error("cannot serialise " + path);
+  if (!outputs.write(path, bytes, &error)) throw std::runtime_error(error);
 }
 
 std::vector<pavona::tools::LexiconWord> lexiconAt(const std::string& path) {
@@ -69,30 +72,32 @@ int main(int argc, char** argv) {
 
   try {
     using namespace pavona::tools;
+    GeneratedFiles outputs;
+    std::string error;
     if (*pinyinNumber) {
-      writePlist(out, buildPinyinNumbers(), PropertyList::Format::Xml);
+      writePlist(outputs, out, buildPinyinNumbers(), PropertyList::Format::Xml);
     } else if (*enWord) {
       auto in = openInput(in1);
-      writePlist(out, buildEnglishWords(in), PropertyList::Format::Binary);
+      writePlist(outputs, out, buildEnglishWords(in), PropertyList::Format::Binary);
     } else if (*numberFrequency) {
-      std::string error;
       auto lexicon = lexiconAt(in1);
       if (!in2.empty()) {
         auto counts = openInput(in2);
         lexicon = withCounts(std::move(lexicon), readLexiconWords(counts));
       }
-      if (!writeNumberFrequencyDb(out, buildNumberFrequencyRows(lexicon), &error))
+      if (!writeNumberFrequencyDb(outputs.temporary(out), buildNumberFrequencyRows(lexicon),
+                                  &error))
         throw std::runtime_error(out + ": " + error);
     } else if (*firstLetter) {
-      writePlist(out, buildFirstLetterCache(lexiconAt(in1)), PropertyList::Format::Binary);
+      writePlist(outputs, out, buildFirstLetterCache(lexiconAt(in1)), PropertyList::Format::Binary);
     } else if (*hanzi) {
       auto customary = openInput(in1);
       auto readings = openInput(in2);
       auto phrases = openInput(in3);
-      if (!pavona::platform::FileManager::writeAtomically(
-              out, buildHanziTables(customary, readings, phrases)))
-        throw std::runtime_error("cannot write " + out);
+      if (!outputs.write(out, buildHanziTables(customary, readings, phrases), &error))
+        throw std::runtime_error(error);
     }
+    if (!outputs.commit(&error)) throw std::runtime_error(error);
   } catch (const std::exception& e) {
     std::cerr << "kbdata: " << e.what() << "\n";
     return 1;

@@ -1,10 +1,10 @@
 // pinyinfreq LEXICON OUTPUT: writes the syllable frequency file.
 #include <cstdio>
-#include <filesystem>
 #include <fstream>
 #include <iostream>
 
 #include "engine/digitpinyinconv.h"
+#include "tools/GeneratedFiles.h"
 #include "tools/pinyinfreq/PinyinFreqBuilder.h"
 
 int main(int argc, char** argv) {
@@ -12,6 +12,7 @@ int main(int argc, char** argv) {
     std::cerr << "usage: pinyinfreq LEXICON OUTPUT\n";
     return 2;
   }
+  pavona::tools::GeneratedFiles outputs;
   std::ifstream in(argv[1]);
   if (!in) {
     std::cerr << "pinyinfreq: cannot read " << argv[1] << "\n";
@@ -33,21 +34,11 @@ int main(int argc, char** argv) {
     std::cerr << "pinyinfreq: the converter rejects the output\n";
     return 1;
   }
-  const std::string tmp = std::string(argv[2]) + ".tmp";
-  {
-    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(image.data()),
-              static_cast<std::streamsize>(image.size()));
-    out.close();
-    if (!out) {
-      std::cerr << "pinyinfreq: cannot write " << tmp << "\n";
-      return 1;
-    }
-  }
-  std::error_code ec;
-  std::filesystem::rename(tmp, argv[2], ec);
-  if (ec) {
-    std::cerr << "pinyinfreq: cannot rename " << tmp << ": " << ec.message() << "\n";
+  std::string error;
+  if (!outputs.write(argv[2], {reinterpret_cast<const char*>(image.data()), image.size()},
+                     &error) ||
+      !outputs.commit(&error)) {
+    std::cerr << "pinyinfreq: " << error << "\n";
     return 1;
   }
   if (lexicon.skipped > 0) {

@@ -6,6 +6,7 @@
 #include <set>
 #include <string>
 
+#include "tools/GeneratedFiles.h"
 #include "tools/skinart/Art.h"
 
 namespace pavona::skinart {
@@ -175,7 +176,7 @@ void paint(cairo_t* cr, const Art& art) {
   if (art.draw != nullptr) art.draw(cr, art);
 }
 
-bool write(const Art& art, int scale, const std::string& folder) {
+bool write(const Art& art, int scale, const std::string& folder, tools::GeneratedFiles& outputs) {
   const int pw = static_cast<int>(art.width * scale), ph = static_cast<int>(art.height * scale);
   cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, pw, ph);
   cairo_t* cr = cairo_create(surface);
@@ -183,7 +184,8 @@ bool write(const Art& art, int scale, const std::string& folder) {
   paint(cr, art);
   cairo_destroy(cr);
   std::string path = folder + "/" + art.name + "@" + std::to_string(scale) + "x.png";
-  bool ok = cairo_surface_write_to_png(surface, path.c_str()) == CAIRO_STATUS_SUCCESS;
+  bool ok =
+      cairo_surface_write_to_png(surface, outputs.temporary(path).c_str()) == CAIRO_STATUS_SUCCESS;
   cairo_surface_destroy(surface);
   if (!ok) std::fprintf(stderr, "skinart: cannot write %s\n", path.c_str());
   return ok;
@@ -198,6 +200,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   using namespace pavona::skinart;
+  pavona::tools::GeneratedFiles outputs;
   std::set<std::string> seen;
   for (auto list : {dataArt(), candidateArt(), hostArt(), expressionArt(), appArt()}) {
     for (const Art& art : list) {
@@ -206,8 +209,11 @@ int main(int argc, char** argv) {
         return 1;
       }
       for (int scale : {2, 3})
-        if (!write(art, scale, argv[1])) return 1;
+        if (!write(art, scale, argv[1], outputs)) return 1;
     }
   }
-  return 0;
+  std::string error;
+  if (outputs.commit(&error)) return 0;
+  std::fprintf(stderr, "skinart: %s\n", error.c_str());
+  return 1;
 }

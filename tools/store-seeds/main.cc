@@ -17,6 +17,8 @@
 #include <CLI/CLI.hpp>
 #include <SQLiteCpp/SQLiteCpp.h>
 
+#include "tools/GeneratedFiles.h"
+
 namespace {
 
 struct Symbol {
@@ -82,7 +84,6 @@ std::vector<Symbol> readSymbols(const std::filesystem::path& path) {
 }
 
 SQLite::Database createFresh(const std::filesystem::path& path) {
-  std::filesystem::remove(path);
   return SQLite::Database(path.string(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
 }
 
@@ -136,8 +137,12 @@ int main(int argc, char** argv) {
   CLI11_PARSE(app, argc, argv);
   try {
     std::filesystem::create_directories(out);
-    buildWordSeed(out / "user_word.sqlite");
-    buildSymbolSeed(out / "user_symbol.sqlite", readSymbols(chinese), readSymbols(english));
+    pavona::tools::GeneratedFiles outputs;
+    buildWordSeed(outputs.temporary(out / "user_word.sqlite"));
+    buildSymbolSeed(outputs.temporary(out / "user_symbol.sqlite"), readSymbols(chinese),
+                    readSymbols(english));
+    std::string error;
+    if (!outputs.commit(&error)) throw std::runtime_error(error);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "store-seeds: %s\n", e.what());
     return 1;
