@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <chrono>
+#include <cstdio>
 #include <functional>
 #include <string_view>
 #include <thread>
@@ -163,18 +164,14 @@ View* SimKeyboard::findKey(const std::string& key) {
 }
 
 std::optional<Point> SimKeyboard::locate(const std::string& key) {
-  if (key.size() > 1 && key[0] == '@') {
-    const std::size_t comma = key.find(',');
-    if (comma == std::string::npos) return std::nullopt;
-    double x = 0, y = 0;
-    const char* first = key.data() + 1;
-    const char* middle = key.data() + comma;
-    const char* last = key.data() + key.size();
-    auto [xEnd, xError] = std::from_chars(first, middle, x);
-    auto [yEnd, yError] = std::from_chars(middle + 1, last, y);
-    if (xError != std::errc() || yError != std::errc() || xEnd != middle || yEnd != last)
+  if (isKeyPoint(key)) {
+    // A point off the keyboard reaches nothing of it: the step fails, as one on no key would.
+    const auto point = keyPoint(key);
+    const platform::Rect bounds = harness_.inputView().bounds();
+    if (!point || !(point->first >= bounds.minX() && point->first < bounds.maxX() &&
+                    point->second >= bounds.minY() && point->second < bounds.maxY()))
       return std::nullopt;
-    return Point{x, y};
+    return Point{point->first, point->second};
   }
   View* view = findKey(key);
   if (view == nullptr) return std::nullopt;
@@ -182,6 +179,16 @@ std::optional<Point> SimKeyboard::locate(const std::string& key) {
 }
 
 std::string SimKeyboard::missingKey(const std::string& key) {
+  if (isKeyPoint(key)) {
+    const platform::Rect bounds = harness_.inputView().bounds();
+    auto shown = [](double x, double y) {
+      char text[64];
+      std::snprintf(text, sizeof text, "%g,%g", x, y);
+      return std::string(text);
+    };
+    return "the point " + key.substr(1) + " is off the keyboard (" +
+           shown(bounds.minX(), bounds.minY()) + " to " + shown(bounds.maxX(), bounds.maxY()) + ")";
+  }
   // Name what a finger could tap instead, so that a script is mended at a glance.
   std::string shown;
   std::size_t count = 0;
@@ -366,14 +373,14 @@ std::optional<std::string> SimKeyboard::run(const SimStep& step) {
     }
     case SimStep::Kind::DoubleTap: {
       auto point = locate(step.text);
-      if (!point) return "no key shows \"" + Log::escape(step.text) + "\"";
+      if (!point) return missingKey(step.text);
       harness_.driver().tap(*point, 2);
       settle();
       return std::nullopt;
     }
     case SimStep::Kind::Press: {
       auto point = locate(step.text);
-      if (!point) return "no key shows \"" + Log::escape(step.text) + "\"";
+      if (!point) return missingKey(step.text);
       fingers_.push_back(harness_.driver().touchDown(*point));
       settle();
       return std::nullopt;

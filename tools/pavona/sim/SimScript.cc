@@ -56,6 +56,23 @@ std::optional<std::size_t> firstNonUtf8Byte(std::string_view text) {
 
 }  // namespace
 
+bool isKeyPoint(std::string_view key) { return key.size() > 1 && key[0] == '@'; }
+
+std::optional<std::pair<double, double>> keyPoint(std::string_view key) {
+  if (!isKeyPoint(key)) return std::nullopt;
+  const std::size_t comma = key.find(',');
+  if (comma == std::string_view::npos) return std::nullopt;
+  double x = 0, y = 0;
+  const char* middle = key.data() + comma;
+  const char* last = key.data() + key.size();
+  const auto [xEnd, xError] = std::from_chars(key.data() + 1, middle, x);
+  const auto [yEnd, yError] = std::from_chars(middle + 1, last, y);
+  if (xError != std::errc() || yError != std::errc() || xEnd != middle || yEnd != last ||
+      !std::isfinite(x) || !std::isfinite(y))
+    return std::nullopt;
+  return std::pair{x, y};
+}
+
 SimScriptResult parseSimScript(std::string_view script) {
   SimScriptResult result;
   if (auto bad = firstNonUtf8Byte(script)) {
@@ -174,6 +191,16 @@ SimScriptResult parseSimScript(std::string_view script) {
     } else {
       fail(
           "unknown step (known: tap type pick hold swipe rotate wait shot double press lift host)");
+      return result;
+    }
+    // A point is read here, with the rest of the script: one that does not read is the
+    // script's fault, not a key the keyboard lacks.
+    const bool takesKey = step.kind == SimStep::Kind::Tap || step.kind == SimStep::Kind::Hold ||
+                          step.kind == SimStep::Kind::Swipe ||
+                          step.kind == SimStep::Kind::DoubleTap ||
+                          step.kind == SimStep::Kind::Press;
+    if (takesKey && isKeyPoint(step.text) && !keyPoint(step.text)) {
+      fail("a point of the keyboard is @X,Y, two numbers, e.g. @100,50");
       return result;
     }
     result.steps.push_back(std::move(step));

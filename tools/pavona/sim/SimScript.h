@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace pavona::sim {
@@ -46,6 +47,11 @@ struct SimScriptResult {
 /// KEY is a key's title ("a", "space", "确定"), "#TAG" (a view tag) or "@X,Y" (a point in
 /// the keyboard's coordinates). A bare word is short for type:WORD.
 SimScriptResult parseSimScript(std::string_view script);
+
+/// The point a KEY of the form "@X,Y" names (two finite numbers, the keyboard's coordinates),
+/// or nothing when it does not read as one. "@" alone is a key's title, not a point.
+bool isKeyPoint(std::string_view key);
+std::optional<std::pair<double, double>> keyPoint(std::string_view key);
 
 /// The script language in a few lines, for --help and error messages.
 std::string simScriptHelp();
