@@ -1,8 +1,10 @@
 // The pavona command-line program: the keyboard's data layer without a phone.
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <iostream>
 #include <memory>
@@ -36,6 +38,7 @@
 #include "tools/pavona/InputLines.h"
 #include "tools/pavona/ShotCommand.h"
 #include "tools/pavona/SimCommand.h"
+#include "tools/pavona/StandardStreams.h"
 #include "tools/pavona/TypedInput.h"
 
 namespace {
@@ -356,7 +359,8 @@ bool useBundleFolder(const std::string& command) {
   return true;
 }
 
-int runPavona(int argc, char** argv) {
+// Runs the command the line names; `command` is its name for messages ("pavona decode").
+int runPavona(int argc, char** argv, std::string* command) {
   // Named, so that the help shows "pavona", not the path it was started from.
   CLI::App app{"Pavona, a Chinese pinyin input method", "pavona"};
   app.set_version_flag("--version", std::string("pavona ") + PAVONA_VERSION);
@@ -391,11 +395,13 @@ int runPavona(int argc, char** argv) {
       "home folder that cannot be used, a script step that finds nothing); 2 a usage error (a\n"
       "command, option or argument that cannot be taken as given, said in one line).");
 
-  if (auto status = pavona::tools::parseCommandLine(app, argc, argv)) return *status;
+  const auto parsed = pavona::tools::parseCommandLine(app, argc, argv);
+  *command = pavona::tools::commandName(app);
+  if (parsed) return *parsed;
   if (auto error = pavona::tools::applyLogOptions()) Log::warning("pavona", *error);
   const std::string& home = pavona::tools::commonOptions().home;
   if (!home.empty()) FileManager::setHomeDirectory(home);
-  if (!useBundleFolder(pavona::tools::commandName(app))) return kUsageError;
+  if (!useBundleFolder(*command)) return kUsageError;
   if (shot->parsed()) return pavona::tools::runShotCommand();
   if (sim->parsed()) return pavona::tools::runSimCommand();
   if (appCommand->parsed()) return pavona::tools::runAppCommand();
@@ -408,13 +414,22 @@ int runPavona(int argc, char** argv) {
 
 int main(int argc, char** argv) {
   using pavona::platform::Termination;
+  // Before any file is opened, the signals' pipe included.
+  pavona::tools::takeStandardStreams();
   // Before any thread starts: SIGTERM and SIGINT end the command, which then ends in order.
   Termination::install();
-  int status = runPavona(argc, argv);
+  std::string command = "pavona";
+  int status = runPavona(argc, argv, &command);
   // The command's objects are gone, and with them the work they owned; what the queues still
   // hold (settings and learned words being written) ends before any static goes, and the
   // network is not waited for.
   pavona::platform::DispatchQueue::closeAll();
+  // Results that did not reach their reader are a failure, said like any other.
+  if (const int error = pavona::tools::finishResults(); error != 0) {
+    std::cerr << command << ": cannot write the results: "
+              << (error == EBADF ? "standard output is closed" : std::strerror(error)) << "\n";
+    if (status == 0) status = kFailed;
+  }
   if (Termination::requested()) status = 128 + Termination::signal();
   return status;
 }
