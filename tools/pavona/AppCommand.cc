@@ -194,12 +194,16 @@ platform::View* tapTarget(platform::Window& window, const std::string& text) {
 CLI::App* addAppCommand(CLI::App& app) {
   auto* cmd =
       app.add_subcommand("app", "Run the containing application headless and print its pages");
-  cmd->add_option("--shot", options.shot, "Paint the current page into this PNG file");
+  cmd->add_option("--shot", options.shot, "Paint the current page into this PNG file")
+      ->check(nonEmpty("a PNG file"));
   cmd->add_option("--device", options.device, "Device profile")
       ->check(oneOf(platform::deviceProfileNames(), "a device"));
-  cmd->add_option("--home,--app-home", commonOptions().home, kHomeFolderHelp);
-  cmd->add_option("--url", options.urls, "Open the application with this URL after launching");
-  cmd->add_option("--wait", options.wait, "Seconds to let pass after launching (timers, prompts)");
+  cmd->add_option("--home,--app-home", commonOptions().home, kHomeFolderHelp)
+      ->check(nonEmpty("a folder"));
+  cmd->add_option("--url", options.urls, "Open the application with this URL after launching")
+      ->check(nonEmpty("a URL"));
+  cmd->add_option("--wait", options.wait, "Seconds to let pass after launching (timers, prompts)")
+      ->check(numberIn(0, 3600));
   cmd->add_flag("--background-cycle", options.background,
                 "Go to the background and come back before printing");
   cmd->add_option("--tap", options.taps,

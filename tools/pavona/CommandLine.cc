@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <iostream>
@@ -85,6 +87,15 @@ std::string whatIsWrong(const CLI::App& top, const CLI::ParseError& error) {
       return name + " is given more than once; give it once";
     if (rest.ends_with(" missing")) return name + " needs a value";
   }
+  if (dynamic_cast<const CLI::RequiresError*>(&error) != nullptr) {
+    const auto needs = message.find(" requires ");
+    if (needs != std::string::npos) {
+      const std::string option = message.substr(0, needs);
+      const std::string other = message.substr(needs + 10);
+      return option + " goes with " + other + ": give " + other + " too, or leave " + option +
+             " out";
+    }
+  }
   if (dynamic_cast<const CLI::ExcludesError*>(&error) != nullptr) {
     const auto excludes = message.find(" excludes ");
     if (excludes != std::string::npos)
@@ -106,20 +117,49 @@ std::string whatIsWrong(const CLI::App& top, const CLI::ParseError& error) {
 
 }  // namespace
 
-const CLI::Validator kCount(
-    [](std::string& text) -> std::string {
-      const char* end = text.data() + text.size();
-      unsigned long long value = 0;
-      const auto [stop, ec] = std::from_chars(text.data(), end, value);
-      if (text.empty() || stop != end || text[0] == '+' || text[0] == '-')
-        return "\"" + platform::Log::escape(text) + "\" is not a whole number from 1";
-      if (ec == std::errc::result_out_of_range) {
-        text = std::to_string(std::numeric_limits<std::size_t>::max());  // all there is
-        return {};
-      }
-      return value >= 1 ? std::string() : "a whole number from 1 is expected, not " + text;
-    },
-    "N>=1");
+CLI::Validator numberIn(double low, double high, bool lowIncluded, bool whole) {
+  const auto shown = [](double value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.15g", value);
+    return std::string(text);
+  };
+  const std::string kind = whole ? "a whole number" : "a number";
+  const std::string range = lowIncluded ? " from " + shown(low) + " to " + shown(high)
+                                        : " over " + shown(low) + " and at most " + shown(high);
+  const std::string type =
+      shown(low) + (lowIncluded ? "<=" : "<") + (whole ? "N" : "X") + "<=" + shown(high);
+  return CLI::Validator(
+      [=](std::string& text) -> std::string {
+        const char* end = text.data() + text.size();
+        double value = 0;
+        const auto [stop, ec] = std::from_chars(text.data(), end, value);
+        // A whole number is its digits alone: the counts are converted as such.
+        const bool digits =
+            !text.empty() &&
+            text.find_first_not_of("0123456789", text[0] == '-' ? 1 : 0) == std::string::npos &&
+            text != "-";
+        if (text.empty() || stop != end ||
+            (ec != std::errc() && ec != std::errc::result_out_of_range) || (whole && !digits))
+          return "\"" + platform::Log::escape(text) + "\" is not " + kind;
+        const bool inRange = ec == std::errc() && std::isfinite(value) &&
+                             (lowIncluded ? value >= low : value > low) && value <= high;
+        return inRange ? std::string()
+                       : kind + range + " is expected, not " + platform::Log::escape(text);
+      },
+      type);
+}
+
+const CLI::Validator kCount = numberIn(1, 1e6, true, true);
+
+const CLI::Validator kScale = numberIn(0, 8, false);
+
+CLI::Validator nonEmpty(const std::string& what) {
+  return CLI::Validator(
+      [what](std::string& text) -> std::string {
+        return text.empty() ? what + " is expected, not an empty text" : std::string();
+      },
+      "");
+}
 
 CLI::Validator oneOf(std::vector<std::string> names, const std::string& what) {
   const std::string list = joined(names, " or ");
@@ -140,11 +180,13 @@ CommonOptions& commonOptions() {
 void addCommonOptions(CLI::App& command) {
   CommonOptions& common = commonOptions();
   if (command.get_option_no_throw("--home") == nullptr)
-    command.add_option("--home", common.home, kHomeFolderHelp);
+    command.add_option("--home", common.home, kHomeFolderHelp)->check(nonEmpty("a folder"));
   if (command.get_option_no_throw("--bundle") == nullptr)
-    command.add_option("--bundle", common.bundle,
-                       "Folder of the shipped data files (default: $PAVONA_BUNDLE_DIR, else the "
-                       "build's)");
+    command
+        .add_option("--bundle", common.bundle,
+                    "Folder of the shipped data files (default: $PAVONA_BUNDLE_DIR, else the "
+                    "build's)")
+        ->check(nonEmpty("a folder"));
   if (command.get_option_no_throw("--verbose") == nullptr)
     command.add_flag("-v,--verbose", common.verbose,
                      "Also print what the program does (info lines)");

@@ -19,8 +19,23 @@ inline constexpr const char* kHomeFolderHelp =
     "Home folder of everything written at run time (default: $PAVONA_HOME, else "
     "$XDG_DATA_HOME/pavona, else ~/.local/share/pavona)";
 
-/// Counts (--top): a whole number from 1; one larger than any list means all of it.
+/// What every numeric option takes, checked on its text before it is converted (so that a
+/// number past the option's type, "nan" or "inf" is refused in the program's words): a finite
+/// number, a `whole` one when asked, from `low` to `high`, `low` itself only when
+/// `lowIncluded`.
+CLI::Validator numberIn(double low, double high, bool lowIncluded = true, bool whole = false);
+
+/// Counts (--top): a whole number from 1 to a million, more than any list holds (which is all
+/// of it).
 extern const CLI::Validator kCount;
+
+/// Pixels per point of a picture or window (--scale): over 0, at most 8 (the devices' own are 1
+/// to 3; at 8 a tablet's screen is 8,192 pixels across, 200 MB to paint).
+extern const CLI::Validator kScale;
+
+/// What every path or URL option takes: any text but an empty one, which names nothing (and
+/// would read as the option not given). `what` names what is expected ("a folder").
+CLI::Validator nonEmpty(const std::string& what);
 
 /// One of `names` (a device profile, a panel); `what` names the kind in the message.
 CLI::Validator oneOf(std::vector<std::string> names, const std::string& what);

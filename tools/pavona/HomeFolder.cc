@@ -20,17 +20,6 @@ namespace fs = std::filesystem;
 using platform::Log;
 using platform::LogLevel;
 
-// Why no file can be made in `folder` (an errno), or 0 when one can: permissions alone do not
-// tell (root ignores them, a read-only mount does not show in them).
-int writeErrorIn(const fs::path& folder) {
-  const fs::path probe = folder / (".pavona-write-check-" + std::to_string(getpid()));
-  const int fd = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-  if (fd < 0) return errno;
-  ::close(fd);
-  ::unlink(probe.c_str());
-  return 0;
-}
-
 // From here on, lines about files of the read-only home are dropped: each names a write the
 // home refused, which the warning already said.
 void quietWritesInto(const fs::path& home) {
@@ -42,6 +31,15 @@ void quietWritesInto(const fs::path& home) {
 }
 
 }  // namespace
+
+int writeErrorIn(const fs::path& folder) {
+  const fs::path probe = folder / (".pavona-write-check-" + std::to_string(getpid()));
+  const int fd = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (fd < 0) return errno;
+  ::close(fd);
+  ::unlink(probe.c_str());
+  return 0;
+}
 
 bool prepareHomeFolder(std::string_view command) {
   const fs::path home = platform::FileManager::homeDirectory();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <filesystem>
 #include <string_view>
 
 namespace pavona::tools {
@@ -11,5 +12,9 @@ namespace pavona::tools {
 /// the write failures the run meets there are not printed (unless --verbose). An empty
 /// `command` is the interactive mode.
 bool prepareHomeFolder(std::string_view command);
+
+/// Why no file can be made in `folder` (an errno), or 0 when one can: permissions alone do not
+/// tell (root ignores them, a read-only mount does not show in them).
+int writeErrorIn(const std::filesystem::path& folder);
 
 }  // namespace pavona::tools

@@ -1,6 +1,8 @@
 #include "tools/pavona/ShotCommand.h"
 
 #include <chrono>
+#include <cstring>
+#include <filesystem>
 #include <iostream>
 #include <optional>
 #include <string>
@@ -10,6 +12,7 @@
 #include "platform/Scene.h"
 #include "tools/pavona/CommandLine.h"
 #include "tools/pavona/Elapsed.h"
+#include "tools/pavona/HomeFolder.h"
 #include "tools/pavona/scenes/Scenes.h"
 #include "tools/pavona/sim/PngFile.h"
 
@@ -36,13 +39,15 @@ CLI::App* addShotCommand(CLI::App& app) {
   shot->add_flag("--list", options.list, "List the scenes and stop");
   shot->add_option("--all", options.all,
                    "Paint every scene on every device and orientation into this folder, with an "
-                   "index.html (only the --scene, --device and --landscape or --portrait given)");
-  shot->add_option("--out,-o", options.out, "PNG file to write");
+                   "index.html (only the --scene, --device and --landscape or --portrait given)")
+      ->check(nonEmpty("a folder"));
+  shot->add_option("--out,-o", options.out, "PNG file to write")->check(nonEmpty("a PNG file"));
   shot->add_option("--device", options.device, "Device profile (default: the scene's own)")
       ->check(oneOf(platform::deviceProfileNames(), "a device"));
   auto* landscape = shot->add_flag("--landscape", options.landscape, "Turn the device");
   shot->add_flag("--portrait", options.portrait, "Hold the device upright")->excludes(landscape);
-  shot->add_option("--scale", options.scale, "Pixels per point (default: the device's)");
+  shot->add_option("--scale", options.scale, "Pixels per point (default: the device's)")
+      ->check(kScale);
   shot->callback([shot] { options.sceneGiven = shot->count("--scene") > 0; });
   return shot;
 }
@@ -61,6 +66,21 @@ int runShotCommand() {
       std::cerr << "pavona shot: no scene called " << platform::Log::escape(options.scene)
                 << " (see --list)\n";
       return kUsageError;
+    }
+    // A folder that cannot take the pictures is said once, not once for each of them.
+    std::error_code ec;
+    if (!std::filesystem::is_directory(options.all, ec) &&
+        !std::filesystem::create_directories(options.all, ec)) {
+      std::cerr << "pavona shot: cannot create the folder "
+                << platform::Log::escape(options.all, platform::Log::kWholePath) << ": "
+                << (ec ? ec.message() : "a file is in its place") << "\n";
+      return kFailed;
+    }
+    if (const int error = writeErrorIn(options.all); error != 0) {
+      std::cerr << "pavona shot: cannot write into the folder "
+                << platform::Log::escape(options.all, platform::Log::kWholePath) << ": "
+                << std::strerror(error) << "\n";
+      return kFailed;
     }
     std::optional<bool> turned;
     if (options.landscape || options.portrait) turned = options.landscape;

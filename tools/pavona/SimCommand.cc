@@ -40,19 +40,23 @@ CLI::App* addSimCommand(CLI::App& app) {
       ->check(oneOf(platform::deviceProfileNames(), "a device"));
   sim->add_flag("--landscape", options.landscape, "Start turned");
   sim->add_flag("--no-full-access", options.noFullAccess, "Run without full access");
-  sim->add_option("--script", options.script, "Run these steps headless (see --help-script)");
-  sim->add_option("--shot", options.shot, "With --script: paint the end state into this PNG");
+  auto* script =
+      sim->add_option("--script", options.script, "Run these steps headless (see --help-script)");
+  sim->add_option("--shot", options.shot, "With --script: paint the end state into this PNG")
+      ->check(nonEmpty("a PNG file"))
+      ->needs(script);
   sim->add_option("--panel", options.panel,
                   "Start on this key panel (qwerty or ninekey) instead of the one last used")
       ->check(oneOf({"qwerty", "ninekey"}, "a key panel"));
   sim->add_option(
-      "--scale", options.scale,
-      "Window pixels per point (default 2, tablets 1; less when the display is smaller)");
+         "--scale", options.scale,
+         "Window pixels per point (default 2, tablets 1; less when the display is smaller)")
+      ->check(kScale);
   sim->add_flag_callback(
       "--help-script",
       [] {
         std::cout << sim::simScriptHelp();
-        std::exit(0);
+        throw CLI::Success();  // ends the program as the help does, its output checked
       },
       "Explain the script language");
   sim->callback([sim] { options.haveScript = sim->count("--script") > 0; });

@@ -35,6 +35,13 @@ enum class Home {
   ReadOnlyInstalled,  // the same after a run installed the data there
 };
 
+// What a case does to the one file of a bundle folder it names, `bundle`, whose other files
+// are links to the build's.
+enum class Damage {
+  Cut,    // the file's first half
+  Empty,  // no bytes
+};
+
 struct ErrorCase {
   const char* what;
   Home home;
@@ -44,6 +51,8 @@ struct ErrorCase {
   std::string err;          // all it prints on stderr; {home} stands for the home folder
   std::string out;          // a part of its output
   std::string input = "";   // what it reads on stdin
+  std::string file = "";    // the file of the bundle folder `bundle` to damage ("-": none)
+  Damage how{};             // how
 };
 
 void PrintTo(const ErrorCase& c, std::ostream* out) {
@@ -82,11 +91,74 @@ const std::vector<ErrorCase>& errorCases() {
       {"no Wayland server", Home::Fresh, "WAYLAND_DISPLAY=wayland-9", "sim", 1,
        "pavona sim: cannot open a window: no display at wayland-9" + noDisplay, ""},
       {"no candidates asked for", Home::Fresh, "", "decode nihao --top 0", 2,
-       "pavona decode: --top: a whole number from 1 is expected, not 0 (pavona decode --help)\n",
+       "pavona decode: --top: a whole number from 1 to 1000000 is expected, not 0 (pavona decode "
+       "--help)\n",
        ""},
       // More than any list: all of it.
-      {"candidates past every list", Home::Fresh, "", "digits 64426 --top 99999999999999999999999",
-       0, "", "  你好  ni'hao\n"},
+      {"candidates past every list", Home::Fresh, "", "digits 64426 --top 1000000", 0, "",
+       "  你好  ni'hao\n"},
+      // Every numeric option takes a range, and a finite number; every path a name.
+      {"a count past what it takes", Home::Fresh, "", "decode nihao --top 99999999999999999999", 2,
+       "pavona decode: --top: a whole number from 1 to 1000000 is expected, not "
+       "99999999999999999999 (pavona decode --help)\n",
+       ""},
+      {"a count that is no whole number", Home::Fresh, "", "digits 64426 --top 1e3", 2,
+       "pavona digits: --top: \"1e3\" is not a whole number (pavona digits --help)\n", ""},
+      {"an empty home folder", Home::Fresh, "", "--home '' decode nihao", 2,
+       "pavona decode: --home: a folder is expected, not an empty text (pavona decode --help)\n",
+       ""},
+      {"an empty home folder", Home::Fresh, "", "app --app-home ''", 2,
+       "pavona app: --home: a folder is expected, not an empty text (pavona app --help)\n", ""},
+      {"an empty bundle folder", Home::Fresh, "", "decode nihao --bundle ''", 2,
+       "pavona decode: --bundle: a folder is expected, not an empty text (pavona decode --help)\n",
+       ""},
+      {"no pixels", Home::Fresh, "", "shot --scene candidates/bar-words -o x.png --scale 0", 2,
+       "pavona shot: --scale: a number over 0 and at most 8 is expected, not 0 (pavona shot "
+       "--help)\n",
+       ""},
+      {"fewer than no pixels", Home::Fresh, "",
+       "shot --scene candidates/bar-words -o x.png --scale -1", 2,
+       "pavona shot: --scale: a number over 0 and at most 8 is expected, not -1 (pavona shot "
+       "--help)\n",
+       ""},
+      {"a scale that is no number", Home::Fresh, "",
+       "shot --scene candidates/bar-words -o x.png --scale nan", 2,
+       "pavona shot: --scale: a number over 0 and at most 8 is expected, not nan (pavona shot "
+       "--help)\n",
+       ""},
+      {"a scale too large to paint", Home::Fresh, "",
+       "shot --scene candidates/bar-words -o x.png --scale 100", 2,
+       "pavona shot: --scale: a number over 0 and at most 8 is expected, not 100 (pavona shot "
+       "--help)\n",
+       ""},
+      {"a scale too large to paint", Home::Fresh, "", "shot --all g --scale 1e9", 2,
+       "pavona shot: --scale: a number over 0 and at most 8 is expected, not 1e9 (pavona shot "
+       "--help)\n",
+       ""},
+      {"no pixels", Home::Fresh, "", "sim --scale 0", 2,
+       "pavona sim: --scale: a number over 0 and at most 8 is expected, not 0 (pavona sim "
+       "--help)\n",
+       ""},
+      {"an empty picture name", Home::Fresh, "", "shot --scene candidates/bar-words -o ''", 2,
+       "pavona shot: --out: a PNG file is expected, not an empty text (pavona shot --help)\n", ""},
+      {"an empty picture name", Home::Fresh, "", "sim --script nihao --shot ''", 2,
+       "pavona sim: --shot: a PNG file is expected, not an empty text (pavona sim --help)\n", ""},
+      {"an empty picture name", Home::Fresh, "", "app --shot ''", 2,
+       "pavona app: --shot: a PNG file is expected, not an empty text (pavona app --help)\n", ""},
+      {"an empty gallery folder", Home::Fresh, "", "shot --all ''", 2,
+       "pavona shot: --all: a folder is expected, not an empty text (pavona shot --help)\n", ""},
+      {"an empty URL", Home::Fresh, "", "app --url ''", 2,
+       "pavona app: --url: a URL is expected, not an empty text (pavona app --help)\n", ""},
+      {"a wait before the start", Home::Fresh, "", "app --wait -1", 2,
+       "pavona app: --wait: a number from 0 to 3600 is expected, not -1 (pavona app --help)\n", ""},
+      {"a wait that is no number", Home::Fresh, "", "app --wait nan", 2,
+       "pavona app: --wait: a number from 0 to 3600 is expected, not nan (pavona app --help)\n",
+       ""},
+      // The end state of a script: without one there is nothing to paint.
+      {"a picture of no script", Home::Fresh, "", "sim --shot x.png", 2,
+       "pavona sim: --shot goes with --script: give --script too, or leave --shot out (pavona sim "
+       "--help)\n",
+       ""},
       {"hanzi to decode", Home::Fresh, "", "decode 你好", 2,
        "pavona decode: \"你好\" is not pinyin: type its letters a-z, e.g. nihao for 你好\n", ""},
       {"no letters to decode", Home::Fresh, "", "decode \"'\"", 2,
@@ -129,6 +201,22 @@ const std::vector<ErrorCase>& errorCases() {
        2, "pavona sim: the script is not UTF-8 text: byte 0xFF at position 2\n", ""},
       {"a step that finds nothing", Home::Fresh, "", "sim --script 'pick:0'", 1,
        "pavona sim: step at position 0: no candidates are shown\n", ""},
+      // A point that does not read is the script's fault; one off the keyboard finds nothing.
+      {"a point that is not one", Home::Fresh, "", "sim --script 'nihao tap:@abc'", 2,
+       "pavona sim: step \"tap:@abc\" at position 6: a point of the keyboard is @X,Y, two "
+       "numbers, e.g. @100,50\n",
+       ""},
+      {"a point that is not one", Home::Fresh, "", "sim --script 'swipe:@1,inf:left'", 2,
+       "pavona sim: step \"swipe:@1,inf:left\" at position 0: a point of the keyboard is @X,Y, "
+       "two numbers, e.g. @100,50\n",
+       ""},
+      {"a point off the keyboard", Home::Fresh, "", "sim --script 'tap:@9999,9999'", 1,
+       "pavona sim: step at position 0: the point 9999,9999 is off the keyboard (0,0 to "
+       "375,280)\n",
+       ""},
+      {"a point off the keyboard", Home::Fresh, "", "sim --script 'nihao double:@-5,-5'", 1,
+       "pavona sim: step at position 6: the point -5,-5 is off the keyboard (0,0 to 375,280)\n",
+       ""},
       {"a picture that cannot be written", Home::Fresh, "", "sim --script 'nihao shot:no/end.png'",
        1, "pavona sim: step at position 6: cannot write no/end.png: No such file or directory\n",
        ""},
@@ -147,6 +235,9 @@ const std::vector<ErrorCase>& errorCases() {
       {"a gallery of one orientation", Home::Fresh, "",
        "shot --all g --scene candidates/bar-words --device iphone6 --portrait", 0, "",
        "g/index.html: 1 pictures\n"},
+      // A folder that cannot take the pictures is said once, before any is painted.
+      {"a gallery where it cannot be written", Home::Fresh, "", "shot --all input/g", 1,
+       "pavona shot: cannot create the folder input/g: Not a directory\n", ""},
       {"a shot of no scene", Home::Fresh, "", "shot -o x.png", 2,
        "pavona shot: which scene? give --scene NAME (pavona shot --list names them)\n", ""},
       {"a tap on nothing", Home::Fresh, "", "app --tap 没有这个", 1,
@@ -162,6 +253,13 @@ const std::vector<ErrorCase>& errorCases() {
        "pavona sim: PAVONA_BUNDLE_DIR=/no/such/folder is not a folder of pavona's shipped data (it "
        "has no datfile.zip)\n",
        ""},
+      // The bundle's files are judged whole before anything runs; one of links is whole.
+      {"a bundle of links", Home::Fresh, "", "--bundle bundle decode nihao", 0, "",
+       "nihao  ni'hao\n  0  你好\n", "", "-"},
+      {"a bundle with an empty file", Home::Fresh, "", "--bundle bundle sim --script nihao", 2,
+       "pavona sim: --bundle bundle is not a folder of pavona's shipped data (its "
+       "pinyin_freq.dat is empty)\n",
+       "", "", "pinyin_freq.dat", Damage::Empty},
       // Lines that are neither pinyin nor a choice are said and change nothing.
       {"interactive input that is not pinyin", Home::Fresh, "", "", 0, "",
        "\"你好\" is not pinyin: type its letters a-z, e.g. nihao for 你好\n\"abc123\" is not "
@@ -170,6 +268,27 @@ const std::vector<ErrorCase>& errorCases() {
        "你好\nabc123\nnihao\n"},
       {"interactive choice past every list", Home::Fresh, "", "", 0, "",
        "no candidate 99999999999999999999999\n= 你好\n", "nihao\n99999999999999999999999\n0\n"},
+      // Results that cannot be written are a failure, said once.
+      {"results into a full disk", Home::Fresh, "", "decode nihao >/dev/full", 1,
+       "pavona decode: cannot write the results: No space left on device\n", ""},
+      {"results into a closed output", Home::Fresh, "", "decode nihao >&-", 1,
+       "pavona decode: cannot write the results: standard output is closed\n", ""},
+      {"results into a full disk", Home::Fresh, "", "digits 64426 --json >/dev/full", 1,
+       "pavona digits: cannot write the results: No space left on device\n", ""},
+      {"results into a full disk", Home::Fresh, "", ">/dev/full", 1,
+       "pavona: cannot write the results: No space left on device\n", "", "nihao\n0\n"},
+      {"results into a full disk", Home::Fresh, "", "sim --script 'nihao pick:0' >/dev/full", 1,
+       "pavona sim: cannot write the results: No space left on device\n", ""},
+      {"results into a full disk", Home::Fresh, "", "shot --list >/dev/full", 1,
+       "pavona shot: cannot write the results: No space left on device\n", ""},
+      {"results into a closed output", Home::Fresh, "", "app >&-", 1,
+       "pavona app: cannot write the results: standard output is closed\n", ""},
+      {"results into a full disk", Home::Fresh, "", "--help >/dev/full", 1,
+       "pavona: cannot write the results: No space left on device\n", ""},
+      {"results into a full disk", Home::Fresh, "", "--version >/dev/full", 1,
+       "pavona: cannot write the results: No space left on device\n", ""},
+      {"results into a closed output", Home::Fresh, "", "sim --help-script >&-", 1,
+       "pavona sim: cannot write the results: standard output is closed\n", ""},
       {"the help", Home::Fresh, "", "--help", 0, "", "\nUsage: pavona [OPTIONS] [SUBCOMMAND]\n"},
       {"the help", Home::Fresh, "", "--help", 0, "", "Without a command, pavona is interactive"},
       {"the help", Home::Fresh, "", "--help", 0, "",
@@ -178,6 +297,25 @@ const std::vector<ErrorCase>& errorCases() {
        "Decode pinyin letters into ranked candidates\nUsage: pavona decode [OPTIONS]"},
   };
   return cases;
+}
+
+// Every shipped file the program reads, and a picture, cut short: the bundle is refused before
+// anything runs.
+std::vector<ErrorCase> cutBundleCases() {
+  std::vector<ErrorCase> all;
+  for (const char* file :
+       {"datfile.zip", "usr_dict.dat", "number_frequency.db", "first_letter_cache",
+        "user_word.sqlite", "user_symbol.sqlite", "pinyin_freq.dat", "pinyin_number.plist",
+        "en_word.plist", "hanzi_pinyin.txt", "HZK12", "agreement.html", "Emoji_New.plist",
+        "EmojiImage_New.plist", "EmojiString_New.plist", "EmojiWord_New.plist",
+        "120_icon@2x.png"}) {
+    all.push_back({"a bundle with a file cut short", Home::Fresh, "",
+                   "--bundle bundle decode nihao", 2,
+                   "pavona decode: --bundle bundle is not a folder of pavona's shipped data (its " +
+                       std::string(file) + " is cut short)\n",
+                   "", "", file});
+  }
+  return all;
 }
 
 // Runs the program as a person would, in a folder of its own with a home folder inside it.
@@ -224,6 +362,22 @@ class PavonaRun {
     return home;
   }
 
+  // A bundle folder of links to the build's files, but for `damaged` (unless "-"): a copy
+  // damaged as `damage` says.
+  static void makeBundle(const fs::path& bundle, const std::string& damaged, Damage damage) {
+    fs::create_directories(bundle);
+    for (const auto& entry : fs::directory_iterator(PAVONA_BUNDLE_DIR)) {
+      const fs::path link = bundle / entry.path().filename();
+      if (entry.path().filename() != damaged) {
+        fs::create_symlink(entry.path(), link);
+        continue;
+      }
+      const std::string bytes = testing_support::fileText(entry.path());
+      std::ofstream(link, std::ios::binary)
+          << (damage == Damage::Cut ? bytes.substr(0, bytes.size() / 2) : std::string());
+    }
+  }
+
   // Gives the folder back to its owner, so that it goes with its contents.
   static void makeWritable(const fs::path& home) {
     if (fs::exists(home)) fs::permissions(home, fs::perms::owner_all, fs::perm_options::add);
@@ -262,6 +416,7 @@ TEST_P(PavonaErrorsTest, EachFaultIsOneLineThatSaysWhatToDo) {
   fs::permissions(folder.path(), fs::perms::others_read | fs::perms::others_exec,
                   fs::perm_options::add);
   const fs::path home = PavonaRun::makeHome(c.home, folder.path());
+  if (!c.file.empty()) PavonaRun::makeBundle(folder.path() / "bundle", c.file, c.how);
   const PavonaRun::Run result = PavonaRun::run(c.environment, c.arguments, folder.path(), home,
                                                readOnly ? PavonaRun::unprivileged() : "", c.input);
   std::string err = c.err;
@@ -285,6 +440,8 @@ std::string caseName(const testing::TestParamInfo<ErrorCase>& info) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, PavonaErrorsTest, testing::ValuesIn(errorCases()), caseName);
+INSTANTIATE_TEST_SUITE_P(CutBundles, PavonaErrorsTest, testing::ValuesIn(cutBundleCases()),
+                         caseName);
 
 // Every command with every kind of argument it cannot take: each is a usage error (2), said
 // in one line in the program's own words, `pavona COMMAND: … (pavona COMMAND --help)`, before
