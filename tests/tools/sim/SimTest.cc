@@ -64,7 +64,12 @@ TEST(SimScriptTest, ErrorsNameTheStepAndItsPosition) {
                                          {"jump:1", "jump:1", 0},
                                          {"a lift:one", "lift:one", 2},
                                          {"host:away", "host:away", 0},
-                                         {"tap:", "tap:", 0}}) {
+                                         {"tap:", "tap:", 0},
+                                         // A point is two finite numbers.
+                                         {"a tap:@abc", "tap:@abc", 2},
+                                         {"hold:@1,inf:2", "hold:@1,inf:2", 0},
+                                         {"swipe:@,5:up", "swipe:@,5:up", 0},
+                                         {"a double:@1,2,3", "double:@1,2,3", 2}}) {
     SCOPED_TRACE(c.script);
     auto parsed = parseSimScript(c.script);
     ASSERT_TRUE(parsed.error);
@@ -119,6 +124,14 @@ TEST_F(SimKeyboardTest, PointsFingersLeftDownAndTheHostHidingTheKeyboard) {
   EXPECT_FALSE(keyboard.runScript("tap:@85,30 tap:@300,100 double:A"));
   EXPECT_EQ(keyboard.hostText(), "baa");
   EXPECT_TRUE(keyboard.runScript("tap:@85"));
+  // A point off the keyboard reaches nothing of it: the step fails, and no finger stays down.
+  for (const char* off : {"tap:@9999,9999", "double:@-5,-5", "press:@375,0", "hold:@0,-0.5"}) {
+    auto error = keyboard.runScript(off);
+    ASSERT_TRUE(error) << off;
+    EXPECT_NE(error->find("is off the keyboard (0,0 to 375,"), std::string::npos) << *error;
+  }
+  EXPECT_EQ(keyboard.fingersDown(), 0u);
+  EXPECT_EQ(keyboard.hostText(), "baa");
   // A finger left down types on touch-up, when it is lifted.
   EXPECT_FALSE(keyboard.runScript("press:7 b"));
   EXPECT_EQ(keyboard.fingersDown(), 1u);
