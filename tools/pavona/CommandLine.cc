@@ -143,8 +143,10 @@ CLI::Validator numberIn(double low, double high, bool lowIncluded, bool whole) {
           return "\"" + platform::Log::escape(text) + "\" is not " + kind;
         const bool inRange = ec == std::errc() && std::isfinite(value) &&
                              (lowIncluded ? value >= low : value > low) && value <= high;
-        return inRange ? std::string()
-                       : kind + range + " is expected, not " + platform::Log::escape(text);
+        if (!inRange) return kind + range + " is expected, not " + platform::Log::escape(text);
+        // As it was read: the parser takes a leading 0 for an octal number.
+        if (whole) text = std::to_string(static_cast<long long>(value));
+        return {};
       },
       type);
 }

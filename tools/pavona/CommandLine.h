@@ -22,11 +22,12 @@ inline constexpr const char* kHomeFolderHelp =
 /// What every numeric option takes, checked on its text before it is converted (so that a
 /// number past the option's type, "nan" or "inf" is refused in the program's words): a finite
 /// number, a `whole` one when asked, from `low` to `high`, `low` itself only when
-/// `lowIncluded`.
+/// `lowIncluded`. A whole number is written back in plain decimal.
 CLI::Validator numberIn(double low, double high, bool lowIncluded = true, bool whole = false);
 
 /// Counts (--top): a whole number from 1 to a million, more than any list holds (which is all
-/// of it).
+/// of it). Given with transform(), so that the option takes the number in decimal, as it was
+/// read (the parser would take "010" for an octal 8).
 extern const CLI::Validator kCount;
 
 /// Pixels per point of a picture or window (--scale): over 0, at most 8 (the devices' own are 1

@@ -371,7 +371,7 @@ int runPavona(int argc, char** argv, std::string* command) {
   auto* decode = app.add_subcommand("decode", "Decode pinyin letters into ranked candidates");
   decode->add_option("letters", letters, "Pinyin letters, one input per argument, e.g. nihao")
       ->required();
-  decode->add_option("--top", opt.top, "Candidates to print")->check(pavona::tools::kCount);
+  decode->add_option("--top", opt.top, "Candidates to print")->transform(pavona::tools::kCount);
   decode->add_flag("--json", opt.json, "Print JSON");
 
   std::vector<std::string> digit_inputs;
@@ -379,7 +379,7 @@ int runPavona(int argc, char** argv, std::string* command) {
   digits
       ->add_option("digits", digit_inputs, "Keypad digits 2-9, one input per argument, e.g. 64426")
       ->required();
-  digits->add_option("--top", opt.top, "Candidates to print")->check(pavona::tools::kCount);
+  digits->add_option("--top", opt.top, "Candidates to print")->transform(pavona::tools::kCount);
   digits->add_flag("--json", opt.json, "Print JSON");
 
   auto* shot = pavona::tools::addShotCommand(app);

@@ -102,6 +102,8 @@ const std::vector<ErrorCase>& errorCases() {
        "pavona decode: --top: a whole number from 1 to 1000000 is expected, not "
        "99999999999999999999 (pavona decode --help)\n",
        ""},
+      // Ten, as it reads (not an octal eight): the tenth candidate is 9.
+      {"a count with a leading zero", Home::Fresh, "", "decode nihao --top 010", 0, "", "\n  9  "},
       {"a count that is no whole number", Home::Fresh, "", "digits 64426 --top 1e3", 2,
        "pavona digits: --top: \"1e3\" is not a whole number (pavona digits --help)\n", ""},
       {"an empty home folder", Home::Fresh, "", "--home '' decode nihao", 2,
