@@ -232,7 +232,26 @@ void KLSQLiteDatabase::failed(KLSqlText sql, const std::exception& e) {
     return;
   }
   if (why == KLSqlFailure::Denied && readOnly_) return;
+  const int code = errorCodeOf(e) & 0xff;
+  if (code == SQLITE_BUSY || code == SQLITE_LOCKED) {
+    // A program stopped or hung while it holds the file: each statement would wait again and
+    // say so again, for as long as it stays.
+    if (!heldElsewhere_) {
+      heldElsewhere_ = true;
+      db_->setBusyTimeout(0);
+      Log::warning(kArea, "another program holds " + path_ + " past " +
+                              std::to_string(kBusyTimeoutMs) +
+                              " ms; changes are not kept until it lets go");
+    }
+    return;
+  }
   logFailure(path_, sql.c_str(), e);
+}
+
+void KLSQLiteDatabase::wrote() {
+  if (!heldElsewhere_ || sqlite3_get_autocommit(db_->getHandle()) == 0) return;
+  heldElsewhere_ = false;
+  db_->setBusyTimeout(kBusyTimeoutMs);
 }
 
 bool KLSQLiteDatabase::moved() const {
@@ -249,6 +268,8 @@ bool KLSQLiteDatabase::execute(KLSqlText sql, std::initializer_list<KLSqlValue> 
     while (statement.executeStep()) {
     }
     statement.reset();
+    // A rollback keeps nothing: the file may still be held.
+    if (std::string_view(sql.c_str()) != "rollback") wrote();
     return true;
   } catch (const std::exception& e) {
     failed(sql, e);

@@ -72,6 +72,8 @@ enum class KLSqlFailure {
 class KLSQLiteDatabase {
  public:
   /// How long a statement waits for a lock held by another connection before it fails.
+  /// Longer means the other is stopped or hung: that is said once, and statements wait no
+  /// more (their changes are not kept) until a write of this connection goes through again.
   static constexpr int kBusyTimeoutMs = 2000;
 
   /// Opens an existing database file, for reading and writing unless `readOnly` (or the file
@@ -126,8 +128,12 @@ class KLSQLiteDatabase {
   void failed(KLSqlText sql, const std::exception& e);
 
   std::string path_;
+  // Wrote where the change went through (a statement outside a transaction, or a commit).
+  void wrote();
+
   bool damaged_ = false;
   bool readOnly_ = false;
+  bool heldElsewhere_ = false;  // another connection held the file past the wait
   platform::FileIdentity identity_;
   std::unique_ptr<SQLite::Database> db_;
   std::map<std::string, std::unique_ptr<SQLite::Statement>, std::less<>> statements_;

@@ -335,5 +335,32 @@ TEST_F(KLUserSymbolOperateTest, AWriteWaitsForAnotherConnection) {
   EXPECT_TRUE(KLUserSymbolOperate::getEnglishSymbolArray());
 }
 
+// A program stopped (or hung) while it holds the store: the first write waits its while and
+// fails with one line, later ones fail at once in silence (their counts are not kept); once
+// the file is free, writes go through and wait for a short hold again.
+TEST_F(KLUserSymbolOperateTest, AStoreHeldByAStoppedProgramCostsOneWaitAndOneLine) {
+  ASSERT_TRUE(KLUserSymbolOperate::getChineseSymbolArray());  // seeded
+  {
+    platform::LogCapture log(platform::LogLevel::Info);
+    test::LockedDatabase stopped(dbPath(), std::chrono::milliseconds(4000));
+    ASSERT_TRUE(stopped.locked());
+    const auto begun = std::chrono::steady_clock::now();
+    for (int i = 0; i < 5; ++i)
+      EXPECT_FALSE(KLUserSymbolOperate::insertChineseSymbolWithFeq("★", 1));
+    EXPECT_LT(std::chrono::steady_clock::now() - begun, std::chrono::milliseconds(3500));
+    ASSERT_EQ(log.lines().size(), 1u) << testing::PrintToString(log.lines());
+    EXPECT_TRUE(log.contains("another program holds"));
+  }
+  platform::LogCapture log(platform::LogLevel::Info);
+  EXPECT_TRUE(KLUserSymbolOperate::insertChineseSymbolWithFeq("★", 1));
+  const int counted = feq("chinesesymbol", "★");
+  EXPECT_GT(counted, 0);
+  test::LockedDatabase other(dbPath(), std::chrono::milliseconds(300));
+  ASSERT_TRUE(other.locked());
+  EXPECT_TRUE(KLUserSymbolOperate::insertChineseSymbolWithFeq("★", 1));
+  EXPECT_GT(feq("chinesesymbol", "★"), counted);
+  EXPECT_EQ(log.lines(), std::vector<std::string>{});
+}
+
 }  // namespace
 }  // namespace pavona
