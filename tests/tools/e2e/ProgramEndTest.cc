@@ -14,6 +14,7 @@
 #include <mutex>
 #include <optional>
 #include <random>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -536,8 +537,10 @@ TEST_P(SignalEndTest, ASignalEndsTheProgramInOrder) {
 }
 
 // A program stopped (SIGSTOP) at some point of its start, perhaps while it holds the install
-// lock or a settings lock, while others start on the same home: each of them types all the
-// same, within the bound of its waits, and says at most one line about it.
+// lock, a settings lock or a store, while others start on the same home: each of them types
+// all the same, within the bound of its waits, and says one line at most about each thing the
+// stopped one holds (it may hold a settings folder's lock and the install's at once), and
+// nothing else.
 class StoppedStartTest : public testing::TestWithParam<int> {};
 
 // Each a round of its own: random points in a third of a whole first start as long as it
@@ -569,7 +572,11 @@ TEST_P(StoppedStartTest, AProgramStoppedInItsStartHoldsNoOther) {
                   home.path() / ("other" + std::to_string(other)));
       EXPECT_EQ(exitCode(run.wait()), 0) << run.err();
       EXPECT_EQ(run.out(), "你好\n") << run.err();
-      EXPECT_LE(saidLines(run.err()).size(), 1u) << run.err();
+      const std::vector<std::string> said = saidLines(run.err());
+      EXPECT_EQ(std::set<std::string>(said.begin(), said.end()).size(), said.size()) << run.err();
+      for (const std::string& line : said) {
+        EXPECT_TRUE(line.find("another program") != std::string::npos) << line;
+      }
     }
     stopped.signal(SIGKILL);
   }
