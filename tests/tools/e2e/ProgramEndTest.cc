@@ -543,9 +543,10 @@ TEST_P(SignalEndTest, ASignalEndsTheProgramInOrder) {
 // nothing else.
 class StoppedStartTest : public testing::TestWithParam<int> {};
 
-// Each a round of its own: random points in a third of a whole first start as long as it
+// Each a round of its own: a random point in a ninth of a whole first start as long as it
 // takes here (a fast machine is through its install and first writes in a tenth of a second).
-INSTANTIATE_TEST_SUITE_P(Rounds, StoppedStartTest, testing::Values(0, 1, 2));
+constexpr int kStopRounds = 9;
+INSTANTIATE_TEST_SUITE_P(Rounds, StoppedStartTest, testing::Range(0, kStopRounds));
 
 TEST_P(StoppedStartTest, AProgramStoppedInItsStartHoldsNoOther) {
   int whole = 0;
@@ -559,8 +560,9 @@ TEST_P(StoppedStartTest, AProgramStoppedInItsStartHoldsNoOther) {
                                  .count());
   }
   std::mt19937 random(std::random_device{}());
-  std::uniform_int_distribution<int> delay(GetParam() * whole / 3, (GetParam() + 1) * whole / 3);
-  for (int round = 0; round < 3; ++round) {
+  std::uniform_int_distribution<int> delay(GetParam() * whole / kStopRounds,
+                                           (GetParam() + 1) * whole / kStopRounds);
+  {
     platform::TemporaryHome home;
     const int stopAfter = delay(random);
     SCOPED_TRACE("stopped after " + std::to_string(stopAfter) + " ms");
