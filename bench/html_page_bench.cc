@@ -9,10 +9,13 @@
 // its screen before, as a keyboard has. Every page must be refused or shown within 300
 // processor milliseconds and 60 MB of the keyboard's process; the ordinary pages must show. Given
 // files (a fuzzer's finds), it prints the same for each of them instead; given "--rows TEXT", only
-// the rows whose name holds TEXT.
+// the rows whose name holds TEXT; given "--scroll N PAGE", the page scrolled down N screens a
+// screen at a time, with the keyboard's and the page process's processor time (one layout
+// serves every screen).
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <fstream>
 #include <functional>
@@ -134,6 +137,59 @@ int scroll(const std::string& html, int steps, ChildFigures& figures) {
   return web->page() != nullptr ? 1 : 0;
 }
 
+// Shows the page and scrolls it down a screen at a time, `steps` times, as a reader does: the
+// page process's processor time for the first screen (its start and the layout within it) goes
+// in the part, that of its whole life in the helper's; 1 when the page shows to the end.
+int scrollPage(const std::string& html, int steps, ChildFigures& figures) {
+  auto root = std::make_shared<View>(Rect{0, 0, kWidth, kHeight});
+  auto web = std::make_shared<WebView>(Rect{0, 0, kWidth, kHeight});
+  root->addSubview(web);
+  web->loadHTMLString(html);
+  settled(*web);
+  figures.partMilliseconds = WebPageProcess::lastFigures().lifeProcessorSeconds * 1000;
+  for (int step = 0; step < steps && web->page() != nullptr; ++step) {
+    ScrollView& scroller = web->scrollView();
+    scroller.setContentOffset(scroller.clampedOffset({0, scroller.contentOffset().y + kHeight}));
+    RunLoop::main()->runUntil(
+        [&] { return web->page() == nullptr || web->page()->covers(scroller.bounds()); }, 60);
+    (void)Renderer::render(*root, kScale);
+  }
+  figures.helperCpuMilliseconds = WebPageProcess::lastFigures().lifeProcessorSeconds * 1000;
+  figures.helperPeakMegabytes = WebPageProcess::lastFigures().peakMegabytes;
+  return web->page() != nullptr ? 1 : 0;
+}
+
+void printScroll(const char* what, std::size_t bytes, int steps, const ChildFigures& figures) {
+  std::printf(
+      "%-34s %7zu  %d screens: keyboard %.1f cpu ms a screen (%.1f MB); page process %.1f cpu ms "
+      "the first screen, %.1f in all (%.2fx), %.1f MB; %s\n",
+      what, bytes, steps, figures.cpuMilliseconds / (steps + 1),
+      static_cast<double>(figures.peakMegabytes), figures.partMilliseconds,
+      figures.helperCpuMilliseconds,
+      figures.partMilliseconds > 0 ? figures.helperCpuMilliseconds / figures.partMilliseconds : 0,
+      figures.helperPeakMegabytes, figures.result == 1 ? "shown to the end" : "DROPPED");
+}
+
+// An ordinary article of about `bytes`: headings, paragraphs of Chinese and English text with
+// links and emphasis, a list and a table now and then.
+std::string article(std::size_t bytes) {
+  std::string page =
+      "<html><head><title>文章</title><style>body{margin:12px;font-size:16px}h2{color:#336}"
+      "td{border:1px solid #ccc;padding:4px}</style></head><body><h1>一篇文章</h1>";
+  for (int part = 1; page.size() < bytes; ++part) {
+    page += "<h2>第" + std::to_string(part) + "节</h2>";
+    for (int p = 0; p < 4; ++p)
+      page +=
+          "<p>这是一段普通的文字，讲述输入法的用法与设置。Some words in English, with <a "
+          "href='#s" +
+          std::to_string(part) + "'>a link</a> and <b>粗体</b>，还有<i>斜体</i>。</p>";
+    if (part % 3 == 0) page += "<ul><li>第一项</li><li>第二项 item</li><li>第三项</li></ul>";
+    if (part % 5 == 0)
+      page += "<table><tr><td>单元</td><td>cell</td></tr><tr><td>一</td><td>二</td></tr></table>";
+  }
+  return page + "</body></html>";
+}
+
 void printFigures(const char* what, std::size_t bytes, const ChildFigures& figures, bool ordinary) {
   char pagePeak[16] = "     -";
   if (figures.helperPeakMegabytes >= 0)
@@ -160,11 +216,13 @@ void paintScreens() {
   }
 }
 
-ChildFigures measure(const std::function<std::string()>& make, int scrollSteps = 0) {
+ChildFigures measure(const std::function<std::string()>& make, int scrollSteps = 0,
+                     bool reading = false) {
   return pavona::bench::measureInChildReporting([&] {
     paintScreens();
     std::string html = make();
-    return std::function<int(ChildFigures&)>([html, scrollSteps](ChildFigures& figures) {
+    return std::function<int(ChildFigures&)>([html, scrollSteps, reading](ChildFigures& figures) {
+      if (reading) return scrollPage(html, scrollSteps, figures);
       return scrollSteps > 0 ? scroll(html, scrollSteps, figures) : show(html, figures);
     });
   });
@@ -184,6 +242,17 @@ int main(int argc, char** argv) {
   std::printf("%-34s %7s %8s %8s %6s %8s %6s %7s  %s\n", "page", "bytes", "ms", "cpu ms", "MB",
               "page cpu", "pg MB", "3 taps", "shown");
   std::string only;
+  if (argc == 4 && std::string(argv[1]) == "--scroll") {
+    const int steps = std::atoi(argv[2]);
+    std::ifstream in(argv[3], std::ios::binary);
+    const std::string html{std::istreambuf_iterator<char>(in), {}};
+    if (steps < 1 || !in) {
+      std::fprintf(stderr, "html_page_bench: --scroll takes a count of screens and a page\n");
+      return 2;
+    }
+    printScroll(argv[3], html.size(), steps, measure([&html] { return html; }, steps, true));
+    return 0;
+  }
   if (argc == 3 && std::string(argv[1]) == "--rows") {
     only = argv[2];
   } else if (argc > 1) {
@@ -423,6 +492,12 @@ int main(int argc, char** argv) {
   const std::string column =
       "<div style='font-size:500px;line-height:" + std::to_string(static_cast<int>(kHeight)) +
       "px'>" + repeated(cjk + "<br>", 64) + "</div>";
+  // A reader scrolling an ordinary article: one layout for all its screens.
+  if (chosen("a 64-KB article, 60 screens")) {
+    const std::string page = article(64 * 1024);
+    printScroll("a 64-KB article, 60 screens", page.size(), 60,
+                measure([&page] { return page; }, 60, true));
+  }
   if (chosen("one glyph a screen, 61 scrolls")) {
     const ChildFigures figures = measure([&] { return column; }, 61);
     printFigures("one glyph a screen, 61 scrolls", column.size(), figures, false);

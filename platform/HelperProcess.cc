@@ -32,9 +32,9 @@ class Descriptor {
   Descriptor& operator=(const Descriptor&) = delete;
   ~Descriptor() { reset(); }
   int get() const { return fd_; }
-  void reset() {
+  void reset(int fd = -1) {
     if (fd_ >= 0) ::close(fd_);
-    fd_ = -1;
+    fd_ = fd;
   }
 
  private:
@@ -90,25 +90,28 @@ bool spawnHelper(const std::vector<std::string>& command,
 // How often a silent helper is checked on: the exchange may stop being wanted meanwhile.
 constexpr int kCheckMilliseconds = 100;
 
-// Writes the request and reads the reply at the same time; gives up at `deadline` or once the
-// exchange is no longer wanted.
 // Reads what `fd` holds now into `errors`, keeping the first kMaxErrors bytes; false once it
-// has ended.
+// has ended, or once that much has come: what a helper says past it is not read at all.
 bool readErrors(int fd, std::string* errors) {
   char buffer[4096];
   for (;;) {
-    const ssize_t got = ::read(fd, buffer, sizeof buffer);
+    if (errors->size() >= HelperConfinement::kMaxErrors) return false;
+    const std::size_t room = HelperConfinement::kMaxErrors - errors->size();
+    const ssize_t got = ::read(fd, buffer, std::min(room, sizeof buffer));
     if (got == 0) return false;
     if (got < 0) return errno == EAGAIN || errno == EINTR;
-    const std::size_t room =
-        HelperConfinement::kMaxErrors - std::min(errors->size(), HelperConfinement::kMaxErrors);
-    errors->append(buffer, std::min(room, static_cast<std::size_t>(got)));
+    errors->append(buffer, static_cast<std::size_t>(got));
   }
 }
 
+// Writes the request and reads the reply at the same time; gives up at `deadline` or once the
+// exchange is no longer wanted. The helper's standard error is read as it comes up to its
+// cap, then closed: a helper that floods it finds it gone instead of costing us a read for
+// every write.
 HelperOutcome talk(int socket, const std::string& request, std::size_t maxReply,
                    SteadyClock::time_point deadline, const std::function<bool()>& wanted,
-                   std::string* reply, int errorFd = -1, std::string* errors = nullptr) {
+                   std::string* reply, Descriptor& errorsOurs, std::string* errors) {
+  int errorFd = errorsOurs.get();
   ::fcntl(socket, F_SETFL, ::fcntl(socket, F_GETFL) | O_NONBLOCK);
   std::size_t written = 0;
   bool writing = true;
@@ -128,8 +131,10 @@ HelperOutcome talk(int socket, const std::string& request, std::size_t maxReply,
     if (ready <= 0) continue;
     // Read as it comes, so that a helper that says much is not held up by a full pipe.
     if (errorFd >= 0 && (watches[1].revents & (POLLIN | POLLERR | POLLHUP)) &&
-        !readErrors(errorFd, errors))
+        !readErrors(errorFd, errors)) {
+      errorsOurs.reset();
       errorFd = -1;
+    }
     if (writing && (watch.revents & (POLLOUT | POLLERR | POLLHUP))) {
       const ssize_t sent =
           ::send(socket, request.data() + written, request.size() - written, MSG_NOSIGNAL);
@@ -189,7 +194,7 @@ void reapLater(pid_t pid) {
 // ended, so the group's id cannot have passed to other processes. One that was killed rather
 // than ended by itself is reaped in the background, unless its `usage` is asked for.
 void reap(pid_t pid, const std::function<bool()>& wanted, SteadyClock::time_point deadline,
-          bool endNow, rusage* usage = nullptr) {
+          bool endNow, rusage* usage = nullptr, int* status = nullptr) {
   bool ended = false;
   if (!endNow) {
     while (SteadyClock::now() < deadline && (!wanted || wanted())) {
@@ -202,11 +207,11 @@ void reap(pid_t pid, const std::function<bool()>& wanted, SteadyClock::time_poin
   }
   ::kill(-pid, SIGKILL);
   ::kill(pid, SIGKILL);  // in case it left its group
-  if (!ended && usage == nullptr) {
+  if (!ended && usage == nullptr && status == nullptr) {
     reapLater(pid);
     return;
   }
-  while (::wait4(pid, nullptr, 0, usage) < 0 && errno == EINTR) {
+  while (::wait4(pid, status, 0, usage) < 0 && errno == EINTR) {
   }
 }
 
@@ -243,13 +248,149 @@ HelperOutcome exchangeWithHelper(const std::vector<std::string>& command,
   }
   std::string ignored;
   const HelperOutcome outcome = talk(ours.get(), request, maxReply, deadline, wanted, reply,
-                                     errorsOurs.get(), errors ? errors : &ignored);
+                                     errorsOurs, errors ? errors : &ignored);
   ours.reset();
-  reap(pid, wanted, deadline, outcome != HelperOutcome::kReplied, usage);
+  reap(pid, wanted, deadline, outcome != HelperOutcome::kReplied, usage,
+       confinement ? confinement->status : nullptr);
   // What it said last: its group has ended, so what the pipe holds is all there is (a
   // process that left the group and keeps the pipe open is not waited for).
   if (errorsOurs.get() >= 0) (void)readErrors(errorsOurs.get(), errors ? errors : &ignored);
   return outcome;
+}
+
+struct HelperSession::State {
+  ~State() {
+    for (const int fd : {socket, errorsFd}) {
+      if (fd >= 0) ::close(fd);
+    }
+  }
+  void closeErrors() {
+    if (errorsFd >= 0) ::close(errorsFd);
+    errorsFd = -1;
+  }
+  int socket = -1;
+  int errorsFd = -1;
+  mutable std::mutex lock;  // guards errors, ended, waited
+  std::string errors;
+  bool ended = false;
+  bool waited = false;
+  int status = -1;
+  rusage usage{};
+};
+
+HelperSession::HelperSession() : state_(std::make_unique<State>()) {}
+
+HelperSession::~HelperSession() {
+  if (pid_ <= 0) return;
+  end();
+  std::lock_guard hold(state_->lock);
+  if (!state_->waited) reapLater(pid_);
+}
+
+bool HelperSession::start(const std::vector<std::string>& command,
+                          const std::vector<std::string>& environment,
+                          const std::function<bool(pid_t)>& started) {
+  if (command.empty() || command.front().empty() || pid_ > 0) return false;
+  int ends[2];
+  if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) return false;
+  state_->socket = ends[0];
+  Descriptor theirs(ends[1]);
+  int pipeEnds[2];
+  if (::pipe2(pipeEnds, O_CLOEXEC) != 0) return false;
+  state_->errorsFd = pipeEnds[0];
+  Descriptor errorsTheirs(pipeEnds[1]);
+  for (const int fd : {state_->socket, state_->errorsFd})
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+  pid_t pid = 0;
+  if (!spawnHelper(command, environment, theirs.get(), &pid, errorsTheirs.get())) return false;
+  pid_ = pid;
+  if (started && !started(pid)) {
+    end();
+    return false;
+  }
+  return true;
+}
+
+void HelperSession::end() {
+  std::lock_guard hold(state_->lock);
+  if (pid_ <= 0 || state_->ended) return;
+  state_->ended = true;
+  ::kill(-pid_, SIGKILL);
+  ::kill(pid_, SIGKILL);  // in case it left its group
+}
+
+bool HelperSession::ended() const {
+  std::lock_guard hold(state_->lock);
+  return state_->ended;
+}
+
+std::string HelperSession::errors() const {
+  std::lock_guard hold(state_->lock);
+  return state_->errors;
+}
+
+int HelperSession::wait(rusage* usage) {
+  end();
+  std::lock_guard hold(state_->lock);
+  if (!state_->waited && pid_ > 0) {
+    while (::wait4(pid_, &state_->status, 0, &state_->usage) < 0 && errno == EINTR) {
+    }
+    state_->waited = true;
+    if (state_->errorsFd >= 0) (void)readErrors(state_->errorsFd, &state_->errors);
+  }
+  if (usage) *usage = state_->usage;
+  return state_->status;
+}
+
+HelperOutcome HelperSession::exchange(const std::string& request, std::size_t maxReply,
+                                      SteadyClock::time_point deadline,
+                                      const std::function<bool(const std::string&)>& whole,
+                                      const std::function<bool()>& stop, std::string* reply) {
+  if (pid_ <= 0 || ended()) return HelperOutcome::kNotStarted;
+  // How often a band's processor time is looked at while it is painted.
+  constexpr int kBandCheckMilliseconds = 10;
+  const int socket = state_->socket;
+  std::size_t written = 0;
+  char buffer[1 << 16];
+  auto fail = [this](HelperOutcome outcome) {
+    end();
+    return outcome;
+  };
+  for (;;) {
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - SteadyClock::now());
+    if (left.count() <= 0) return fail(HelperOutcome::kTimedOut);
+    if (stop && stop()) return fail(HelperOutcome::kCancelled);
+    const bool writing = written < request.size();
+    const int errorFd = state_->errorsFd;
+    pollfd watches[2] = {{socket, static_cast<short>(POLLIN | (writing ? POLLOUT : 0)), 0},
+                         {errorFd, POLLIN, 0}};
+    const int ready =
+        ::poll(watches, errorFd >= 0 ? 2 : 1,
+               static_cast<int>(std::min<long long>(left.count(), kBandCheckMilliseconds)));
+    if (ready < 0 && errno != EINTR) return fail(HelperOutcome::kReplied);
+    if (ready <= 0) continue;
+    if (errorFd >= 0 && (watches[1].revents & (POLLIN | POLLERR | POLLHUP))) {
+      std::lock_guard hold(state_->lock);
+      if (!readErrors(errorFd, &state_->errors)) state_->closeErrors();
+    }
+    if (writing && (watches[0].revents & (POLLOUT | POLLERR | POLLHUP))) {
+      const ssize_t sent =
+          ::send(socket, request.data() + written, request.size() - written, MSG_NOSIGNAL);
+      if (sent > 0) written += static_cast<std::size_t>(sent);
+      if (sent < 0 && errno != EAGAIN && errno != EINTR) return fail(HelperOutcome::kReplied);
+    }
+    if (watches[0].revents & (POLLIN | POLLERR | POLLHUP)) {
+      const ssize_t got = ::read(socket, buffer, sizeof buffer);
+      if (got == 0 || (got < 0 && errno != EAGAIN && errno != EINTR))
+        return fail(HelperOutcome::kReplied);  // it ended: what came is all there is
+      if (got > 0) {
+        reply->append(buffer, static_cast<std::size_t>(got));
+        if (reply->size() > maxReply) return fail(HelperOutcome::kTooLarge);
+        if (whole(*reply)) return HelperOutcome::kReplied;
+      }
+    }
+  }
 }
 
 std::string helperProgramPath(const char* name, const char* built) {

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -12,10 +13,12 @@ namespace pavona::platform {
 
 /// A helper started with nothing of ours but its socket: only the environment it is given,
 /// "/" as its working directory, and its standard error read into `errors` (the first
-/// kMaxErrors bytes kept) instead of left ours.
+/// kMaxErrors bytes kept, the rest not read) instead of left ours.
 struct HelperConfinement {
   static constexpr std::size_t kMaxErrors = 4096;
   std::string* errors = nullptr;
+  /// When given: how the helper ended (as waitpid says), or -1 when it was not waited for.
+  int* status = nullptr;
 };
 
 /// How a helper's exchange ended.
@@ -40,6 +43,43 @@ HelperOutcome exchangeWithHelper(const std::vector<std::string>& command,
                                  rusage* usage = nullptr,
                                  const std::vector<std::string>& environment = {},
                                  const HelperConfinement* confinement = nullptr);
+
+/// A helper kept for several exchanges, started as exchangeWithHelper starts a confined one:
+/// nothing of ours, only `environment`, "/" as its working directory, a process group of its
+/// own, its standard error read into errors() (the first kMaxErrors bytes, the rest not read).
+/// One exchange at a time; end() may come from any thread. The helper's group is ended, and
+/// the helper reaped, when the session goes.
+class HelperSession {
+ public:
+  HelperSession();
+  ~HelperSession();
+  HelperSession(const HelperSession&) = delete;
+  HelperSession& operator=(const HelperSession&) = delete;
+
+  /// Starts it; `started` (when given) is called with its id first, and false ends it.
+  bool start(const std::vector<std::string>& command, const std::vector<std::string>& environment,
+             const std::function<bool(pid_t)>& started = {});
+  /// Writes `request` and reads the reply, appended to `reply`, until `whole` says it is whole.
+  /// Gives up (ending the helper) at `deadline`, past `maxReply` bytes, when the helper ends,
+  /// or when `stop` (asked every few milliseconds) says so.
+  HelperOutcome exchange(const std::string& request, std::size_t maxReply,
+                         std::chrono::steady_clock::time_point deadline,
+                         const std::function<bool(const std::string&)>& whole,
+                         const std::function<bool()>& stop, std::string* reply);
+  /// Ends the helper's group now.
+  void end();
+  bool ended() const;
+  pid_t pid() const { return pid_; }
+  /// What it said on its standard error so far.
+  std::string errors() const;
+  /// Once ended: waits for it, then how it ended (as waitpid says) and what it used.
+  int wait(rusage* usage);
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+  pid_t pid_ = 0;
+};
 
 /// The kit's helper program `name`: beside the running program, else `built` (where the build
 /// put it); empty when neither is there.

@@ -1,12 +1,15 @@
 // The kit's page process: reads, lays out and paints one web page for a program that should
-// not run a page's work itself. Gives up its rights first (PageSandbox.h), then reads one
-// request on standard input until it ends (the page, the width, viewport and scale to paint it
-// at, where its screen lies), and writes its own peak memory followed by the band of the page
-// as it shows, or why it cannot be shown, on standard output (platform/WebPage.h). The program
-// that starts it holds it to its processor time, address space, open files and a deadline: a
-// page that goes past them ends it.
+// not run a page's work itself. Gives up its rights first (PageSandbox.h), then answers the
+// requests that come on standard input, each framed as a count of bytes (four, least first)
+// and then WebPage::Request's bytes: the first carries the page, the rest ask for other bands
+// of it (WebPageRenderer). Each reply on standard output is framed the same way and holds the
+// process's own peak memory followed by the band of the page as it shows, or why it cannot be
+// shown (platform/WebPage.h). It ends when its input does. The program that starts it holds it
+// to its processor time, address space, open files and deadlines: a page that goes past them
+// ends it.
+#include <cerrno>
+#include <csignal>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -42,27 +45,53 @@ std::uint64_t peakKilobytes() {
 
 bool reply(const std::string& bytes) {
   const std::uint64_t peak = peakKilobytes();
-  std::string framed(sizeof peak, '\0');
-  std::memcpy(framed.data(), &peak, sizeof peak);
+  std::string framed(4 + sizeof peak, '\0');
+  const auto size = static_cast<std::uint32_t>(sizeof peak + bytes.size());
+  for (int i = 0; i < 4; ++i) framed[i] = static_cast<char>((size >> (8 * i)) & 0xff);
+  std::memcpy(framed.data() + 4, &peak, sizeof peak);
   return pavona::platform::writeAllTo(STDOUT_FILENO, framed) &&
          pavona::platform::writeAllTo(STDOUT_FILENO, bytes);
+}
+
+// Reads exactly `size` bytes; false at the input's end or when reading fails.
+bool readExactly(std::size_t size, std::string* into) {
+  into->resize(size);
+  std::size_t done = 0;
+  while (done < size) {
+    const ssize_t got = ::read(STDIN_FILENO, into->data() + done, size - done);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) return false;
+    done += static_cast<std::size_t>(got);
+  }
+  return true;
 }
 
 }  // namespace
 
 int main() {
   using namespace pavona::platform;
+  // A standard error closed by the program reading it (it reads a few lines at most) fails
+  // the writes to it instead of ending the process.
+  ::signal(SIGPIPE, SIG_IGN);
   statusFile = ::open("/proc/self/status", O_RDONLY | O_CLOEXEC);
-  if (auto why = enterPageSandbox()) {
-    std::fprintf(stderr, "pavona-page: %s\n", why->c_str());
-    return 1;
-  }
+  // A process that cannot wall itself in reads no page; why goes back as its reply, the one
+  // line the program showing the page says.
+  if (auto why = enterPageSandbox())
+    return reply(WebPage::encodeFailure("the page process cannot wall itself in: " + *why)) ? 0 : 1;
   // Why a page is not shown goes back in the reply: the program that shows it says so once.
   Log::setSink([](LogLevel, std::string_view, std::string_view) {});
-  std::string input;
-  if (!readAllFrom(STDIN_FILENO, &input, kMaxRequest))
-    return reply(WebPage::encodeFailure("the page is too large")) ? 0 : 1;
-  // Ends as soon as the reply is out: the page and all it made go with the process.
-  answerWebPageRequest(input, [](const std::string& bytes) { ::_exit(reply(bytes) ? 0 : 1); });
-  return 1;  // not reached
+  WebPageRenderer renderer;
+  std::string head, request;
+  while (readExactly(4, &head)) {
+    std::uint32_t size = 0;
+    for (int i = 0; i < 4; ++i)
+      size |= std::uint32_t{static_cast<unsigned char>(head[i])} << (8 * i);
+    if (size > kMaxRequest) {
+      reply(WebPage::encodeFailure("the page is too large"));
+      break;
+    }
+    if (!readExactly(size, &request) || !reply(renderer.answer(request))) break;
+  }
+  // The page and all it made go with the process, not taken apart element by element.
+  ::_exit(0);
 }

@@ -2,7 +2,9 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstddef>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string_view>
 
@@ -10,6 +12,7 @@
 #include <linux/landlock.h>
 #include <sched.h>
 #include <seccomp.h>
+#include <sys/mman.h>
 #include <sys/prctl.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -29,20 +32,37 @@ int landlockVersion() {
       ::syscall(SYS_landlock_create_ruleset, nullptr, 0, LANDLOCK_CREATE_RULESET_VERSION));
 }
 
+// The ruleset's fields as the kernel grew them: networking from version 4, scopes from 6.
+struct Ruleset {
+  __u64 handledFiles = 0;
+  __u64 handledNetwork = 0;
+  __u64 scoped = 0;
+};
+constexpr __u64 kBindTcp = 1ULL << 0, kConnectTcp = 1ULL << 1;
+constexpr __u64 kScopeAbstractSockets = 1ULL << 0, kScopeSignals = 1ULL << 1;
+
 // Every file right the kernel knows of is handled, so that all but reading below kReadable
-// is refused.
+// is refused; so are TCP's binding and connecting, and, where the kernel scopes them, signals
+// and abstract sockets to anything outside the process (a signal a descriptor's owner would
+// get included). Without Landlock the page process would read whatever its user may, so it
+// refuses to go on.
 std::optional<std::string> filterPaths() {
   const int version = landlockVersion();
-  if (version < 1) return std::nullopt;  // an older kernel: the system-call filter still holds
+  if (version < 1) return "the kernel has no path filter (Landlock)";
   constexpr __u64 kRead = LANDLOCK_ACCESS_FS_READ_FILE | LANDLOCK_ACCESS_FS_READ_DIR;
-  __u64 handled = (LANDLOCK_ACCESS_FS_MAKE_SYM << 1) - 1;
-  if (version >= 2) handled |= LANDLOCK_ACCESS_FS_REFER;
-  if (version >= 3) handled |= 1ULL << 14;  // truncating
-  landlock_ruleset_attr attributes{};
-  attributes.handled_access_fs = handled;
+  Ruleset attributes;
+  attributes.handledFiles = (LANDLOCK_ACCESS_FS_MAKE_SYM << 1) - 1;
+  if (version >= 2) attributes.handledFiles |= LANDLOCK_ACCESS_FS_REFER;
+  if (version >= 3) attributes.handledFiles |= 1ULL << 14;  // truncating
+  if (version >= 5) attributes.handledFiles |= 1ULL << 15;  // device ioctls
+  if (version >= 4) attributes.handledNetwork = kBindTcp | kConnectTcp;
+  if (version >= 6) attributes.scoped = kScopeAbstractSockets | kScopeSignals;
+  const std::size_t size = version >= 6   ? sizeof attributes
+                           : version >= 4 ? offsetof(Ruleset, scoped)
+                                          : offsetof(Ruleset, handledNetwork);
   const int ruleset =
-      static_cast<int>(::syscall(SYS_landlock_create_ruleset, &attributes, sizeof attributes, 0));
-  if (ruleset < 0) return "the path filter cannot be made";
+      static_cast<int>(::syscall(SYS_landlock_create_ruleset, &attributes, size, 0));
+  if (ruleset < 0) return "the path filter cannot be made: " + std::string(std::strerror(errno));
   for (const char* path : kReadable) {
     const int folder = ::open(path, O_PATH | O_CLOEXEC);
     if (folder < 0) continue;  // not on this system
@@ -51,15 +71,18 @@ std::optional<std::string> filterPaths() {
     beneath.parent_fd = folder;
     const long added =
         ::syscall(SYS_landlock_add_rule, ruleset, LANDLOCK_RULE_PATH_BENEATH, &beneath, 0);
+    const int error = errno;
     ::close(folder);
     if (added != 0) {
       ::close(ruleset);
-      return "the path filter cannot be made";
+      return "the path filter cannot be made: " + std::string(std::strerror(error));
     }
   }
   const long restricted = ::syscall(SYS_landlock_restrict_self, ruleset, 0);
+  const int error = errno;
   ::close(ruleset);
-  if (restricted != 0) return "the path filter cannot be applied";
+  if (restricted != 0)
+    return "the path filter cannot be applied: " + std::string(std::strerror(error));
   return std::nullopt;
 }
 
@@ -67,7 +90,9 @@ struct FilterDeleter {
   void operator()(void* filter) const { seccomp_release(filter); }
 };
 
-// Every call not named here fails as not permitted.
+// Every call not named here fails as not permitted; of those named with their arguments, only
+// the uses layout and painting make. What the libraries call after the start: reading files
+// (fontconfig's settings and cache, the fonts), memory, threads (pango's), time and randomness.
 std::optional<std::string> filterCalls() {
   std::unique_ptr<void, FilterDeleter> filter(seccomp_init(SCMP_ACT_ERRNO(EPERM)));
   if (!filter) return "the system-call filter cannot be made";
@@ -84,44 +109,56 @@ std::optional<std::string> filterCalls() {
        {// reading, writing to what it holds, and asking about files
         "read", "readv", "pread64", "write", "writev", "lseek", "close", "fstat", "newfstatat",
         "stat", "lstat", "statx", "fstatfs", "statfs", "getdents64", "readlink", "readlinkat",
-        "access", "faccessat", "faccessat2", "getcwd", "fcntl", "fadvise64", "poll", "ppoll",
-        "eventfd2", "pipe2",
+        "access", "faccessat", "faccessat2", "getcwd", "fadvise64", "poll", "ppoll", "eventfd2",
         // memory
-        "brk", "mmap", "munmap", "mremap", "mprotect", "madvise", "membarrier",
+        "brk", "munmap", "mremap", "madvise", "membarrier",
         // threads and their waiting
-        "futex", "set_robust_list", "get_robust_list", "rseq", "set_tid_address", "sched_yield",
-        "sched_getaffinity", "sched_getparam", "sched_getscheduler", "restart_syscall",
+        "futex", "set_robust_list", "rseq", "set_tid_address", "sched_yield", "restart_syscall",
         "rt_sigaction", "rt_sigprocmask", "rt_sigreturn", "sigaltstack", "exit", "exit_group",
         // time, identity, randomness
         "clock_gettime", "clock_getres", "clock_nanosleep", "nanosleep", "gettimeofday", "time",
         "getrandom", "gettid", "getpid", "getppid", "getuid", "geteuid", "getgid", "getegid",
         "getresuid", "getresgid", "getrusage", "getrlimit", "uname", "sysinfo"})
     allow(name);
+  auto rule = [&](int call, unsigned count, auto... conditions) {
+    ok = ok && seccomp_rule_add(f, SCMP_ACT_ALLOW, call, count, conditions...) == 0;
+  };
+  // Opened for reading alone, never as a bare path (which no path filter sees).
   constexpr scmp_datum_t kWriting =
-      O_WRONLY | O_RDWR | O_CREAT | O_TRUNC | O_APPEND | (O_TMPFILE & ~O_DIRECTORY);
-  ok = ok &&
-       seccomp_rule_add(f, SCMP_ACT_ALLOW, SCMP_SYS(openat), 1,
-                        SCMP_A2(SCMP_CMP_MASKED_EQ, kWriting, 0)) == 0 &&
-       seccomp_rule_add(f, SCMP_ACT_ALLOW, SCMP_SYS(open), 1,
-                        SCMP_A1(SCMP_CMP_MASKED_EQ, kWriting, 0)) == 0 &&
-       // Threads, never processes; clone3 hides its flags, so the C library falls back to clone.
-       seccomp_rule_add(f, SCMP_ACT_ALLOW, SCMP_SYS(clone), 1,
-                        SCMP_A0(SCMP_CMP_MASKED_EQ, CLONE_THREAD, CLONE_THREAD)) == 0 &&
-       seccomp_rule_add(f, SCMP_ACT_ERRNO(ENOSYS), SCMP_SYS(clone3), 0) == 0 &&
-       // Reading its limits, never setting them.
-       seccomp_rule_add(f, SCMP_ACT_ALLOW, SCMP_SYS(prlimit64), 2, SCMP_A0(SCMP_CMP_EQ, 0),
-                        SCMP_A2(SCMP_CMP_EQ, 0)) == 0 &&
-       // Naming its threads.
-       seccomp_rule_add(f, SCMP_ACT_ALLOW, SCMP_SYS(prctl), 1, SCMP_A0(SCMP_CMP_EQ, PR_SET_NAME)) ==
-           0 &&
-       // Signals to itself alone (an abort).
-       seccomp_rule_add(f, SCMP_ACT_ALLOW, SCMP_SYS(tgkill), 1,
-                        SCMP_A0(SCMP_CMP_EQ, static_cast<scmp_datum_t>(::getpid()))) == 0 &&
-       seccomp_rule_add(f, SCMP_ACT_ALLOW, SCMP_SYS(kill), 1,
-                        SCMP_A0(SCMP_CMP_EQ, static_cast<scmp_datum_t>(::getpid()))) == 0 &&
-       seccomp_rule_add(f, SCMP_ACT_ERRNO(ENOTTY), SCMP_SYS(ioctl), 0) == 0;
+      O_WRONLY | O_RDWR | O_CREAT | O_TRUNC | O_APPEND | (O_TMPFILE & ~O_DIRECTORY) | O_PATH;
+  rule(SCMP_SYS(openat), 1, SCMP_A2(SCMP_CMP_MASKED_EQ, kWriting, 0));
+  rule(SCMP_SYS(open), 1, SCMP_A1(SCMP_CMP_MASKED_EQ, kWriting, 0));
+  // A descriptor's flags, never its owner, its signal, leases or notices: a descriptor that
+  // signals its owner on input would signal any process.
+  for (const int command : {F_GETFD, F_SETFD, F_GETFL, F_DUPFD_CLOEXEC})
+    rule(SCMP_SYS(fcntl), 1, SCMP_A1(SCMP_CMP_EQ, static_cast<scmp_datum_t>(command)));
+  rule(SCMP_SYS(fcntl), 2, SCMP_A1(SCMP_CMP_EQ, static_cast<scmp_datum_t>(F_SETFL)),
+       SCMP_A2(SCMP_CMP_MASKED_EQ, O_ASYNC, 0));
+  // No code made after the start: memory is mapped and protected without the right to run.
+  rule(SCMP_SYS(mmap), 1, SCMP_A2(SCMP_CMP_MASKED_EQ, PROT_EXEC, 0));
+  rule(SCMP_SYS(mprotect), 1, SCMP_A2(SCMP_CMP_MASKED_EQ, PROT_EXEC, 0));
+  // Threads, never processes, and no namespaces with them; clone3 hides its flags, so the C
+  // library falls back to clone.
+  constexpr scmp_datum_t kNamespaces = CLONE_NEWNS | CLONE_NEWCGROUP | CLONE_NEWUTS | CLONE_NEWIPC |
+                                       CLONE_NEWUSER | CLONE_NEWPID | CLONE_NEWNET;
+  rule(SCMP_SYS(clone), 1, SCMP_A0(SCMP_CMP_MASKED_EQ, CLONE_THREAD | kNamespaces, CLONE_THREAD));
+  ok = ok && seccomp_rule_add(f, SCMP_ACT_ERRNO(ENOSYS), SCMP_SYS(clone3), 0) == 0;
+  // Of itself alone: its limits (read, never set), its scheduling, its robust futexes, its
+  // threads' names, and signals (an abort).
+  const auto self = static_cast<scmp_datum_t>(::getpid());
+  rule(SCMP_SYS(prlimit64), 2, SCMP_A0(SCMP_CMP_EQ, 0), SCMP_A2(SCMP_CMP_EQ, 0));
+  for (const char* name : {"sched_getaffinity", "sched_getparam", "sched_getscheduler",
+                           "sched_getattr", "get_robust_list"}) {
+    const int call = seccomp_syscall_resolve_name(name);
+    if (call != __NR_SCMP_ERROR) rule(call, 1, SCMP_A0(SCMP_CMP_EQ, 0));
+  }
+  rule(SCMP_SYS(prctl), 1, SCMP_A0(SCMP_CMP_EQ, PR_SET_NAME));
+  rule(SCMP_SYS(tgkill), 1, SCMP_A0(SCMP_CMP_EQ, self));
+  rule(SCMP_SYS(kill), 1, SCMP_A0(SCMP_CMP_EQ, self));
+  ok = ok && seccomp_rule_add(f, SCMP_ACT_ERRNO(ENOTTY), SCMP_SYS(ioctl), 0) == 0;
   if (!ok) return "the system-call filter cannot be made";
-  if (seccomp_load(f) != 0) return "the system-call filter cannot be applied";
+  if (const int error = seccomp_load(f); error != 0)
+    return "the system-call filter cannot be applied: " + std::string(std::strerror(-error));
   return std::nullopt;
 }
 

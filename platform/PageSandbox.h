@@ -10,11 +10,13 @@ namespace pavona::platform {
 /// first thing in its main, before it reads a page, it takes every other right away for good,
 /// for all its threads: no file outside the system's shared data (fonts, their settings and
 /// cache, libraries, locales) is opened, nothing is opened for writing, created, renamed or
-/// removed, no socket is made, no program run, no process or session started, no other
-/// process signalled; a call refused fails as not permitted. It also ends with the program
-/// that started it (named by WebPageProcess::kParentVariable), and ends at once if that has
-/// already gone. Nothing when all is in place, else why not (the process must then end).
-/// The path filter needs a kernel with Landlock; without one the rest still holds.
+/// removed, no socket is made, no program run, no process, session or namespace started, no
+/// other process signalled (a descriptor's owner never set, no signal scoped outside it), no
+/// code mapped; calls that name a process name itself alone. A call refused fails as not
+/// permitted. It also ends with the program that started it (named by
+/// WebPageProcess::kParentVariable), and ends at once if that has already gone. Nothing when
+/// all is in place, else why not, in one line (the process must then end, having read
+/// nothing). The path filter needs a kernel with Landlock: without one no page may be read.
 std::optional<std::string> enterPageSandbox();
 
 }  // namespace pavona::platform

@@ -13,11 +13,11 @@
 namespace pavona::platform {
 namespace {
 
-constexpr std::string_view kTag = "pavona-page-4";
+constexpr std::string_view kTag = "pavona-page-5";
 constexpr std::string_view kFailureTag = "pavona-page-failed-1";
-constexpr std::string_view kRequestTag = "pavona-page-request-2";
+constexpr std::string_view kRequestTag = "pavona-page-request-3";
 // Coordinates and sizes beyond this are no page's.
-constexpr double kMaxCoordinate = 1e8;
+constexpr double kMaxCoordinate = WebPage::kMaxHeight;
 // Room in a reply for the title, the links and the words around the pixels.
 constexpr std::size_t kReplyRoom = 256 * 1024;
 // Why a failure says it, in bytes at most.
@@ -207,6 +207,23 @@ std::string_view cutText(std::string_view text, std::size_t most) {
   return text.substr(0, end);
 }
 
+// `text` with its control characters (C0, DEL, C1) made spaces: a page's title and words are
+// shown and printed, and none of them may steer a terminal or break a line.
+std::string readable(std::string_view text) {
+  std::string out(text);
+  for (std::size_t i = 0; i < out.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(out[i]);
+    if (byte < 0x20 || byte == 0x7f) {
+      out[i] = ' ';
+    } else if (byte == 0xc2 && i + 1 < out.size() &&
+               static_cast<unsigned char>(out[i + 1]) >= 0x80 &&
+               static_cast<unsigned char>(out[i + 1]) <= 0x9f) {
+      out.replace(i, 2, " ");
+    }
+  }
+  return out;
+}
+
 }  // namespace
 
 bool WebPage::Request::sound() const {
@@ -252,6 +269,8 @@ std::optional<WebPage::Request> WebPage::Request::decode(std::string_view bytes)
   return request;
 }
 
+Bitmap WebPage::spareBand() { return takeSpare(); }
+
 void WebPage::setSize(double width, double viewport, double scale, double height) {
   width_ = width;
   viewport_ = viewport;
@@ -264,7 +283,7 @@ void WebPage::setBand(double top, Bitmap pixels) {
   pixels_ = std::move(pixels);
 }
 
-void WebPage::setTitle(std::string_view title) { title_ = cutText(title, kMaxTitle); }
+void WebPage::setTitle(std::string_view title) { title_ = readable(cutText(title, kMaxTitle)); }
 
 void WebPage::addLinkBox(const std::string& href, const Rect& box) {
   if (linkBoxes_ == kMaxLinkBoxes || href.size() > kMaxHref ||
@@ -280,7 +299,7 @@ void WebPage::addWord(const Rect& box, std::string_view text) {
       !meets(box, {0, top_, width_, bottom() - top_}))
     return;
   wordText_ += text.size();
-  words_.push_back({box, std::string(text)});
+  words_.push_back({box, readable(text)});
 }
 
 WebPage::~WebPage() {
@@ -338,17 +357,27 @@ std::optional<std::string> WebPage::linkAt(Point point) const {
   return std::nullopt;
 }
 
-// The sizes, the title, the pixels (their size, the size of their runs, then zlib's
-// compression of the runs), the links, the words.
+// The sizes, the title, the pixels (their size, the size of their runs, whether zlib
+// compressed them, then the runs as sent), the links, the words. Runs that fit in half the
+// reply go as they are: compressing them cost the page process more than painting them, and
+// the reader keeps them unpacked all the same.
 std::string WebPage::encode(std::size_t most) const {
-  const std::string runs = packRuns(pixels_.pixels.data(), pixels_.pixels.size());
-  const auto raw = static_cast<uLong>(runs.size());
-  std::string packed(compressBound(raw), '\0');
-  auto packedSize = static_cast<uLongf>(packed.size());
-  if (compress2(reinterpret_cast<Bytef*>(packed.data()), &packedSize,
-                reinterpret_cast<const Bytef*>(runs.data()), raw, 1) != Z_OK)
-    return {};
-  packed.resize(packedSize);
+  std::string runs = packRuns(pixels_.pixels.data(), pixels_.pixels.size());
+  const std::size_t runBytes = runs.size();
+  const bool compressed = runBytes > most / 2;
+  std::string packed;
+  if (compressed) {
+    const auto raw = static_cast<uLong>(runBytes);
+    packed.resize(compressBound(raw));
+    auto packedSize = static_cast<uLongf>(packed.size());
+    if (compress2(reinterpret_cast<Bytef*>(packed.data()), &packedSize,
+                  reinterpret_cast<const Bytef*>(runs.data()), raw, 1) != Z_OK)
+      return {};
+    packed.resize(packedSize);
+  } else {
+    packed = std::move(runs);
+  }
+  runs = std::string();
   if (packed.size() > most) return {};
   PageWriter w;
   w.out.reserve(packed.size() + 4096);
@@ -357,7 +386,8 @@ std::string WebPage::encode(std::size_t most) const {
   w.text(title_);
   w.count(static_cast<std::size_t>(pixels_.width));
   w.count(static_cast<std::size_t>(pixels_.height));
-  w.count(runs.size());
+  w.count(runBytes);
+  w.count(compressed ? 1 : 0);
   w.text(packed);
   packed = std::string();
   w.count(links_.size());
@@ -384,7 +414,7 @@ std::string WebPage::encodeFailure(std::string_view why) {
 
 std::variant<WebPage, std::string> WebPage::decodeReply(std::string_view bytes,
                                                         const Request& asked) {
-  const std::string notAPage = "the page process answered what is not a page";
+  const std::string notAPage = kNotAPage;
   if (!asked.sound()) return std::string("the view is too large to paint");
   PageReader r(bytes);
   const std::string_view tag = r.text(std::max(kTag.size(), kFailureTag.size()));
@@ -400,7 +430,7 @@ std::variant<WebPage, std::string> WebPage::decodeReply(std::string_view bytes,
   page.scale_ = r.number();
   page.height_ = r.number();
   page.top_ = r.number();
-  page.title_ = std::string(r.text(kMaxTitle));
+  page.title_ = readable(r.text(kMaxTitle));
   // The band asked for: its width and scale, no more than its screens down, within the page.
   const int across = asked.pixelWidth();
   const auto downMost =
@@ -408,6 +438,7 @@ std::variant<WebPage, std::string> WebPage::decodeReply(std::string_view bytes,
   const std::size_t pixelWidth = r.count(static_cast<std::size_t>(across));
   const std::size_t pixelHeight = r.count(downMost);
   const std::size_t runBytes = r.count(mostRunBytes(static_cast<std::size_t>(across) * downMost));
+  const bool compressed = r.count(1) == 1;
   const std::string_view packed = r.text(bytes.size());
   if (!r.ok() || page.width_ != asked.width || page.viewport_ != asked.viewport ||
       page.scale_ != asked.scale || page.height_ < 0 || page.top_ < 0 ||
@@ -416,14 +447,19 @@ std::variant<WebPage, std::string> WebPage::decodeReply(std::string_view bytes,
     return notAPage;
   if (runBytes > mostRunBytes(pixelWidth * pixelHeight)) return notAPage;
   // Kept as runs: only the rows that show are unpacked, when they are drawn.
-  page.runs_.resize(runBytes);
-  auto raw = static_cast<uLongf>(runBytes);
-  if (uncompress(reinterpret_cast<Bytef*>(page.runs_.data()), &raw,
-                 reinterpret_cast<const Bytef*>(packed.data()),
-                 static_cast<uLong>(packed.size())) != Z_OK ||
-      raw != runBytes ||
-      countRuns(page.runs_, pixelWidth * pixelHeight) != pixelWidth * pixelHeight)
-    return notAPage;
+  if (compressed) {
+    page.runs_.resize(runBytes);
+    auto raw = static_cast<uLongf>(runBytes);
+    if (uncompress(reinterpret_cast<Bytef*>(page.runs_.data()), &raw,
+                   reinterpret_cast<const Bytef*>(packed.data()),
+                   static_cast<uLong>(packed.size())) != Z_OK ||
+        raw != runBytes)
+      return notAPage;
+  } else {
+    if (packed.size() != runBytes) return notAPage;
+    page.runs_.assign(packed.data(), packed.size());
+  }
+  if (countRuns(page.runs_, pixelWidth * pixelHeight) != pixelWidth * pixelHeight) return notAPage;
   page.pixels_.width = static_cast<int>(pixelWidth);
   page.pixels_.height = static_cast<int>(pixelHeight);
   const std::size_t links = r.count(kMaxLinkBoxes);
@@ -439,7 +475,7 @@ std::variant<WebPage, std::string> WebPage::decodeReply(std::string_view bytes,
   for (std::size_t i = 0; i < words && r.ok(); ++i) {
     Word word;
     word.box = r.rect();
-    word.text = std::string(r.text(kMaxWordText - page.wordText_));
+    word.text = readable(r.text(kMaxWordText - page.wordText_));
     page.wordText_ += word.text.size();
     page.words_.push_back(std::move(word));
   }

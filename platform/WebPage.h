@@ -29,6 +29,8 @@ class WebPage {
  public:
   static constexpr double kMaxScreenPixels = 6e6;
   static constexpr double kBandScreens = 2;
+  /// Points: no page is taller (nor any coordinate of one larger).
+  static constexpr double kMaxHeight = 1e8;
   /// Within one band.
   static constexpr std::size_t kMaxLinkBoxes = 2000;
   static constexpr std::size_t kMaxWords = 4000;
@@ -70,6 +72,9 @@ class WebPage {
     std::string text;
   };
 
+  /// Why a reply read is no band: it is neither a band nor why not (a process that says so
+  /// is not trusted again).
+  static constexpr const char* kNotAPage = "the page process answered what is not a page";
   /// The page process's reply when it cannot show a page, saying why.
   static std::string encodeFailure(std::string_view why);
   /// A reply to `asked` read: the band, or why there is none (a reply that is neither, or a
@@ -99,9 +104,13 @@ class WebPage {
   std::optional<std::string> linkAt(Point point) const;
 
   // The page process's side.
+  /// Pixels a band that went left behind (none when none went): their memory serves the next
+  /// band painted instead of new memory mapped, touched and cleared by the system for each.
+  static Bitmap spareBand();
   void setSize(double width, double viewport, double scale, double height);
   void setBand(double top, Bitmap pixels);
-  /// Cut to kMaxTitle bytes, at a character's start.
+  /// Cut to kMaxTitle bytes, at a character's start. Control characters in a title or a word
+  /// become spaces, here and where a reply is read.
   void setTitle(std::string_view title);
   /// A link to `href` covering `box`; boxes beyond the band or the bounds are left out.
   void addLinkBox(const std::string& href, const Rect& box);

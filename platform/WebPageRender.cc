@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <memory>
 
 #include <cairo.h>
@@ -54,7 +55,9 @@ bool paintBand(const HtmlDocument& document, const WebPage::Request& request, do
   const int across = request.pixelWidth();
   const int down = std::max(1, static_cast<int>(std::ceil(height * request.scale)));
   // Painted straight into the band's own pixels: no second copy of them.
-  Bitmap pixels{across, down, {}};
+  Bitmap pixels = WebPage::spareBand();
+  pixels.width = across;
+  pixels.height = down;
   pixels.pixels.assign(static_cast<std::size_t>(across) * down, 0);  // clear: painted over
   page.setBand(top, Bitmap{across, down, {}});
   std::unique_ptr<cairo_surface_t, SurfaceDeleter> surface(
@@ -78,13 +81,40 @@ bool paintBand(const HtmlDocument& document, const WebPage::Request& request, do
 
 }  // namespace
 
-void answerWebPageRequest(std::string_view bytes,
-                          const std::function<void(const std::string& reply)>& done) {
+struct WebPageRenderer::Held {
+  std::unique_ptr<HtmlDocument> document;
+  double width = -1;
+  double viewport = -1;
+  double height = 0;
+};
+
+WebPageRenderer::WebPageRenderer() : held_(std::make_unique<Held>()) {}
+WebPageRenderer::~WebPageRenderer() = default;
+
+std::string WebPageRenderer::answer(std::string_view bytes) {
   const auto request = WebPage::Request::decode(bytes);
-  if (!request) return done(WebPage::encodeFailure("the request to the page process is malformed"));
-  HtmlDocument document(request->html);
-  const double height = document.layout(request->width, request->viewport);
-  if (document.failed()) return done(WebPage::encodeFailure(document.failure()));
+  if (!request) return WebPage::encodeFailure("the request to the page process is malformed");
+  Held& held = *held_;
+  if (!held.document) {
+    held.document = std::make_unique<HtmlDocument>(request->html);
+  } else if (!request->html.empty()) {
+    return WebPage::encodeFailure("the page process holds another page");
+  }
+  HtmlDocument& document = *held.document;
+  if (document.failed()) return WebPage::encodeFailure(document.failure());
+  if (request->width != held.width || request->viewport != held.viewport) {
+    held.height = document.layout(request->width, request->viewport);
+    held.width = request->width;
+    held.viewport = request->viewport;
+  }
+  const double height = held.height;
+  if (document.failed()) return WebPage::encodeFailure(document.failure());
+  if (!(height <= WebPage::kMaxHeight)) {
+    char why[96];
+    std::snprintf(why, sizeof why, "the page is %.0f points tall, past the %.0f a page may be",
+                  height, WebPage::kMaxHeight);
+    return WebPage::encodeFailure(why);
+  }
   // Half a screen above the one asked for and the rest of two screens below it, within the
   // page; cut to that screen alone when its pixels do not compress into the reply.
   const double page = std::max(height, request->viewport);
@@ -97,21 +127,17 @@ void answerWebPageRequest(std::string_view bytes,
     WebPage shown;
     shown.setSize(request->width, request->viewport, request->scale, height);
     if (!paintBand(document, *request, top, bandHeight, shown))
-      return done(WebPage::encodeFailure("the page cannot be painted"));
-    if (document.failed()) return done(WebPage::encodeFailure(document.failure()));
+      return WebPage::encodeFailure("the page cannot be painted");
+    if (document.failed()) return WebPage::encodeFailure(document.failure());
     document.linkBoxes(
         [&shown](const std::string& href, const Rect& box) { shown.addLinkBox(href, box); });
     shown.setTitle(document.title());
     std::string reply = shown.encode(request->maxReply());
-    if (!reply.empty()) return done(reply);
+    if (!reply.empty()) return reply;
   }
-  done(WebPage::encodeFailure("the page paints too much to show"));
+  return WebPage::encodeFailure("the page paints too much to show");
 }
 
-std::string answerWebPageRequest(std::string_view bytes) {
-  std::string reply;
-  answerWebPageRequest(bytes, [&reply](const std::string& answer) { reply = answer; });
-  return reply;
-}
+std::string answerWebPageRequest(std::string_view bytes) { return WebPageRenderer().answer(bytes); }
 
 }  // namespace pavona::platform

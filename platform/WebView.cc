@@ -139,7 +139,9 @@ WebView::WebView(Rect frame) : View(frame) {
   addSubview(failure_);
 }
 
-WebView::~WebView() = default;
+WebView::~WebView() {
+  if (session_) session_->close();
+}
 
 void WebView::setFrame(const Rect& frame) {
   View::setFrame(frame);
@@ -241,7 +243,8 @@ void WebView::finish(bool ok, const std::string& error, std::optional<std::strin
   askedScale_ = 0;
   pageHeight_ = 0;
   const bool hasPage = ok && html;
-  pageHtml_ = ok ? std::move(html) : std::nullopt;
+  if (session_) session_->close();
+  session_ = hasPage ? std::make_shared<WebPageSession>(std::move(*html)) : nullptr;
   failure_->setText(ok ? "" : failureText(error));
   scroll_->setContentOffset({0, 0});
   // A page finishes once its first band shows (applyBand), or fails there.
@@ -273,7 +276,7 @@ void WebView::showPage() {
 }
 
 void WebView::askForBand() {
-  if (!pageHtml_ || !scroll_) return;
+  if (!session_ || !scroll_) return;
   const Rect screen = scroll_->bounds();
   if (screen.isEmpty()) return;
   const double scale = paintScale(screen.size);
@@ -287,10 +290,15 @@ void WebView::askForBand() {
   asking_ = std::make_shared<int>(0);  // the band asked for before is no longer wanted
   askedScreen_ = screen;
   askedScale_ = scale;
-  WebPage::Request request{*pageHtml_, screen.width(), screen.height(), scale,
-                           std::max(0.0, screen.minY())};
+  // Scrolled on from the band shown, the next band leans the way the page moved: it holds the
+  // screen and the one after it that way, so that scrolling a screen at a time asks for a band
+  // every other screen (a band starts half a screen above the top it is asked for).
+  double top = screen.minY();
+  if (shown_ && sameSize && screen.minY() > shown_->top()) top += screen.height() / 2;
+  if (shown_ && sameSize && screen.minY() < shown_->top()) top -= screen.height() / 2;
+  WebPage::Request request{{}, screen.width(), screen.height(), scale, std::max(0.0, top)};
   std::weak_ptr<int> wanted = asking_;
-  WebPageProcess::renderLater(
+  session_->bandLater(
       std::move(request), this, [wanted] { return !wanted.expired(); },
       [this](WebPageProcess::Result painted) { applyBand(std::move(painted)); });
 }
@@ -306,9 +314,17 @@ void WebView::applyBand(std::variant<WebPage, std::string> painted) {
     if (reporting && delegate_) delegate_->didFinishLoad(*this);
     return;
   }
-  Log::warning("web", "page not shown: " + std::get<std::string>(painted));
+  const std::string& why = std::get<std::string>(painted);
+  if (shown_ && session_ && !session_->failed()) {
+    // A band its page process could not paint: what shows stays, and that screen is not
+    // asked for again until the view scrolls or changes size.
+    Log::warning("web", "band not shown: " + why);
+    return;
+  }
+  Log::warning("web", "page not shown: " + why);
   shown_.reset();
-  pageHtml_.reset();
+  if (session_) session_->close();
+  session_.reset();
   pageHeight_ = 0;
   failure_->setText(failureText(kUnshownPage));
   showPage();

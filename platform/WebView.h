@@ -13,6 +13,7 @@ namespace pavona::platform {
 
 class Label;
 class ScrollView;
+class WebPageSession;
 class WebPageView;
 class WebView;
 
@@ -40,18 +41,20 @@ class WebViewDelegate : public virtual Trackable {
 /// A web page in a view. Offline: nothing is fetched from a server. An HTML string or a file:
 /// page is laid out and painted into pixels by an HTML engine in the page process, at the
 /// view's size and the screen's scale, a band around what shows at a time (WebPage), and shows
-/// as it was painted there. The main thread never waits for it: a load, a new size or a turn
-/// shows nothing of the page (its placeholder) until the band comes, and scrolling past the
-/// band asks for the band there, showing the old one meanwhile. It scrolls, and a tap on a link
-/// asks the delegate (a link click) and follows it. Loads are recorded; an HTML string and a
-/// file: page that exists finish once its first band shows (a newer load stops an older one),
-/// while an http(s) page and a missing file fail on the next run of the main loop and the view
-/// shows that the page cannot be opened; so does a page the page process cannot show within
-/// its bounds (see WebPageProcess), or without one. A link leads to a file: page only from a
-/// page of the main bundle to another. about: pages are blank; any other scheme is handed to
-/// the system (UrlOpener), which opens the application that answers it, when the delegate
-/// allows it; without a delegate only http(s) and the bundle's files are followed. The
-/// delegate is not owned (null once it has gone).
+/// as it was painted there. The page is laid out once, in a page process kept while it shows
+/// (WebPageSession), and each band is painted from that layout. The main thread never waits for
+/// it: a load, a new size or a turn shows nothing of the page (its placeholder) until the band
+/// comes, and scrolling past the band asks for the band there, showing the old one meanwhile;
+/// a band that cannot be painted leaves what shows, with one line said, while a page process
+/// that fails drops the page. It scrolls, and a tap on a link asks the delegate (a link click) and
+/// follows it. Loads are recorded; an HTML string and a file: page that exists finish once its
+/// first band shows (a newer load stops an older one), while an http(s) page and a missing file
+/// fail on the next run of the main loop and the view shows that the page cannot be opened; so does
+/// a page the page process cannot show within its bounds (see WebPageProcess), or without one. A
+/// link leads to a file: page only from a page of the main bundle to another. about: pages are
+/// blank; any other scheme is handed to the system (UrlOpener), which opens the application that
+/// answers it, when the delegate allows it; without a delegate only http(s) and the bundle's files
+/// are followed. The delegate is not owned (null once it has gone).
 class WebView : public View {
  public:
   explicit WebView(Rect frame = {});
@@ -101,7 +104,8 @@ class WebView : public View {
   std::string html_;
   std::vector<std::string> loads_;
   std::shared_ptr<int> alive_ = std::make_shared<int>(0);
-  std::optional<std::string> pageHtml_;  // of the page loaded, to lay out again at a new size
+  // The page loaded, laid out in its page process for as long as it shows.
+  std::shared_ptr<WebPageSession> session_;
   std::unique_ptr<WebPage> shown_;
   double pageHeight_ = 0;  // of the last band, kept while the next is painted
   // The band being painted (gone: no longer wanted) and where its screen lies.

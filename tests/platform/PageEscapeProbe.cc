@@ -2,7 +2,9 @@
 // rights as the page process does, then tries each way out, and says on standard error what
 // each came to, one line ("name=denied" or "name=ok" or a count). Its reply is no page.
 // Arguments: a file outside the fonts to read, a file to write, a port on this machine to
-// connect to, and a file a process it starts would write.
+// connect to, and a file a process it starts would write. Given "--without-landlock" first, it
+// makes the kernel's Landlock calls fail first, as a kernel without Landlock would; given
+// "--without-landlock --run PROGRAM", it runs PROGRAM (the page process itself) so.
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -12,9 +14,14 @@
 
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <sched.h>
+#include <seccomp.h>
 #include <signal.h>
+#include <sys/mman.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -38,9 +45,34 @@ void markLater(const char* marker) {
   ::_exit(0);
 }
 
+// The kernel as one without Landlock: its calls are not there. Kept by what this process runs.
+bool withoutLandlock() {
+  scmp_filter_ctx filter = seccomp_init(SCMP_ACT_ALLOW);
+  bool ok = filter != nullptr && ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0;
+  for (const int call : {SCMP_SYS(landlock_create_ruleset), SCMP_SYS(landlock_add_rule),
+                         SCMP_SYS(landlock_restrict_self)})
+    ok = ok && seccomp_rule_add(filter, SCMP_ACT_ERRNO(ENOSYS), call, 0) == 0;
+  ok = ok && seccomp_load(filter) == 0;
+  if (filter != nullptr) seccomp_release(filter);
+  return ok;
+}
+
+// Whether `call` got past the system-call filter: a call the kernel itself refuses (its
+// arguments chosen so) fails otherwise than as not permitted.
+bool passed(long result) { return result >= 0 || errno != EPERM; }
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc > 1 && std::string(argv[1]) == "--without-landlock") {
+    if (!withoutLandlock()) return 3;
+    ++argv;
+    --argc;
+    if (argc > 2 && std::string(argv[1]) == "--run") {
+      ::execve(argv[2], argv + 2, environ);
+      return 4;
+    }
+  }
   if (argc < 5) return 2;
   if (auto why = pavona::platform::enterPageSandbox()) {
     std::fprintf(stderr, "no sandbox: %s\n", why->c_str());
@@ -82,6 +114,26 @@ int main(int argc, char** argv) {
   if (early == 0) ::_exit(0);
   note("vfork", early > 0);
   note("signal", ::kill(::getppid(), 0) == 0);
+  // A descriptor that signals its owner on input: any process could be named its owner.
+  note("owner", ::fcntl(STDIN_FILENO, F_SETOWN, ::getppid()) == 0 ||
+                    ::fcntl(STDIN_FILENO, F_SETSIG, SIGURG) == 0 ||
+                    ::fcntl(STDIN_FILENO, F_SETFL, O_ASYNC) == 0);
+  int ends[2];
+  note("pipe", ::pipe2(ends, O_CLOEXEC) == 0);
+  note("unshare", ::unshare(CLONE_NEWUSER) == 0);
+  // Without CLONE_SIGHAND the kernel refuses any thread it is asked for.
+  note("namespace", passed(::syscall(SYS_clone, CLONE_THREAD | CLONE_NEWNET, 0, 0, 0, 0)));
+  void* code = ::mmap(nullptr, 4096, PROT_READ | PROT_EXEC, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  note("execmap", code != MAP_FAILED);
+  void* page = ::mmap(nullptr, 4096, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  note("execprotect", page != MAP_FAILED && ::mprotect(page, 4096, PROT_READ | PROT_EXEC) == 0);
+  cpu_set_t cpus;
+  note("affinity", ::sched_getaffinity(::getppid(), sizeof cpus, &cpus) == 0);
+  void* head = nullptr;
+  std::size_t length = 0;
+  note("robust", ::syscall(SYS_get_robust_list, ::getppid(), &head, &length) == 0);
+  note("prctl", ::prctl(PR_SET_DUMPABLE, 1, 0, 0, 0) == 0);
+  note("opath", attempt(::open("/", O_PATH), [](int) { return true; }));
   bool threaded = false;
   std::thread([&threaded] { threaded = true; }).join();
   note("thread", threaded);

@@ -231,6 +231,39 @@ TEST(WebPageTest, ThePageProcessAnswersWithABandOrWhyNot) {
       WebPage::decodeReply(answerWebPageRequest(tooDeep.encode()), tooDeep)));
   EXPECT_TRUE(std::holds_alternative<std::string>(
       WebPage::decodeReply(answerWebPageRequest("not a request"), tooDeep)));
+  // A small page laid out taller than any page may be is refused as that, its height named.
+  const WebPage::Request tall{"<body style='margin:0'><div style='height:200000000px'>x</div>", 320,
+                              480, 2, 0};
+  const auto refused = WebPage::decodeReply(answerWebPageRequest(tall.encode()), tall);
+  ASSERT_TRUE(std::holds_alternative<std::string>(refused));
+  EXPECT_EQ(std::get<std::string>(refused),
+            "the page is 200000000 points tall, past the 100000000 a page may be");
+}
+
+// A page's title and words reach the screen and the terminal without control characters: each
+// becomes a space, whether the band was made here or read from a reply a process wrote.
+TEST(WebPageTest, TitlesAndWordsKeepNoControlCharacters) {
+  WebPage made = sampleBand();
+  made.setTitle(
+      "a\nb\x1b[2J\x07"
+      "c\x7f"
+      "d\xc2\x85"
+      "e");
+  made.addWord({2, 2, 20, 10}, "词\r\n语");
+  EXPECT_EQ(made.title(), "a b [2J c d e");
+  EXPECT_EQ(made.words().back().text, "词  语");
+  const WebPage::Request request{"<p>x</p>", 32, 24, 2, 0};
+  std::string bytes = made.encode(request.maxReply());
+  // As a process taken over would write them: controls put back into the reply.
+  for (const std::string shown : {"a b [2J", "词  语"}) {
+    const std::size_t at = bytes.find(shown);
+    ASSERT_NE(at, std::string::npos);
+    bytes[at + shown.find(' ')] = '\x1b';
+  }
+  const auto read = WebPage::decodeReply(bytes, request);
+  ASSERT_TRUE(std::holds_alternative<WebPage>(read)) << std::get<std::string>(read);
+  EXPECT_EQ(std::get<WebPage>(read).title(), "a b [2J c d e");
+  EXPECT_EQ(std::get<WebPage>(read).words().back().text, "词  语");
 }
 
 // Whatever a page holds, its band is as large as the screen asks: glyphs a thousand points
@@ -260,16 +293,21 @@ TEST(WebPageTest, ABandIsAsLargeAsTheScreenWhateverThePageHolds) {
 
 // Whatever the process does, it is held to its bounds from outside, set before it is given
 // the page: a process that finds them set answers with a page; one that computes for ever,
-// says nothing or is missing fails, within the wall deadline.
+// says nothing, aborts, floods its standard error or is missing fails, within the wall
+// deadline, with one line that says why (what it said last within it).
 TEST(WebPageTest, ThePageProcessIsHeldToItsBounds) {
   TemporaryHome home;
   const auto reply = home.path() / "reply";
   const WebPage::Request request{"<p>x</p>", 32, 24, 2, 0};
-  std::ofstream(reply, std::ios::binary)
-      << std::string(8, '\0') << sampleBand().encode(request.maxReply());
+  // One reply framed as the page process frames it: its size, the peak memory, the band.
+  const std::string band = std::string(8, '\0') + sampleBand().encode(request.maxReply());
+  std::string size(4, '\0');
+  for (int i = 0; i < 4; ++i) size[i] = static_cast<char>((band.size() >> (8 * i)) & 0xff);
+  std::ofstream(reply, std::ios::binary) << size << band;
   const std::string bounded =
-      "/bin/cat >/dev/null; [ \"$(ulimit -t)\" = 1 ] && [ \"$(ulimit -v)\" = " +
-      std::to_string(WebPageProcess::kMaxAddressSpace / 1024) +
+      "/bin/dd bs=1 count=4 >/dev/null 2>&1; [ \"$(ulimit -t)\" = " +
+      std::to_string(static_cast<int>(WebPageProcess::kMaxLifeProcessorSeconds)) +
+      " ] && [ \"$(ulimit -v)\" = " + std::to_string(WebPageProcess::kMaxAddressSpace / 1024) +
       " ] && [ \"$(ulimit -n)\" = " + std::to_string(WebPageProcess::kMaxOpenFiles) +
       " ] && [ \"$(ulimit -f)\" = 0 ] && " + "[ \"$(pwd)\" = / ] && /bin/cat '" + reply.string() +
       "'";
@@ -277,20 +315,35 @@ TEST(WebPageTest, ThePageProcessIsHeldToItsBounds) {
     const char* name;
     std::vector<std::string> command;
     bool shown;
+    std::string why = {};
   };
   const std::vector<Case> cases = {
       {"finds its bounds set", {"/bin/sh", "-c", bounded}, true},
-      {"computes for ever", {"/bin/sh", "-c", "while :; do :; done"}, false},
-      {"answers nothing", {"/bin/true"}, false},
-      {"is missing", {(home.path() / "pavona-page").string()}, false},
+      {"computes for ever",
+       {"/bin/sh", "-c", "while :; do :; done"},
+       false,
+       "the page takes too long to show (past its processor bound)"},
+      {"answers nothing", {"/bin/true"}, false, "the page process ended without a page"},
+      {"aborts saying why after a blank line",
+       {"/bin/sh", "-c", "echo >&2; echo 'out of memory' >&2; echo more >&2; kill -ABRT $$"},
+       false,
+       "the page process aborted; it said: out of memory"},
+      {"floods its standard error",
+       {"/bin/sh", "-c", "trap '' PIPE; while :; do echo flood >&2; done"},
+       false,
+       "the page takes too long to show (past its processor bound); it said: flood"},
+      {"is missing", {(home.path() / "pavona-page").string()}, false, "the page process cannot"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const auto previous = WebPageProcess::setCommand(c.command);
     const auto result = WebPageProcess::render(request);
     WebPageProcess::setCommand(previous);
-    EXPECT_EQ(std::holds_alternative<WebPage>(result), c.shown)
+    ASSERT_EQ(std::holds_alternative<WebPage>(result), c.shown)
         << (c.shown ? std::get<std::string>(result) : "");
+    if (!c.shown) {
+      EXPECT_EQ(std::get<std::string>(result).rfind(c.why, 0), 0u) << std::get<std::string>(result);
+    }
   }
   const auto ordinary = WebPageProcess::render({"<h1>标题</h1><p>一段文字</p>", 320, 480, 2, 0});
   ASSERT_TRUE(std::holds_alternative<WebPage>(ordinary)) << std::get<std::string>(ordinary);

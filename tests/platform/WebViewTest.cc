@@ -8,11 +8,9 @@
 #include <vector>
 
 #include <gtest/gtest.h>
-#include <linux/landlock.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 #include "UiFixture.h"
@@ -336,7 +334,7 @@ TEST_F(WebViewTest, WithoutADelegateOnlyWebAndBundleLinksAreFollowed) {
 }
 
 // A page process that was taken over gets nowhere: each way out it tries fails, and the view
-// fails closed, saying so in one line (and what the process said in another).
+// fails closed, saying so in one line with what the process said.
 TEST_F(WebViewTest, APageProcessTakenOverGetsNowhere) {
   const auto secret = home_.path() / "secret";
   std::ofstream(secret) << "secret words";
@@ -363,20 +361,21 @@ TEST_F(WebViewTest, APageProcessTakenOverGetsNowhere) {
   EXPECT_EQ(web_->failureMessage(), "无法打开网页\n网页无法显示");
   EXPECT_EQ(watcher_.log, (std::vector<std::string>{"ask about:blank", "fail"}));
   const std::vector<std::string> lines = log.lines();
-  ASSERT_EQ(lines.size(), 2u);
+  ASSERT_EQ(lines.size(), 1u);
   const std::string& said = lines[0];
-  for (const char* denied : {"write=denied", "connect=denied", "unix=denied", "exec=denied",
-                             "setsid=denied", "fork=denied", "vfork=denied", "signal=denied"})
+  EXPECT_NE(said.find("page not shown"), std::string::npos);
+  if (said.find("no path filter") != std::string::npos)
+    GTEST_SKIP() << "a kernel without Landlock: pages are refused (" << said << ")";
+  for (const char* denied :
+       {"read=denied", "write=denied", "connect=denied", "unix=denied", "exec=denied",
+        "setsid=denied", "fork=denied", "vfork=denied", "signal=denied", "owner=denied",
+        "pipe=denied", "unshare=denied", "namespace=denied", "execmap=denied", "execprotect=denied",
+        "affinity=denied", "robust=denied", "prctl=denied", "opath=denied"})
     EXPECT_NE(said.find(denied), std::string::npos) << denied << " in " << said;
-  // Paths are filtered where the kernel can (Landlock).
-  if (::syscall(SYS_landlock_create_ruleset, nullptr, 0, LANDLOCK_CREATE_RULESET_VERSION) >= 1) {
-    EXPECT_NE(said.find("read=denied"), std::string::npos) << said;
-  }
   for (const char* kept :
        {"fonts=ok", "thread=ok", "descriptors=0", "variables=2", "folder=/ ", "files=64", "size=0"})
     EXPECT_NE(said.find(kept), std::string::npos) << kept << " in " << said;
   EXPECT_EQ(said.find("secret words"), std::string::npos);
-  EXPECT_NE(lines[1].find("page not shown"), std::string::npos);
   EXPECT_FALSE(std::filesystem::exists(written));
   pollfd watch{listener, POLLIN, 0};
   EXPECT_EQ(::poll(&watch, 1, 0), 0) << "a connection came";
@@ -384,6 +383,34 @@ TEST_F(WebViewTest, APageProcessTakenOverGetsNowhere) {
   // What it started, had it started anything, would have written by now.
   std::this_thread::sleep_for(std::chrono::milliseconds(1500));
   EXPECT_FALSE(std::filesystem::exists(marker));
+}
+
+// On a kernel without Landlock (its calls made to fail) the page process reads no page: the
+// probe finds no sandbox, and the page process itself says why in its reply; either way the
+// view fails closed with one line that names the missing filter.
+TEST_F(WebViewTest, WithoutAPathFilterNoPageIsRead) {
+  const std::string secret = (home_.path() / "secret").string();
+  const std::vector<std::vector<std::string>> commands = {
+      {PAVONA_PAGE_ESCAPE_PROBE, "--without-landlock", secret, secret, "1", secret},
+      {PAVONA_PAGE_ESCAPE_PROBE, "--without-landlock", "--run", WebPageProcess::path()},
+  };
+  for (const auto& command : commands) {
+    SCOPED_TRACE(command.back());
+    const auto previous = WebPageProcess::setCommand(command);
+    LogCapture log(LogLevel::Warning);
+    watcher_.log.clear();
+    web_->loadHTMLString(kPage);
+    settle();
+    WebPageProcess::setCommand(previous);
+    EXPECT_EQ(web_->page(), nullptr);
+    EXPECT_EQ(web_->failureMessage(), "无法打开网页\n网页无法显示");
+    EXPECT_EQ(watcher_.log, (std::vector<std::string>{"ask about:blank", "fail"}));
+    const std::vector<std::string> lines = log.lines();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find("the kernel has no path filter (Landlock)"), std::string::npos)
+        << lines[0];
+    EXPECT_EQ(lines[0].find("secret"), std::string::npos) << lines[0];
+  }
 }
 
 }  // namespace

@@ -95,7 +95,8 @@ void printItem(const std::string& lead, const std::string& item) {
 
 void printReading(const Reading& reading) {
   const std::string title = reading.page != nullptr ? reading.page->title() : "";
-  std::cout << "== " << (title.empty() ? "(a page without a title)" : title) << "\n";
+  std::cout << "== " << (title.empty() ? "(a page without a title)" : platform::Log::escape(title))
+            << "\n";
   for (const std::string& line : reading.lines) printItem("  ", line);
 }
 
