@@ -291,6 +291,75 @@ TEST(WebPageTest, ABandIsAsLargeAsTheScreenWhateverThePageHolds) {
   }
 }
 
+// A frame as the page process and its reader send them: its size in four bytes, then itself.
+std::string framed(const std::string& bytes) {
+  std::string size(4, '\0');
+  for (int i = 0; i < 4; ++i) size[i] = static_cast<char>((bytes.size() >> (8 * i)) & 0xff);
+  return size + bytes;
+}
+
+// One page process serves every band of its page: the page goes with the first request alone,
+// it is laid out once and again only at another size; a band the process says it cannot paint
+// fails alone, while a process that answers what is not a page fails the page for good.
+TEST(WebPageTest, OnePageProcessServesEveryBandOfItsPage) {
+  std::string page = "<body style='margin:0'>";
+  for (int i = 0; i < 60; ++i)
+    page += "<div style='height:100px'>段落" + std::to_string(i) + "</div>";
+  WebPageSession session(page);
+  for (const double top : {0.0, 1000.0, 5000.0, 300.0}) {
+    SCOPED_TRACE(top);
+    const auto band = session.band({{}, 320, 480, 2, top});
+    ASSERT_TRUE(std::holds_alternative<WebPage>(band)) << std::get<std::string>(band);
+    EXPECT_EQ(std::get<WebPage>(band).height(), 6000);
+    EXPECT_TRUE(std::get<WebPage>(band).covers({0, top, 320, 480}));
+  }
+  const auto turned = session.band({{}, 480, 320, 2, 0});
+  ASSERT_TRUE(std::holds_alternative<WebPage>(turned)) << std::get<std::string>(turned);
+  EXPECT_EQ(std::get<WebPage>(turned).width(), 480);
+  EXPECT_FALSE(session.failed());
+
+  // A process that answers a band, then why it cannot paint the next, then what is no page.
+  TemporaryHome home;
+  const WebPage::Request request{"<p>x</p>", 32, 24, 2, 0};
+  const WebPage::Request later{{}, 32, 24, 2, 0};
+  const std::string peak(8, '\0');
+  struct Answer {
+    std::string reply;
+    std::string why;  // empty: a band
+    bool failed;
+  };
+  const std::vector<Answer> answers = {
+      {sampleBand().encode(request.maxReply()), "", false},
+      {WebPage::encodeFailure("the page cannot be painted"), "the page cannot be painted", false},
+      {"not a page", WebPage::kNotAPage, true},
+  };
+  std::string script;
+  for (std::size_t i = 0; i < answers.size(); ++i) {
+    const auto file = home.path() / ("answer" + std::to_string(i));
+    std::ofstream(file, std::ios::binary) << framed(peak + answers[i].reply);
+    script += "head -c " + std::to_string(framed((i == 0 ? request : later).encode()).size()) +
+              " >/dev/null; cat '" + file.string() + "'; ";
+  }
+  const auto previous = WebPageProcess::setCommand({"/bin/sh", "-c", script + "sleep 30"});
+  WebPageSession scripted(request.html);
+  for (const Answer& answer : answers) {
+    SCOPED_TRACE(answer.why);
+    const auto band = scripted.band(request);
+    if (answer.why.empty()) {
+      EXPECT_TRUE(std::holds_alternative<WebPage>(band)) << std::get<std::string>(band);
+    } else {
+      ASSERT_TRUE(std::holds_alternative<std::string>(band));
+      EXPECT_EQ(std::get<std::string>(band), answer.why);
+    }
+    EXPECT_EQ(scripted.failed(), answer.failed);
+  }
+  // Failed for good: no process is asked again.
+  const auto after = scripted.band(request);
+  ASSERT_TRUE(std::holds_alternative<std::string>(after));
+  EXPECT_EQ(std::get<std::string>(after), WebPage::kNotAPage);
+  WebPageProcess::setCommand(previous);
+}
+
 // Whatever the process does, it is held to its bounds from outside, set before it is given
 // the page: a process that finds them set answers with a page; one that computes for ever,
 // says nothing, aborts, floods its standard error or is missing fails, within the wall
@@ -299,11 +368,9 @@ TEST(WebPageTest, ThePageProcessIsHeldToItsBounds) {
   TemporaryHome home;
   const auto reply = home.path() / "reply";
   const WebPage::Request request{"<p>x</p>", 32, 24, 2, 0};
-  // One reply framed as the page process frames it: its size, the peak memory, the band.
-  const std::string band = std::string(8, '\0') + sampleBand().encode(request.maxReply());
-  std::string size(4, '\0');
-  for (int i = 0; i < 4; ++i) size[i] = static_cast<char>((band.size() >> (8 * i)) & 0xff);
-  std::ofstream(reply, std::ios::binary) << size << band;
+  // One reply framed as the page process frames it: the peak memory, then the band.
+  std::ofstream(reply, std::ios::binary)
+      << framed(std::string(8, '\0') + sampleBand().encode(request.maxReply()));
   const std::string bounded =
       "/bin/dd bs=1 count=4 >/dev/null 2>&1; [ \"$(ulimit -t)\" = " +
       std::to_string(static_cast<int>(WebPageProcess::kMaxLifeProcessorSeconds)) +
