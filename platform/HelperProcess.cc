@@ -194,7 +194,7 @@ void reapLater(pid_t pid) {
 // ended, so the group's id cannot have passed to other processes. One that was killed rather
 // than ended by itself is reaped in the background, unless its `usage` is asked for.
 void reap(pid_t pid, const std::function<bool()>& wanted, SteadyClock::time_point deadline,
-          bool endNow, rusage* usage = nullptr, int* status = nullptr) {
+          bool endNow, rusage* usage = nullptr) {
   bool ended = false;
   if (!endNow) {
     while (SteadyClock::now() < deadline && (!wanted || wanted())) {
@@ -207,11 +207,11 @@ void reap(pid_t pid, const std::function<bool()>& wanted, SteadyClock::time_poin
   }
   ::kill(-pid, SIGKILL);
   ::kill(pid, SIGKILL);  // in case it left its group
-  if (!ended && usage == nullptr && status == nullptr) {
+  if (!ended && usage == nullptr) {
     reapLater(pid);
     return;
   }
-  while (::wait4(pid, status, 0, usage) < 0 && errno == EINTR) {
+  while (::wait4(pid, nullptr, 0, usage) < 0 && errno == EINTR) {
   }
 }
 
@@ -250,8 +250,7 @@ HelperOutcome exchangeWithHelper(const std::vector<std::string>& command,
   const HelperOutcome outcome = talk(ours.get(), request, maxReply, deadline, wanted, reply,
                                      errorsOurs, errors ? errors : &ignored);
   ours.reset();
-  reap(pid, wanted, deadline, outcome != HelperOutcome::kReplied, usage,
-       confinement ? confinement->status : nullptr);
+  reap(pid, wanted, deadline, outcome != HelperOutcome::kReplied, usage);
   // What it said last: its group has ended, so what the pipe holds is all there is (a
   // process that left the group and keeps the pipe open is not waited for).
   if (errorsOurs.get() >= 0) (void)readErrors(errorsOurs.get(), errors ? errors : &ignored);

@@ -17,8 +17,6 @@ namespace pavona::platform {
 struct HelperConfinement {
   static constexpr std::size_t kMaxErrors = 4096;
   std::string* errors = nullptr;
-  /// When given: how the helper ended (as waitpid says), or -1 when it was not waited for.
-  int* status = nullptr;
 };
 
 /// How a helper's exchange ended.
