@@ -23,6 +23,7 @@
 #include "platform/UrlOpener.h"
 #include "platform/WebPage.h"
 #include "platform/WebPageProcess.h"
+#include "platform/WebPageRender.h"
 #include "platform/WebView.h"
 
 namespace pavona::platform {
@@ -299,6 +300,56 @@ TEST_F(WebViewTest, ScrollingPastTheBandAsksForTheBandThere) {
     EXPECT_EQ(band.linkAt({10, y + 10}), "#p" + std::to_string(static_cast<int>(y) / 100));
   }
   EXPECT_FALSE(inkedRows().empty());
+}
+
+// A frame as the page process sends it: its size in four bytes, then itself.
+std::string pageFrame(const std::string& bytes) {
+  std::string size(4, '\0');
+  for (int i = 0; i < 4; ++i) size[i] = static_cast<char>((bytes.size() >> (8 * i)) & 0xff);
+  return size + bytes;
+}
+
+// A band the page process says it cannot paint leaves the page shown, with one line; the page
+// is dropped only when its process fails (here: it answers what is no page).
+TEST_F(WebViewTest, ABandThatCannotBePaintedLeavesThePageShown) {
+  std::string page = "<body style='margin:0'>";
+  for (int i = 0; i < 40; ++i)
+    page += "<div style='height:100px'>段落" + std::to_string(i) + "</div>";
+  const double scale = Screen::main().scale();
+  const WebPage::Request first{page, 320, 480, scale, 0};
+  const WebPage::Request later{{}, 320, 480, scale, 0};
+  const std::string peak(8, '\0');
+  const std::vector<std::string> replies = {answerWebPageRequest(first.encode()),
+                                            WebPage::encodeFailure("the page cannot be painted"),
+                                            "not a page"};
+  std::string script;
+  for (std::size_t i = 0; i < replies.size(); ++i) {
+    const auto file = home_.path() / ("reply" + std::to_string(i));
+    std::ofstream(file, std::ios::binary) << pageFrame(peak + replies[i]);
+    script += "head -c " + std::to_string(pageFrame((i == 0 ? first : later).encode()).size()) +
+              " >/dev/null; cat '" + file.string() + "'; ";
+  }
+  const auto previous = WebPageProcess::setCommand({"/bin/sh", "-c", script + "sleep 30"});
+  web_->loadHTMLString(page);
+  settle();
+  ASSERT_NE(web_->page(), nullptr);
+  struct Step {
+    double y;
+    const char* said;
+    bool shown;
+  };
+  for (const Step& step : {Step{2000, "band not shown: the page cannot be painted", true},
+                           Step{3000, "page not shown: the page process answered", false}}) {
+    SCOPED_TRACE(step.y);
+    LogCapture log(LogLevel::Warning);
+    web_->scrollView().setContentOffset({0, step.y});
+    loop().runUntil([&log] { return !log.lines().empty(); }, 30);
+    ASSERT_EQ(log.lines().size(), 1u);
+    EXPECT_EQ(log.lines()[0].find(step.said) != std::string::npos, true) << log.lines()[0];
+    EXPECT_EQ(web_->page() != nullptr, step.shown);
+    EXPECT_EQ(web_->failureMessage().has_value(), !step.shown);
+  }
+  WebPageProcess::setCommand(previous);
 }
 
 // Without a delegate to ask, a link leads only to an http(s) page or a file of the bundle: a
