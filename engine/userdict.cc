@@ -12,6 +12,8 @@
 #include <ctime>
 #include <memory>
 #include <mutex>
+#include <string>
+#include <vector>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -155,6 +157,29 @@ void clear_dead_temporaries(const std::string& path) {
     ::unlinkat(::dirfd(dir), name.c_str(), 0);
   }
   ::closedir(dir);
+}
+
+// The journals of this file ("<name>.pending.<pid>.<n>" beside it): what programs that
+// could not save at their end kept for the next save.
+std::vector<std::string> journals_of(const std::string& path) {
+  const size_t slash = path.find_last_of('/');
+  const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash);
+  const std::string prefix =
+      (slash == std::string::npos ? path : path.substr(slash + 1)) + ".pending.";
+  std::vector<std::string> found;
+  DIR* dir = ::opendir(folder.c_str());
+  if (dir == nullptr) return found;
+  while (const struct dirent* entry = ::readdir(dir)) {
+    const std::string name = entry->d_name;
+    // A journal's own temporary is no journal yet.
+    if (name.compare(0, prefix.size(), prefix) != 0 || name.find(".tmp") != std::string::npos) {
+      continue;
+    }
+    found.push_back(folder + "/" + name);
+  }
+  ::closedir(dir);
+  std::sort(found.begin(), found.end());
+  return found;
 }
 
 // Whether another program held the save lock past the wait: later saves of this process then
@@ -352,7 +377,7 @@ void UserDict::set_base_score(uint32_t id_index, uint32_t score) {
   base_scores_[id_index] = score;
 }
 
-void UserDict::merge_saved(const std::vector<uint8_t>& bytes) {
+void UserDict::merge_saved(const std::vector<uint8_t>& bytes, bool journal) {
   UserDict saved;
   saved.first_letter_ = first_letter_;
   saved.start_id_ = start_id_;
@@ -362,7 +387,8 @@ void UserDict::merge_saved(const std::vector<uint8_t>& bytes) {
   const size_t spare_lemmas = spare_lemmas_;
   const size_t spare_bytes = spare_bytes_;
   const int64_t now = clock_();
-  int64_t total = saved.info_.total_nfreq + (info_.total_nfreq - base_total_nfreq_);
+  int64_t total = journal ? info_.total_nfreq
+                          : saved.info_.total_nfreq + (info_.total_nfreq - base_total_nfreq_);
   for (size_t i = 0; i < saved.offsets_.size(); ++i) {
     const uint32_t offset = saved.offsets_[i] & kOffsetMask;
     const uint16_t len = saved.lemma_len_at(offset);
@@ -387,11 +413,20 @@ void UserDict::merge_saved(const std::vector<uint8_t>& bytes) {
       if (id == 0) break;  // no room left: what this one holds is kept
       const int64_t added = index_of_id(id);
       if (added >= 0) scores_[static_cast<size_t>(added)] = theirs;
-      set_base_score(id - start_id_, theirs);
+      if (!journal) set_base_score(id - start_id_, theirs);
       queue_sync(offsets_by_id_[id - start_id_]);
       continue;
     }
     const size_t index = static_cast<size_t>(at);
+    if (journal) {
+      // What a program kept for the next save: taken as this one's own changes, the larger
+      // count, nothing removed.
+      if (removed || (offsets_[index] & kRemovedBit)) continue;
+      const uint32_t count = std::max(scores_[index] & 0xFFFF, theirs & 0xFFFF);
+      const uint32_t week = std::max(scores_[index] >> 16, theirs >> 16);
+      scores_[index] = week << 16 | count;
+      continue;
+    }
     if (removed) {
       if (!(offsets_[index] & kRemovedBit)) remove_lemma(ids_[index]);
       continue;
@@ -412,7 +447,7 @@ void UserDict::merge_saved(const std::vector<uint8_t>& bytes) {
   spare_lemmas_ = spare_lemmas;
   spare_bytes_ = spare_bytes;
   info_.total_nfreq = static_cast<int32_t>(std::clamp<int64_t>(total, 0, INT32_MAX));
-  base_total_nfreq_ = saved.info_.total_nfreq;
+  if (!journal) base_total_nfreq_ = saved.info_.total_nfreq;
   info_.free_count = 0;
   info_.free_size = 0;
   for (uint32_t word : offsets_) {
@@ -554,6 +589,24 @@ void UserDict::save_step(const char* step) {
   if (save_step_hook()) save_step_hook()(step);
 }
 
+void UserDict::write_journal() {
+  static std::atomic<unsigned> sequence{0};
+  const std::string journal =
+      path_ + ".pending." + std::to_string(::getpid()) + "." + std::to_string(++sequence);
+  std::string tmp;
+  std::string error;
+  struct stat st {};
+  if (write_temporary(journal, file_bytes(), &tmp, &st, &error) &&
+      std::rename(tmp.c_str(), journal.c_str()) == 0) {
+    save_failure_ = "another program holds its lock: what was learned is kept in " +
+                    journal.substr(journal.find_last_of('/') + 1) + " for the next save";
+  } else {
+    if (!tmp.empty()) ::unlink(tmp.c_str());
+    save_failure_ = "another program holds its lock, and " + error;
+  }
+  if (save_report()) save_report()(save_failure_);
+}
+
 void UserDict::set_save_report(SaveReport report) { save_report() = std::move(report); }
 
 UserDict::SaveReport& UserDict::save_report() {
@@ -569,15 +622,21 @@ bool UserDict::save() {
 
 bool UserDict::save_merged() {
   save_failure_.clear();
+  held_ = false;
   if (read_only_) return false;
   SaveLock lock(path_);
   // Its holder (stopped, or slow) may rename what it merged at any moment: a write now would
   // be lost then, or lose what it holds. The changes stay in memory for a later save.
   if (lock.held_elsewhere()) {
+    held_ = true;
     save_failure_ = "another program holds its lock: what was learned is kept until it is free";
     return false;
   }
-  if (lock.locked()) clear_dead_temporaries(path_);
+  std::vector<std::string> journals;
+  if (lock.locked()) {
+    clear_dead_temporaries(path_);
+    journals = journals_of(path_);
+  }
   for (int attempt = 0; attempt < kSaveAttempts; ++attempt) {
     // Another object (of this process or another) saved since this one read or wrote the
     // file: what it saved is merged in first.
@@ -601,6 +660,16 @@ bool UserDict::save_merged() {
     } else {
       save_step("read");
     }
+    // Taken in once, as this one's own changes: a merge again keeps them.
+    for (const std::string& journal : attempt == 0 ? journals : std::vector<std::string>{}) {
+      std::vector<uint8_t> bytes;
+      bool missing = false;
+      bool read_only = false;
+      struct stat st {};
+      if (read_file(journal, &bytes, &missing, &read_only, &st) && !missing) {
+        merge_saved(bytes, true);
+      }
+    }
     save_step("merged");
     std::string tmp;
     std::string error;
@@ -619,6 +688,7 @@ bool UserDict::save_merged() {
       generation_ = ++g_generation;
       g_last_write_generation.store(generation_);
       state_ = kStateSynced;
+      for (const std::string& journal : journals) ::unlink(journal.c_str());
       save_step("renamed");
       return true;
     }
@@ -636,7 +706,7 @@ bool UserDict::write_back() {
 
 bool UserDict::close_dict() {
   if (state_ == kStateNone) return true;
-  if (state_ > kStateSynced) write_back();
+  if (state_ > kStateSynced && !write_back() && held_) write_journal();
   free_all();
   clear_caches();
   state_ = kStateNone;

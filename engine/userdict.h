@@ -184,7 +184,13 @@ class UserDict : public AtomDictBase {
   // Takes into this dictionary what the file holds now (another object's save): its lemmas
   // this one lacks, the counts it added since this one's base, its removals. Ids already
   // given out stay as they are.
-  void merge_saved(const std::vector<uint8_t>& bytes);
+  // A journal (`journal`: what a program kept for the next save) is taken as this one's own
+  // changes instead: its lemmas added, the larger count of each kept, nothing removed.
+  void merge_saved(const std::vector<uint8_t>& bytes, bool journal = false);
+  // At the end, with the save lock held by another program: the dictionary goes whole into
+  // a journal of its own beside the file ("<file>.pending.<pid>.<n>"), which the next save
+  // under the lock takes in and removes.
+  void write_journal();
   // What was read or written last becomes the base the next merge counts changes from.
   void take_base();
   void set_base_score(uint32_t id_index, uint32_t score);
@@ -239,6 +245,7 @@ class UserDict : public AtomDictBase {
   bool damaged_ = false;
   bool read_only_ = false;
   std::string save_failure_;
+  bool held_ = false;                  // the last save found the lock held by another program
   Stamp stamp_;                        // the file as last read or written
   std::vector<uint32_t> base_scores_;  // id - start id -> score word at the base
   int32_t base_total_nfreq_ = 0;

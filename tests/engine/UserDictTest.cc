@@ -575,10 +575,12 @@ TEST_F(UserDictTest, ASaveRenamesOnlyOverTheFileItMerged) {
 }
 
 // A program stopped at each step of its save (holding the lock) and let go after another
-// tried to save: the other writes nothing past its wait and keeps what it learned, the
-// stopped one's rename lands whole, and the other's next save holds both.
+// tried to save: the other writes nothing past its wait and keeps what it learned, a third
+// that ends meanwhile keeps its words in a journal, the stopped one's rename lands whole,
+// and the other's next save holds all three programs' words.
 TEST_F(UserDictTest, AStoppedSaverLetGoLosesNothing) {
   const uint16_t nihao[] = {kNI, kHAO};
+  const uint16_t nin[] = {kNIN};
   const uint16_t zhongguo[] = {kZhONG, kGUO};
   const uint16_t ma[] = {kMA};
   LmaPsbItem item;
@@ -608,6 +610,12 @@ TEST_F(UserDictTest, AStoppedSaverLetGoLosesNothing) {
     ASSERT_TRUE(WIFSTOPPED(status));
     EXPECT_FALSE(other->write_back());
     EXPECT_NE(other->save_failure().find("holds its lock"), std::string::npos);
+    // A third ends meanwhile: what it learned goes into a journal of its own.
+    {
+      auto leaving = open();
+      leaving->put_lemma(u"您", nin, 1, 1);
+      leaving->close_dict();
+    }
     ::kill(saver, SIGCONT);
     ASSERT_EQ(::waitpid(saver, &status, 0), saver);
     ASSERT_TRUE(WIFEXITED(status));
@@ -616,9 +624,13 @@ TEST_F(UserDictTest, AStoppedSaverLetGoLosesNothing) {
     other->close_dict();
 
     auto reader = open();
-    EXPECT_EQ(reader->number_of_lemmas(), 3u);
-    for (const auto& [splids, len] : {std::pair{nihao, 2}, {zhongguo, 2}, {ma, 1}}) {
+    EXPECT_EQ(reader->number_of_lemmas(), 4u);
+    for (const auto& [splids, len] : {std::pair{nihao, 2}, {zhongguo, 2}, {ma, 1}, {nin, 1}}) {
       EXPECT_EQ(reader->get_lpis(splids, static_cast<uint16_t>(len), &item, 1), 1u);
+    }
+    for (const auto& entry : fs::directory_iterator(dir_)) {
+      EXPECT_EQ(entry.path().filename().string().find("pending"), std::string::npos)
+          << entry.path();
     }
   }
 }
