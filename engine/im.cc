@@ -7,6 +7,7 @@
 #include "engine/matrixsearch.h"
 #include "engine/ngram.h"
 #include "engine/spellingtrie.h"
+#include "engine/userdict.h"
 
 namespace pavona::engine {
 
@@ -104,6 +105,10 @@ void im_close_decoder() {
     slot.reset();
   }
   cand0_whole_sentence() = false;
+}
+
+void im_set_user_dict_save_report(std::function<void(const std::string&)> report) {
+  pavona::engine::UserDict::set_save_report(std::move(report));
 }
 
 size_t im_search(const char* sps_buf, size_t sps_len) {

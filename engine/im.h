@@ -7,7 +7,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <mutex>
+#include <string>
 
 using utf16_unit = char16_t;
 
@@ -48,6 +50,9 @@ bool im_open_decoder(const char* fn_sys_dict, const char* fn_usr_dict);
 /// (it is left untouched: what it holds is the caller's to keep).
 bool im_user_dict_damaged();
 void im_close_decoder();
+/// `report` is told after every save of the user dictionary why it wrote nothing (what it
+/// learned then stays in memory), or an empty text when it went through.
+void im_set_user_dict_save_report(std::function<void(const std::string&)> report);
 
 size_t im_search(const char* sps_buf, size_t sps_len);
 size_t im_search_f(const char* sps_buf, size_t sps_len, int key);

@@ -7,12 +7,17 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <memory>
 #include <mutex>
+#include <string>
+#include <vector>
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -89,37 +94,104 @@ bool read_file(const std::string& path, std::vector<uint8_t>* bytes, bool* missi
   return ok;
 }
 
-// Replaces path with bytes through "<path>.tmp": whatever stands at the temporary's name (a
-// killed save's leftover, a link) is removed first, not followed, and the temporary is
-// created afresh. A crash or a failed write leaves the old file.
-bool replace_file(const std::string& path, const std::vector<uint8_t>& bytes) {
-  const std::string tmp = path + ".tmp";
-  ::unlink(tmp.c_str());
-  const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-  if (fd < 0) return false;
-  bool ok = true;
+// Writes bytes into a temporary beside path, created afresh, and syncs it; its name goes to
+// *tmp. "<path>.tmp" first: what stands there (a killed save's leftover, a link) is removed
+// first, not followed. Where that name cannot be had (a folder planted there), a name of this
+// process's own ("<path>.tmp.<pid>.<n>"), so that nothing planted stops the saves. False with
+// *error set (the temporary removed) on any failure; *st: the temporary as written.
+bool write_temporary(const std::string& path, const std::vector<uint8_t>& bytes, std::string* tmp,
+                     struct stat* st, std::string* error) {
+  static std::atomic<unsigned> sequence{0};
+  int fd = -1;
+  for (int attempt = 0; attempt < 3 && fd < 0; ++attempt) {
+    *tmp = path + ".tmp";
+    if (attempt > 0) {
+      *tmp += "." + std::to_string(::getpid()) + "." + std::to_string(++sequence);
+    }
+    ::unlink(tmp->c_str());
+    fd = ::open(tmp->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd < 0 && errno != EEXIST && errno != EISDIR && errno != ELOOP) break;
+  }
+  if (fd < 0) {
+    *error = "cannot create " + *tmp + ": " + std::strerror(errno);
+    return false;
+  }
   const uint8_t* p = bytes.data();
   size_t left = bytes.size();
-  while (ok && left > 0) {
+  int failed = 0;
+  while (failed == 0 && left > 0) {
     const ssize_t n = ::write(fd, p, left);
     if (n < 0 && errno == EINTR) continue;
-    ok = n > 0;
-    if (ok) {
-      p += n;
-      left -= static_cast<size_t>(n);
+    if (n <= 0) {
+      failed = n < 0 ? errno : ENOSPC;
+      break;
     }
+    p += n;
+    left -= static_cast<size_t>(n);
   }
-  ok = ok && ::fsync(fd) == 0;
-  ok = ::close(fd) == 0 && ok;
-  ok = ok && std::rename(tmp.c_str(), path.c_str()) == 0;
-  if (!ok) ::unlink(tmp.c_str());
-  return ok;
+  if (failed == 0 && ::fsync(fd) != 0) failed = errno;
+  if (failed == 0 && ::fstat(fd, st) != 0) failed = errno;
+  if (::close(fd) != 0 && failed == 0) failed = errno;
+  if (failed != 0) {
+    *error = "cannot write " + *tmp + ": " + std::strerror(failed);
+    ::unlink(tmp->c_str());
+    return false;
+  }
+  return true;
 }
 
+// Removes the temporaries of this file that saves of processes no longer running left
+// ("<name>.tmp.<pid>.<n>"). Called under the save lock, when no live save writes one.
+void clear_dead_temporaries(const std::string& path) {
+  const size_t slash = path.find_last_of('/');
+  const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash);
+  const std::string prefix = (slash == std::string::npos ? path : path.substr(slash + 1)) + ".tmp.";
+  DIR* dir = ::opendir(folder.c_str());
+  if (dir == nullptr) return;
+  while (const struct dirent* entry = ::readdir(dir)) {
+    const std::string name = entry->d_name;
+    if (name.compare(0, prefix.size(), prefix) != 0) continue;
+    const long pid = std::strtol(name.c_str() + prefix.size(), nullptr, 10);
+    if (pid <= 0 || pid == ::getpid()) continue;
+    if (::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM) continue;  // still running
+    ::unlinkat(::dirfd(dir), name.c_str(), 0);
+  }
+  ::closedir(dir);
+}
+
+// The journals of this file ("<name>.pending.<pid>.<n>" beside it): what programs that
+// could not save at their end kept for the next save.
+std::vector<std::string> journals_of(const std::string& path) {
+  const size_t slash = path.find_last_of('/');
+  const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash);
+  const std::string prefix =
+      (slash == std::string::npos ? path : path.substr(slash + 1)) + ".pending.";
+  std::vector<std::string> found;
+  DIR* dir = ::opendir(folder.c_str());
+  if (dir == nullptr) return found;
+  while (const struct dirent* entry = ::readdir(dir)) {
+    const std::string name = entry->d_name;
+    // A journal's own temporary is no journal yet.
+    if (name.compare(0, prefix.size(), prefix) != 0 || name.find(".tmp") != std::string::npos) {
+      continue;
+    }
+    found.push_back(folder + "/" + name);
+  }
+  ::closedir(dir);
+  std::sort(found.begin(), found.end());
+  return found;
+}
+
+// Whether another program held the save lock past the wait: later saves of this process then
+// try once and do not wait again until the lock is taken, so that a stopped holder costs one
+// wait.
+std::atomic<bool> g_lock_held_elsewhere{false};
+
 // The lock every process takes to save the dictionary: an advisory lock on a file of its
-// own beside it (".usr_dict.dat.lock"), held while the object lives. A lock that cannot be
-// had (a read-only folder, a link at its name, a holder that keeps it for seconds) leaves
-// the save to go on alone.
+// own beside it (".usr_dict.dat.lock"), held while the object lives. A lock file that cannot
+// be had (a read-only folder, a link at its name) leaves the save to go on with its
+// conditional rename alone; a lock another program holds past two seconds (stopped or hung)
+// is `held_elsewhere()`: the save then does not write at all.
 class SaveLock {
  public:
   explicit SaveLock(const std::string& path) {
@@ -129,12 +201,18 @@ class SaveLock {
     const std::string lock = folder + "." + name + ".lock";
     fd_ = ::open(lock.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
     if (fd_ < 0) return;
-    constexpr int kTries = 200;  // 2 s
-    for (int i = 0; i < kTries; ++i) {
-      if (::flock(fd_, LOCK_EX | LOCK_NB) == 0) return;
+    const int tries = g_lock_held_elsewhere.load() ? 1 : 200;  // 2 s
+    for (int i = 0; i < tries; ++i) {
+      if (::flock(fd_, LOCK_EX | LOCK_NB) == 0) {
+        g_lock_held_elsewhere.store(false);
+        locked_ = true;
+        return;
+      }
       if (errno != EWOULDBLOCK && errno != EINTR) break;
-      ::usleep(10000);
+      held_elsewhere_ = true;
+      if (i + 1 < tries) ::usleep(10000);
     }
+    if (held_elsewhere_) g_lock_held_elsewhere.store(true);
     ::close(fd_);
     fd_ = -1;
   }
@@ -144,8 +222,13 @@ class SaveLock {
   SaveLock(const SaveLock&) = delete;
   SaveLock& operator=(const SaveLock&) = delete;
 
+  bool locked() const { return locked_; }
+  bool held_elsewhere() const { return held_elsewhere_; }
+
  private:
   int fd_ = -1;
+  bool locked_ = false;
+  bool held_elsewhere_ = false;
 };
 
 }  // namespace
@@ -231,17 +314,50 @@ std::vector<uint8_t> UserDict::empty_file() {
 bool UserDict::reset_file() {
   const std::vector<uint8_t> empty = empty_file();
   SaveLock lock(path_);
-  // Another process may have made (and filled) it meanwhile: that one is read instead.
-  std::vector<uint8_t> bytes;
-  bool missing = false;
-  struct stat st {};
-  if (read_file(path_, &bytes, &missing, &read_only_, &st) && !missing && !bytes.empty()) {
-    stamp_ = Stamp{st.st_dev, st.st_ino, st.st_size, nanoseconds(st.st_mtim)};
-    return validate_and_read(bytes);
+  for (int attempt = 0; attempt < kSaveAttempts; ++attempt) {
+    // Another process may have made (and filled) it meanwhile: that one is read instead.
+    std::vector<uint8_t> bytes;
+    bool missing = false;
+    struct stat st {};
+    if (!read_file(path_, &bytes, &missing, &read_only_, &st)) return false;
+    if (!missing && !bytes.empty()) {
+      stamp_ = Stamp{st.st_dev, st.st_ino, st.st_size, nanoseconds(st.st_mtim)};
+      return validate_and_read(bytes);
+    }
+    const Stamp found =
+        missing ? Stamp{} : Stamp{st.st_dev, st.st_ino, st.st_size, nanoseconds(st.st_mtim)};
+    std::string tmp;
+    std::string error;
+    if (!write_temporary(path_, empty, &tmp, &st, &error)) {
+      save_failure_ = error;
+      return false;
+    }
+    bool changed = false;
+    if (commit_temporary(tmp, found, &changed)) {
+      stamp_ = Stamp{st.st_dev, st.st_ino, st.st_size, nanoseconds(st.st_mtim)};
+      return validate_and_read(empty);
+    }
+    if (!changed) return false;
   }
-  if (!replace_file(path_, empty)) return false;
-  stamp_ = stamp_of(path_);
-  return validate_and_read(empty);
+  return false;
+}
+
+bool UserDict::commit_temporary(const std::string& tmp, const Stamp& expected, bool* changed) {
+  *changed = false;
+  int renamed = -1;
+  if (expected == Stamp{}) {
+    // Made only where nothing stands yet: a file another process made meanwhile is merged.
+    renamed = ::renameat2(AT_FDCWD, tmp.c_str(), AT_FDCWD, path_.c_str(), RENAME_NOREPLACE);
+    *changed = renamed != 0 && errno == EEXIST;
+  } else if (stamp_of(path_) != expected) {
+    *changed = true;
+  } else {
+    renamed = std::rename(tmp.c_str(), path_.c_str());
+  }
+  if (renamed == 0) return true;
+  if (!*changed) save_failure_ = "cannot replace " + path_ + ": " + std::strerror(errno);
+  ::unlink(tmp.c_str());
+  return false;
 }
 
 UserDict::Stamp UserDict::stamp_of(const std::string& path) {
@@ -256,7 +372,12 @@ void UserDict::take_base() {
   base_total_nfreq_ = info_.total_nfreq;
 }
 
-void UserDict::merge_saved(const std::vector<uint8_t>& bytes) {
+void UserDict::set_base_score(uint32_t id_index, uint32_t score) {
+  if (id_index >= base_scores_.size()) base_scores_.resize(id_index + 1, 0);
+  base_scores_[id_index] = score;
+}
+
+void UserDict::merge_saved(const std::vector<uint8_t>& bytes, bool journal) {
   UserDict saved;
   saved.first_letter_ = first_letter_;
   saved.start_id_ = start_id_;
@@ -266,7 +387,8 @@ void UserDict::merge_saved(const std::vector<uint8_t>& bytes) {
   const size_t spare_lemmas = spare_lemmas_;
   const size_t spare_bytes = spare_bytes_;
   const int64_t now = clock_();
-  int64_t total = saved.info_.total_nfreq + (info_.total_nfreq - base_total_nfreq_);
+  int64_t total = journal ? info_.total_nfreq
+                          : saved.info_.total_nfreq + (info_.total_nfreq - base_total_nfreq_);
   for (size_t i = 0; i < saved.offsets_.size(); ++i) {
     const uint32_t offset = saved.offsets_[i] & kOffsetMask;
     const uint16_t len = saved.lemma_len_at(offset);
@@ -291,10 +413,20 @@ void UserDict::merge_saved(const std::vector<uint8_t>& bytes) {
       if (id == 0) break;  // no room left: what this one holds is kept
       const int64_t added = index_of_id(id);
       if (added >= 0) scores_[static_cast<size_t>(added)] = theirs;
+      if (!journal) set_base_score(id - start_id_, theirs);
       queue_sync(offsets_by_id_[id - start_id_]);
       continue;
     }
     const size_t index = static_cast<size_t>(at);
+    if (journal) {
+      // What a program kept for the next save: taken as this one's own changes, the larger
+      // count, nothing removed.
+      if (removed || (offsets_[index] & kRemovedBit)) continue;
+      const uint32_t count = std::max(scores_[index] & 0xFFFF, theirs & 0xFFFF);
+      const uint32_t week = std::max(scores_[index] >> 16, theirs >> 16);
+      scores_[index] = week << 16 | count;
+      continue;
+    }
     if (removed) {
       if (!(offsets_[index] & kRemovedBit)) remove_lemma(ids_[index]);
       continue;
@@ -308,10 +440,14 @@ void UserDict::merge_saved(const std::vector<uint8_t>& bytes) {
         static_cast<int32_t>(theirs & 0xFFFF) + std::max(ours_added, 0), 0, 0xFFFF);
     const uint32_t week = std::max(scores_[index] >> 16, theirs >> 16);
     scores_[index] = week << 16 | static_cast<uint32_t>(count);
+    // What this one added counts from theirs now: a merge again (the file changed once more
+    // before the rename) adds it once, not twice.
+    set_base_score(id_index, theirs);
   }
   spare_lemmas_ = spare_lemmas;
   spare_bytes_ = spare_bytes;
   info_.total_nfreq = static_cast<int32_t>(std::clamp<int64_t>(total, 0, INT32_MAX));
+  if (!journal) base_total_nfreq_ = saved.info_.total_nfreq;
   info_.free_count = 0;
   info_.free_size = 0;
   for (uint32_t word : offsets_) {
@@ -422,7 +558,7 @@ void UserDict::free_all() {
 
 // ---- writing ---------------------------------------------------------------
 
-bool UserDict::write_file() {
+std::vector<uint8_t> UserDict::file_bytes() {
   info_.lemma_count = static_cast<uint32_t>(offsets_.size());
   info_.lemma_size = static_cast<uint32_t>(lemmas_.size());
   info_.sync_count = static_cast<uint32_t>(syncs_.size());
@@ -439,28 +575,127 @@ bool UserDict::write_file() {
                      info_.sync_count, static_cast<uint32_t>(info_.total_nfreq)}) {
     put_u32(out, w);
   }
-  if (!replace_file(path_, out)) return false;
-  stamp_ = stamp_of(path_);
-  take_base();
-  generation_ = ++g_generation;
-  g_last_write_generation.store(generation_);
-  state_ = kStateSynced;
-  return true;
+  return out;
+}
+
+void UserDict::set_save_step_hook(SaveStepHook hook) { save_step_hook() = std::move(hook); }
+
+UserDict::SaveStepHook& UserDict::save_step_hook() {
+  static auto* hook = new SaveStepHook;  // saves may run while statics go
+  return *hook;
+}
+
+void UserDict::save_step(const char* step) {
+  if (save_step_hook()) save_step_hook()(step);
+}
+
+void UserDict::write_journal() {
+  static std::atomic<unsigned> sequence{0};
+  const std::string journal =
+      path_ + ".pending." + std::to_string(::getpid()) + "." + std::to_string(++sequence);
+  std::string tmp;
+  std::string error;
+  struct stat st {};
+  if (write_temporary(journal, file_bytes(), &tmp, &st, &error) &&
+      std::rename(tmp.c_str(), journal.c_str()) == 0) {
+    save_failure_ = "another program holds its lock: what was learned is kept in " +
+                    journal.substr(journal.find_last_of('/') + 1) + " for the next save";
+  } else {
+    if (!tmp.empty()) ::unlink(tmp.c_str());
+    save_failure_ = "another program holds its lock, and " + error;
+  }
+  if (save_report()) save_report()(save_failure_);
+}
+
+void UserDict::set_save_report(SaveReport report) { save_report() = std::move(report); }
+
+UserDict::SaveReport& UserDict::save_report() {
+  static auto* report = new SaveReport;
+  return *report;
 }
 
 bool UserDict::save() {
+  const bool saved = save_merged();
+  if (save_report()) save_report()(save_failure_);
+  return saved;
+}
+
+bool UserDict::save_merged() {
+  save_failure_.clear();
+  held_ = false;
   if (read_only_) return false;
   SaveLock lock(path_);
-  // Another object (of this process or another) saved since this one read or wrote the file:
-  // what it saved is merged in first.
-  if (stamp_of(path_) != stamp_) {
-    std::vector<uint8_t> bytes;
-    bool missing = false;
-    bool read_only = false;
-    struct stat st {};
-    if (read_file(path_, &bytes, &missing, &read_only, &st) && !missing) merge_saved(bytes);
+  // Its holder (stopped, or slow) may rename what it merged at any moment: a write now would
+  // be lost then, or lose what it holds. The changes stay in memory for a later save.
+  if (lock.held_elsewhere()) {
+    held_ = true;
+    save_failure_ = "another program holds its lock: what was learned is kept until it is free";
+    return false;
   }
-  return write_file();
+  std::vector<std::string> journals;
+  if (lock.locked()) {
+    clear_dead_temporaries(path_);
+    journals = journals_of(path_);
+  }
+  for (int attempt = 0; attempt < kSaveAttempts; ++attempt) {
+    // Another object (of this process or another) saved since this one read or wrote the
+    // file: what it saved is merged in first.
+    const Stamp now = stamp_of(path_);
+    if (now != stamp_) {
+      std::vector<uint8_t> bytes;
+      bool missing = false;
+      bool read_only = false;
+      struct stat st {};
+      if (!read_file(path_, &bytes, &missing, &read_only, &st)) {
+        save_failure_ = "cannot read " + path_ + ": " + std::strerror(errno);
+        return false;
+      }
+      save_step("read");
+      if (missing) {
+        stamp_ = Stamp{};
+      } else {
+        merge_saved(bytes);
+        stamp_ = Stamp{st.st_dev, st.st_ino, st.st_size, nanoseconds(st.st_mtim)};
+      }
+    } else {
+      save_step("read");
+    }
+    // Taken in once, as this one's own changes: a merge again keeps them.
+    for (const std::string& journal : attempt == 0 ? journals : std::vector<std::string>{}) {
+      std::vector<uint8_t> bytes;
+      bool missing = false;
+      bool read_only = false;
+      struct stat st {};
+      if (read_file(journal, &bytes, &missing, &read_only, &st) && !missing) {
+        merge_saved(bytes, true);
+      }
+    }
+    save_step("merged");
+    std::string tmp;
+    std::string error;
+    struct stat st {};
+    if (!write_temporary(path_, file_bytes(), &tmp, &st, &error)) {
+      save_failure_ = error;
+      return false;
+    }
+    save_step("written");
+    // Renamed only over the file it merged, compared right before: one another writer put
+    // there meanwhile (one that went on without the lock) is merged again first.
+    bool changed = false;
+    if (commit_temporary(tmp, stamp_, &changed)) {
+      stamp_ = Stamp{st.st_dev, st.st_ino, st.st_size, nanoseconds(st.st_mtim)};
+      take_base();
+      generation_ = ++g_generation;
+      g_last_write_generation.store(generation_);
+      state_ = kStateSynced;
+      for (const std::string& journal : journals) ::unlink(journal.c_str());
+      save_step("renamed");
+      return true;
+    }
+    if (!changed) return false;
+  }
+  save_failure_ = "cannot save " + path_ + ": other programs kept replacing it";
+  return false;
 }
 
 bool UserDict::write_back() {
@@ -471,7 +706,7 @@ bool UserDict::write_back() {
 
 bool UserDict::close_dict() {
   if (state_ == kStateNone) return true;
-  if (state_ > kStateSynced) write_back();
+  if (state_ > kStateSynced && !write_back() && held_) write_journal();
   free_all();
   clear_caches();
   state_ = kStateNone;

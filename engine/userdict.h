@@ -8,7 +8,10 @@
 // Several processes may share the file: a save takes a lock of the folder
 // (".usr_dict.dat.lock" beside it), and when the file is not the one this
 // object last read or wrote, what it holds is merged with this object's
-// changes first, so no save drops what another process learned.
+// changes first, so no save drops what another process learned. The rename
+// goes through only over the file it merged (compared right before); a save
+// whose lock another program holds past the wait writes nothing and keeps
+// its changes.
 
 #include <cstddef>
 #include <cstdint>
@@ -115,6 +118,18 @@ class UserDict : public AtomDictBase {
   /// Whether the file could only be read at the last load: learning then stays
   /// in memory.
   bool read_only() const { return read_only_; }
+  /// Why the last save wrote nothing (its lock held by another program, a full disk ...),
+  /// empty when it went through. The changes stay in memory then.
+  const std::string& save_failure() const { return save_failure_; }
+
+  /// Called at each step of every save, by name ("read", "merged", "written", "renamed"):
+  /// tests stop a saving process there. Empty (the default): nothing is called.
+  using SaveStepHook = std::function<void(const char* step)>;
+  static void set_save_step_hook(SaveStepHook hook);
+  /// Told after every save of every object: why it wrote nothing, or empty when it went
+  /// through. The layer above says each cause once.
+  using SaveReport = std::function<void(const std::string& failure)>;
+  static void set_save_report(SaveReport report);
 
  private:
   struct Info {
@@ -155,17 +170,34 @@ class UserDict : public AtomDictBase {
     bool operator==(const Stamp&) const = default;
   };
   static Stamp stamp_of(const std::string& path);
+  // How often a save merges again when the file changed under it before it gives up.
+  static constexpr int kSaveAttempts = 8;
+  // Renames the temporary over the file only if the file is still `expected` (none: nothing
+  // stands there). *changed when it is not; the temporary is removed on failure.
+  bool commit_temporary(const std::string& tmp, const Stamp& expected, bool* changed);
+  static SaveStepHook& save_step_hook();
+  static SaveReport& save_report();
+  bool save_merged();
+  static void save_step(const char* step);
 
   bool validate_and_read(const std::vector<uint8_t>& bytes);
   // Takes into this dictionary what the file holds now (another object's save): its lemmas
   // this one lacks, the counts it added since this one's base, its removals. Ids already
   // given out stay as they are.
-  void merge_saved(const std::vector<uint8_t>& bytes);
+  // A journal (`journal`: what a program kept for the next save) is taken as this one's own
+  // changes instead: its lemmas added, the larger count of each kept, nothing removed.
+  void merge_saved(const std::vector<uint8_t>& bytes, bool journal = false);
+  // At the end, with the save lock held by another program: the dictionary goes whole into
+  // a journal of its own beside the file ("<file>.pending.<pid>.<n>"), which the next save
+  // under the lock takes in and removes.
+  void write_journal();
   // What was read or written last becomes the base the next merge counts changes from.
   void take_base();
+  void set_base_score(uint32_t id_index, uint32_t score);
   bool reset_file();
-  bool write_file();
-  // Under the save lock: merges what another object saved, then writes.
+  std::vector<uint8_t> file_bytes();
+  // Under the save lock: merges what another object saved, then writes, and only over the
+  // file it merged.
   bool save();
   void free_all();
   void raise_state(State state);
@@ -212,6 +244,8 @@ class UserDict : public AtomDictBase {
   State state_ = kStateNone;
   bool damaged_ = false;
   bool read_only_ = false;
+  std::string save_failure_;
+  bool held_ = false;                  // the last save found the lock held by another program
   Stamp stamp_;                        // the file as last read or written
   std::vector<uint32_t> base_scores_;  // id - start id -> score word at the base
   int32_t base_total_nfreq_ = 0;

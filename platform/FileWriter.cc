@@ -160,6 +160,14 @@ bool FileWriter::write(const void* data, std::size_t size) {
   return true;
 }
 
+bool FileWriter::commitIf(const std::function<bool()>& unchanged) {
+  if (ok() && !unchanged()) {
+    targetChanged_ = true;
+    fail(target_.string() + " changed since it was read");
+  }
+  return commit(true);
+}
+
 bool FileWriter::commit(bool replace) {
   if (!ok()) {
     removeTemporary();

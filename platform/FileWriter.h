@@ -42,6 +42,11 @@ class FileWriter {
   /// `targetExisted()`.
   bool commit(bool replace = true);
   bool targetExisted() const { return targetExisted_; }
+  /// As commit(), but renames only while `unchanged()` holds, asked right before the rename
+  /// (under the caller's lock): a file another writer put there after the caller read it is
+  /// never renamed over. False with `targetChanged()` (the temporary removed) when it does not.
+  bool commitIf(const std::function<bool()>& unchanged);
+  bool targetChanged() const { return targetChanged_; }
 
   /// Writes `bytes` as the whole of `target` through `temporary`; a failure is logged in one
   /// line (area "files").
@@ -62,6 +67,7 @@ class FileWriter {
   int fd_ = -1;
   bool committed_ = false;
   bool targetExisted_ = false;
+  bool targetChanged_ = false;
   std::string error_;
 };
 

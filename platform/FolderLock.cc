@@ -57,12 +57,14 @@ FolderLock::FolderLock(const std::filesystem::path& folder) {
   std::lock_guard lock(held.mutex);
   if (error == 0) {
     held.folders.erase(folder.string());
+    locked_ = true;
     return;
   }
   if (error == EWOULDBLOCK || error == EINTR) {
+    heldElsewhere_ = true;
     if (held.folders.insert(folder.string()).second) {
-      Log::warning("files",
-                   "another program holds the lock of " + folder.string() + "; going on unlocked");
+      Log::warning("files", "another program holds the lock of " + folder.string() +
+                                "; what is changed here is kept until it is free");
     }
     return;
   }

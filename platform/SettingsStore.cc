@@ -1,8 +1,12 @@
 #include "platform/SettingsStore.h"
 
+#include <atomic>
 #include <optional>
 
+#include <unistd.h>
+
 #include "platform/FileManager.h"
+#include "platform/FileWriter.h"
 #include "platform/FolderLock.h"
 #include "platform/Log.h"
 #include "platform/PropertyList.h"
@@ -76,7 +80,12 @@ SettingsStore::~SettingsStore() {
     std::lock_guard lock(mutex_);
     dirty = !pending_.empty();
   }
-  if (dirty) synchronize();
+  if (dirty && !synchronize()) {
+    // Another program holds the lock: what is unsaved goes into a journal of its own, which
+    // the next save of the file takes in.
+    std::lock_guard lock(mutex_);
+    if (heldElsewhere_) writeJournalLocked();
+  }
 }
 
 std::shared_ptr<SettingsStore> SettingsStore::standard() {
@@ -272,37 +281,113 @@ bool SettingsStore::update(std::string_view key,
   return saveLocked(key, &change);
 }
 
+std::string SettingsStore::journalPrefix() const {
+  return "." + file_.filename().string() + ".pending.";
+}
+
+void SettingsStore::writeJournalLocked() {
+  if (pending_.empty()) return;
+  PlistValue::Dictionary set;
+  PlistValue::Array removed;
+  for (const auto& [key, value] : pending_) {
+    if (value.isNull()) {
+      removed.push_back(PlistValue(key));
+    } else {
+      set.insert_or_assign(key, value);
+    }
+  }
+  PlistValue::Dictionary journal;
+  journal.insert_or_assign("set", PlistValue(std::move(set)));
+  journal.insert_or_assign("removed", PlistValue(std::move(removed)));
+  static std::atomic<unsigned> sequence{0};
+  const std::filesystem::path path =
+      file_.parent_path() /
+      (journalPrefix() + std::to_string(::getpid()) + "." + std::to_string(++sequence));
+  if (PropertyList::writeFile(path, PlistValue(std::move(journal)))) {
+    Log::warning("settings", "another program holds the lock of " + file_.parent_path().string() +
+                                 ": the changes to " + file_.filename().string() + " are kept in " +
+                                 path.filename().string() + " for the next save of it");
+  }
+}
+
+std::vector<std::filesystem::path> SettingsStore::takeJournalsLocked(
+    PlistValue::Dictionary& merged) const {
+  std::vector<std::filesystem::path> taken;
+  const std::string prefix = journalPrefix();
+  for (const std::string& name : FileManager::contentsOfDirectory(file_.parent_path())) {
+    if (!name.starts_with(prefix) || name.ends_with(".tmp")) continue;
+    const std::filesystem::path path = file_.parent_path() / name;
+    taken.push_back(path);
+    const std::optional<std::string> bytes = FileManager::contentsAtPath(path);
+    std::optional<PlistValue> journal = bytes ? PropertyList::parse(*bytes) : std::nullopt;
+    const PlistValue::Dictionary* entries = journal ? journal->dictionary() : nullptr;
+    if (entries == nullptr) continue;
+    Changes changes;
+    if (auto it = entries->find("set"); it != entries->end() && it->second.dictionary()) {
+      for (const auto& [key, value] : *it->second.dictionary())
+        changes.insert_or_assign(key, value);
+    }
+    if (auto it = entries->find("removed"); it != entries->end() && it->second.array()) {
+      for (const PlistValue& key : *it->second.array()) {
+        if (const std::string* text = key.string()) changes.insert_or_assign(*text, PlistValue());
+      }
+    }
+    applyChanges(merged, changes);
+  }
+  return taken;
+}
+
 bool SettingsStore::saveLocked(std::string_view key,
                                const std::function<PlistValue(const PlistValue&)>* change) {
   FileManager::createDirectory(file_.parent_path());
   // Stores of other processes on this file wait here, so no write falls between our read
   // and our rename.
   FolderLock folder(file_.parent_path());
-  PlistValue::Dictionary merged = readFileLocked();
-  setAsideLocked(true);
-  // A file that may not be read, or a damaged one that stays, is never written over: the
-  // changes stay in memory.
-  if (state_ == FileState::Denied || state_ == FileState::Kept) return false;
-  applyChanges(merged, pending_);
-  if (change != nullptr) {
-    auto it = merged.find(key);
-    PlistValue next = (*change)(it == merged.end() ? PlistValue() : it->second);
-    if (storable(next, key)) {
-      std::map<std::string, PlistValue, std::less<>> one{{std::string(key), std::move(next)}};
-      applyChanges(merged, one);
+  // Its holder (stopped, or slow) may rename what it merged at any moment: a write now would
+  // be lost then, or lose what it holds. Our changes stay in memory for a later save.
+  heldElsewhere_ = folder.heldElsewhere();
+  if (heldElsewhere_) return false;
+  // The file is renamed over only while it is the one merged (compared right before the
+  // rename); one that another writer put there meanwhile (one that could not lock the
+  // folder) is merged again.
+  for (int attempt = 0; attempt < kSaveAttempts; ++attempt) {
+    PlistValue::Dictionary merged = readFileLocked();
+    setAsideLocked(true);
+    // A file that may not be read, or a damaged one that stays, is never written over: the
+    // changes stay in memory.
+    if (state_ == FileState::Denied || state_ == FileState::Kept) return false;
+    const std::vector<std::filesystem::path> journals =
+        folder.locked() ? takeJournalsLocked(merged) : std::vector<std::filesystem::path>{};
+    applyChanges(merged, pending_);
+    if (change != nullptr) {
+      auto it = merged.find(key);
+      PlistValue next = (*change)(it == merged.end() ? PlistValue() : it->second);
+      if (storable(next, key)) {
+        std::map<std::string, PlistValue, std::less<>> one{{std::string(key), std::move(next)}};
+        applyChanges(merged, one);
+      }
     }
+    const std::string bytes = PropertyList::serialize(PlistValue(merged));
+    std::filesystem::path temporary = file_;
+    temporary += ".tmp";
+    FileWriter writer(file_, temporary);
+    if (!bytes.empty()) writer.write(bytes);
+    if (!bytes.empty() && writer.commitIf([this] { return !snapshot_.changed(); })) {
+      for (const std::filesystem::path& journal : journals) FileManager::removeItem(journal);
+      snapshot_.adopt();  // our own write, made under the lock: no need to read it back
+      values_ = std::move(merged);
+      pending_.clear();
+      return true;
+    }
+    if (writer.targetChanged()) continue;
+    Log::error("settings", "cannot save settings: " +
+                               (writer.error().empty() ? file_.string() : writer.error()));
+    break;
   }
-  if (!PropertyList::writeFile(file_, PlistValue(merged))) {
-    Log::error("settings", "cannot save settings: " + file_.string());
-    // What we read stays in view with our changes on top; they are written next time.
-    values_ = readFileLocked();
-    applyChanges(values_, pending_);
-    return false;
-  }
-  snapshot_.adopt();  // our own write, made under the lock: no need to read it back
-  values_ = std::move(merged);
-  pending_.clear();
-  return true;
+  // What we read stays in view with our changes on top; they are written next time.
+  values_ = readFileLocked();
+  applyChanges(values_, pending_);
+  return false;
 }
 
 void SettingsStore::reload() {

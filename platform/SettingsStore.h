@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/FileSnapshot.h"
 #include "platform/PlistValue.h"
@@ -24,8 +25,11 @@ namespace pavona::platform {
 /// file changed on disk since it last looked and reads it again if so. Setters change memory
 /// at once and stay over the file's values until synchronize() merges them into the file's
 /// current content and writes it (temporary file + rename) under a lock on the folder, so
-/// writers in several processes take turns and lose nothing. Unsaved changes are also
-/// written on destruction. A damaged file (not a property list, or a folder in its place)
+/// writers in several processes take turns and lose nothing; the rename goes through only
+/// over the file that was merged. A lock another program holds past the wait (stopped or
+/// hung) writes nothing: the changes stay in memory, and at destruction go into a journal
+/// beside the file that the next save takes in. Unsaved changes are also written on
+/// destruction. A damaged file (not a property list, or a folder in its place)
 /// reads as empty and is kept aside as "<file>.corrupt" (".corrupt.2", ... when one is there)
 /// when it is found; one that may not be read, or cannot be kept aside, is left as it is and
 /// never written over: the store then keeps its changes in memory. Each is said once. A value
@@ -102,6 +106,14 @@ class SettingsStore {
   // Writes the file's current content with our unsaved changes (and `key` changed by
   // `change`, when given) while holding the folder lock.
   bool saveLocked(std::string_view key, const std::function<PlistValue(const PlistValue&)>* change);
+  // How often a save merges again when the file changed under it before it gives up.
+  static constexpr int kSaveAttempts = 8;
+  // Journals: what a store that could not save at its end kept, ".<file>.pending.<pid>.<n>"
+  // beside the file. takeJournalsLocked applies every one to `merged` and names them (to be
+  // removed once the save went through); the folder lock is held.
+  std::string journalPrefix() const;
+  void writeJournalLocked();
+  std::vector<std::filesystem::path> takeJournalsLocked(PlistValue::Dictionary& merged) const;
 
   std::filesystem::path file_;
   mutable std::mutex mutex_;
@@ -116,6 +128,8 @@ class SettingsStore {
   mutable FileState state_ = FileState::Fine;
   // The file the last line was about: each file is said once.
   mutable std::optional<std::optional<FileIdentity>> said_;
+  // The last save found the folder's lock held by another program past the wait.
+  bool heldElsewhere_ = false;
 };
 
 }  // namespace pavona::platform

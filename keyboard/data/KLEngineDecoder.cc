@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <set>
 #include <system_error>
 
 #include <unistd.h>
@@ -38,6 +39,8 @@ std::optional<FileSignature> signatureOf(const std::string& path) {
   return signature;
 }
 
+constexpr std::string_view kDecoderArea = "engine";
+
 // Guarded by the engine lock, like the decoder they describe.
 bool decoderOpen = false;  // the engine holds a decoder, ready or not
 bool decoderReady = false;
@@ -53,10 +56,22 @@ bool openEngine(const char* systemDict, const char* userDict) {
   decoderOpen = true;
   static const bool registered = std::atexit([] { KLEngineDecoder::shutdown(); }) == 0;
   (void)registered;
+  // A save of the user dictionary that wrote nothing keeps what was learned in memory: each
+  // cause is said once, until a save goes through again.
+  static const bool reporting = [] {
+    im_set_user_dict_save_report([](const std::string& failure) {
+      static std::set<std::string>* said = new std::set<std::string>;
+      if (failure.empty()) {
+        said->clear();
+      } else if (said->insert(failure).second) {
+        platform::Log::warning(kDecoderArea, "usr_dict.dat not saved: " + failure);
+      }
+    });
+    return true;
+  }();
+  (void)reporting;
   return ready;
 }
-
-constexpr std::string_view kDecoderArea = "engine";
 
 // Teaches the engine a learned word again as the keyboard taught it: its letters searched,
 // then its characters chosen from the front, the longest candidate that goes on with them

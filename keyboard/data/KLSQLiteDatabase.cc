@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <exception>
 #include <fstream>
+#include <mutex>
+#include <set>
 #include <utility>
 
 #include <SQLiteCpp/SQLiteCpp.h>
@@ -50,6 +52,39 @@ bool knownFormatVersions(const std::string& path) {
   auto known = [](char version) { return version == 1 || version == 2; };
   return known(header[18]) && known(header[19]);
 }
+
+// Files another program held past the wait: said once, and waited for no more by any
+// connection of the process until a write goes through.
+struct HeldFiles {
+  std::mutex mutex;
+  std::set<std::string> paths;
+};
+
+HeldFiles& heldFiles() {
+  static auto* held = new HeldFiles;  // connections may close while statics go
+  return *held;
+}
+
+// Marks the file held; true the first time (the caller says so).
+bool markHeld(const std::string& path) {
+  HeldFiles& held = heldFiles();
+  std::lock_guard lock(held.mutex);
+  return held.paths.insert(path).second;
+}
+
+void clearHeld(const std::string& path) {
+  HeldFiles& held = heldFiles();
+  std::lock_guard lock(held.mutex);
+  held.paths.erase(path);
+}
+
+void sayHeld(const std::string& path) {
+  Log::warning(kArea, "another program holds " + path + " past " +
+                          std::to_string(KLSQLiteDatabase::kBusyTimeoutMs) +
+                          " ms; what is learned meanwhile is kept until it lets go");
+}
+
+bool isBusy(int code) { return (code & 0xff) == SQLITE_BUSY || (code & 0xff) == SQLITE_LOCKED; }
 
 int errorCodeOf(const std::exception& e) {
   const auto* sqlite = dynamic_cast<const SQLite::Exception*>(&e);
@@ -130,6 +165,12 @@ void KLSQLiteDatabase::bind(SQLite::Statement& statement, int index, const KLSql
 
 KLSQLiteDatabase::KLSQLiteDatabase(std::string path) : path_(std::move(path)) {}
 
+bool KLSQLiteDatabase::heldElsewhere(const std::string& path) {
+  HeldFiles& held = heldFiles();
+  std::lock_guard lock(held.mutex);
+  return held.paths.contains(path);
+}
+
 KLSQLiteDatabase::~KLSQLiteDatabase() {
   // Statements must be finalised before the connection closes.
   statements_.clear();
@@ -164,8 +205,10 @@ std::unique_ptr<KLSQLiteDatabase> KLSQLiteDatabase::open(const std::string& path
     }
     if (judged) *judged = database->identity_;
     // Another connection (the containing application, a second keyboard process) may hold
-    // the file for a moment: wait for it rather than fail the statement at once.
-    database->db_->setBusyTimeout(kBusyTimeoutMs);
+    // the file for a moment: wait for it rather than fail the statement at once. One that
+    // held it past the wait before (stopped or hung) is not waited for again.
+    database->heldElsewhere_ = heldElsewhere(path);
+    database->db_->setBusyTimeout(database->heldElsewhere_ ? 0 : kBusyTimeoutMs);
     database->readOnly_ = readOnly || sqlite3_db_readonly(database->db_->getHandle(), "main") == 1;
     // A write version the library does not know turns the file read only, in silence.
     if (!readOnly && !knownFormatVersions(path)) {
@@ -189,6 +232,10 @@ std::unique_ptr<KLSQLiteDatabase> KLSQLiteDatabase::open(const std::string& path
   } catch (const SQLite::Exception& e) {
     const KLSqlFailure why = failureOf(e.getErrorCode());
     if (failure) *failure = why;
+    if (isBusy(e.getErrorCode())) {
+      if (markHeld(path)) sayHeld(path);
+      return nullptr;
+    }
     if (why == KLSqlFailure::Other) {
       Log::error(kArea, std::string("cannot open ") + path + ": " + e.what());
     } else {
@@ -232,24 +279,23 @@ void KLSQLiteDatabase::failed(KLSqlText sql, const std::exception& e) {
     return;
   }
   if (why == KLSqlFailure::Denied && readOnly_) return;
-  const int code = errorCodeOf(e) & 0xff;
-  if (code == SQLITE_BUSY || code == SQLITE_LOCKED) {
+  if (isBusy(errorCodeOf(e))) {
     // A program stopped or hung while it holds the file: each statement would wait again and
     // say so again, for as long as it stays.
     if (!heldElsewhere_) {
       heldElsewhere_ = true;
       db_->setBusyTimeout(0);
-      Log::warning(kArea, "another program holds " + path_ + " past " +
-                              std::to_string(kBusyTimeoutMs) +
-                              " ms; changes are not kept until it lets go");
     }
+    if (markHeld(path_)) sayHeld(path_);
     return;
   }
   logFailure(path_, sql.c_str(), e);
 }
 
 void KLSQLiteDatabase::wrote() {
-  if (!heldElsewhere_ || sqlite3_get_autocommit(db_->getHandle()) == 0) return;
+  if (sqlite3_get_autocommit(db_->getHandle()) == 0) return;
+  clearHeld(path_);
+  if (!heldElsewhere_) return;
   heldElsewhere_ = false;
   db_->setBusyTimeout(kBusyTimeoutMs);
 }

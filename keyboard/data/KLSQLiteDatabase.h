@@ -72,9 +72,14 @@ enum class KLSqlFailure {
 class KLSQLiteDatabase {
  public:
   /// How long a statement waits for a lock held by another connection before it fails.
-  /// Longer means the other is stopped or hung: that is said once, and statements wait no
-  /// more (their changes are not kept) until a write of this connection goes through again.
+  /// Longer means the other is stopped or hung: that is said once for the file, and neither
+  /// statements nor opens of any connection of the process to it wait again until a write
+  /// goes through (see heldElsewhere()).
   static constexpr int kBusyTimeoutMs = 2000;
+  /// Whether another program held the file at `path` past the wait, at an open or a
+  /// statement of any connection of this process, and no write went through since. Its
+  /// owners keep what they would write meanwhile.
+  static bool heldElsewhere(const std::string& path);
 
   /// Opens an existing database file, for reading and writing unless `readOnly` (or the file
   /// may only be read: see `readOnly()`), and checks it whole ("pragma quick_check"). A link

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cctype>
 #include <cstdio>
+#include <deque>
 #include <mutex>
 #include <optional>
 #include <random>
@@ -57,7 +58,12 @@ struct Store {
   std::unique_ptr<KLSQLiteDatabase> db;
   bool columnsChecked = false;
   std::atomic<bool> uploading{false};
+  // Words learned while another program held the store, oldest first: written once it is
+  // free. Bounded, so that a store held for good cannot grow the keyboard without end.
+  std::deque<std::pair<KLUserWordRow, int>> pending;
 };
+
+constexpr std::size_t kMaxPendingWords = 4096;
 
 Store& store() {
   static Store* instance = new Store;  // lives as long as the process, like its queue
@@ -65,6 +71,7 @@ Store& store() {
 }
 
 bool ensureColumns(KLSQLiteDatabase& db);
+bool learnPending(KLSQLiteDatabase& db);
 
 // On the queue: the open connection for the current home, opened (and seeded) on demand.
 // Every look-up names the newer columns, so an older table gets them before its first use,
@@ -96,6 +103,9 @@ T onStore(T fallback, Work&& work) {
   T result = std::move(fallback);
   queue->sync([&] {
     KLSQLiteDatabase* db = connection();
+    // Words kept while another program held the store go in as soon as it is free.
+    // (While it is still held the try fails at once: no wait, no line.)
+    if (db && !store().pending.empty()) learnPending(*db);
     if (db) result = work(*db);
     // The file was found damaged (and is set aside now, with the rows that still read), or
     // another process set it aside while the work ran (the library refused its writes
@@ -294,22 +304,64 @@ std::shared_ptr<DispatchQueue> KLUserDictOperate::dataBase() {
   return s.queue;
 }
 
+namespace {
+
+bool learnOne(KLSQLiteDatabase& db, const KLUserWordRow& row, int boardType) {
+  auto found = db.query("select * from word where hanzi = ? and boardtype = ?",
+                        {row.hanzi, std::int64_t{boardType}});
+  if (!found) return false;
+  if (!found->empty()) {
+    const std::int64_t count = found->front().integer("count") + 1;
+    return db.execute("update word set count = ? where hanzi = ? and boardtype = ?",
+                      {count, row.hanzi, std::int64_t{boardType}});
+  }
+  return db.execute(
+      "insert into word (hanzi,count,pingyin,position,boardtype,time,pingyinshow,datatype) "
+      "values (?,?,?,?,?,?,?,?)",
+      {row.hanzi, row.count, row.pingyin, row.position, std::int64_t{boardType}, row.time,
+       row.pingyinshow.value_or(""),
+       std::int64_t{storedDataType(row.datatype.value_or(KLWordDataType::kTyped))}});
+}
+
+// On the queue: writes the words kept while the store was held, oldest first, until one
+// fails. True when none is left.
+bool learnPending(KLSQLiteDatabase& db) {
+  Store& s = store();
+  while (!s.pending.empty()) {
+    const auto& [row, boardType] = s.pending.front();
+    if (!learnOne(db, row, boardType)) return false;
+    s.pending.pop_front();
+  }
+  return true;
+}
+
+}  // namespace
+
 bool KLUserDictOperate::insertDataToWordList(const KLUserWordRow& row, int boardType) {
-  return onStore(false, [&](KLSQLiteDatabase& db) {
-    auto found = db.query("select * from word where hanzi = ? and boardtype = ?",
-                          {row.hanzi, std::int64_t{boardType}});
-    if (found && !found->empty()) {
-      const std::int64_t count = found->front().integer("count") + 1;
-      return db.execute("update word set count = ? where hanzi = ? and boardtype = ?",
-                        {count, row.hanzi, std::int64_t{boardType}});
+  auto queue = dataBase();
+  if (!queue) return false;
+  bool learned = false;
+  queue->sync([&] {
+    Store& s = store();
+    s.pending.emplace_back(row, boardType);
+    // One another program holds (stopped, or slow) is not waited for again: the word waits
+    // with the others for a later learning.
+    const std::string path = KLStoreDatabase::pathFor(kFileName).string();
+    KLSQLiteDatabase* db = connection();
+    if (db) learned = learnPending(*db);
+    // Set aside under the work (damaged, or by another process): again on the new file.
+    if (db && !learned && (db->damaged() || db->moved())) {
+      db = connection();
+      if (db) learned = learnPending(*db);
     }
-    return db.execute(
-        "insert into word (hanzi,count,pingyin,position,boardtype,time,pingyinshow,datatype) "
-        "values (?,?,?,?,?,?,?,?)",
-        {row.hanzi, row.count, row.pingyin, row.position, std::int64_t{boardType}, row.time,
-         row.pingyinshow.value_or(""),
-         std::int64_t{storedDataType(row.datatype.value_or(KLWordDataType::kTyped))}});
+    if (db && db->damaged()) connection();
+    if (!learned && KLSQLiteDatabase::heldElsewhere(path)) {
+      while (s.pending.size() > kMaxPendingWords) s.pending.pop_front();
+    } else {
+      s.pending.clear();  // refused for good (read only, no store): said where found
+    }
   });
+  return learned;
 }
 
 void KLUserDictOperate::warmUp() { getWordArrayByPingyin("", kBoard26); }

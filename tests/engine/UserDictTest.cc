@@ -8,6 +8,10 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "engine/spellingtrie.h"
 #include "engine/userdict.h"
@@ -370,21 +374,61 @@ TEST_F(UserDictTest, AtMost301ItemsPerLookup) {
   EXPECT_EQ(dict->get_lpis(ni, 1, items.data(), items.size()), 301u);
 }
 
+// A write that fails (the file size limit stands in for a full disk) keeps the changes in
+// memory with the reason, and the next save writes them.
 TEST_F(UserDictTest, FailedWriteKeepsTheChanges) {
   auto dict = open();
   const uint16_t nihao[] = {kNI, kHAO};
   dict->put_lemma(u"你好", nihao, 2, 1);
-  fs::create_directory(path_.string() + ".tmp");  // the temporary file cannot be made
+  struct rlimit before {};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &before), 0);
+  const auto old_handler = ::signal(SIGXFSZ, SIG_IGN);
+  struct rlimit small = before;
+  small.rlim_cur = 40;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
   dict->flush_cache();
+  ::setrlimit(RLIMIT_FSIZE, &before);
+  ::signal(SIGXFSZ, old_handler);
   EXPECT_EQ(dict->state(), UserDict::kStateLemmasAdded);
+  EXPECT_NE(dict->save_failure().find("cannot write"), std::string::npos) << dict->save_failure();
   EXPECT_EQ(dict->number_of_lemmas(), 1u);
   EXPECT_EQ(read_bytes(path_), empty_file());
-  fs::remove(path_.string() + ".tmp");
   dict->flush_cache();
   EXPECT_EQ(dict->state(), UserDict::kStateSynced);
+  EXPECT_EQ(dict->save_failure(), "");
   EXPECT_EQ(dict->number_of_lemmas(), 1u);
   dict->close_dict();
   EXPECT_EQ(open()->number_of_lemmas(), 1u);
+}
+
+// Nothing planted at a temporary's name stops the saves: a folder there is gone round through
+// a name of the process's own, and what killed saves left under such names is cleared once
+// their process is gone (a running one's stays).
+TEST_F(UserDictTest, NothingAtATemporarysNameStopsTheSaves) {
+  const pid_t dead = ::fork();
+  if (dead == 0) ::_exit(0);
+  ASSERT_GT(dead, 0);
+  ::waitpid(dead, nullptr, 0);
+  const fs::path left = path_.string() + ".tmp." + std::to_string(dead) + ".1";
+  const fs::path running = path_.string() + ".tmp." + std::to_string(::getppid()) + ".1";
+  write_bytes(left, {1, 2, 3});
+  write_bytes(running, {1, 2, 3});
+  fs::create_directory(path_.string() + ".tmp");
+  fs::create_directory(path_.string() + ".tmp/inside");
+  auto dict = open();
+  const uint16_t nihao[] = {kNI, kHAO};
+  dict->put_lemma(u"你好", nihao, 2, 1);
+  ASSERT_TRUE(dict->write_back()) << dict->save_failure();
+  dict->close_dict();
+  EXPECT_EQ(open()->number_of_lemmas(), 1u);
+  EXPECT_FALSE(fs::exists(left));
+  EXPECT_TRUE(fs::exists(running));
+  std::vector<std::string> own;
+  for (const auto& entry : fs::directory_iterator(dir_)) {
+    const std::string name = entry.path().filename().string();
+    if (name.starts_with("usr_dict.dat.tmp." + std::to_string(::getpid()))) own.push_back(name);
+  }
+  EXPECT_TRUE(own.empty()) << own.front();
 }
 
 TEST_F(UserDictTest, FreshnessIgnoresTheWallClock) {
@@ -469,6 +513,126 @@ TEST_F(UserDictTest, ASaveKeepsWhatOthersSavedSinceItsLoad) {
   EXPECT_EQ(after->get_lpis(zhongguo, 2, &item, 1), 0u);
   EXPECT_EQ(after->get_lpis(nin, 1, &item, 1), 1u);
   EXPECT_EQ(after->get_lpis(nihao, 2, &item, 1), 1u);
+}
+
+// Each step of a save at which another writer may come in between.
+const char* const kSaveSteps[] = {"read", "merged", "written"};
+
+// Another writer that went on without the lock replaces the file at each step of a save:
+// the save renames only over the file it merged, so it merges that one again, and every
+// word and count of both is kept.
+TEST_F(UserDictTest, ASaveRenamesOnlyOverTheFileItMerged) {
+  const uint16_t nihao[] = {kNI, kHAO};
+  const uint16_t zhongguo[] = {kZhONG, kGUO};
+  const uint16_t ma[] = {kMA};
+  LmaPsbItem item;
+  for (const char* step : kSaveSteps) {
+    SCOPED_TRACE(step);
+    fs::remove(path_);
+    LemmaIdType hao = 0;
+    {
+      auto first = open();
+      hao = first->put_lemma(u"你好", nihao, 2, 1);
+    }
+    // The other writer's file: the same start, with 吗 learned and 你好 picked twice.
+    const fs::path peer_dir = dir_ / "peer";
+    fs::create_directories(peer_dir);
+    fs::copy_file(path_, peer_dir / "usr_dict.dat", fs::copy_options::overwrite_existing);
+    {
+      auto peer = std::make_unique<UserDict>();
+      peer->set_clock([] { return kNow; });
+      ASSERT_TRUE(
+          peer->load_dict((peer_dir / "usr_dict.dat").c_str(), kUserDictIdStart, kUserDictIdEnd));
+      peer->put_lemma(u"吗", ma, 1, 1);
+      peer->update_lemma(hao, 2, true);
+    }
+    const std::vector<uint8_t> theirs = read_bytes(peer_dir / "usr_dict.dat");
+
+    auto dict = open();
+    dict->put_lemma(u"中国", zhongguo, 2, 1);
+    dict->update_lemma(hao, 1, true);
+    int came_in = 0;
+    UserDict::set_save_step_hook([&](const char* at) {
+      if (came_in > 0 || std::strcmp(at, step) != 0) return;
+      ++came_in;
+      write_bytes(path_.string() + ".peer", theirs);
+      fs::rename(path_.string() + ".peer", path_);
+    });
+    const bool saved = dict->write_back();
+    UserDict::set_save_step_hook({});
+    ASSERT_TRUE(saved) << dict->save_failure();
+    EXPECT_EQ(came_in, 1);
+    dict->close_dict();
+
+    auto reader = open();
+    EXPECT_EQ(reader->number_of_lemmas(), 3u);
+    for (const auto& [splids, len] : {std::pair{nihao, 2}, {zhongguo, 2}, {ma, 1}}) {
+      EXPECT_EQ(reader->get_lpis(splids, static_cast<uint16_t>(len), &item, 1), 1u);
+    }
+    // 你好 1 + 2 + 1, 中国 1, 吗 1.
+    EXPECT_EQ(reader->get_total_lemma_count(), 6u);
+  }
+}
+
+// A program stopped at each step of its save (holding the lock) and let go after another
+// tried to save: the other writes nothing past its wait and keeps what it learned, a third
+// that ends meanwhile keeps its words in a journal, the stopped one's rename lands whole,
+// and the other's next save holds all three programs' words.
+TEST_F(UserDictTest, AStoppedSaverLetGoLosesNothing) {
+  const uint16_t nihao[] = {kNI, kHAO};
+  const uint16_t nin[] = {kNIN};
+  const uint16_t zhongguo[] = {kZhONG, kGUO};
+  const uint16_t ma[] = {kMA};
+  LmaPsbItem item;
+  for (const char* step : kSaveSteps) {
+    SCOPED_TRACE(step);
+    fs::remove(path_);
+    {
+      auto first = open();
+      first->put_lemma(u"你好", nihao, 2, 1);
+    }
+    auto other = open();
+    other->put_lemma(u"吗", ma, 1, 1);
+    const pid_t saver = ::fork();
+    ASSERT_GE(saver, 0);
+    if (saver == 0) {
+      UserDict dict;
+      dict.set_clock([] { return kNow; });
+      if (!dict.load_dict(path_.c_str(), kUserDictIdStart, kUserDictIdEnd)) ::_exit(2);
+      dict.put_lemma(u"中国", zhongguo, 2, 1);
+      UserDict::set_save_step_hook([step](const char* at) {
+        if (std::strcmp(at, step) == 0) ::raise(SIGSTOP);
+      });
+      ::_exit(dict.write_back() ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(saver, &status, WUNTRACED), saver);
+    ASSERT_TRUE(WIFSTOPPED(status));
+    EXPECT_FALSE(other->write_back());
+    EXPECT_NE(other->save_failure().find("holds its lock"), std::string::npos);
+    // A third ends meanwhile: what it learned goes into a journal of its own.
+    {
+      auto leaving = open();
+      leaving->put_lemma(u"您", nin, 1, 1);
+      leaving->close_dict();
+    }
+    ::kill(saver, SIGCONT);
+    ASSERT_EQ(::waitpid(saver, &status, 0), saver);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    ASSERT_TRUE(other->write_back()) << other->save_failure();
+    other->close_dict();
+
+    auto reader = open();
+    EXPECT_EQ(reader->number_of_lemmas(), 4u);
+    for (const auto& [splids, len] : {std::pair{nihao, 2}, {zhongguo, 2}, {ma, 1}, {nin, 1}}) {
+      EXPECT_EQ(reader->get_lpis(splids, static_cast<uint16_t>(len), &item, 1), 1u);
+    }
+    for (const auto& entry : fs::directory_iterator(dir_)) {
+      EXPECT_EQ(entry.path().filename().string().find("pending"), std::string::npos)
+          << entry.path();
+    }
+  }
 }
 
 TEST_F(UserDictTest, PredictAndRemove) {

@@ -204,6 +204,21 @@ TEST_F(FileManagerTest, TheWriterKeepsAFileAnotherPutThereFirstWhenAskedTo) {
   EXPECT_EQ(FileManager::contentsAtPath(docs / "fresh"), "seed");
 }
 
+// A conditional commit renames only while the caller's check holds, asked right before the
+// rename: a file another writer put there meanwhile stays, and the temporary goes.
+TEST_F(FileManagerTest, AConditionalCommitNeverRenamesOverAFileItDidNotRead) {
+  const auto file = FileManager::documentsDirectory() / "settings";
+  ASSERT_TRUE(FileManager::writeAtomically(file, "theirs"));
+  for (const bool unchanged : {false, true}) {
+    FileWriter writer(file, file.string() + ".tmp");
+    writer.write("ours");
+    EXPECT_EQ(writer.commitIf([&] { return unchanged; }), unchanged);
+    EXPECT_EQ(writer.targetChanged(), !unchanged);
+    EXPECT_EQ(FileManager::contentsAtPath(file), unchanged ? "ours" : "theirs");
+    EXPECT_FALSE(FileManager::fileExists(file.string() + ".tmp"));
+  }
+}
+
 // Writers of one file in several threads (each its own descriptor, as processes have) take
 // turns at the one temporary: every write lands whole, none is torn or lost half-way. (Each
 // write syncs: few enough rounds that a writer's turn comes well within the writer's bound

@@ -288,10 +288,11 @@ TEST_F(TwoProcessesTest, AFileTheOtherDamagedReadsEmptyAndIsKeptAsideOnTheNextWr
 }
 
 // Another program stopped (or hung) while it writes the settings: it holds the folder's lock
-// and its temporary. A write waits for it a bounded time, says so once and goes on unlocked
-// through a temporary of its own; later writes do not wait again, and once the locks are free
-// they take them as before. The locks are another descriptor's, as another process's would be.
-TEST_F(SettingsStoreTest, ALockHeldByAStoppedProgramHoldsNoWrite) {
+// and its temporary. A write waits for it a bounded time, says so once and writes nothing
+// (its holder may rename what it merged at any moment): the changes stay in memory, later
+// writes do not wait again, and once the locks are free they take them and write everything.
+// The locks are another descriptor's, as another process's would be.
+TEST_F(SettingsStoreTest, ALockHeldByAStoppedProgramHoldsNoWriteAndLosesNothing) {
   auto store = SettingsStore::standard();
   store->setInteger(1, "first");
   ASSERT_TRUE(store->synchronize());
@@ -306,13 +307,19 @@ TEST_F(SettingsStoreTest, ALockHeldByAStoppedProgramHoldsNoWrite) {
     LogCapture log(LogLevel::Warning);
     for (int i = 0; i < 3; ++i) {
       store->setInteger(i, "while held");
-      EXPECT_TRUE(store->synchronize());
+      EXPECT_FALSE(store->synchronize());
+      EXPECT_EQ(store->integerForKey("while held"), i);
     }
     EXPECT_EQ(log.lines().size(), 1u);
     EXPECT_TRUE(log.contains("another program holds the lock of"));
   }
-  ::close(held);
+  EXPECT_TRUE(SettingsStore(store->filePath()).objectForKey("while held").isNull());
+  // The stopped program comes back and renames what it had merged: its own change lands.
   ::close(heldTemporary);
+  ASSERT_TRUE(FileManager::writeAtomically(
+      store->filePath(), PropertyList::serialize(PlistValue(PlistValue::Dictionary{
+                             {"first", PlistValue(1LL)}, {"stopped", PlistValue(5LL)}}))));
+  ::close(held);
   LogCapture log(LogLevel::Warning);
   store->setInteger(4, "after");
   EXPECT_TRUE(store->synchronize());
@@ -320,12 +327,43 @@ TEST_F(SettingsStoreTest, ALockHeldByAStoppedProgramHoldsNoWrite) {
   SettingsStore again(store->filePath());
   EXPECT_EQ(again.integerForKey("while held"), 2);
   EXPECT_EQ(again.integerForKey("after"), 4);
+  EXPECT_EQ(again.integerForKey("stopped"), 5);
   // The stopped writer's leftover is cleared by the next write; nothing else stays beside.
   std::vector<std::string> beside;
   for (const auto& entry : std::filesystem::directory_iterator(store->filePath().parent_path())) {
     beside.push_back(entry.path().filename().string());
   }
   EXPECT_EQ(beside, std::vector<std::string>{store->filePath().filename().string()});
+}
+
+// A store that goes while another program holds the lock keeps what it did not save in a
+// journal beside the file (one line), and the next save of any store takes it in (under its
+// own changes) and removes it.
+TEST_F(TwoProcessesTest, ChangesAStoreCouldNotSaveAtItsEndReachTheNextSave) {
+  keyboard_.setBool(false, "key_sound");
+  keyboard_.setInteger(7, "gone");
+  ASSERT_TRUE(keyboard_.synchronize());
+  const int held = ::open(path_.parent_path().c_str(), O_RDONLY | O_DIRECTORY);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(::flock(held, LOCK_EX), 0);
+  {
+    LogCapture log(LogLevel::Warning);
+    auto leaving = std::make_unique<SettingsStore>(path_);
+    leaving->setBool(true, "key_sound");
+    leaving->removeObjectForKey("gone");
+    leaving->setInteger(1, "theirs");
+    leaving.reset();
+    EXPECT_EQ(log.lines().size(), 2u);  // the held lock, and where the changes are kept
+  }
+  ::close(held);
+  app_.setInteger(2, "theirs");
+  ASSERT_TRUE(app_.synchronize());
+  SettingsStore again(path_);
+  EXPECT_TRUE(again.boolForKey("key_sound"));
+  EXPECT_TRUE(again.objectForKey("gone").isNull());
+  EXPECT_EQ(again.integerForKey("theirs"), 2);
+  EXPECT_EQ(FileManager::contentsOfDirectory(path_.parent_path()),
+            std::vector<std::string>{path_.filename().string()});
 }
 
 TEST_F(SettingsStoreTest, AValueHoldingANulByteIsRefusedAndBlocksNoOtherWrite) {

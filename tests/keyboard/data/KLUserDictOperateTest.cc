@@ -15,6 +15,7 @@
 #include "platform/Clock.h"
 #include "platform/DateFormatter.h"
 #include "platform/FileManager.h"
+#include "platform/LogCapture.h"
 #include "platform/SettingsStore.h"
 #include "platform/TemporaryHome.h"
 #include "tests/keyboard/data/LockedDatabase.h"
@@ -233,6 +234,43 @@ TEST_F(KLUserDictOperateTest, LearningWaitsForAnotherConnection) {
   }
   EXPECT_EQ(countAndTime("你好", 0).first, 2);
   EXPECT_EQ(countAndTime("再见", 0).first, 1);
+}
+
+// A program stopped (or hung) while it holds the store, from before this one opens it or
+// from after: the first learning waits its while and says one line, later ones wait no more
+// and say nothing, and every word learned meanwhile is written once the store is free.
+TEST_F(KLUserDictOperateTest, WordsLearnedWhileAnotherHoldsTheStoreAreKept) {
+  for (const bool openedBefore : {false, true}) {
+    SCOPED_TRACE(openedBefore ? "held after the open" : "held at the open");
+    // A seeded store of a home this process has not opened yet.
+    TemporaryHome seeded;
+    ASSERT_TRUE(KLUserDictOperate::dataBase());
+    const std::filesystem::path seed = dbPath();
+    TemporaryHome home;
+    std::filesystem::create_directories(dbPath().parent_path());
+    std::filesystem::copy_file(seed, dbPath());
+    if (openedBefore) {
+      ASSERT_TRUE(KLUserDictOperate::insertDataToWordList(typed("你好", "ni'hao"), 0));
+    }
+    const std::vector<std::string> words = {"点化", "很好", "再见", "你好"};
+    {
+      platform::LogCapture log(platform::LogLevel::Info);
+      test::LockedDatabase stopped(dbPath(), std::chrono::milliseconds(3000));
+      ASSERT_TRUE(stopped.locked());
+      for (const std::string& word : words) {
+        EXPECT_FALSE(KLUserDictOperate::insertDataToWordList(typed(word, "x"), 0));
+      }
+      ASSERT_EQ(log.lines().size(), 1u) << testing::PrintToString(log.lines());
+      EXPECT_TRUE(log.contains("another program holds"));
+    }
+    platform::LogCapture log(platform::LogLevel::Info);
+    EXPECT_TRUE(KLUserDictOperate::insertDataToWordList(typed("回来", "hui'lai"), 0));
+    EXPECT_EQ(log.lines(), std::vector<std::string>{});
+    EXPECT_EQ(countAndTime("点化", 0).first, 1);
+    EXPECT_EQ(countAndTime("再见", 0).first, 1);
+    EXPECT_EQ(countAndTime("回来", 0).first, 1);
+    EXPECT_EQ(countAndTime("你好", 0).first, openedBefore ? 2 : 1);
+  }
 }
 
 TEST_F(KLUserDictOperateTest, TwentySixKeyMergeWithTimeAndDate) {
