@@ -13,6 +13,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <ostream>
 #include <random>
 #include <set>
 #include <string>
@@ -546,6 +547,8 @@ struct LongWork {
   std::vector<std::string> arguments;  // after --home HOME
   bool gallery = false;                // under way once a picture is in the folder "g"
 };
+
+void PrintTo(const LongWork& work, std::ostream* out) { *out << work.what; }
 
 class LongWorkEndTest : public testing::TestWithParam<LongWork> {};
 

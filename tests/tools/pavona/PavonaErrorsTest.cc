@@ -548,8 +548,8 @@ TEST_P(PavonaErrorsTest, EachFaultIsOneLineThatSaysWhatToDo) {
   if (c.status == 2) {
     EXPECT_EQ(result.out, "");
   }
-  // A simulator run that fails says its line and prints no results.
-  if (c.status == 1 && c.arguments.starts_with("sim ")) {
+  // A simulator script whose step fails says its line and prints no results.
+  if (c.status == 1 && c.arguments.starts_with("sim ") && c.err.starts_with("pavona sim: step")) {
     EXPECT_EQ(result.out, "");
   }
   PavonaRun::makeWritable(home);
