@@ -566,6 +566,24 @@ INSTANTIATE_TEST_SUITE_P(Cases, PavonaErrorsTest, testing::ValuesIn(errorCases()
 INSTANTIATE_TEST_SUITE_P(CutBundles, PavonaErrorsTest, testing::ValuesIn(cutBundleCases()),
                          caseName);
 
+// A reader that closes the pipe before the results come (here one that reads nothing) ends
+// each command quietly with SIGPIPE's status, 141, after its orderly end.
+TEST(PavonaPipeTest, AReaderThatLeavesEndsTheCommandQuietly) {
+  platform::TemporaryHome folder;
+  for (const std::string arguments :
+       {"shot --list", "decode nihao --json", "sim --script 'nihao pick:0'", "--help"}) {
+    SCOPED_TRACE(arguments);
+    // The reader is gone long before the program, which starts for a moment, writes.
+    const std::string command = "(cd '" + folder.path().string() +
+                                "' && { env -u DISPLAY -u WAYLAND_DISPLAY -u PAVONA_LOG "
+                                "PAVONA_HOME='" +
+                                (folder.path() / "home").string() + "' '" + PAVONA_ERRORS_PROGRAM +
+                                "' " + arguments + "; echo \"status $?\" >&2; } | true)";
+    const testing_support::ShellRun run = testing_support::runShell(command, folder.path() / "run");
+    EXPECT_EQ(run.err, "status 141\n");
+  }
+}
+
 // Every command with every kind of argument it cannot take: each is a usage error (2), said
 // in one line in the program's own words, `pavona COMMAND: … (pavona COMMAND --help)`, before
 // anything runs.
