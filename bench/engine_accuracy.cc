@@ -8,9 +8,11 @@
 // to nine syllables spelled as keypad digits; and how often the nine-key
 // spelling table's first reading of a word's digits is the word's pinyin. Also
 // prints per-keystroke latency and the decoder open time with the resident
-// memory after it.
+// memory after it. --sample N (given first) measures N lines of each set, spread
+// over it: a run of seconds, for a quick look (the figures are coarser).
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <string>
@@ -296,9 +298,29 @@ bool measure_open(const std::filesystem::path& scratch) {
   return true;
 }
 
+// `lines` thinned to `count` spread evenly over it (all of them when count is 0 or more).
+std::vector<DevLine> sampled(std::vector<DevLine> lines, std::size_t count) {
+  if (count == 0 || count >= lines.size()) return lines;
+  std::vector<DevLine> kept;
+  for (std::size_t i = 0; i < count; ++i) kept.push_back(lines[i * lines.size() / count]);
+  return kept;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  // --sample N (first): N lines of each set, spread over it, for a run of seconds.
+  std::size_t sample = 0;
+  if (argc > 2 && std::strcmp(argv[1], "--sample") == 0) {
+    sample = std::strtoul(argv[2], nullptr, 10);
+    if (sample == 0) {
+      std::fprintf(stderr, "--sample takes a count of lines over 0\n");
+      return 1;
+    }
+    argv[2] = argv[0];
+    argv += 2;
+    argc -= 2;
+  }
   if (argc > 2 && std::strcmp(argv[argc - 2], "--dump") == 0) {
     g_dump = std::fopen(argv[argc - 1], "w");
     if (g_dump == nullptr) {
@@ -312,9 +334,9 @@ int main(int argc, char** argv) {
   pavona::platform::TemporaryHome home;  // the resource manager must not touch the real home
   const std::filesystem::path scratch = home.path() / "scratch";
   std::filesystem::path dir = dev_dir(argc, argv);
-  std::vector<DevLine> sentences = load_dev(dir / "dev-sentences.tsv");
-  std::vector<DevLine> words = load_dev(dir / "dev-words.tsv");
-  std::vector<DevLine> digits = load_dev(dir / "dev-digits.tsv");
+  std::vector<DevLine> sentences = sampled(load_dev(dir / "dev-sentences.tsv"), sample);
+  std::vector<DevLine> words = sampled(load_dev(dir / "dev-words.tsv"), sample);
+  std::vector<DevLine> digits = sampled(load_dev(dir / "dev-digits.tsv"), sample);
   if (sentences.empty() || words.empty() || digits.empty() || !measure_open(scratch) ||
       !open_bundle_decoder(scratch)) {
     std::fprintf(stderr, "needs the bundle's dict_pinyin.dat and the dev-*.tsv files in %s\n",

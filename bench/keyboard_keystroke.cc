@@ -3,9 +3,9 @@
 // letters and nine-key digits, and the resident memory after the keyboard started and after
 // 1,000 keystrokes, with full access and without; then the first keystroke after a cold
 // start, typed at once and after a pause, over many starts; last, the processor time of a
-// keystroke as one composition grows past 4,000 letters. Every start is a process of its own
-// (this program run again) on a copy of one home whose data were installed beforehand, so
-// that nothing one panel loaded counts for the other.
+// keystroke as one composition grows past 4,000 letters, on either panel. Every start is a process
+// of its own (this program run again) on a copy of one home whose data were installed beforehand,
+// so that nothing one panel loaded counts for the other.
 //
 //   keyboard_keystroke [--starts N] [--pause SECONDS] [--only typing|first|long]
 #include <algorithm>
@@ -163,9 +163,9 @@ double cpuMilliseconds() {
   return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
 }
 
-// Letters typed on the 26-key panel without choosing anything, after `beginning`, then at
-// random: the mean processor time of a keystroke in each window of composition lengths, which
-// should not grow with the length.
+// Letters typed without choosing anything (on the keypad, the keys that carry them), after
+// `beginning`, then at random: the mean processor time of a keystroke in each window of composition
+// lengths, which should not grow with the length.
 void typeOneLongComposition(pavona::sim::SimKeyboard& keyboard, const std::string& title,
                             const std::string& beginning) {
   using pavona::sim::SimStep;
@@ -266,18 +266,25 @@ int firstKeyChild(bool nineKey, double pauseSeconds) {
   return 0;
 }
 
-// The long compositions: a title and the letters typed before the random ones.
-const std::pair<const char*, const char*> kLongRuns[] = {
-    {"at random", ""},
+// The long compositions: a title, the letters typed before the random ones, and the panel.
+struct LongRun {
+  const char* title;
+  const char* beginning;
+  bool nineKey;
+};
+const LongRun kLongRuns[] = {
+    {"at random", "", false},
     // Its first 39 letters (all the engine reads) give no candidates whole: every later
     // keystroke searches shorter beginnings.
-    {"after 39 the engine finds nothing in", "arznlmsaobwftgdyholqlqiyodsxyzljbncgkqt"}};
+    {"after 39 the engine finds nothing in", "arznlmsaobwftgdyholqlqiyodsxyzljbncgkqt", false},
+    // The keypad's keys of random letters.
+    {"keypad, at random", "", true}};
 
-// Prints the line of one long composition on the 26-key panel.
+// Prints the line of one long composition.
 int longChild(std::size_t run) {
   if (run >= std::size(kLongRuns)) return 1;
-  auto keyboard = showKeyboard(false, true);
-  typeOneLongComposition(keyboard, kLongRuns[run].first, kLongRuns[run].second);
+  auto keyboard = showKeyboard(kLongRuns[run].nineKey, true);
+  typeOneLongComposition(keyboard, kLongRuns[run].title, kLongRuns[run].beginning);
   return 0;
 }
 
@@ -411,7 +418,9 @@ void printFirstKeystrokes(const fs::path& home, int starts, double pauseSeconds)
 }
 
 void printLongCompositions(const fs::path& home) {
-  std::printf("\nletters, nothing chosen: processor ms per keystroke by composition length\n");
+  std::printf(
+      "\nletters, nothing chosen: processor ms per keystroke by composition length (26-key "
+      "panel, then the keypad)\n");
   std::printf("  %-34s %8s %8s %8s %8s %8s\n", "", "1-100", "-500", "-1000", "-2000", "-4000");
   for (std::size_t run = 0; run < std::size(kLongRuns); ++run) {
     auto line = runChild(home, "--long " + std::to_string(run));

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <string>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -28,12 +29,31 @@ fs::path& homeSlot() {
   return home;
 }
 
-fs::path defaultHome() {
+bool& homeSet() {
+  static bool set = false;
+  return set;
+}
+
+// The home the environment names, or an empty path when no variable names one.
+fs::path environmentHome() {
   if (const char* env = std::getenv("PAVONA_HOME"); env && *env) return env;
   if (const char* env = std::getenv("XDG_DATA_HOME"); env && *env) return fs::path(env) / "pavona";
   if (const char* env = std::getenv("HOME"); env && *env)
     return fs::path(env) / ".local" / "share" / "pavona";
-  return fs::temp_directory_path() / "pavona-home";
+  return {};
+}
+
+fs::path defaultHome() {
+  if (fs::path named = environmentHome(); !named.empty()) return named;
+  // Nothing names one: a folder of this process's own, private to its user (a fixed name in
+  // the shared temporary folder could be made first by another user).
+  std::error_code ec;
+  std::string pattern = (fs::temp_directory_path(ec) / "pavona-home-XXXXXX").string();
+  if (::mkdtemp(pattern.data()) == nullptr) {
+    Log::error("files", "cannot create a home folder in the temporary folder: " +
+                            std::string(std::strerror(errno)));
+  }
+  return pattern;
 }
 
 fs::path ensured(const fs::path& path) {
@@ -54,6 +74,12 @@ FileManager::Path FileManager::homeDirectory() {
 void FileManager::setHomeDirectory(const Path& home) {
   std::lock_guard lock(homeMutex());
   homeSlot() = home;
+  homeSet() = !home.empty();
+}
+
+bool FileManager::homeDirectoryNamed() {
+  std::lock_guard lock(homeMutex());
+  return homeSet() || !environmentHome().empty();
 }
 
 FileManager::Path FileManager::documentsDirectory() {

@@ -33,9 +33,9 @@ struct FileIdentity {
 ///   <home>/Library/Caches   caches
 ///   <home>/Library/Preferences  the standard settings store
 ///   <home>/AppGroup         the app-group container shared by keyboard and app
-/// The home folder is $PAVONA_HOME, else $XDG_DATA_HOME/pavona (~/.local/share/pavona); tests point
-/// it at a fresh temporary folder with setHomeDirectory. Operations never throw: failures return
-/// false/empty and log. Thread-safe.
+/// The home folder is $PAVONA_HOME, else $XDG_DATA_HOME/pavona, else ~/.local/share/pavona; tests
+/// point it at a fresh temporary folder with setHomeDirectory. Operations never throw: failures
+/// return false/empty and log. Thread-safe.
 class FileManager {
  public:
   using Path = std::filesystem::path;
@@ -43,6 +43,10 @@ class FileManager {
   static Path homeDirectory();
   /// Replaces the home folder (created on demand). Shared settings stores follow it.
   static void setHomeDirectory(const Path& home);
+  /// Whether a home was set or a variable names one. When none does, homeDirectory() is a
+  /// private folder made in the temporary folder for the process (mkdtemp), which nobody
+  /// removes: a program should ask for a home instead.
+  static bool homeDirectoryNamed();
   /// <home>/Documents, created if missing.
   static Path documentsDirectory();
   /// <home>/Library/Caches, created if missing.

@@ -1,5 +1,6 @@
 #include "platform/HtmlParseArena.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 
@@ -24,7 +25,9 @@ void* HtmlParseArena::allocate(std::size_t size) {
     // Its own chunk, exactly its size: the chunk being filled goes on after it.
     return newChunk((size + 15) & ~std::size_t{15});
   }
-  size = (size + 15) & ~std::size_t{15};
+  // An empty request takes the smallest block too: a block at the end of the chunk being
+  // filled (or of none yet) would lie past it.
+  size = std::max<std::size_t>(16, (size + 15) & ~std::size_t{15});
   if (size > kChunk - used_) {
     filling_ = newChunk(kChunk);
     if (filling_ == nullptr) return nullptr;

@@ -14,8 +14,10 @@
 #include "keyboard/data/KLResourceManager.h"
 #include "keyboard/data/KLUserDictOperate.h"
 #include "platform/Bundle.h"
+#include "platform/DispatchQueue.h"
 #include "platform/FileManager.h"
 #include "platform/Log.h"
+#include "platform/Termination.h"
 #include "platform/Utf.h"
 
 namespace pavona {
@@ -269,7 +271,9 @@ bool KLEngineDecoder::open() {
     // While an install runs the file may still come: the next search tries again. A home
     // that went away meanwhile (its folder is gone) says nothing of the bundle either.
     std::error_code ec;
-    if (!decoderReady && installed && fs::is_directory(documents, ec)) {
+    // Nor does a program asked to end, whose install stopped where it was.
+    if (!decoderReady && installed && fs::is_directory(documents, ec) &&
+        !platform::Termination::requested() && !platform::DispatchQueue::ending()) {
       platform::Log::error(kDecoderArea, "Chinese input is off: " + systemDict +
                                              " does not load and the bundle's datfile.zip cannot "
                                              "replace it; install pavona again");

@@ -6,6 +6,7 @@
 #include <unordered_set>
 
 #include "keyboard/data/KLNumberFrequencyDB.h"
+#include "keyboard/data/KLResourceManager.h"
 #include "keyboard/data/Separator.h"
 
 namespace pavona {

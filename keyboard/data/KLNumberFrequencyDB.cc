@@ -2,6 +2,7 @@
 
 #include <exception>
 #include <fstream>
+#include <string>
 
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Exception.h>
@@ -11,8 +12,10 @@
 #include "keyboard/data/KLResourceManager.h"
 #include "keyboard/data/KLSQLiteDatabase.h"
 #include "platform/Bundle.h"
+#include "platform/DispatchQueue.h"
 #include "platform/FileManager.h"
 #include "platform/Log.h"
+#include "platform/Termination.h"
 
 namespace pavona {
 namespace {
@@ -30,8 +33,15 @@ KLNumberFrequencyDB::KLNumberFrequencyDB(const std::string& path) {
     SQLite::Statement probe(*db_, "SELECT * from py_number_freq where py_number = ?;");
   } catch (const std::exception& e) {
     db_.reset();
-    platform::Log::warning(kLogArea, "cannot open number_frequency.db: " + std::string(e.what()) +
-                                         "; the keypad spells without it (install pavona again)");
+    const std::string line = "cannot open number_frequency.db: " + std::string(e.what()) +
+                             "; the keypad spells without it";
+    // A program asked to end stops its install where it is: the file may not be in place yet,
+    // which says nothing about the install (the next start finishes it).
+    if (platform::Termination::requested() || platform::DispatchQueue::ending()) {
+      platform::Log::info(kLogArea, line + " (the program is ending)");
+    } else {
+      platform::Log::warning(kLogArea, line + " (install pavona again)");
+    }
   }
 }
 

@@ -33,6 +33,18 @@ std::string trim(const std::string& text) {
   return text.substr(first, last - first + 1);
 }
 
+// The end of the spelled pinyin that can show: the pinyin line cuts off the head of what does
+// not fit, and no line is wider than the screen, where no glyph of its font is narrower than a
+// quarter of its size. A composition of thousands of letters is then split and measured for
+// that end alone, and a keystroke costs the same at any length.
+std::string shownTail(const std::string& spelled) {
+  const platform::Rect screen = platform::Screen::main().bounds();
+  const double widest = std::max(screen.width(), screen.height());
+  const double narrowestGlyph = KLCandidateView::pinyinLineFont().pointSize / 4;
+  const auto fits = static_cast<std::size_t>(widest / std::max(1.0, narrowestGlyph)) + 1;
+  return spelled.size() <= fits ? spelled : spelled.substr(spelled.size() - fits);
+}
+
 // The letters past the syllables the engine decodes come back as one last segment: for the
 // eye only, that tail is split into syllables of the syllable table, longest first.
 std::string spelledWithSplitTail(const std::string& spelled) {
@@ -190,7 +202,7 @@ void KL26KeyBoardView::getSplPyinYin() {
     clearPinyinString();
     return;
   }
-  const std::string spelled = spelledWithSplitTail(composition_.spelled());
+  const std::string spelled = spelledWithSplitTail(shownTail(composition_.spelled()));
   setPinyinLabelString(spelled);
   placePinyinLabel();
   if (auto* strip = selectView()) strip->setPinyinLabelText(spelled, std::nullopt, std::nullopt);

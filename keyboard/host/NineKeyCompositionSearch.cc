@@ -8,6 +8,7 @@
 #include "keyboard/data/KLNineKeyPinyinTreeNode.h"
 #include "keyboard/data/KLResourceManager.h"
 #include "keyboard/data/KLUserDictOperate.h"
+#include "keyboard/data/QwertyComposition.h"
 #include "keyboard/data/Separator.h"
 #include "keyboard/host/KLNineKeyBoardViewInternal.h"
 #include "keyboard/host/NineKeyComposition.h"
@@ -107,15 +108,21 @@ void NineKeyComposition::updateCurrentPossiblePinyinCandidatesWithRemainNumber(
 std::optional<std::vector<std::string>> NineKeyComposition::searchWordByString(
     const std::optional<std::string>& digits, const std::optional<std::string>& fixedPinyin) {
   auto& engine = search();
-  auto syllables = engine.getCurrentPinyin(digits);
-  KLCandidateListRef found = engine.searchNineKey(digits, fixedPinyin);
+  // The engine decodes no more digits than letters: only that beginning of a longer run is
+  // searched, so a keystroke costs the same at any length (the first candidate then covers
+  // fewer digits than were typed, and the rest follows it as the 26-key panel's does).
+  std::optional<std::string> searched = digits;
+  if (searched && searched->size() > QwertyComposition::kEngineLetters)
+    searched->resize(QwertyComposition::kEngineLetters);
+  auto syllables = engine.getCurrentPinyin(searched);
+  KLCandidateListRef found = engine.searchNineKey(searched, fixedPinyin);
   // A list of our own: words may join it.
   found = found ? std::make_shared<KLCandidateList>(*found) : std::make_shared<KLCandidateList>();
-  const size_t searched =
+  const size_t typed =
       (digits ? digits->size() : 0) + (fixedPinyin ? coveredDigits(fixedPinyin) : 0);
   const auto sentence = found->empty() ? nullptr : candidateWord(found->front());
   longComposition_ =
-      sentence && sentence->position() == 0 && coveredDigits(sentence->pinyin()) < searched;
+      sentence && sentence->position() == 0 && coveredDigits(sentence->pinyin()) < typed;
   const bool engineFound = !found->empty();
   const bool lastIsWord = engineFound && candidateWord(found->back()) != nullptr;
 

@@ -15,13 +15,24 @@ namespace {
 
 constexpr std::size_t kChunk = HtmlParseArena::kChunk;
 
+void expectBlocksInsideChunks(const std::vector<std::size_t>& sizes);
+
 // Blocks around the chunk's size, each after small ones that part-fill a chunk: every block
 // lies inside a chunk the arena owns, is zeroed and aligned, and overlaps no other.
+// Empty requests too: first of all (no chunk yet) and when the chunk being filled is full.
 TEST(HtmlParseArenaTest, EveryBlockLiesInsideAChunkItOwns) {
-  const std::vector<std::size_t> sizes = {
-      1,          100,        kChunk - 16, 16,         kChunk,     32,         kChunk + 1, 48,
-      kChunk / 2, kChunk / 2, kChunk + 15, 3 * kChunk, 17,         kChunk - 1, 1,          kChunk,
-      kChunk + 1, kChunk + 1, 5,           kChunk - 8, kChunk / 3, 2 * kChunk, 0,          64};
+  for (const std::vector<std::size_t>& sizes : std::vector<std::vector<std::size_t>>{
+           {1,          100,        kChunk - 16, 16,         kChunk,      32,
+            kChunk + 1, 48,         kChunk / 2,  kChunk / 2, kChunk + 15, 3 * kChunk,
+            17,         kChunk - 1, 1,           kChunk,     kChunk + 1,  kChunk + 1,
+            5,          kChunk - 8, kChunk / 3,  2 * kChunk, 0,           64},
+           {0, 0, 16},
+           {kChunk, 0, kChunk - 16, 16, 0}}) {
+    expectBlocksInsideChunks(sizes);
+  }
+}
+
+void expectBlocksInsideChunks(const std::vector<std::size_t>& sizes) {
   HtmlParseArena arena(64 * kChunk);
   std::vector<std::pair<std::uintptr_t, std::size_t>> blocks;
   for (std::size_t size : sizes) {

@@ -202,7 +202,8 @@ CLI::App* addAppCommand(CLI::App& app) {
   cmd->add_option("--home,--app-home", commonOptions().home, kHomeFolderHelp)
       ->check(nonEmpty("a folder"));
   cmd->add_option("--url", options.urls, "Open the application with this URL after launching")
-      ->check(nonEmpty("a URL"));
+      ->check(nonEmpty("a URL"))
+      ->check(kUrl);
   cmd->add_option("--wait", options.wait, "Seconds to let pass after launching (timers, prompts)")
       ->check(numberIn(0, 3600));
   cmd->add_flag("--background-cycle", options.background,

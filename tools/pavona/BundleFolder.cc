@@ -3,11 +3,18 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstdlib>
 #include <fstream>
+#include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
+#include <unistd.h>
+
 #include "keyboard/data/HanziToPinyin.h"
+#include "keyboard/data/KLEngineDecoder.h"
+#include "keyboard/data/KLResourceManager.h"
 #include "platform/FileManager.h"
 
 namespace pavona::tools {
@@ -36,12 +43,12 @@ struct Shipped {
 };
 
 // Every shipped file the program reads (the system dictionary's own copy is read only where
-// the home cannot be written, so it may be missing).
-constexpr std::array<Shipped, 16> kShipped = {{
+// the home cannot be written, so it may be missing; the first-letter cache is copied into the
+// home but read by nothing, so a bundle without it is whole).
+constexpr std::array<Shipped, 15> kShipped = {{
     {"datfile.zip", Kind::Zip},
     {"usr_dict.dat", Kind::UserDictionary},
     {"number_frequency.db", Kind::Database},
-    {"first_letter_cache", Kind::PropertyList},
     {"user_word.sqlite", Kind::Database},
     {"user_symbol.sqlite", Kind::Database},
     {"pinyin_freq.dat", Kind::FrequencyTable},
@@ -110,7 +117,7 @@ enum class Fault { None, NotOfItsKind, CutShort };
 
 // A zip archive ends with its directory's end record; every member the directory lists lies
 // before the directory.
-Fault zipFault(FileBytes& file) {
+Fault zipFault(FileBytes& file, std::vector<std::string>* names = nullptr) {
   if (!file.head(4).starts_with("PK\x03\x04")) return Fault::NotOfItsKind;
   constexpr std::size_t kEndBytes = 22;
   const std::string tail = file.tail(kEndBytes + 0xFFFF);
@@ -134,12 +141,51 @@ Fault zipFault(FileBytes& file) {
           localAt + 30 + littleEndian(local, 26, 2) + littleEndian(local, 28, 2) + packed >
               directoryAt)
         return Fault::CutShort;
-      at += 46 + littleEndian(directory, at + 28, 2) + littleEndian(directory, at + 30, 2) +
+      const std::uint64_t nameBytes = littleEndian(directory, at + 28, 2);
+      if (names != nullptr)
+        names->push_back(directory.substr(at + 46, static_cast<std::size_t>(nameBytes)));
+      at += 46 + nameBytes + littleEndian(directory, at + 30, 2) +
             littleEndian(directory, at + 32, 2);
     }
     return Fault::None;
   }
   return Fault::CutShort;
+}
+
+// The system dictionary the archive installs, judged as an install judges it: unpacked into a
+// private folder, then loaded on trial by the engine. Only a bundle the command line or the
+// environment names is checked at all, so the build's own costs nothing here.
+std::optional<std::string> archivedDictionaryFault(const fs::path& archive) {
+  const std::string its = "its datfile.zip";
+  constexpr std::string_view kDictionary = "dict_pinyin.dat";
+  std::vector<std::string> names;
+  {
+    FileBytes bytes(archive, FileManager::fileSize(archive).value_or(0));
+    zipFault(bytes, &names);
+  }
+  if (std::find(names.begin(), names.end(), kDictionary) == names.end())
+    return its + " holds no " + std::string(kDictionary);
+  std::error_code ec;
+  std::string pattern = (fs::temp_directory_path(ec) / "pavona-bundle-check-XXXXXX").string();
+  if (::mkdtemp(pattern.data()) == nullptr) return std::nullopt;  // nothing to judge it in
+  const fs::path folder = pattern;
+  std::optional<std::string> why;
+  KLExtractOptions options;
+  options.logFailures = false;
+  options.check = [&](std::string_view name, const fs::path& file) {
+    if (name != kDictionary) return true;
+    std::error_code sizeError;
+    if (fs::file_size(file, sizeError) == 0) {
+      why = its + " holds an empty " + std::string(kDictionary);
+    } else if (!KLEngineDecoder::checkSystemDictionary(file.string())) {
+      why = its + " holds a " + std::string(kDictionary) + " that is not a dictionary";
+    }
+    return !why;
+  };
+  if (!KLResourceManager::extractArchive(archive, folder, options) && !why)
+    why = its + " does not unpack";
+  fs::remove_all(folder, ec);
+  return why;
 }
 
 // A database is whole pages, as many as its header counts when the count is current.
@@ -276,6 +322,7 @@ std::optional<std::string> fault(const fs::path& folder, std::string_view name, 
       what = trimmedEnd(bytes.tail(64)).ends_with("</html>") ? Fault::None : Fault::CutShort;
       break;
   }
+  if (kind == Kind::Zip && what == Fault::None) return archivedDictionaryFault(file);
   switch (what) {
     case Fault::None:
       return std::nullopt;

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <charconv>
 #include <cmath>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -11,6 +12,7 @@
 #include <limits>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <system_error>
 
 #include "platform/Log.h"
@@ -153,7 +155,29 @@ CLI::Validator numberIn(double low, double high, bool lowIncluded, bool whole) {
 
 const CLI::Validator kCount = numberIn(1, 1e6, true, true);
 
-const CLI::Validator kScale = numberIn(0, 8, false);
+// Below a quarter of a pixel per point the narrowest device is a few pixels wide: no picture.
+const CLI::Validator kScale = numberIn(0.25, 8, true);
+
+// A URL starts with its scheme (a letter, then letters, digits, "+", "-" or "."), then ":", and
+// holds no space or control character.
+const CLI::Validator kUrl = CLI::Validator(
+    [](std::string& text) -> std::string {
+      const auto colon = text.find(':');
+      const bool schemed =
+          colon != std::string::npos && colon > 0 &&
+          std::isalpha(static_cast<unsigned char>(text[0])) &&
+          std::all_of(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(colon),
+                      [](char c) {
+                        return std::isalnum(static_cast<unsigned char>(c)) || c == '+' ||
+                               c == '-' || c == '.';
+                      }) &&
+          std::none_of(text.begin(), text.end(),
+                       [](char c) { return static_cast<unsigned char>(c) <= ' ' || c == 0x7f; });
+      if (schemed || text.empty()) return {};
+      return "\"" + platform::Log::escape(text) +
+             "\" is not a URL: give its scheme and the rest, e.g. https://example.org/";
+    },
+    "URL");
 
 CLI::Validator nonEmpty(const std::string& what) {
   return CLI::Validator(
@@ -210,6 +234,15 @@ std::optional<int> parseCommandLine(CLI::App& app, int argc, const char* const* 
     app.parse(argc, argv);
     return std::nullopt;
   } catch (const CLI::ParseError& error) {
+    // The version is all such a line does: anything else on it would be dropped unread.
+    if (dynamic_cast<const CLI::CallForVersion*>(&error) != nullptr) {
+      for (int i = 1; i < argc; ++i) {
+        if (std::string_view(argv[i]) == "--version") continue;
+        std::cerr << app.get_name() << ": --version is given alone: leave out \""
+                  << platform::Log::escape(argv[i]) << "\" (" << app.get_name() << " --help)\n";
+        return kUsageError;
+      }
+    }
     // The help and the version end the program too, as a success.
     if (error.get_exit_code() == static_cast<int>(CLI::ExitCodes::Success)) return app.exit(error);
     const std::string command = commandName(app);

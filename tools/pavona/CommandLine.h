@@ -30,9 +30,11 @@ CLI::Validator numberIn(double low, double high, bool lowIncluded = true, bool w
 /// read (the parser would take "010" for an octal 8).
 extern const CLI::Validator kCount;
 
-/// Pixels per point of a picture or window (--scale): over 0, at most 8 (the devices' own are 1
+/// Pixels per point of a picture or window (--scale): from 0.25, at most 8 (the devices' own are 1
 /// to 3; at 8 a tablet's screen is 8,192 pixels across, 200 MB to paint).
 extern const CLI::Validator kScale;
+/// --url: a URL with its scheme ("not a url" is refused).
+extern const CLI::Validator kUrl;
 
 /// What every path or URL option takes: any text but an empty one, which names nothing (and
 /// would read as the option not given). `what` names what is expected ("a folder").

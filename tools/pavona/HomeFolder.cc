@@ -42,9 +42,16 @@ int writeErrorIn(const fs::path& folder) {
 }
 
 bool prepareHomeFolder(std::string_view command) {
-  const fs::path home = platform::FileManager::homeDirectory();
   const std::string prefix =
       command.empty() ? std::string("pavona: ") : "pavona " + std::string(command) + ": ";
+  // Without one named, the program would keep what it learns where no later run finds it.
+  if (!platform::FileManager::homeDirectoryNamed()) {
+    std::cerr << prefix
+              << "no home folder: PAVONA_HOME, XDG_DATA_HOME and HOME are all unset or empty; "
+                 "give one with --home DIR\n";
+    return false;
+  }
+  const fs::path home = platform::FileManager::homeDirectory();
   const std::string another = "; give another with --home DIR";
   std::error_code ec;
   const std::string shown = Log::escape(home.string(), Log::kWholePath);

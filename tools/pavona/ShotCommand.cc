@@ -10,6 +10,7 @@
 
 #include "platform/Log.h"
 #include "platform/Scene.h"
+#include "platform/Termination.h"
 #include "tools/pavona/CommandLine.h"
 #include "tools/pavona/Elapsed.h"
 #include "tools/pavona/HomeFolder.h"
@@ -35,19 +36,30 @@ struct ShotOptions {
 
 CLI::App* addShotCommand(CLI::App& app) {
   auto* shot = app.add_subcommand("shot", "Paint a named scene into a PNG");
-  shot->add_option("--scene,-s", options.scene, "Scene to paint (--list names them)");
-  shot->add_flag("--list", options.list, "List the scenes and stop");
-  shot->add_option("--all", options.all,
-                   "Paint every scene on every device and orientation into this folder, with an "
-                   "index.html (only the --scene, --device and --landscape or --portrait given)")
-      ->check(nonEmpty("a folder"));
-  shot->add_option("--out,-o", options.out, "PNG file to write")->check(nonEmpty("a PNG file"));
-  shot->add_option("--device", options.device, "Device profile (default: the scene's own)")
-      ->check(oneOf(platform::deviceProfileNames(), "a device"));
+  auto* scene = shot->add_option("--scene,-s", options.scene, "Scene to paint (--list names them)");
+  auto* list = shot->add_flag("--list", options.list, "List the scenes and stop");
+  auto* all =
+      shot->add_option("--all", options.all,
+                       "Paint every scene on every device and orientation into this folder, with "
+                       "an index.html (only the --scene, --device and --landscape or --portrait "
+                       "given)")
+          ->check(nonEmpty("a folder"));
+  auto* out =
+      shot->add_option("--out,-o", options.out, "PNG file to write")->check(nonEmpty("a PNG file"));
+  auto* device =
+      shot->add_option("--device", options.device, "Device profile (default: the scene's own)")
+          ->check(oneOf(platform::deviceProfileNames(), "a device"));
   auto* landscape = shot->add_flag("--landscape", options.landscape, "Turn the device");
-  shot->add_flag("--portrait", options.portrait, "Hold the device upright")->excludes(landscape);
-  shot->add_option("--scale", options.scale, "Pixels per point (default: the device's)")
-      ->check(kScale);
+  auto* portrait = shot->add_flag("--portrait", options.portrait, "Hold the device upright")
+                       ->excludes(landscape);
+  auto* scale =
+      shot->add_option("--scale", options.scale, "Pixels per point (default: the device's)")
+          ->check(kScale);
+  // What a way of running does not use is refused, not dropped: --list paints nothing, and the
+  // gallery names its own files.
+  for (CLI::Option* unused : {scene, all, out, device, landscape, portrait, scale})
+    list->excludes(unused);
+  all->excludes(out);
   shot->callback([shot] { options.sceneGiven = shot->count("--scene") > 0; });
   return shot;
 }
@@ -61,10 +73,12 @@ int runShotCommand() {
     }
     return 0;
   }
+  // A home that cannot be used is said as every command says it, before any picture.
+  if (!prepareHomeFolder("shot")) return kFailed;
   if (!options.all.empty()) {
     if (options.sceneGiven && registry.find(options.scene) == nullptr) {
-      std::cerr << "pavona shot: no scene called " << platform::Log::escape(options.scene)
-                << " (see --list)\n";
+      std::cerr << "pavona shot: no scene called \"" << platform::Log::escape(options.scene)
+                << "\" (see --list)\n";
       return kUsageError;
     }
     // A folder that cannot take the pictures is said once, not once for each of them.
@@ -88,6 +102,8 @@ int runShotCommand() {
         options.all, options.scale,
         options.device.empty() ? std::vector<std::string>{} : std::vector{options.device},
         options.sceneGiven ? std::vector{options.scene} : std::vector<std::string>{}, turned);
+    // Ended by a signal: nothing more is said (the index lists what was painted).
+    if (platform::Termination::requested()) return kFailed;
     int failed = 0, repeats = 0;
     for (const auto& entry : entries) {
       failed += entry.file.empty() ? 1 : 0;
@@ -106,8 +122,8 @@ int runShotCommand() {
   }
   const platform::Scene* scene = registry.find(options.scene);
   if (scene == nullptr) {
-    std::cerr << "pavona shot: no scene called " << platform::Log::escape(options.scene)
-              << " (see --list)\n";
+    std::cerr << "pavona shot: no scene called \"" << platform::Log::escape(options.scene)
+              << "\" (see --list)\n";
     return kUsageError;
   }
   scenes::PaintOptions paint;

@@ -105,11 +105,14 @@ int runSimCommand() {
     auto error = keyboard.runSteps(script.steps);
     // Ended by a signal: nothing more is said, and the program ends in order.
     if (platform::Termination::requested()) return kFailed;
-    std::cout << keyboard.hostText() << "\n";
-    for (const auto& url : keyboard.harness().openedURLs()) std::cout << "opened " << url << "\n";
-    for (const auto& image : platform::PhotoAlbum::savedImages()) {
-      std::cout << "saved a picture of " << image->size().width << "x" << image->size().height
-                << "\n";
+    // The results are those of a script that ran: a failed step says one line, and only that.
+    if (!error) {
+      std::cout << keyboard.hostText() << "\n";
+      for (const auto& url : keyboard.harness().openedURLs()) std::cout << "opened " << url << "\n";
+      for (const auto& image : platform::PhotoAlbum::savedImages()) {
+        std::cout << "saved a picture of " << image->size().width << "x" << image->size().height
+                  << "\n";
+      }
     }
     // The end state is painted after a failed step too: it shows where the script stopped.
     std::optional<std::string> shotFailed;

@@ -2,11 +2,15 @@
 
 #include <array>
 #include <cerrno>
+#include <csignal>
 #include <iostream>
 #include <streambuf>
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <unistd.h>
+
+#include "platform/Termination.h"
 
 namespace pavona::tools {
 namespace {
@@ -58,6 +62,9 @@ class ResultsBuffer : public std::streambuf {
       if (wrote < 0 && errno == EINTR) continue;
       if (wrote <= 0) {
         error_ = wrote < 0 ? errno : EIO;
+        // The reader is gone (`| head -1`): nothing more can be read, so the command ends as
+        // the signal would end it, in order and without a word.
+        if (error_ == EPIPE) platform::Termination::request(SIGPIPE);
         break;
       }
       at += wrote;
@@ -80,6 +87,14 @@ ResultsBuffer& results() {
 }  // namespace
 
 void takeStandardStreams() {
+  // A write to a closed pipe then fails with EPIPE, seen by the write that meets it, instead
+  // of the signal ending the program at once: what it learned is still written. Blocked here,
+  // before any thread starts, it is blocked in every thread (helper processes start with no
+  // signal blocked).
+  sigset_t pipe;
+  sigemptyset(&pipe);
+  sigaddset(&pipe, SIGPIPE);
+  ::pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
   for (int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
     if (::fcntl(fd, F_GETFD) >= 0 || errno != EBADF) continue;
     // The lowest free number: this one, as the lower ones are open by now.

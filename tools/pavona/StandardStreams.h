@@ -10,6 +10,7 @@ void takeStandardStreams();
 
 /// Writes out what std::cout still holds. Returns the error (an errno) of the first write of
 /// the results that failed, EBADF for a closed standard output, or 0 when all were written.
+/// EPIPE (a reader that closed the pipe) has also asked for the end, as SIGPIPE would.
 int finishResults();
 
 }  // namespace pavona::tools

@@ -425,7 +425,9 @@ int main(int argc, char** argv) {
   // network is not waited for.
   pavona::platform::DispatchQueue::closeAll();
   // Results that did not reach their reader are a failure, said like any other.
-  if (const int error = pavona::tools::finishResults(); error != 0) {
+  // A reader that closed the pipe early wanted no more: nothing is said, and the status is
+  // that of SIGPIPE (set below), as a shell's pipeline expects.
+  if (const int error = pavona::tools::finishResults(); error != 0 && error != EPIPE) {
     std::cerr << command << ": cannot write the results: "
               << (error == EBADF ? "standard output is closed" : std::strerror(error)) << "\n";
     if (status == 0) status = kFailed;

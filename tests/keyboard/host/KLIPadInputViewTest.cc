@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "keyboard/candidates/KLCandidateView.h"
 #include "keyboard/host/KL26KeyBoardView.h"
 #include "keyboard/host/KLBoardButton.h"
 #include "keyboard/host/KLIPadInputView.h"

@@ -321,7 +321,11 @@ TEST_P(HomeFileTableTest, EveryDamageEndsInOneOutcomeAndTheKeyboardTypes) {
   if (asRoot() && std::system("command -v setpriv >/dev/null") != 0) {
     GTEST_SKIP() << "as root, the permission cases need setpriv";
   }
-  const auto& [relative, slice] = GetParam();
+  // Named copies: a lambda below takes the file's name, and not every compiler lets one
+  // capture a structured binding.
+  const auto& [relativeName, sliceNumber] = GetParam();
+  const auto& relative = relativeName;
+  const auto slice = sliceNumber;
   const fs::path base = learnedHome();
   ASSERT_TRUE(fs::is_regular_file(base / relative)) << relative;
   std::vector<Damage> damages;

@@ -13,6 +13,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <ostream>
 #include <random>
 #include <set>
 #include <string>
@@ -534,6 +535,70 @@ TEST_P(SignalEndTest, ASignalEndsTheProgramInOrder) {
       EXPECT_EQ(run.leftBehind(), std::vector<pid_t>{});
     }
   }
+}
+
+// Long work takes the end a signal asks for within a moment, at the first signal: a word of
+// 3,000 letters typed on either panel, and the gallery between two pictures. Each is signalled
+// once under way (the home installed beforehand, so that the start is short) and must end with
+// the signal's status, saying nothing. The bound is a generous sanity bound: before, a word
+// took its whole length (40 s and more) and a gallery painted on to its end.
+struct LongWork {
+  const char* what;
+  std::vector<std::string> arguments;  // after --home HOME
+  bool gallery = false;                // under way once a picture is in the folder "g"
+};
+
+void PrintTo(const LongWork& work, std::ostream* out) { *out << work.what; }
+
+class LongWorkEndTest : public testing::TestWithParam<LongWork> {};
+
+INSTANTIATE_TEST_SUITE_P(
+    Work, LongWorkEndTest,
+    testing::Values(
+        LongWork{"letters", {"sim", "--panel", "qwerty", "--script", std::string(3000, 'a')}},
+        LongWork{"keypad", {"sim", "--panel", "ninekey", "--script", std::string(3000, 'a')}},
+        LongWork{"gallery", {"shot", "--all", "g"}, true}),
+    [](const auto& info) { return std::string(info.param.what); });
+
+TEST_P(LongWorkEndTest, TheFirstSignalEndsItWithinAMoment) {
+  const LongWork& work = GetParam();
+  platform::TemporaryHome home;
+  const fs::path pavonaHome = home.path() / "home";
+  // A second start on the installed home takes about as long as this one's second run: the
+  // measure of how long to wait before the word is under way.
+  double start = 0;
+  for (int run = 0; run < 2; ++run) {
+    Started install(simArguments(pavonaHome, "nihao"), home.path() / "install");
+    ASSERT_EQ(exitCode(install.wait()), 0) << install.err();
+    start = install.seconds();
+  }
+  std::vector<std::string> arguments = {"--home", pavonaHome.string()};
+  for (const std::string& word : work.arguments)
+    arguments.push_back(word == "g" ? (home.path() / "g").string() : word);
+  Started run(arguments, home.path() / "run");
+  if (work.gallery) {
+    ASSERT_TRUE(eventually([&] {
+      std::error_code error;
+      for (const auto& entry : fs::directory_iterator(home.path() / "g", error))
+        if (entry.path().extension() == ".png") return true;
+      return !run.running();
+    }));
+  } else {
+    // Well into the word, a second past the start (the word takes several seconds at the
+    // least).
+    std::this_thread::sleep_for(std::chrono::duration<double>(start + 1));
+  }
+  ASSERT_TRUE(run.running()) << "it ended before the signal: " << run.err();
+  const auto signalled = std::chrono::steady_clock::now();
+  run.signal(SIGTERM);
+  const std::optional<int> status = run.wait(60s);
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - signalled).count();
+  ASSERT_TRUE(status.has_value()) << "still running a minute after the signal";
+  EXPECT_EQ(exitCode(status), 128 + SIGTERM) << run.err();
+  EXPECT_LT(seconds, 20) << "the end came " << seconds << " s after the signal";
+  EXPECT_EQ(run.out(), "");
+  EXPECT_EQ(saidLines(run.err()), std::vector<std::string>{});
 }
 
 // A program stopped (SIGSTOP) at some point of its start, perhaps while it holds the install

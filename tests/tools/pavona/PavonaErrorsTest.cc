@@ -5,6 +5,7 @@
 // (PAVONA_ERRORS_PROGRAM), else on the test tree's.
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -40,7 +41,35 @@ enum class Home {
 enum class Damage {
   Cut,    // the file's first half
   Empty,  // no bytes
+  // An archive, whole as an archive, in place of datfile.zip: its dictionary is
+  GarbageDictionary,  // bytes that are no dictionary
+  EmptyDictionary,    // no bytes
+  NoDictionary,       // not there (another file is)
 };
+
+// A zip archive of one file, stored as it is.
+std::string storedZip(const std::string& name, const std::string& bytes) {
+  std::uint32_t crc = 0xFFFFFFFF;
+  for (unsigned char c : bytes) {
+    crc ^= c;
+    for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0xEDB88320 & (0 - (crc & 1)));
+  }
+  crc = ~crc;
+  auto le = [](std::uint64_t value, int width) {
+    std::string out;
+    for (int i = 0; i < width; ++i) out += static_cast<char>(value >> (8 * i) & 0xFF);
+    return out;
+  };
+  const std::string sizes = le(crc, 4) + le(bytes.size(), 4) + le(bytes.size(), 4);
+  const std::string local = "PK\x03\x04" + le(20, 2) + le(0, 2) + le(0, 2) + le(0, 4) + sizes +
+                            le(name.size(), 2) + le(0, 2) + name + bytes;
+  const std::string central = "PK\x01\x02" + le(20, 2) + le(20, 2) + le(0, 2) + le(0, 2) +
+                              le(0, 4) + sizes + le(name.size(), 2) + le(0, 2) + le(0, 2) +
+                              le(0, 2) + le(0, 2) + le(0, 4) + le(0, 4) + name;
+  const std::string end = "PK\x05\x06" + le(0, 2) + le(0, 2) + le(1, 2) + le(1, 2) +
+                          le(central.size(), 4) + le(local.size(), 4) + le(0, 2);
+  return local + central + end;
+}
 
 struct ErrorCase {
   const char* what;
@@ -115,30 +144,30 @@ const std::vector<ErrorCase>& errorCases() {
        "pavona decode: --bundle: a folder is expected, not an empty text (pavona decode --help)\n",
        ""},
       {"no pixels", Home::Fresh, "", "shot --scene candidates/bar-words -o x.png --scale 0", 2,
-       "pavona shot: --scale: a number over 0 and at most 8 is expected, not 0 (pavona shot "
+       "pavona shot: --scale: a number from 0.25 to 8 is expected, not 0 (pavona shot "
        "--help)\n",
        ""},
       {"fewer than no pixels", Home::Fresh, "",
        "shot --scene candidates/bar-words -o x.png --scale -1", 2,
-       "pavona shot: --scale: a number over 0 and at most 8 is expected, not -1 (pavona shot "
+       "pavona shot: --scale: a number from 0.25 to 8 is expected, not -1 (pavona shot "
        "--help)\n",
        ""},
       {"a scale that is no number", Home::Fresh, "",
        "shot --scene candidates/bar-words -o x.png --scale nan", 2,
-       "pavona shot: --scale: a number over 0 and at most 8 is expected, not nan (pavona shot "
+       "pavona shot: --scale: a number from 0.25 to 8 is expected, not nan (pavona shot "
        "--help)\n",
        ""},
       {"a scale too large to paint", Home::Fresh, "",
        "shot --scene candidates/bar-words -o x.png --scale 100", 2,
-       "pavona shot: --scale: a number over 0 and at most 8 is expected, not 100 (pavona shot "
+       "pavona shot: --scale: a number from 0.25 to 8 is expected, not 100 (pavona shot "
        "--help)\n",
        ""},
       {"a scale too large to paint", Home::Fresh, "", "shot --all g --scale 1e9", 2,
-       "pavona shot: --scale: a number over 0 and at most 8 is expected, not 1e9 (pavona shot "
+       "pavona shot: --scale: a number from 0.25 to 8 is expected, not 1e9 (pavona shot "
        "--help)\n",
        ""},
       {"no pixels", Home::Fresh, "", "sim --scale 0", 2,
-       "pavona sim: --scale: a number over 0 and at most 8 is expected, not 0 (pavona sim "
+       "pavona sim: --scale: a number from 0.25 to 8 is expected, not 0 (pavona sim "
        "--help)\n",
        ""},
       {"an empty picture name", Home::Fresh, "", "shot --scene candidates/bar-words -o ''", 2,
@@ -262,6 +291,79 @@ const std::vector<ErrorCase>& errorCases() {
        "pavona sim: --bundle bundle is not a folder of pavona's shipped data (its "
        "pinyin_freq.dat is empty)\n",
        "", "", "pinyin_freq.dat", Damage::Empty},
+      // The first-letter cache is copied but read by nothing: a bundle is whole without it.
+      {"a bundle with its unread cache cut", Home::Fresh, "", "--bundle bundle decode nihao", 0, "",
+       "nihao  ni'hao\n  0  你好\n", "", "first_letter_cache", Damage::Cut},
+      // The dictionary the archive installs is judged as the engine judges it.
+      {"an archive whose dictionary does not load", Home::Fresh, "", "--bundle bundle decode nihao",
+       2,
+       "pavona decode: --bundle bundle is not a folder of pavona's shipped data (its datfile.zip "
+       "holds a dict_pinyin.dat that is not a dictionary)\n",
+       "", "", "datfile.zip", Damage::GarbageDictionary},
+      {"an archive with an empty dictionary", Home::Fresh, "", "--bundle bundle sim --script nihao",
+       2,
+       "pavona sim: --bundle bundle is not a folder of pavona's shipped data (its datfile.zip "
+       "holds an empty dict_pinyin.dat)\n",
+       "", "", "datfile.zip", Damage::EmptyDictionary},
+      {"an archive without the dictionary", Home::Fresh, "", "--bundle bundle digits 64426", 2,
+       "pavona digits: --bundle bundle is not a folder of pavona's shipped data (its datfile.zip "
+       "holds no dict_pinyin.dat)\n",
+       "", "", "datfile.zip", Damage::NoDictionary},
+      // A home that cannot be used is said alike by every command, shot among them.
+      {"home is a file", Home::File, "", "shot --scene candidates/bar-words -o x.png", 1,
+       "pavona shot: " + isFile, ""},
+      {"home is a file", Home::File, "", "shot --all g --scene candidates/bar-words", 1,
+       "pavona shot: " + isFile, ""},
+      {"home is a device", Home::Fresh, "", "--home /dev/null shot -s candidates/bar-words", 1,
+       "pavona shot: the home folder /dev/null is a file, not a folder" + another, ""},
+      {"home where no folder can be made", Home::Fresh, "",
+       "--home /proc/pavona shot --all g --scene candidates/bar-words", 1,
+       "pavona shot: cannot create the home folder /proc/pavona: No such file or directory" +
+           another,
+       ""},
+      // Nothing names a home: the program does not make one up where others could reach it.
+      {"no home named", Home::Fresh, "PAVONA_HOME= XDG_DATA_HOME= HOME=", "decode nihao", 1,
+       "pavona decode: no home folder: PAVONA_HOME, XDG_DATA_HOME and HOME are all unset or "
+       "empty; give one with --home DIR\n",
+       ""},
+      {"no home named", Home::Fresh,
+       "PAVONA_HOME= XDG_DATA_HOME= HOME=", "shot --scene candidates/bar-words -o x.png", 1,
+       "pavona shot: no home folder: PAVONA_HOME, XDG_DATA_HOME and HOME are all unset or empty; "
+       "give one with --home DIR\n",
+       ""},
+      {"no home named but one given", Home::Fresh,
+       "PAVONA_HOME= XDG_DATA_HOME= HOME=", "--home h decode nihao", 0, "", "nihao  ni'hao\n"},
+      // What a way of running does not use is refused, not dropped.
+      {"a picture name for a gallery", Home::Fresh, "", "shot --all g -o x.png", 2,
+       "pavona shot: give --all or --out, not both (pavona shot --help)\n", ""},
+      {"a gallery with the list", Home::Fresh, "", "shot --all g --list", 2,
+       "pavona shot: give --list or --all, not both (pavona shot --help)\n", ""},
+      {"a scene with the list", Home::Fresh, "", "shot --list --scene nonexistent", 2,
+       "pavona shot: give --scene or --list, not both (pavona shot --help)\n", ""},
+      {"a picture name with the list", Home::Fresh, "", "shot --list -o x.png", 2,
+       "pavona shot: give --list or --out, not both (pavona shot --help)\n", ""},
+      {"more after the version", Home::Fresh, "", "--version extra", 2,
+       "pavona: --version is given alone: leave out \"extra\" (pavona --help)\n", ""},
+      {"a turn to nowhere", Home::Fresh, "", "sim --script 'rotate:'", 2,
+       "pavona sim: step \"rotate:\" at position 0: turns the device: rotate, rotate:landscape or "
+       "rotate:portrait\n",
+       ""},
+      {"a URL that is none", Home::Fresh, "", "app --url 'not a url'", 2,
+       "pavona app: --url: \"not a url\" is not a URL: give its scheme and the rest, e.g. "
+       "https://example.org/ (pavona app --help)\n",
+       ""},
+      {"a scale too small to paint", Home::Fresh, "",
+       "shot --scene candidates/bar-words -o x.png --scale 1e-320", 2,
+       "pavona shot: --scale: a number from 0.25 to 8 is expected, not 1e-320 (pavona shot "
+       "--help)\n",
+       ""},
+      {"a scale too small to paint", Home::Fresh, "", "sim --scale 0.1", 2,
+       "pavona sim: --scale: a number from 0.25 to 8 is expected, not 0.1 (pavona sim --help)\n",
+       ""},
+      {"the smallest scale", Home::Fresh, "",
+       "shot --scene candidates/bar-words -o x.png --scale 0.25", 0, "", "x.png\n"},
+      {"an empty scene name", Home::Fresh, "", "shot --scene ''", 2,
+       "pavona shot: no scene called \"\" (see --list)\n", ""},
       // Lines that are neither pinyin nor a choice are said and change nothing.
       {"interactive input that is not pinyin", Home::Fresh, "", "", 0, "",
        "\"你好\" is not pinyin: type its letters a-z, e.g. nihao for 你好\n\"abc123\" is not "
@@ -306,11 +408,10 @@ const std::vector<ErrorCase>& errorCases() {
 std::vector<ErrorCase> cutBundleCases() {
   std::vector<ErrorCase> all;
   for (const char* file :
-       {"datfile.zip", "usr_dict.dat", "number_frequency.db", "first_letter_cache",
-        "user_word.sqlite", "user_symbol.sqlite", "pinyin_freq.dat", "pinyin_number.plist",
-        "en_word.plist", "hanzi_pinyin.txt", "HZK12", "agreement.html", "Emoji_New.plist",
-        "EmojiImage_New.plist", "EmojiString_New.plist", "EmojiWord_New.plist",
-        "120_icon@2x.png"}) {
+       {"datfile.zip", "usr_dict.dat", "number_frequency.db", "user_word.sqlite",
+        "user_symbol.sqlite", "pinyin_freq.dat", "pinyin_number.plist", "en_word.plist",
+        "hanzi_pinyin.txt", "HZK12", "agreement.html", "Emoji_New.plist", "EmojiImage_New.plist",
+        "EmojiString_New.plist", "EmojiWord_New.plist", "120_icon@2x.png"}) {
     all.push_back({"a bundle with a file cut short", Home::Fresh, "",
                    "--bundle bundle decode nihao", 2,
                    "pavona decode: --bundle bundle is not a folder of pavona's shipped data (its " +
@@ -375,8 +476,24 @@ class PavonaRun {
         continue;
       }
       const std::string bytes = testing_support::fileText(entry.path());
-      std::ofstream(link, std::ios::binary)
-          << (damage == Damage::Cut ? bytes.substr(0, bytes.size() / 2) : std::string());
+      std::string damaged;
+      switch (damage) {
+        case Damage::Cut:
+          damaged = bytes.substr(0, bytes.size() / 2);
+          break;
+        case Damage::Empty:
+          break;
+        case Damage::GarbageDictionary:
+          damaged = storedZip("dict_pinyin.dat", std::string(4096, '\x5a'));
+          break;
+        case Damage::EmptyDictionary:
+          damaged = storedZip("dict_pinyin.dat", "");
+          break;
+        case Damage::NoDictionary:
+          damaged = storedZip("readme.txt", "not a dictionary\n");
+          break;
+      }
+      std::ofstream(link, std::ios::binary) << damaged;
     }
   }
 
@@ -431,6 +548,10 @@ TEST_P(PavonaErrorsTest, EachFaultIsOneLineThatSaysWhatToDo) {
   if (c.status == 2) {
     EXPECT_EQ(result.out, "");
   }
+  // A simulator script whose step fails says its line and prints no results.
+  if (c.status == 1 && c.arguments.starts_with("sim ") && c.err.starts_with("pavona sim: step")) {
+    EXPECT_EQ(result.out, "");
+  }
   PavonaRun::makeWritable(home);
 }
 
@@ -444,6 +565,24 @@ std::string caseName(const testing::TestParamInfo<ErrorCase>& info) {
 INSTANTIATE_TEST_SUITE_P(Cases, PavonaErrorsTest, testing::ValuesIn(errorCases()), caseName);
 INSTANTIATE_TEST_SUITE_P(CutBundles, PavonaErrorsTest, testing::ValuesIn(cutBundleCases()),
                          caseName);
+
+// A reader that closes the pipe before the results come (here one that reads nothing) ends
+// each command quietly with SIGPIPE's status, 141, after its orderly end.
+TEST(PavonaPipeTest, AReaderThatLeavesEndsTheCommandQuietly) {
+  platform::TemporaryHome folder;
+  for (const std::string arguments :
+       {"shot --list", "decode nihao --json", "sim --script 'nihao pick:0'", "--help"}) {
+    SCOPED_TRACE(arguments);
+    // The reader is gone long before the program, which starts for a moment, writes.
+    const std::string command = "(cd '" + folder.path().string() +
+                                "' && { env -u DISPLAY -u WAYLAND_DISPLAY -u PAVONA_LOG "
+                                "PAVONA_HOME='" +
+                                (folder.path() / "home").string() + "' '" + PAVONA_ERRORS_PROGRAM +
+                                "' " + arguments + "; echo \"status $?\" >&2; } | true)";
+    const testing_support::ShellRun run = testing_support::runShell(command, folder.path() / "run");
+    EXPECT_EQ(run.err, "status 141\n");
+  }
+}
 
 // Every command with every kind of argument it cannot take: each is a usage error (2), said
 // in one line in the program's own words, `pavona COMMAND: … (pavona COMMAND --help)`, before

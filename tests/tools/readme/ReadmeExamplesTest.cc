@@ -36,6 +36,8 @@ bool contains(const std::string& text, const std::string& part) {
 constexpr std::string_view kRun = "./run";
 constexpr std::string_view kReleaseTree = "build/release/";
 constexpr std::string_view kTestTree = "build/test";
+// Lines of each development set the accuracy benchmark measures here.
+constexpr std::string_view kAccuracySample = "100";
 
 // The command lines of a README's examples, in its order: its indented lines and the lines of
 // its fenced blocks (a line ending in a backslash joined with the next), without the comment
@@ -133,12 +135,16 @@ const std::vector<Example>& expectations() {
        "a build of minutes on a fresh tree; ./test builds the benchmarks before the tests run"},
       {"build/release/bench/engine_accuracy",
        [](const ExampleRun& r) {
-         // The figures of every development set, each set read whole from the repository.
+         // The figures of every development set, each read from the repository (here a
+         // sample of each, spread over the whole set: the whole run takes minutes on a busy
+         // machine).
          for (const char* set : {"phrases (26-key) ", "words (26-key) ", "words (nine-key) "}) {
            const auto line = r.out.find(std::string("\n") + set);
            ASSERT_NE(line, std::string::npos) << set << "\n" << r.out;
            const std::string figures = r.out.substr(line + 1, r.out.find('\n', line + 1) - line);
-           EXPECT_TRUE(contains(figures, " n=2000 ") && contains(figures, "top-1")) << figures;
+           EXPECT_TRUE(contains(figures, " n=" + std::string(kAccuracySample) + " ") &&
+                       contains(figures, "top-1"))
+               << figures;
          }
        }},
       {"./run sim",
@@ -255,9 +261,12 @@ TEST_P(ReadmeExampleTest, DoesWhatTheReadmeSaysAndPrintsNothingElse) {
     ASSERT_EQ(before.status, 0) << example->after << "\n" << before.err;
   }
   // The whole gallery takes minutes in the test build, and the gallery test paints it device
-  // by device; here the same command paints one scene of it.
-  const std::string asRun =
-      command == "./run shot --all gallery" ? command + " --scene demo/keyboard" : command;
+  // by device; here the same command paints one scene of it. The accuracy benchmark measures
+  // a sample of each set.
+  std::string asRun = command;
+  if (command == "./run shot --all gallery") asRun += " --scene demo/keyboard";
+  if (command == "build/release/bench/engine_accuracy")
+    asRun += " --sample " + std::string(kAccuracySample);
   ExampleRun run = runExample(asRun, home.path(), pavonaHome);
   example->check(run);
   if (command != "./run sim") {

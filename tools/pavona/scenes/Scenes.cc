@@ -27,6 +27,7 @@
 #include "platform/Screen.h"
 #include "platform/ShareKit.h"
 #include "platform/TemporaryHome.h"
+#include "platform/Termination.h"
 #include "platform/TextMeasurer.h"
 #include "platform/UrlOpener.h"
 
@@ -208,6 +209,8 @@ std::vector<GalleryEntry> paintGallery(const std::filesystem::path& dir, double 
     for (const std::string& device : devices.empty() ? deviceProfileNames() : devices) {
       for (bool turned : {false, true}) {
         if (landscape.value_or(turned) != turned || !scene->isFor(device, turned)) continue;
+        // A signal's end is taken between pictures: the index lists what was painted so far.
+        if (Termination::requested()) break;
         GalleryEntry entry{scene->name, device, turned, fileName(scene->name, device, turned), {}};
         if (!paintScene(*scene, {device, turned, scale}, dir / entry.file)) {
           entry.file.clear();

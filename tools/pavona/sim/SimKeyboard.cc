@@ -344,6 +344,8 @@ std::optional<std::string> SimKeyboard::run(const SimStep& step) {
       return tapKey(step.text);
     case SimStep::Kind::Type:
       for (const std::string& ch : Utf::codePoints(step.text)) {
+        // A long word is many keystrokes: the end a signal asks for is taken between them.
+        if (Termination::requested()) return std::nullopt;
         if (auto error = tapKey(ch)) return error;
       }
       return std::nullopt;

@@ -164,8 +164,10 @@ SimScriptResult parseSimScript(std::string_view script) {
     } else if (verb == "rotate") {
       step.kind = SimStep::Kind::Rotate;
       step.text = std::string(arg);
-      if (!step.text.empty() && step.text != "landscape" && step.text != "portrait") {
-        fail("turns to landscape or portrait");
+      // "rotate" alone turns the device; "rotate:" names no way to turn it.
+      if (parts.size() > 2 ||
+          (parts.size() == 2 && step.text != "landscape" && step.text != "portrait")) {
+        fail("turns the device: rotate, rotate:landscape or rotate:portrait");
         return result;
       }
     } else if (verb == "lift") {

@@ -201,6 +201,13 @@ int SimWindow::run() {
       status = what;
       SDL_SetWindowTitle(window, title(status).c_str());
     };
+    // The keyboard comes back as on a phone, by a tap on the text field, or by F3.
+    auto showKeyboard = [&]() {
+      SimStep show;
+      show.kind = SimStep::Kind::Show;
+      say(keyboard_.run(show).value_or(""));
+    };
+    const std::string hiddenHint = "the keyboard is hidden: F3 or a click on the text shows it";
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
       auto toKeyboard = [&](int x, int y) { return Point{x / scale, y / scale - kFieldHeight}; };
@@ -211,7 +218,13 @@ int SimWindow::run() {
         case SDL_MOUSEBUTTONDOWN:
           if (event.button.button == SDL_BUTTON_LEFT) {
             Point p = toKeyboard(event.button.x, event.button.y);
-            if (p.y >= 0 && finger < 0) finger = harness.driver().touchDown(p);
+            if (p.y < 0 && !harness.isShown()) {
+              showKeyboard();
+            } else if (!harness.isShown()) {
+              say(hiddenHint);
+            } else if (p.y >= 0 && finger < 0) {
+              finger = harness.driver().touchDown(p);
+            }
           }
           break;
         case SDL_MOUSEMOTION:
@@ -232,6 +245,10 @@ int SimWindow::run() {
           // comes as a key below.
           for (const std::string& typed : Utf::codePoints(event.text.text)) {
             if (typed == " ") continue;
+            if (!harness.isShown()) {
+              say(hiddenHint);
+              break;
+            }
             say(keyboard_.run(tap(typed)).has_value() ? "no key for " + typed : "");
           }
           break;
@@ -245,6 +262,10 @@ int SimWindow::run() {
           std::optional<std::string> error;
           if (key == SDLK_ESCAPE) {
             running = false;
+          } else if (key == SDLK_F3) {
+            showKeyboard();
+          } else if (!harness.isShown() && !modifier) {
+            say(hiddenHint);
           } else if (key == SDLK_F2) {
             SimStep rotate;
             rotate.kind = SimStep::Kind::Rotate;

@@ -10,7 +10,8 @@ namespace pavona::sim {
 /// Shows the keyboard under a host text field in a desktop window and turns the mouse into
 /// touches (a held button is a long press, a drag a swipe) and what the computer keyboard
 /// types (letters, digits, characters), space, return and backspace into taps on the keys that
-/// carry them. F2 turns the device; Escape or closing the window ends it. A character the
+/// carry them. F2 turns the device; F3, or a click on the text field, shows the keyboard again
+/// once its hide key put it away; Escape or closing the window ends it. A character the
 /// keyboard has no key for, or a key held with ctrl, alt or the system key, does nothing and
 /// is named in the title bar.
 class SimWindow {
