@@ -54,6 +54,14 @@ void KL26KeyBoardView::closePopUps() {
   }
 }
 
+void KL26KeyBoardView::closeOpenLists() {
+  closePopUps();
+  if (mode_.list != QwertyList::kSymbols) return;
+  const QwertyMode was = mode_;
+  mode_.list = QwertyList::kNone;
+  showMode(&was);
+}
+
 void KL26KeyBoardView::showPinyinLabel() { pinyinLabel_->setHidden(false); }
 
 void KL26KeyBoardView::restoreBarHeight() {
