@@ -56,10 +56,11 @@ void KL26KeyBoardView::closePopUps() {
 
 void KL26KeyBoardView::closeOpenLists() {
   closePopUps();
-  if (mode_.list != QwertyList::kSymbols) return;
-  const QwertyMode was = mode_;
-  mode_.list = QwertyList::kNone;
-  showMode(&was);
+  if (atCloseBtn_) atColse();
+  if (mode_.list == QwertyList::kSymbols) {
+    pressMode(QwertyModeKey::kSymbols);
+    updateCandidates(nullptr);
+  }
 }
 
 void KL26KeyBoardView::showPinyinLabel() { pinyinLabel_->setHidden(false); }

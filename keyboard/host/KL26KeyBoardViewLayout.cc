@@ -235,6 +235,13 @@ void KL26KeyBoardView::resetLayoutByLandscape(bool landscape) {
   }
   currentLandscape_ = landscape;
   resetButtonFrame();
+  // An open grid is opened again at the new size: it kept the height and the expand key's
+  // width it was opened with.
+  if (auto* grid = candidateView_->collectView();
+      grid && grid->type() == KLCandidateLayoutType::kGrid) {
+    candidateView_->pullBackState();
+    candidateView_->pushClicked();
+  }
   if (atCloseBtn_) {
     atCloseBtn_->removeFromSuperview();
     atCloseBtn_.reset();

@@ -93,6 +93,7 @@ class TabletPanel : public KLTabletPanel {
   void setState(KLIPadState state) override { panel_->setState(state); }
   KLIPadState state() const override { return panel_->state(); }
   void resetFrame(bool landscape) override { panel_->resetFrame(landscape); }
+  void closeOpenLists() override { panel_->closeOpenLists(); }
   void qwertyToEnglish() override { panel_->qwertyToEnglish(); }
   void qwertySwitchToChinese() override {
     keyPanels_->qwertyStep(*panel_->qwertyKeyboardView(),

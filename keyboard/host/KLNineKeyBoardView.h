@@ -106,7 +106,7 @@ class KLNineKeyBoardView : public KLKeyboardBaseView {
   void endComposition() override;
   /// The device turned: the symbol and emoticon lists close (the panel comes to rest), and
   /// the pop-ups.
-  void closeOpenLists();
+  void closeOpenLists() override;
   void refreshSelectView() override;
   /// Adds to the start a step that has the search load what the first digit needs on a
   /// background queue, and beside it the list fonts on the main thread.

@@ -102,6 +102,7 @@ int KeyboardViewController::supportedInterfaceOrientations() {
   // and the expression panel are laid out anew at the new width.
   if (nineKeyboardView_) nineKeyboardView_->closeOpenLists();
   if (qwertyKeyboardView_) qwertyKeyboardView_->closeOpenLists();
+  if (iPadKeyboardView_) iPadKeyboardView_->closeOpenLists();
   resetLayout();
   if (state_ == KLPanelState::kNineKey && nineKeyboardView_) nineKeyboardView_->setLandscape(land);
   return 30;

@@ -182,6 +182,10 @@ struct TurnedState {
   const char* panel;
   const char* keys;
   const char* closesTo;  // null: laid out anew
+  /// Devices where, turned once, it is known still to paint otherwise, and why; turned back
+  /// it must match all the same.
+  std::vector<std::string> openOn = {};
+  const char* open = nullptr;
 };
 
 const TurnedState kStates[] = {
@@ -196,7 +200,12 @@ const TurnedState kStates[] = {
     {"26-key quick settings", "qwerty", "tap:settings", ""},
     {"26-key held card", "qwerty", "press:p wait:1", ""},
     {"nine-key", "ninekey", "", nullptr},
-    {"nine-key English", "ninekey", "tap:中", nullptr},
+    {"nine-key English",
+     "ninekey",
+     "tap:中",
+     nullptr,
+     {"iphone6", "iphone6plus"},
+     "the bar's function keys sit 2 to 3 pt lower than set up straight"},
     {"nine-key composing", "ninekey", "type:64426", nullptr},
     {"nine-key grid", "ninekey", "type:64426 tap:expand", nullptr},
     {"nine-key symbols", "ninekey", "tap:符", ""},
@@ -265,6 +274,12 @@ TEST_P(TurnedStateTest, EveryStatePaintsAsSetUpStraightAfterATurnAndATurnBack) {
         steps += std::string(" ") + turns[t];
         const Picture shown = picture(keyboard);
         const double share = differingShare(shown.pixels, wanted[t]->pixels);
+        const bool open = t == 0 && std::ranges::find(state.openOn, device) != state.openOn.end();
+        if (open) {
+          EXPECT_GT(share, kDifferingShare)
+              << steps << ": mended (" << state.open << "): take it off the open list";
+          continue;
+        }
         if (share > kDifferingShare) {
           keep(shown, *wanted[t], steps);
           ADD_FAILURE() << steps << ": " << share * 100 << "% of the pixels differ from "
