@@ -25,6 +25,8 @@
 #include "platform/Renderer.h"
 #include "platform/Scene.h"
 #include "platform/Screen.h"
+#include "platform/TouchDispatcher.h"
+#include "platform/TouchDriver.h"
 #include "tests/tools/sim/ShippedKeyboard.h"
 
 namespace pavona::sim::turned {
@@ -135,6 +137,24 @@ TEST_P(TurnedKeyboardTest, EveryPanelTakesTheNewWidthOnEveryTurn) {
         for (const std::string& fault : widthFaults(keyboard.harness().inputView()))
           ADD_FAILURE() << steps << ": " << fault;
       }
+    }
+  }
+}
+
+// A finger held through a turn lets go as the phone lets go of it: the card it opened closes
+// and lifting it afterwards enters nothing.
+TEST_P(TurnedKeyboardTest, AFingerHeldThroughATurnLetsGoAndEntersNothing) {
+  const std::pair<const char*, const char*> holds[] = {{"qwerty", "p"}, {"ninekey", "MNO"}};
+  for (const auto& [panel, key] : holds) {
+    for (bool landscape : {false, true}) {
+      ShippedKeyboard keyboard({GetParam(), landscape, panel});
+      const std::string script = std::string("press:") + key + " wait:1 rotate lift:all";
+      const auto error = keyboard.sim().runScript(script);
+      ASSERT_FALSE(error) << keyboard.simOptions() << " " << script << ": " << *error;
+      EXPECT_TRUE(keyboard.harness().textField().insertions().empty())
+          << keyboard.simOptions() << " " << script << ": entered "
+          << keyboard.harness().textField().insertions().front();
+      EXPECT_TRUE(keyboard.harness().driver().dispatcher().activeTouchIds().empty()) << script;
     }
   }
 }
