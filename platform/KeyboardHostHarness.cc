@@ -71,6 +71,7 @@ void KeyboardHostHarness::settle() {
 }
 
 void KeyboardHostHarness::rotate(Orientation orientation) {
+  if (driver_) driver_->cancelAll();
   Environment::setOrientation(orientation);
   controller_->supportedInterfaceOrientations();
   resize();

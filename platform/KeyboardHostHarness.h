@@ -32,7 +32,8 @@ class KeyboardHostHarness {
   /// Creates the controller and shows it: load, layout, appear, height constraint.
   void start();
   /// Turns the device; the host asks the controller which orientations it supports (its
-  /// rotation signal), gives the input view the new width, and lays it out again.
+  /// rotation signal), gives the input view the new width, and lays it out again. Fingers
+  /// down on the keyboard are cancelled first, as the phone cancels them on a turn.
   void rotate(Orientation orientation);
   /// The keyboard goes away and comes back (appearance callbacks run again).
   void disappear();

@@ -177,10 +177,26 @@ void KLEmojiHomeView::setFloatingKeysWidth(double width) {
   collectionView_->reloadData();
 }
 
+void KLEmojiHomeView::placeLeftNavigation(double height) {
+  naviHeight_ = height;
+  const double contentHeight = height > kMinimumNaviHeight ? height : kMinimumNaviHeight;
+  leftNaviView_->setContentSize({kNaviWidth, contentHeight});
+  for (const auto& view : leftNaviView_->subviews()) {
+    Rect f = view->frame();
+    if (view->tag() > 0) {
+      f.origin.y = (view->tag() - 1) * kButtonPitch + (contentHeight - kButtonsHeight) / 2;
+    } else {
+      f.size.height = contentHeight;  // the column's background
+    }
+    view->setFrame(f);
+  }
+}
+
 void KLEmojiHomeView::layoutSubviews() {
   const double width = bounds().width();
   const double height = bounds().height();
   leftNaviView_->setFrame({0, 0, kNaviWidth, height});
+  if (height != naviHeight_) placeLeftNavigation(height);
   if (collectionView_) collectionView_->setFrame({kNaviWidth, 0, width - kNaviWidth, height});
 }
 

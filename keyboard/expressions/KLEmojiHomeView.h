@@ -73,6 +73,9 @@ class KLEmojiHomeView : public KLEmojiSubview,
   void setUp();
   void initEmojiDic();
   void initLeftNavigation();
+  /// Centres the column's buttons in a page `height` high (in the column's content when the
+  /// page is lower): made for one height, after a turn they sat where the other one put them.
+  void placeLeftNavigation(double height);
   void initCollectionView();
   std::shared_ptr<platform::Button> getLeftNaviButton(int index, const std::string& stem,
                                                       double contentHeight);
@@ -80,6 +83,7 @@ class KLEmojiHomeView : public KLEmojiSubview,
   void moveToFrontOfHistory(const KLEmojiHomeItemModel& item);
 
   std::shared_ptr<platform::ScrollView> leftNaviView_;
+  double naviHeight_ = -1;  // the page height the column's buttons are placed for
   std::shared_ptr<platform::CollectionView> collectionView_;
   std::string plistPath_;
   std::optional<platform::PlistValue::Dictionary> emojiPlist_;

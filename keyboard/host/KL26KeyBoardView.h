@@ -163,6 +163,8 @@ class KL26KeyBoardView : public KLKeyboardBaseView, public KLCandidateDelegate {
   std::optional<std::string> getPingYinFormData();
   /// Ends any composition and resets the search (the panel is left or hidden).
   void endComposition() override;
+  /// The device turned: the symbol and mail-domain lists close, and the pop-ups.
+  void closeOpenLists() override;
   /// The tablet strip's column: the symbols of the mode, from rest on, except while the bar
   /// shows that same list.
   void refreshSelectView() override;

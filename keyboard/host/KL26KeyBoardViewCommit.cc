@@ -54,6 +54,15 @@ void KL26KeyBoardView::closePopUps() {
   }
 }
 
+void KL26KeyBoardView::closeOpenLists() {
+  closePopUps();
+  if (atCloseBtn_) atColse();
+  if (mode_.list == QwertyList::kSymbols) {
+    pressMode(QwertyModeKey::kSymbols);
+    updateCandidates(nullptr);
+  }
+}
+
 void KL26KeyBoardView::showPinyinLabel() { pinyinLabel_->setHidden(false); }
 
 void KL26KeyBoardView::restoreBarHeight() {

@@ -110,6 +110,9 @@ KL26KeyBoardView::KeyGeometry KL26KeyBoardView::keyGeometry(double layoutWidth, 
   g.keyWidth = (layoutWidth - 2 * s.margin + s.gap) / 10 - s.gap;
   g.pitch = g.keyWidth + s.gap;
   g.rowThreeCount = ceStatus == 0 ? 8 : 7;
+  // The row is placed for eight keys in every mode: switching between Chinese and English
+  // shows or hides "@" and moves no letter, nor shift, comma or delete.
+  constexpr int kRowThreePlaces = 8;
   g.shiftWidth = s.shiftWidth;
   // The second row is centred under the first: the class's indent rounds it (22 pt on the
   // 375-pt phone puts it 2.3 pt right of centre).
@@ -135,16 +138,14 @@ KL26KeyBoardView::KeyGeometry KL26KeyBoardView::keyGeometry(double layoutWidth, 
     const double across = g.pitch / classPitch(s);
     g.spaceWidth *= across;
     g.chineseEngWidth *= across;
-    const double inset = g.rowThreeCount == 8 ? g.gap : s.rowThreeInset;
-    g.shiftWidth = (panelWidth - 2 * g.margin - g.rowThreeCount * g.pitch + g.gap - 2 * inset) / 2;
+    const double inset = g.gap;
+    g.shiftWidth = (panelWidth - 2 * g.margin - kRowThreePlaces * g.pitch + g.gap - 2 * inset) / 2;
     g.rowThreeStart = g.margin + g.shiftWidth + inset;
   } else {
     g.rowThreeStart = g.margin + g.shiftWidth + s.rowThreeInset;
-    // Eight keys: shift and delete give up a quarter pitch each so the row stays centred.
-    if (g.rowThreeCount == 8) {
-      g.shiftWidth -= g.pitch / 4;
-      g.rowThreeStart -= g.pitch / 2;
-    }
+    // Eight places: shift and delete give up a quarter pitch each so the row stays centred.
+    g.shiftWidth -= g.pitch / 4;
+    g.rowThreeStart -= g.pitch / 2;
   }
   g.keyHeight = keyHeight;
   const double rowPitch = keyHeight + rowGap;
@@ -234,6 +235,13 @@ void KL26KeyBoardView::resetLayoutByLandscape(bool landscape) {
   }
   currentLandscape_ = landscape;
   resetButtonFrame();
+  // An open grid is opened again at the new size: it kept the height and the expand key's
+  // width it was opened with.
+  if (auto* grid = candidateView_->collectView();
+      grid && grid->type() == KLCandidateLayoutType::kGrid) {
+    candidateView_->pullBackState();
+    candidateView_->pushClicked();
+  }
   if (atCloseBtn_) {
     atCloseBtn_->removeFromSuperview();
     atCloseBtn_.reset();
@@ -252,6 +260,10 @@ void KL26KeyBoardView::resetButtonFrame() {
   layoutKeys(keyGeometry(width, width, ceStatus(), isLandScape(), true));
   pressMode(QwertyModeKey::kRelayout);
   if (const auto& emoji = emojiView()) {
+    // The open expression panel takes the panel's new width too: turned, it kept the old one.
+    Rect f = emoji->frame();
+    f.size.width = frame().width();
+    emoji->setFrame(f);
     emoji->setWidth(frame().width(), frame().height());
     emoji->setIsLandScape(isLandScape() && !tablet);
   }

@@ -183,6 +183,11 @@ void KLIPadInputView::resetFrame(bool /*landscape*/) {
   selectView()->resetFrame();
 }
 
+void KLIPadInputView::closeOpenLists() {
+  if (nineKeyboardView_) nineKeyboardView_->closeOpenLists();
+  if (qwertyKeyboardView_) qwertyKeyboardView_->closeOpenLists();
+}
+
 void KLIPadInputView::setDelegate(platform::TrackedRef<KLIPadKeyboardDelegate> delegate) {
   delegate_ = std::move(delegate);
   // Both key panels commit through it: without this a later delegate would never hear them.

@@ -102,6 +102,9 @@ class KLKeyboardBaseView : public platform::View,
   /// The panel is being left: a composition in progress ends and the shared search is reset,
   /// so that no list left on screen is chosen from after another panel has searched.
   virtual void endComposition() {}
+  /// The device turned: the lists the bar opened in place of candidates close, and the
+  /// pop-ups over the panel.
+  virtual void closeOpenLists() {}
   /// The panel has become the tablet panel's current one: it shows its own lists in the
   /// selection strip, which until now showed the other panel's (or nothing, at start-up).
   virtual void refreshSelectView() {}

@@ -104,6 +104,9 @@ class KLNineKeyBoardView : public KLKeyboardBaseView {
   void setStatus(NineKeyStatus status);
   /// Leaving the panel while composing returns it to idle (the composition is dropped).
   void endComposition() override;
+  /// The device turned: the symbol and emoticon lists close (the panel comes to rest), and
+  /// the pop-ups.
+  void closeOpenLists() override;
   void refreshSelectView() override;
   /// Adds to the start a step that has the search load what the first digit needs on a
   /// background queue, and beside it the list fonts on the main thread.

@@ -165,6 +165,12 @@ void KLNineKeyBoardView::closePopUps() {
   mailView_ = nullptr;
 }
 
+void KLNineKeyBoardView::closeOpenLists() {
+  closePopUps();
+  if (status_ == NineKeyStatus::kSymbols || status_ == NineKeyStatus::kEmoticons)
+    setStatus(NineKeyStatus::kIdle);
+}
+
 void KLNineKeyBoardView::showTime(const std::string& text) {
   commit(text);
   finishComposition();

@@ -137,6 +137,10 @@ void KLNineKeyBoardView::reloadFrame(bool landscape) {
   }
   if (const auto& emoji = emojiView()) {
     emoji->setIsLandScape(KLDeviceUtil::isLandScape() && !KLDeviceUtil::tabletIdiom());
+    // The open expression panel takes the panel's new width too: turned, it kept the old one.
+    Rect e = emoji->frame();
+    e.size.width = ownWidth();
+    emoji->setFrame(e);
     emoji->setWidth(ownWidth(), padHeight);
   }
 }

@@ -4,6 +4,7 @@
 #include "keyboard/ui/KLSettings.h"
 #include "platform/Geometry.h"
 #include "platform/Screen.h"
+#include "platform/TouchDispatcher.h"
 
 namespace pavona {
 namespace {}  // namespace
@@ -93,6 +94,15 @@ int KeyboardViewController::supportedInterfaceOrientations() {
   const bool land = landscape();
   if (land == lastOrientationIsLandscape_) return 30;
   lastOrientationIsLandscape_ = land;
+  // A finger held through a turn lets go, as the phone lets go of it: a long press closes its
+  // card and enters nothing, a held delete stops.
+  platform::TouchDispatcher::cancelTouchesWithin(view());
+  // One rule for what is open: lists the bar opened in place of candidates, the pop-ups and
+  // the quick settings overlay close; the key panels, the composition with its strip or grid
+  // and the expression panel are laid out anew at the new width.
+  if (nineKeyboardView_) nineKeyboardView_->closeOpenLists();
+  if (qwertyKeyboardView_) qwertyKeyboardView_->closeOpenLists();
+  if (iPadKeyboardView_) iPadKeyboardView_->closeOpenLists();
   resetLayout();
   if (state_ == KLPanelState::kNineKey && nineKeyboardView_) nineKeyboardView_->setLandscape(land);
   return 30;

@@ -46,7 +46,8 @@ class KL26KeyBoardViewLayoutTest : public HostFixture {
 };
 
 // Construction in portrait on each phone class, both modes: the worked values. Chinese and
-// English have one bar row and the same key rows: only the third row's keys differ.
+// English have one bar row and the same key places: the third row is placed for eight keys in
+// both, Chinese hiding "@" (switching moves no key).
 TEST_F(KL26KeyBoardViewLayoutTest, PortraitConstructionFollowsTheWorkedTable) {
   struct Case {
     DeviceProfile device;
@@ -62,8 +63,8 @@ TEST_F(KL26KeyBoardViewLayoutTest, PortraitConstructionFollowsTheWorkedTable) {
        46,
        4,
        {13, 73, 133, 192},
-       67,
-       45,
+       46.4,
+       34.7,
        46.4,
        34.7,
        238,
@@ -75,14 +76,14 @@ TEST_F(KL26KeyBoardViewLayoutTest, PortraitConstructionFollowsTheWorkedTable) {
        45,
        2,
        {13, 71, 129, 186},
-       58.5,
-       42,
+       39.65,
+       32.575,
        39.65,
        32.575,
        231,
        45,
        280},
-      {DeviceProfile::iPhone5(), 28, 32, 41, 2, {7, 61, 115, 168}, 50, 36, 34, 28, 209, 40, 253},
+      {DeviceProfile::iPhone5(), 28, 32, 41, 2, {7, 61, 115, 168}, 34, 28, 34, 28, 209, 40, 253},
   };
   for (const Case& c : cases) {
     for (int stored : {1, 3}) {

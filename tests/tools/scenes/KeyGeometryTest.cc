@@ -348,8 +348,9 @@ std::optional<QwertyLook> qwertyLook(const KL26KeyBoardView& panel, const std::s
   look.shared["the key area"] = panel.keyView()->frame();
   panel.forEachKey([&](const KLKeyRow& row, Button* key) {
     if (key == nullptr || key->superview() == nullptr) return;
+    // Every letter, Z to M of the third row among them (Chinese hides "@" and moves none).
     const bool firstRows =
-        row.action == KLKeyAction::kLetter && key->tag() < KL26KeyBoardView::kFirstKeyTag + 19;
+        row.action == KLKeyAction::kLetter && key->tag() < KL26KeyBoardView::kFirstKeyTag + 26;
     const bool bottomRow =
         row.action == KLKeyAction::kSymbols || row.action == KLKeyAction::kNumbers ||
         row.action == KLKeyAction::kGlobe || row.action == KLKeyAction::kPoint ||

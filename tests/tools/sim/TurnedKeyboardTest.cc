@@ -1,19 +1,32 @@
 // A keyboard turned, and turned back, lays every panel out at the keyboard's new width: the
 // turn is reported before the input view takes its new width, so a panel laid out only then
 // kept the width it was turned from (keys off the right edge, or a quarter of the keyboard
-// empty). Every device, both ways, on every panel.
+// empty). Every device, both ways, on every panel. And every state the keyboard can be in
+// follows a turn: turned, it paints as it paints set up straight in the new orientation, and
+// turned back as it painted before; or, where the rule is that it closes, as the keyboard
+// with it closed.
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "keyboard/host/KLIPadInputView.h"
 #include "keyboard/host/KLKeyboardBaseView.h"
+#include "platform/Bitmap.h"
 #include "platform/Button.h"
+#include "platform/Renderer.h"
 #include "platform/Scene.h"
 #include "platform/Screen.h"
+#include "platform/TouchDispatcher.h"
+#include "platform/TouchDriver.h"
 #include "tests/tools/sim/ShippedKeyboard.h"
 
 namespace pavona::sim::turned {
@@ -127,6 +140,183 @@ TEST_P(TurnedKeyboardTest, EveryPanelTakesTheNewWidthOnEveryTurn) {
     }
   }
 }
+
+// A finger held through a turn lets go as the phone lets go of it: the card it opened closes
+// and lifting it afterwards enters nothing.
+TEST_P(TurnedKeyboardTest, AFingerHeldThroughATurnLetsGoAndEntersNothing) {
+  const std::pair<const char*, const char*> holds[] = {{"qwerty", "p"}, {"ninekey", "MNO"}};
+  for (const auto& [panel, key] : holds) {
+    for (bool landscape : {false, true}) {
+      ShippedKeyboard keyboard({GetParam(), landscape, panel});
+      const std::string script = std::string("press:") + key + " wait:1 rotate lift:all";
+      const auto error = keyboard.sim().runScript(script);
+      ASSERT_FALSE(error) << keyboard.simOptions() << " " << script << ": " << *error;
+      EXPECT_TRUE(keyboard.harness().textField().insertions().empty())
+          << keyboard.simOptions() << " " << script << ": entered "
+          << keyboard.harness().textField().insertions().front();
+      EXPECT_TRUE(keyboard.harness().driver().dispatcher().activeTouchIds().empty()) << script;
+    }
+  }
+}
+
+// ---- Every state, turned and turned back -------------------------------------------------
+
+// A pixel differs when a channel differs by more than this; a picture differs when more than
+// `kDifferingShare` of its pixels do (text set at another sub-pixel place shades its edges
+// differently).
+constexpr int kChannelSlack = 48;
+constexpr double kDifferingShare = 0.002;
+
+// The share of pixels that differ, 1 when the sizes differ.
+double differingShare(const platform::Bitmap& a, const platform::Bitmap& b) {
+  if (a.width != b.width || a.height != b.height || a.width == 0) return 1;
+  std::size_t differing = 0;
+  for (std::size_t i = 0; i < a.pixels.size(); ++i) {
+    const std::uint32_t p = a.pixels[i], q = b.pixels[i];
+    for (int shift = 0; shift < 32; shift += 8) {
+      if (std::abs(int((p >> shift) & 0xff) - int((q >> shift) & 0xff)) > kChannelSlack) {
+        ++differing;
+        break;
+      }
+    }
+  }
+  return double(differing) / double(a.pixels.size());
+}
+
+// The keyboard's picture at scale 1, and its PNG bytes to look at when it is wrong.
+struct Picture {
+  platform::Bitmap pixels;
+  std::string png;
+};
+
+Picture picture(ShippedKeyboard& keyboard) {
+  const View& view = keyboard.harness().inputView();
+  return {platform::Renderer::render(view, 1), platform::Renderer::pngData(view, 1).value_or("")};
+}
+
+// A keyboard state: what brings it up from the panel the keyboard opens on, and what is left
+// of it after a turn when the rule closes it (a list, an overlay, a held card): the keys that
+// bring up what shows then.
+struct TurnedState {
+  const char* name;
+  const char* panel;
+  const char* keys;
+  const char* closesTo;  // null: laid out anew
+  /// Devices where, turned once, it is known still to paint otherwise, and why; turned back
+  /// it must match all the same.
+  std::vector<std::string> openOn = {};
+  const char* open = nullptr;
+};
+
+const TurnedState kStates[] = {
+    {"26-key", "qwerty", "", nullptr},
+    {"26-key English", "qwerty", "tap:中", nullptr},
+    {"26-key composing", "qwerty", "nihao", nullptr},
+    {"26-key grid", "qwerty", "nihao tap:expand", nullptr},
+    {"26-key symbols", "qwerty", "tap:符", ""},
+    {"26-key numbers", "qwerty", "tap:123", nullptr},
+    {"26-key mail domains", "qwerty", "tap:中 tap:@", "tap:中"},
+    {"26-key expressions", "qwerty", "tap:emoji", nullptr},
+    {"26-key quick settings", "qwerty", "tap:settings", ""},
+    {"26-key held card", "qwerty", "press:p wait:1", ""},
+    {"nine-key", "ninekey", "", nullptr},
+    {"nine-key English",
+     "ninekey",
+     "tap:中",
+     nullptr,
+     {"iphone6", "iphone6plus"},
+     "the bar's function keys sit 2 to 3 pt lower than set up straight"},
+    {"nine-key composing", "ninekey", "type:64426", nullptr},
+    {"nine-key grid", "ninekey", "type:64426 tap:expand", nullptr},
+    {"nine-key symbols", "ninekey", "tap:符", ""},
+    {"nine-key emoticons", "ninekey", "tap:^_^", ""},
+    {"nine-key numbers", "ninekey", "tap:123", nullptr},
+    {"nine-key expressions", "ninekey", "tap:emoji", nullptr},
+    {"nine-key quick settings", "ninekey", "tap:settings", ""},
+    {"nine-key held card", "ninekey", "press:MNO wait:1", ""},
+};
+// Each device's states run in this many tests, to keep each well under a minute.
+constexpr int kShards = 4;
+
+// Where failing pictures go when PAVONA_TURN_SHOTS names a folder (to look at them).
+void keep(const Picture& shown, const Picture& wanted, const std::string& what) {
+  const char* folder = std::getenv("PAVONA_TURN_SHOTS");
+  if (folder == nullptr) return;
+  std::string name = what;
+  for (char& c : name) {
+    if (c == ' ' || c == ':' || c == '/') c = '_';
+  }
+  std::filesystem::create_directories(folder);
+  for (const auto& [picture, suffix] : {std::pair{&shown, "-shown.png"}, {&wanted, "-wanted.png"}})
+    std::ofstream(std::filesystem::path(folder) / (name + suffix), std::ios::binary)
+        << picture->png;
+}
+
+class TurnedStateTest : public testing::TestWithParam<std::tuple<std::string, int>> {
+ protected:
+  ~TurnedStateTest() override { platform::Environment::reset(); }
+};
+
+TEST_P(TurnedStateTest, EveryStatePaintsAsSetUpStraightAfterATurnAndATurnBack) {
+  const auto& [device, shard] = GetParam();
+  const bool tablet = device == "ipad" || device == "ipadmini";
+  for (std::size_t index = shard; index < std::size(kStates); index += kShards) {
+    const TurnedState& state = kStates[index];
+    // Brings the keyboard up; false for a state the tablet panel, which has keys of its own,
+    // cannot show.
+    bool shows = true;
+    auto setUp = [&](ShippedKeyboard& keyboard, const char* keys) {
+      const auto error = keyboard.sim().runScript(keys);
+      if (error && tablet) shows = false;
+      EXPECT_TRUE(!error || tablet) << device << " " << state.name << ": " << *error;
+      return !error;
+    };
+    // The state and its closed form, set up straight, both ways.
+    Picture straight[2], closed[2];
+    for (bool landscape : {false, true}) {
+      ShippedKeyboard keyboard({device, landscape, state.panel});
+      if (!setUp(keyboard, state.closesTo ? state.closesTo : state.keys)) break;
+      (state.closesTo ? closed : straight)[landscape] = picture(keyboard);
+    }
+    for (bool landscape : {false, true}) {
+      if (!shows) break;
+      ShippedKeyboard keyboard({device, landscape, state.panel});
+      if (!setUp(keyboard, state.keys)) break;
+      const Picture before = picture(keyboard);
+      const Picture* wanted[2] = {state.closesTo ? &closed[!landscape] : &straight[!landscape],
+                                  state.closesTo ? &closed[landscape] : &before};
+      const char* turns[] = {landscape ? "rotate:portrait" : "rotate:landscape",
+                             landscape ? "rotate:landscape" : "rotate:portrait"};
+      std::string steps = device + (landscape ? " landscape " : " portrait ") + state.name;
+      for (int t = 0; t < 2; ++t) {
+        const auto turned = keyboard.sim().runScript(turns[t]);
+        ASSERT_FALSE(turned) << steps << ": " << *turned;
+        steps += std::string(" ") + turns[t];
+        const Picture shown = picture(keyboard);
+        const double share = differingShare(shown.pixels, wanted[t]->pixels);
+        const bool open = t == 0 && std::ranges::find(state.openOn, device) != state.openOn.end();
+        if (open) {
+          EXPECT_GT(share, kDifferingShare)
+              << steps << ": mended (" << state.open << "): take it off the open list";
+          continue;
+        }
+        if (share > kDifferingShare) {
+          keep(shown, *wanted[t], steps);
+          ADD_FAILURE() << steps << ": " << share * 100 << "% of the pixels differ from "
+                        << (state.closesTo ? "the keyboard with it closed" : "it set up straight");
+        }
+      }
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryDevice, TurnedStateTest,
+                         testing::Combine(testing::ValuesIn(platform::deviceProfileNames()),
+                                          testing::Range(0, kShards)),
+                         [](const auto& info) {
+                           return std::get<0>(info.param) + "_" +
+                                  std::to_string(std::get<1>(info.param));
+                         });
 
 INSTANTIATE_TEST_SUITE_P(EveryDevice, TurnedKeyboardTest,
                          testing::ValuesIn(platform::deviceProfileNames()),

@@ -2,6 +2,7 @@
 
 #include "keyboard/candidates/KLCandidateCollectionView.h"
 #include "keyboard/candidates/KLCandidateView.h"
+#include "keyboard/candidates/KLExpandButton.h"
 #include "keyboard/host/KL26KeyBoardView.h"
 #include "keyboard/host/KLDeleteBtn.h"
 #include "keyboard/host/KLNineKeyBoardView.h"
@@ -25,6 +26,7 @@ std::string barKeyName(const Bar& bar, const View* key) {
 
 std::string pictureKeyName(View& view) {
   if (dynamic_cast<KLDeleteBtn*>(&view) != nullptr) return "backspace";
+  if (dynamic_cast<KLExpandButton*>(&view) != nullptr) return "expand";
   // The panel or bar that holds it says which of its keys it is.
   for (View* holder = view.superview(); holder != nullptr; holder = holder->superview()) {
     if (auto* qwerty = dynamic_cast<KL26KeyBoardView*>(holder)) {

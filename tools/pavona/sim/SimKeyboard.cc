@@ -11,6 +11,7 @@
 
 #include "keyboard/candidates/KLCandidateCollectionView.h"
 #include "keyboard/candidates/KLCandidateView.h"
+#include "keyboard/candidates/KLExpandButton.h"
 #include "keyboard/candidates/KLFirstCandidateButton.h"
 #include "keyboard/host/KL26KeyBoardView.h"
 #include "keyboard/host/KLDeleteBtn.h"
@@ -132,6 +133,10 @@ View* SimKeyboard::findKey(const std::string& key) {
     return nullptr;
   }
   if (key == "space") return findShowing(root, "空格", reachable);
+  if (key == "expand") {
+    return findFirst(root,
+                     [&](View& v) { return dynamic_cast<KLExpandButton*>(&v) && reachable(v); });
+  }
   // The candidate bar's picture keys, by what they do.
   if (key == "emoji" || key == "settings" || key == "hide" || key == "promotion") {
     Button* found = nullptr;
