@@ -115,9 +115,11 @@ void MatrixSearch::extend_digit_syllable(size_t start, const char* syllable, boo
     row.dmi_has_full_id = 1;
     if (lpi_total_ == 0) continue;
     const size_t lemma_start = dmi != nullptr ? start - dmi->splstr_len : start;
+    // A path costs the sum of its words' psb, so the row's best node is the only one a best
+    // path goes through (the rows are kept best first).
     const LatticeRow& from_row = matrix_[lemma_start];
-    for (size_t k = 0; k < from_row.mtrx_nd_num; ++k) {
-      extend_mtrx_nd(&mtrx_nd_pool_[from_row.mtrx_nd_pos + k], lpi_items_.data(), lpi_total_,
+    if (from_row.mtrx_nd_num > 0) {
+      extend_mtrx_nd(&mtrx_nd_pool_[from_row.mtrx_nd_pos], lpi_items_.data(), lpi_total_,
                      static_cast<PoolPosType>(new_dmi), n);
     }
   }

@@ -463,7 +463,8 @@ size_t MatrixSearch::extend_mtrx_nd(MatrixNode* mtrx_nd, const LmaPsbItem* lpi_i
         break;
       }
     }
-    if (place == num && num >= kMaxNodeARow) continue;
+    // The items come by psb: none after one that misses a full row fits it.
+    if (place == num && num >= kMaxNodeARow) break;
     size_t last = std::min(num, kMaxNodeARow - 1);
     for (size_t k = last; k > place; --k) nodes[k] = nodes[k - 1];
     MatrixNode& nd = nodes[place];
