@@ -69,13 +69,21 @@ void MatrixSearch::extend_digit_syllable(size_t start, const char* syllable, boo
   bool is_pre = false;
   const auto letters = static_cast<uint16_t>(std::strlen(syllable));
   const uint16_t splid = spl_parser_->get_splid_by_str(syllable, letters, &is_pre);
-  if (splid == 0 || !spl_trie_->is_full_id(splid)) return;
+  if (splid == 0) return;
 
   DictExtPara* dep = &dep_;
   dep->splid_end_split = false;
   dep->ext_len = static_cast<uint16_t>(n - start);
-  dep->id_start = splid;
-  dep->id_num = 1;
+  if (spl_trie_->is_full_id(splid)) {
+    dep->id_start = splid;
+    dep->id_num = 1;
+  } else if (spl_trie_->is_half_id_yunmu(splid)) {
+    // A lone a, e or o is kept by the trie as a half spelling of its own full one.
+    dep->id_num = spl_trie_->half_to_full(splid, &dep->id_start);
+    if (dep->id_num == 0) return;
+  } else {
+    return;
+  }
   const LatticeRow& start_row = matrix_[start];
   // A partial syllable ends the digits: it starts a word of its own, never continues one.
   const size_t dmi_count = partial ? 0 : start_row.dmi_num;
@@ -161,6 +169,10 @@ std::string MatrixSearch::decode_digit_lattice(const char* fixed_pinyin, size_t 
   for (auto it = syllables.rbegin(); it != syllables.rend(); ++it) {
     if (!spelling.empty()) spelling += '\'';
     spelling += it->first.substr(0, it->second);
+  }
+  // The trie writes its spellings in capitals; typed pinyin is lower case.
+  for (char& ch : spelling) {
+    if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch - 'A' + 'a');
   }
   reset_search0();
   if (spelling.size() > kMaxPinyinLetters) return {};

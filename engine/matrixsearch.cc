@@ -1336,10 +1336,10 @@ size_t MatrixSearch::search2(const char* py, size_t py_len, int key) {
 
 size_t MatrixSearch::search_digit(const char* fixed_pinyin, const char* digits) {
   if (!inited_ || digits == nullptr) return 0;
-  const size_t count = search_digit_list(fixed_pinyin, digits);
-  if (fixed_pinyin != nullptr && fixed_pinyin[0] != '\0') return count;
-  add_first_spelling_words(digits);
-  return nine_key_num_;
+  search_digit_list(fixed_pinyin, digits);
+  if (fixed_pinyin == nullptr || fixed_pinyin[0] == '\0') add_first_spelling_words(digits);
+  // The candidates to read: a sentence that leads comes before the whole list.
+  return nine_key_num_ + (first_clipped_ ? 1 : 0);
 }
 
 size_t MatrixSearch::search_digit_list(const char* fixed_pinyin, const char* digits) {

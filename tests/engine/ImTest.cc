@@ -282,8 +282,9 @@ TEST_F(ImTest, DigitSentenceIsTheBestOverTheLikelySpellings) {
 // The keypad's sentence is the best path of one lattice over the digits, whose nodes are the
 // syllables each run of digits spells: a word that spells every digit against a sentence of
 // single characters of another spelling (我爱你, wo'bing 我并), a run that spells several
-// syllables (9426 zhan, xiao, zha'o), a last syllable typed as far as its initial, digits that
-// split two ways (lin'a, li'na; xing'e, xin'ge) decided by the words.
+// syllables (9426 xian, zhan, xia'o), a last syllable typed as far as its initial (好 of hao
+// before 国 of guo), digits that split two ways (lin'a, li'na; xing'e, xin'ge) decided by the
+// words.
 TEST_F(ImTest, DigitSentenceIsTheBestPathOfTheDigitLattice) {
   ASSERT_TRUE(im_digit_load_data(PAVONA_BUNDLE_DIR "/pinyin_freq.dat"));
   struct Case {
@@ -292,9 +293,9 @@ TEST_F(ImTest, DigitSentenceIsTheBestPathOfTheDigitLattice) {
     const char* pinyin;
   };
   const Case cases[] = {
-      {"962464", "我爱你", "wo'ai'ni"}, {"9426", "站", "zhan"},
-      {"946644", "中国", "zhong'g"},    {"96244", "我爱", "wo'ai'h"},
-      {"5462", "临安", "lin'a"},        {"9466448694643", "中国幸而", "zhong'guo'xing'e"},
+      {"962464", "我爱你", "wo'ai'ni"},     {"9426", "先", "xian"},
+      {"946644", "中好", "zhong'h"},        {"96244", "我爱", "wo'ai'h"},
+      {"54629426", "临安先", "lin'a'xian"}, {"9466448694643", "中国幸而", "zhong'guo'xing'e"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.digits);
@@ -342,7 +343,9 @@ TEST_F(ImTest, TheWordsOfEverySplitOfTheLettersAreListedAndChosenWithTheirSpelli
     im_reset_search();
     ASSERT_GT(im_search(c.letters, std::strlen(c.letters)), 0u);
     const size_t at = candidate(0) == c.word ? 0 : index_of(c.word);
-    if (at == 0) ASSERT_EQ(candidate(0), c.word);
+    if (at == 0) {
+      ASSERT_EQ(candidate(0), c.word);
+    }
     im_choose(at);
     EXPECT_EQ(candidate(0), c.word);
     const uint16_t* starts = nullptr;
