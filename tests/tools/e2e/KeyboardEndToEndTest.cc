@@ -504,8 +504,9 @@ TEST_F(KeyboardEndToEndTest, EverySplitOfTheLettersAndEverydayWordsReachTheList)
     const size_t line = decoded.output.rfind('\n', at);
     EXPECT_LE(std::stoi(decoded.output.substr(line + 1, at - line - 1)), c.within)
         << decoded.output;
-    if (c.after != nullptr)
+    if (c.after != nullptr) {
       EXPECT_GT(decoded.output.find("  " + std::string(c.after) + "\n"), at) << decoded.output;
+    }
   }
   // The whole phrase, its last word from the other split of xinge.
   expectCommits(home_.path(),
