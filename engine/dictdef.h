@@ -32,9 +32,10 @@ inline constexpr LemmaIdType kLemmaIdComposing = 0xffffff;
 
 inline constexpr uint16_t kPsbUnknown = 65535;  // a psb that cannot be given
 
-// Working memory of the dictionary trie's incremental extension.
-inline constexpr size_t kMaxParsingMark = 1500;
-inline constexpr size_t kMaxMileStone = 100;
+// Working memory of the dictionary trie's incremental extension: a lattice over keypad digits
+// extends every syllable each run of digits spells, many times the letters' extensions.
+inline constexpr size_t kMaxParsingMark = 24000;
+inline constexpr size_t kMaxMileStone = 6000;
 inline constexpr size_t kMaxNodesPerLevel = 200;   // nodes kept per level in get_lpis
 inline constexpr size_t kMaxHomophonesGe1 = 255;   // lemmas of one node below the first level
 inline constexpr size_t kMaxSplidCandidates = 40;  // readings tried by get_lemma_splids

@@ -59,11 +59,13 @@ size_t im_search_f(const char* sps_buf, size_t sps_len, int key);
 size_t im_search_9key(const pinyin_slot* slots, const uint16_t* freqs, size_t count,
                       size_t max_len);
 /// The nine-key search of the digits' likeliest spellings after the fixed pinyin. Its sentence
-/// (candidate 0 when it is not the list's first word) is the best over the likely spellings of
-/// the digits, each weighed by its sentence's path and its own frequency; the words after it
-/// come from the likeliest spellings, as im_search_9key lists them. Without fixed pinyin the
-/// words that spell the first two to four syllables of candidate 0 alone (as a search of
-/// their digits lists them) join the list once each text, after the words at least as long.
+/// (candidate 0 when it is not the list's first word) is the best path of one lattice over the
+/// digits, whose nodes are the syllables each run of digits spells (at the last digits also
+/// the syllables they begin, typed to their initial); the words after it come from the
+/// likeliest spellings, as im_search_9key lists them. Without fixed pinyin the words that spell
+/// the first two to four syllables of candidate 0 alone (as a search of their digits lists them)
+/// join the list once each text, after the words at least as long. Answers the candidates to
+/// read, the leading sentence included.
 size_t im_search_by_digit(const char* fixed_pinyin, const char* digits);
 
 bool im_digit_load_data(const char* fn_pinyin_freq);

@@ -57,9 +57,7 @@ size_t bounded_copy(char* dst, const char* src, size_t max_chars) {
 
 }  // namespace
 
-// A lemma's psb is -kPsbScale * ln(probability); a lemma whose keys match the typed keys
-// whole outranks prefix matches by kWholeMatchBoost.
-constexpr double kPsbScale = 800.0;
+// A lemma whose keys match the typed keys whole outranks prefix matches by kWholeMatchBoost.
 constexpr double kWholeMatchBoost = 50;
 
 double get_score(const LmaPsbItem& item, int match_count) {
@@ -272,7 +270,12 @@ bool MatrixSearch::reset_search(size_t ch_pos, bool clear_fixed_this_step,
 
 bool MatrixSearch::add_char(char ch) {
   if (!prepare_add_char(ch)) return false;
-  if (add_char_qwerty()) return true;
+  if (digit_lattice_ && ch >= '0' && ch <= '9') {
+    const bool last = pys_[pys_decoded_len_] == '\0';
+    if (add_char_digit(last)) return true;
+  } else if (add_char_qwerty()) {
+    return true;
+  }
   // Refused: the row stays out of the lattice.
   --pys_decoded_len_;
   return false;
@@ -280,7 +283,8 @@ bool MatrixSearch::add_char(char ch) {
 
 bool MatrixSearch::prepare_add_char(char ch) {
   if (pys_decoded_len_ >= kMaxPinyinLetters) return false;
-  if (!SpellingParser::is_valid_to_parse(ch) && ch != '\'') return false;
+  const bool digit = digit_lattice_ && ch >= '0' && ch <= '9';
+  if (!digit && !SpellingParser::is_valid_to_parse(ch) && ch != '\'') return false;
   if (dmi_pool_used_ >= kDmiPoolSize) return false;
   pys_[pys_decoded_len_] = ch;
   ++pys_decoded_len_;
@@ -459,7 +463,8 @@ size_t MatrixSearch::extend_mtrx_nd(MatrixNode* mtrx_nd, const LmaPsbItem* lpi_i
         break;
       }
     }
-    if (place == num && num >= kMaxNodeARow) continue;
+    // The items come by psb: none after one that misses a full row fits it.
+    if (place == num && num >= kMaxNodeARow) break;
     size_t last = std::min(num, kMaxNodeARow - 1);
     for (size_t k = last; k > place; --k) nodes[k] = nodes[k - 1];
     MatrixNode& nd = nodes[place];
@@ -707,6 +712,7 @@ uint16_t MatrixSearch::get_candidate_with_psb(size_t cand_id, char16_t* cand_str
 
 void MatrixSearch::prepare_candidates() {
   lpi_total_ = 0;
+  other_split_words_.clear();
   if (spl_id_num_ <= fixed_hzs_) return;
 
   char16_t sent[kTmpLemmaBuf];
@@ -726,6 +732,67 @@ void MatrixSearch::prepare_candidates() {
   if (!nine_key_mode_ && lpi_total_ > longest_num) {
     std::stable_sort(lpi_items_.begin() + longest_num, lpi_items_.begin() + lpi_total_,
                      lpi_less_unified_psb);
+  }
+  if (!nine_key_mode_) add_other_split_words(longest_num);
+}
+
+size_t MatrixSearch::split_of_chain(PoolPosType dmi_pos, uint16_t* splids, uint16_t* ends) const {
+  const size_t level = dmi_pos < dmi_pool_used_ ? dmi_pool_[dmi_pos].dict_level : 0;
+  if (level == 0 || level > kMaxLemmaSize) return 0;
+  const size_t end = pys_decoded_len_;
+  const size_t chain_len = dmi_pool_[dmi_pos].splstr_len;
+  for (size_t k = level; k > 0; --k) {
+    if (dmi_pos >= dmi_pool_used_) return 0;
+    const DictMatchInfo& dmi = dmi_pool_[dmi_pos];
+    splids[k - 1] = dmi.spl_id;
+    ends[k - 1] = static_cast<uint16_t>(end - (chain_len - dmi.splstr_len));
+    dmi_pos = dmi.dmi_fr;
+  }
+  return level;
+}
+
+void MatrixSearch::add_other_split_words(size_t longest_num) {
+  other_split_words_.clear();
+  const size_t fixed_end = fixed_end_pos();
+  const size_t n = pys_decoded_len_;
+  if (n <= fixed_end) return;
+  const LatticeRow& row = matrix_[n];
+  const uint16_t* best = spl_id_ + fixed_hzs_;
+  const size_t best_num = spl_id_num_ - fixed_hzs_;
+  std::vector<std::vector<uint16_t>> seen;
+  std::vector<LmaPsbItem> found;
+  for (size_t i = 0; i < row.dmi_num; ++i) {
+    const auto pos = static_cast<PoolPosType>(row.dmi_pos + i);
+    if (pos >= dmi_pool_used_) break;
+    const DictMatchInfo& dmi = dmi_pool_[pos];
+    // Only a chain from the first unfixed letter to the last, of full spellings.
+    if (dmi.splstr_len != n - fixed_end || !dmi.all_full_id) continue;
+    uint16_t splids[kMaxLemmaSize];
+    uint16_t ends[kMaxLemmaSize];
+    const size_t level = split_of_chain(pos, splids, ends);
+    if (level == 0) continue;
+    std::vector<uint16_t> key(splids, splids + level);
+    if (level == best_num && std::equal(key.begin(), key.end(), best)) continue;
+    if (std::find(seen.begin(), seen.end(), key) != seen.end()) continue;
+    seen.push_back(key);
+    const size_t room = kMaxLmaPsbItems - lpi_total_;
+    if (room == 0) break;
+    found.resize(room);
+    const size_t num = get_lpis(splids, level, found.data(), room, nullptr, true);
+    for (size_t k = 0; k < num && lpi_total_ < kMaxLmaPsbItems; ++k) {
+      const LmaPsbItem& item = found[k];
+      if (item.lma_len != level) continue;
+      const auto listed = [&](const LmaPsbItem& other) { return other.id == item.id; };
+      if (std::any_of(lpi_items_.begin(), lpi_items_.begin() + lpi_total_, listed)) continue;
+      other_split_words_.emplace(static_cast<LemmaIdType>(item.id), pos);
+      // Placed by psb among the words that take every unfixed letter.
+      auto first_group_end = lpi_items_.begin() + longest_num;
+      auto at = std::upper_bound(lpi_items_.begin(), first_group_end, item, lpi_less_psb);
+      std::copy_backward(at, lpi_items_.begin() + lpi_total_, lpi_items_.begin() + lpi_total_ + 1);
+      *at = item;
+      ++lpi_total_;
+      ++longest_num;
+    }
   }
 }
 
@@ -859,13 +926,29 @@ size_t MatrixSearch::choose(size_t cand_id) {
 
   const LmaPsbItem item = lpi_items_[cand_id - 1];
   const size_t lma_len = item.lma_len;
+  const auto other = other_split_words_.find(static_cast<LemmaIdType>(item.id));
+  if (other != other_split_words_.end()) {
+    // A word of another split of the letters: the unfixed spellings become its own.
+    uint16_t splids[kMaxLemmaSize];
+    uint16_t ends[kMaxLemmaSize];
+    if (split_of_chain(other->second, splids, ends) != lma_len ||
+        fixed_hzs_ + lma_len >= kMaxRowNum)
+      return get_candidate_num();
+    for (size_t k = 0; k < lma_len; ++k) {
+      spl_id_[fixed_hzs_ + k] = splids[k];
+      spl_start_[fixed_hzs_ + k + 1] = ends[k];
+    }
+    spl_id_num_ = fixed_hzs_ + lma_len;
+  }
   if (lma_len == 0 || fixed_hzs_ + lma_len > spl_id_num_ || fixed_lmas_ >= kMaxRowNum - 1) {
     return get_candidate_num();
   }
   const size_t step_fr = spl_start_[fixed_hzs_];
   const size_t step_to = spl_start_[fixed_hzs_ + lma_len];
   MatrixNode* from = matrix_[step_fr].mtrx_nd_fixed;
-  const PoolPosType dmi_fr = match_dmi(step_to, spl_id_ + fixed_hzs_, lma_len);
+  const PoolPosType dmi_fr = other != other_split_words_.end()
+                                 ? other->second
+                                 : match_dmi(step_to, spl_id_ + fixed_hzs_, lma_len);
   if (from == nullptr || dmi_fr == kNoPoolPos || step_to > pys_decoded_len_)
     return get_candidate_num();
 
@@ -1160,7 +1243,7 @@ size_t MatrixSearch::search_9key(const pinyin_slot* slots, size_t count, size_t 
 }
 
 size_t MatrixSearch::search_nine_key(const pinyin_slot* slots, size_t count,
-                                     const std::vector<RankedSpelling>& sentences) {
+                                     const std::string& sentence) {
   if (!inited_ || slots == nullptr) return 0;
   nine_key_mode_ = true;
   count = std::min(count, kMaxNineKeySlots);
@@ -1177,24 +1260,10 @@ size_t MatrixSearch::search_nine_key(const pinyin_slot* slots, size_t count,
     process_nine_key_string(i, count, pool);
   }
 
-  // The sentence: the best over the likely spellings, each weighed by its path in the decoder's
-  // model and its own frequency. Without spellings to weigh it is the last string's.
-  const RankedSpelling* best = nullptr;
-  float best_cost = 0;
-  for (const RankedSpelling& spelling : sentences) {
-    if (!decode_nine_key_string(spelling.pinyin.c_str())) continue;
-    const float cost = best_node_of_last_row()->score +
-                       kSpellingWeight * static_cast<float>(-kPsbScale * spelling.log_freq);
-    if (best == nullptr || cost < best_cost) {
-      best = &spelling;
-      best_cost = cost;
-    }
-  }
-  if (best != nullptr) {
-    decode_nine_key_string(best->pinyin.c_str());
-  } else if (count > 0) {
-    decode_nine_key_string(nine_key_slots_[count - 1].str);
-  }
+  // The sentence: the digit lattice's spelling, decoded with its words. Without one, or when it
+  // does not decode whole, it is the last string's.
+  const bool sentence_whole = !sentence.empty() && decode_nine_key_string(sentence.c_str());
+  if (!sentence_whole && count > 0) decode_nine_key_string(nine_key_slots_[count - 1].str);
 
   nine_key_num_ = 0;
   for (const NineKeyPoolItem& rec : pool) {
@@ -1210,7 +1279,7 @@ size_t MatrixSearch::search_nine_key(const pinyin_slot* slots, size_t count,
     first_clipped_ = std::strlen(clipped) < std::strlen(nine_key_items_[0].pinyin);
     // A sentence of several words goes before the list's first word when it reads otherwise; of
     // one word it is a word of the list, whose order stands.
-    if (!first_clipped_ && best != nullptr && lma_id_num_ > 1) {
+    if (!first_clipped_ && sentence_whole && lma_id_num_ > 1) {
       char16_t sent[kTmpLemmaBuf];
       char16_t word[kTmpLemmaBuf];
       size_t sent_len = 0;
@@ -1267,10 +1336,10 @@ size_t MatrixSearch::search2(const char* py, size_t py_len, int key) {
 
 size_t MatrixSearch::search_digit(const char* fixed_pinyin, const char* digits) {
   if (!inited_ || digits == nullptr) return 0;
-  const size_t count = search_digit_list(fixed_pinyin, digits);
-  if (fixed_pinyin != nullptr && fixed_pinyin[0] != '\0') return count;
-  add_first_spelling_words(digits);
-  return nine_key_num_;
+  search_digit_list(fixed_pinyin, digits);
+  if (fixed_pinyin == nullptr || fixed_pinyin[0] == '\0') add_first_spelling_words(digits);
+  // The candidates to read: a sentence that leads comes before the whole list.
+  return nine_key_num_ + (first_clipped_ ? 1 : 0);
 }
 
 size_t MatrixSearch::search_digit_list(const char* fixed_pinyin, const char* digits) {
@@ -1283,17 +1352,9 @@ size_t MatrixSearch::search_digit_list(const char* fixed_pinyin, const char* dig
     bounded_copy(slots[0].str, fixed_pinyin, kMaxNineKeyPinyin);
     return search_9key(slots, 1, kMaxNineKeyPinyin);
   }
-  // The spellings the sentence is chosen from, after the fixed syllables; none when they do not
-  // fit the decoder whole.
-  const size_t room = kMaxPinyinLetters - std::min(kMaxPinyinLetters, fixed_len + (fixed_len > 0));
-  std::vector<RankedSpelling> sentences = conv.best_spellings(digits, kSentenceSpellings, room);
-  for (RankedSpelling& spelling : sentences) {
-    if (fixed_len > 0)
-      spelling.pinyin = std::string(fixed_pinyin, fixed_len) + "'" + spelling.pinyin;
-  }
-  // Decoded in the order that shares the most letters from one to the next.
-  std::sort(sentences.begin(), sentences.end(),
-            [](const RankedSpelling& a, const RankedSpelling& b) { return a.pinyin < b.pinyin; });
+  // The sentence's spelling, chosen with its words on the digit lattice; none when the digits
+  // do not fit the decoder whole.
+  const std::string sentence = decode_digit_lattice(fixed_pinyin, fixed_len, digits);
   for (size_t r = 0; r < m; ++r) {
     char* dest = slots[m - 1 - r].str;
     char converted[kMaxNineKeyPinyin + 1] = {};
@@ -1309,7 +1370,7 @@ size_t MatrixSearch::search_digit_list(const char* fixed_pinyin, const char* dig
     }
     dest[pos] = '\0';
   }
-  return search_nine_key(slots, m, sentences);
+  return search_nine_key(slots, m, sentence);
 }
 
 char16_t* MatrixSearch::get_candidate2(size_t cand_id, char16_t* cand_str, size_t max_len) {

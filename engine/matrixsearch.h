@@ -30,13 +30,15 @@ inline constexpr size_t kMaxRowNum = 40;  // lattice rows; row k ends after lett
 inline constexpr size_t kMaxPinyinLetters = kMaxRowNum - 1;
 inline constexpr size_t kMtrxNdPoolSize = 300;
 inline constexpr size_t kMaxNodeARow = 7;
-inline constexpr size_t kDmiPoolSize = 1000;
+inline constexpr size_t kDmiPoolSize = 6000;  // the digit lattice needs many
 inline constexpr size_t kMaxLmaPsbItems = 4000;
 inline constexpr size_t kMaxDecodedSpellings = 9;
 inline constexpr size_t kMaxSplLettersTried = 7;
 inline constexpr size_t kMaxNodesFromStart = 7;
 inline constexpr float kPruneDistance = 8000;
 inline constexpr PoolPosType kNoPoolPos = 0xffff;
+// A lemma's psb is -kPsbScale * ln(probability).
+inline constexpr double kPsbScale = 800.0;
 
 // Nine-key road.
 inline constexpr size_t kMaxNineKeySlots = 20;
@@ -45,11 +47,8 @@ inline constexpr size_t kNineKeyListSize = 9450;
 inline constexpr size_t kNineKeyKept = 510;
 inline constexpr size_t kNineKeyPoolSize = 1020;
 inline constexpr size_t kOneKeyItemsPerLetter = 251;
-// The sentence of a digit search is chosen from this many of the likeliest spellings; a
-// spelling's own cost (-800 x ln of its frequency) counts at this weight beside its sentence's
-// path, whose words already say most of what the syllable pairs do.
-inline constexpr size_t kSentenceSpellings = 16;
-inline constexpr float kSpellingWeight = 0.25f;
+// Keys of the longest syllable (zhuang).
+inline constexpr size_t kMaxSyllableDigits = 6;
 // A digit search also lists the words that spell the first two to four syllables of its first
 // candidate alone (words of up to four syllables are nearly all of the dictionary's): the
 // likeliest spellings of all the digits rarely begin with them. The words of a few
@@ -179,10 +178,23 @@ class MatrixSearch {
   size_t extend_dmi(DictExtPara* dep, PoolPosType dmi_s);
   size_t extend_mtrx_nd(MatrixNode* mtrx_nd, const LmaPsbItem* lpi_items, size_t lpi_num,
                         PoolPosType dmi_fr, size_t res_row);
+  // The digit lattice: a row for each digit, reached by every syllable the run of digits
+  // before it spells, and at the last digit by every syllable the run begins.
+  bool add_char_digit(bool last);
+  void extend_digit_syllable(size_t start, const char* syllable, bool partial);
+  // Decodes the digits after the fixed letters on the digit lattice; answers the best path's
+  // spelling (a partial last syllable cut to its digits), empty when no path covers them all.
+  std::string decode_digit_lattice(const char* fixed_pinyin, size_t fixed_len, const char* digits);
   void get_spl_start_id();
   size_t fixed_end_pos() const;
   MatrixNode* best_node_of_last_row();
   void prepare_candidates();
+  // Lists, among the words that take every unfixed letter, those of the lattice's other splits
+  // of the letters (xin'ge beside xing'e); `longest_num` words of the best split lead the list.
+  void add_other_split_words(size_t longest_num);
+  // The spellings of the match chain ending at dmi_pos on the last row, with the row each ends
+  // at; their number, 0 for a chain that cannot be read.
+  size_t split_of_chain(PoolPosType dmi_pos, uint16_t* splids, uint16_t* ends) const;
   size_t get_lpis(const uint16_t* splid, size_t splid_num, LmaPsbItem* lma_buf, size_t max_lma_buf,
                   const char16_t* pfullsent, bool sort_by_psb);
   char16_t* get_candidate0(char16_t* cand_str, size_t max_len, size_t* retstr_len,
@@ -198,10 +210,9 @@ class MatrixSearch {
   // Writes an item's text; null when it does not fit.
   char16_t* write_item_text(const LmaPsbItem& item, char16_t* cand_str, size_t max_len);
   void process_nine_key_string(size_t slot, size_t count, std::vector<NineKeyPoolItem>& pool);
-  // The nine-key search of the strings; the sentence is the best of `sentences` when any
+  // The nine-key search of the strings; the sentence is that of the spelling `sentence` when it
   // decodes whole, else the last string's.
-  size_t search_nine_key(const pinyin_slot* slots, size_t count,
-                         const std::vector<RankedSpelling>& sentences);
+  size_t search_nine_key(const pinyin_slot* slots, size_t count, const std::string& sentence);
   // Decodes one nine-key string, keeping the lattice of the letters it shares with the string
   // decoded before; whether every letter was taken and a path ends at the last one.
   bool decode_nine_key_string(const char* typed);
@@ -223,6 +234,7 @@ class MatrixSearch {
 
   bool inited_ = false;
   bool user_dict_damaged_ = false;
+  bool digit_lattice_ = false;
   bool nine_key_mode_ = false;
   const SpellingTrie* spl_trie_ = nullptr;
   std::unique_ptr<DictTrie> dict_trie_;
@@ -257,6 +269,8 @@ class MatrixSearch {
 
   std::vector<LmaPsbItem> lpi_items_;
   size_t lpi_total_ = 0;
+  // Listed words of another split of the letters than the best path's, with their match chain.
+  std::unordered_map<LemmaIdType, PoolPosType> other_split_words_;
   std::vector<LmaPsbStrItem> lpsi_scratch_;
 
   std::vector<LmaPsbItem> nine_key_items_;

@@ -279,6 +279,98 @@ TEST_F(ImTest, DigitSentenceIsTheBestOverTheLikelySpellings) {
   }
 }
 
+// The keypad's sentence is the best path of one lattice over the digits, whose nodes are the
+// syllables each run of digits spells: a word that spells every digit against a sentence of
+// single characters of another spelling (我爱你, wo'bing 我并), a run that spells several
+// syllables (9426 xian, zhan, xia'o), a last syllable typed as far as its initial (好 of hao
+// before 国 of guo), digits that split two ways (lin'a, li'na; xing'e, xin'ge) decided by the
+// words.
+TEST_F(ImTest, DigitSentenceIsTheBestPathOfTheDigitLattice) {
+  ASSERT_TRUE(im_digit_load_data(PAVONA_BUNDLE_DIR "/pinyin_freq.dat"));
+  struct Case {
+    const char* digits;
+    const char* sentence;
+    const char* pinyin;
+  };
+  const Case cases[] = {
+      {"962464", "我爱你", "wo'ai'ni"},     {"9426", "先", "xian"},
+      {"946644", "中好", "zhong'h"},        {"96244", "我爱", "wo'ai'h"},
+      {"54629426", "临安先", "lin'a'xian"}, {"9466448694643", "中国幸而", "zhong'guo'xing'e"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.digits);
+    ASSERT_GT(im_search_by_digit(nullptr, c.digits), 0u);
+    std::vector<std::string> pinyins;
+    const std::vector<std::string> texts = nine_key_texts(&pinyins);
+    ASSERT_FALSE(texts.empty());
+    EXPECT_TRUE(texts[0].starts_with(c.sentence)) << texts[0];
+    EXPECT_EQ(pinyins[0], c.pinyin);
+  }
+}
+
+// A digit that spells nothing (1, 0) leaves the lattice without a path: the search still answers
+// the list of its spellings, every candidate reads, and the same search answers the same.
+TEST_F(ImTest, ADigitThatSpellsNothingLeavesTheListReadable) {
+  ASSERT_TRUE(im_digit_load_data(PAVONA_BUNDLE_DIR "/pinyin_freq.dat"));
+  for (const char* digits : {"1", "0", "946641", "9466404486", "19466"}) {
+    SCOPED_TRACE(digits);
+    const size_t count = im_search_by_digit(nullptr, digits);
+    std::vector<std::string> pinyins;
+    const std::vector<std::string> texts = nine_key_texts(&pinyins);
+    EXPECT_EQ(im_search_by_digit(nullptr, digits), count);
+    EXPECT_EQ(nine_key_texts(), texts);
+  }
+}
+
+// The letters' lattice holds every split of the letters, and its candidates list the words of
+// each split that take every unfixed letter (新歌 of xin'ge beside 幸而 of xing'e, 李娜 of li'na
+// beside 临安 of lin'a). A word chosen takes its own spellings, and a sentence put together
+// with it is learned with them.
+TEST_F(ImTest, TheWordsOfEverySplitOfTheLettersAreListedAndChosenWithTheirSpellings) {
+  struct Case {
+    const char* letters;
+    const char* word;
+    std::vector<uint16_t> starts;
+  };
+  const Case cases[] = {
+      {"xinge", "新歌", {0, 3, 5}},
+      {"xinge", "幸而", {0, 4, 5}},
+      {"lina", "李娜", {0, 2, 4}},
+      {"lina", "临安", {0, 3, 4}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.word);
+    im_reset_search();
+    ASSERT_GT(im_search(c.letters, std::strlen(c.letters)), 0u);
+    const size_t at = candidate(0) == c.word ? 0 : index_of(c.word);
+    if (at == 0) {
+      ASSERT_EQ(candidate(0), c.word);
+    }
+    im_choose(at);
+    EXPECT_EQ(candidate(0), c.word);
+    const uint16_t* starts = nullptr;
+    const size_t spellings = im_get_spl_start_pos(starts);
+    ASSERT_NE(starts, nullptr);
+    EXPECT_EQ(std::vector<uint16_t>(starts, starts + spellings + 1), c.starts);
+  }
+
+  // 中国 then 新歌 of the other split: learned as zhong'guo'xin'ge, first the next time.
+  im_reset_search();
+  ASSERT_GT(im_search("zhongguoxinge", 13), 0u);
+  ASSERT_NE(candidate(0), "中国新歌");
+  im_choose(index_of("中国"));
+  const size_t song = index_of("新歌");
+  ASSERT_GT(song, 0u);
+  im_choose(song);
+  EXPECT_EQ(candidate(0), "中国新歌");
+  im_reset_search();
+  ASSERT_GT(im_search("zhongguoxinge", 13), 0u);
+  EXPECT_EQ(candidate(0), "中国新歌");
+  im_reset_search();
+  ASSERT_GT(im_search("zhongguoxin'ge", 14), 0u);
+  EXPECT_EQ(candidate(0), "中国新歌");
+}
+
 // What a digit search leaves to read: its list with each entry's pinyin, its decoded letters
 // and the words of its sentence's path.
 struct DigitSearch {

@@ -476,6 +476,43 @@ TEST_F(KeyboardEndToEndTest, TheKeypadSentenceIsTheBestOverEveryLikelySpelling) 
   }
 }
 
+// The 26-key panel lists the words of every split of its letters (新歌 of xin'ge where xing'e
+// decodes first, 李娜 of li'na beside lin'a); a character that the word list counted from
+// misread text comes after the common one of its spelling (帮 before 浜); a pronoun and the verb
+// after it are one everyday word (我想, not 我向).
+TEST_F(KeyboardEndToEndTest, EverySplitOfTheLettersAndEverydayWordsReachTheList) {
+  struct Case {
+    const char* letters;
+    const char* word;
+    const char* after;  // listed after the word, or null
+    int within;         // the word's place at most
+  };
+  const std::vector<Case> cases = {
+      {"xinge", "新歌", nullptr, 12},
+      {"lina", "李娜", nullptr, 12},
+      {"bang", "帮", "浜", 0},
+      {"woxianghenaicha", "我想喝奶茶", nullptr, 0},
+      {"zhoujielundexinge", "周杰伦", nullptr, 1},
+  };
+  const std::string home = " --top 20 --home " + quoted(home_.path().string());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.letters);
+    ProgramRun decoded = runPavona(home_.path(), std::string("decode ") + c.letters + home);
+    ASSERT_EQ(decoded.status, 0) << decoded.output;
+    const size_t at = decoded.output.find("  " + std::string(c.word) + "\n");
+    ASSERT_NE(at, std::string::npos) << decoded.output;
+    const size_t line = decoded.output.rfind('\n', at);
+    EXPECT_LE(std::stoi(decoded.output.substr(line + 1, at - line - 1)), c.within)
+        << decoded.output;
+    if (c.after != nullptr) {
+      EXPECT_GT(decoded.output.find("  " + std::string(c.after) + "\n"), at) << decoded.output;
+    }
+  }
+  // The whole phrase, its last word from the other split of xinge.
+  expectCommits(home_.path(),
+                {{"qwerty", "zhoujielundexinge pick:=周杰伦 pick:=的 pick:=新歌", "周杰伦的新歌"}});
+}
+
 // A sentence learned on one panel is the first the other offers in a later run: the 26-key
 // panel's choices reach the keypad's sentence, and a phrase put together on the keypad reaches
 // the 26-key panel, through the one user dictionary both search.

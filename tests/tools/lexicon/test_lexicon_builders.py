@@ -276,6 +276,35 @@ class CedictTest(unittest.TestCase):
             with self.subTest(word=word):
                 self.assertEqual(build_lexicon.estimated_count(word, counts, total), expected)
 
+    def test_characters_misread_from_utf8_are_held_to_their_words(self):
+        # 浜 and 杩 are what UTF-8 人 and 这 read as GBK make; 帮 and 咦 are no such characters,
+        # however few words they form.
+        rows = [
+            ("浜", "bang", 6000), ("浜", "hang", 1000), ("沙家浜", "sha'jia'bang", 54),
+            ("杩", "ma", 3505),
+            ("帮", "bang", 6493), ("咦", "yi", 823),
+            ("涓", "juan", 500), ("涓涓", "juan'juan", 200),
+        ]
+        held, count = build_lexicon.hold_misread_chars(rows)
+        self.assertEqual(count, 2)
+        table = {(w, r): c for w, r, c in held}
+        cases = [
+            # 5 x 54 = 270 spread over the readings as before (6000 : 1000)
+            ("浜", "bang", 231), ("浜", "hang", 39),
+            ("沙家浜", "sha'jia'bang", 54),
+            # no words: at least 1
+            ("杩", "ma", 1),
+            ("帮", "bang", 6493), ("咦", "yi", 823),
+            # within five times its words
+            ("涓", "juan", 500),
+        ]
+        for word, reading, expected in cases:
+            with self.subTest(word=word, reading=reading):
+                self.assertEqual(table[(word, reading)], expected)
+        self.assertTrue(build_lexicon.misread_from_utf8("涓"))
+        self.assertFalse(build_lexicon.misread_from_utf8("帮"))
+        self.assertFalse(build_lexicon.misread_from_utf8("a"))
+
     def test_cap_keeps_an_estimate_below_the_listed_words_of_its_pinyin(self):
         # 地了 di'le: 地 and 了 are common, so the estimate is large; jieba lists 地乐
         # di'le with count 2.
