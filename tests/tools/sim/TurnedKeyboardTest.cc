@@ -258,7 +258,9 @@ class TurnedStateTest : public testing::TestWithParam<std::tuple<std::string, in
 };
 
 TEST_P(TurnedStateTest, EveryStatePaintsAsSetUpStraightAfterATurnAndATurnBack) {
-  const auto& [device, shard] = GetParam();
+  // Named copies: a lambda below uses the device, and clang refuses to capture a binding.
+  const std::string device = std::get<0>(GetParam());
+  const int shard = std::get<1>(GetParam());
   const bool tablet = device == "ipad" || device == "ipadmini";
   for (std::size_t index = shard; index < std::size(kStates); index += kShards) {
     const TurnedState& state = kStates[index];
