@@ -166,8 +166,12 @@ void KL26KeyBoardView::layoutRowThree(const KeyGeometry& g, double panelWidth) {
     if (auto* k = key(kFirstKeyTag + 19 + j))
       k->setFrame({g.rowThreeStart + j * g.pitch, g.rowY[2], g.keyWidth, g.keyHeight});
   }
-  backspaceBtn()->setFrame(
-      {panelWidth - g.shiftWidth - g.margin, g.rowY[2], g.shiftWidth, g.keyHeight});
+  // Without "@" (Chinese) delete reaches left over its place, so no hole opens in the row and
+  // its right edge stays where it is in English.
+  const double right = panelWidth - g.margin;
+  const double left =
+      g.rowThreeCount < 8 ? g.rowThreeStart + g.rowThreeCount * g.pitch : right - g.shiftWidth;
+  backspaceBtn()->setFrame({left, g.rowY[2], right - left, g.keyHeight});
 }
 
 void KL26KeyBoardView::layoutKeys(const KeyGeometry& g) {

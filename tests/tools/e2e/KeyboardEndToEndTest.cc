@@ -310,7 +310,8 @@ TEST_F(KeyboardEndToEndTest, SwitchingPanelsWithACompositionOpenLeavesNothingBeh
                             (keypad ? "64426" : "nihao") + std::string(" tap:中 tap:中 pick:0"));
     EXPECT_NE(run.status, 0) << "a candidate of the ended composition is still shown";
     EXPECT_TRUE(contains(run.output, "no candidates are shown")) << run.output;
-    EXPECT_EQ(run.text, "你好");
+    // A run whose step fails prints no text (the table above checks what the key commits).
+    EXPECT_EQ(run.text, "");
   }
 }
 

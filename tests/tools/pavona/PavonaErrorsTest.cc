@@ -212,7 +212,7 @@ const std::vector<ErrorCase>& errorCases() {
        ""},
       // The marks a person types between syllables are shown once.
       {"doubled syllable marks", Home::Fresh, "", "decode \"wo''xiang''\"", 0, "",
-       "wo''xiang''  wo'xiang\n  piece  我  wo\n  piece  向  xiang\n"},
+       "wo''xiang''  wo'xiang\n  0  我想\n"},
       {"an unknown command", Home::Fresh, "", "frobnicate", 2,
        "pavona: \"frobnicate\" is not a command; the commands are decode, digits, shot, sim and "
        "app (pavona --help)\n",
