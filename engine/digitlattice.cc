@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include <strings.h>
+
 #include "engine/dicttrie.h"
 #include "engine/digitpinyinconv.h"
 #include "engine/matrixsearch.h"
@@ -78,8 +80,20 @@ void MatrixSearch::extend_digit_syllable(size_t start, const char* syllable, boo
     dep->id_start = splid;
     dep->id_num = 1;
   } else if (spl_trie_->is_half_id_yunmu(splid)) {
-    // A lone a, e or o is kept by the trie as a half spelling of its own full one.
-    dep->id_num = spl_trie_->half_to_full(splid, &dep->id_start);
+    // A lone a, e or o is kept by the trie as a half spelling that also stands for the
+    // syllables it begins (e for er, en ...). Its digits spell the vowel alone: only that
+    // syllable's words may take them, or 巴尔干 would pass for 223426.
+    uint16_t first = 0;
+    const uint16_t count = spl_trie_->half_to_full(splid, &first);
+    dep->id_num = 0;
+    for (uint16_t id = first; id < first + count; ++id) {
+      const char* spelling = spl_trie_->get_spelling_str(id);
+      if (spelling != nullptr && strcasecmp(spelling, syllable) == 0) {
+        dep->id_start = id;
+        dep->id_num = 1;
+        break;
+      }
+    }
     if (dep->id_num == 0) return;
   } else {
     return;

@@ -64,7 +64,6 @@ class KL26KeyBoardView : public KLKeyboardBaseView, public KLCandidateDelegate {
     double rowTwoIndent = 0;
     double shiftWidth = 0;  // shift, comma and delete
     double rowThreeStart = 0;
-    int rowThreeCount = 7;  // 8 with the "@" key (English)
     double spaceWidth = 0, chineseEngWidth = 0;
     double rowFourHeight = 0;
   };

@@ -8,6 +8,7 @@
 #include "keyboard/host/KL26KeyBoardView.h"
 #include "keyboard/host/KLDeleteBtn.h"
 #include "keyboard/host/KLNumericInputView.h"
+#include "keyboard/host/QwertyMode.h"
 #include "keyboard/ui/KLDeviceUtil.h"
 #include "keyboard/ui/KLSizeUtil.h"
 #include "platform/Log.h"
@@ -100,7 +101,7 @@ double KL26KeyBoardView::verticalFactor() {
 }
 
 KL26KeyBoardView::KeyGeometry KL26KeyBoardView::keyGeometry(double layoutWidth, double panelWidth,
-                                                            int ceStatus, bool landscape,
+                                                            int /*ceStatus*/, bool landscape,
                                                             bool relayout) {
   const Sizes s = sizes();
   const bool tablet = KLDeviceUtil::tabletIdiom();
@@ -109,7 +110,6 @@ KL26KeyBoardView::KeyGeometry KL26KeyBoardView::keyGeometry(double layoutWidth, 
   g.gap = s.gap;
   g.keyWidth = (layoutWidth - 2 * s.margin + s.gap) / 10 - s.gap;
   g.pitch = g.keyWidth + s.gap;
-  g.rowThreeCount = ceStatus == 0 ? 8 : 7;
   // The row is placed for eight keys in every mode: switching between Chinese and English
   // shows or hides "@" and moves no letter, nor shift, comma or delete.
   constexpr int kRowThreePlaces = 8;
@@ -169,8 +169,7 @@ void KL26KeyBoardView::layoutRowThree(const KeyGeometry& g, double panelWidth) {
   // Without "@" (Chinese) delete reaches left over its place, so no hole opens in the row and
   // its right edge stays where it is in English.
   const double right = panelWidth - g.margin;
-  const double left =
-      g.rowThreeCount < 8 ? g.rowThreeStart + g.rowThreeCount * g.pitch : right - g.shiftWidth;
+  const double left = looksOf(mode_).atKey ? right - g.shiftWidth : g.rowThreeStart + 7 * g.pitch;
   backspaceBtn()->setFrame({left, g.rowY[2], right - left, g.keyHeight});
 }
 

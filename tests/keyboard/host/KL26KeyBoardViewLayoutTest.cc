@@ -112,7 +112,10 @@ TEST_F(KL26KeyBoardViewLayoutTest, PortraitConstructionFollowsTheWorkedTable) {
       EXPECT_NEAR(panel->key(Q + 19)->frame().x(), start, kTol);
       EXPECT_NEAR(panel->shiftEngBtn()->frame().width(), shift, kTol);
       EXPECT_EQ(panel->commaBtn()->frame(), panel->shiftEngBtn()->frame());
-      EXPECT_NEAR(panel->backspaceBtn()->frame().x(), width - shift - c.margin, kTol);
+      // Delete ends at the margin; in Chinese it also covers the place of the hidden "@".
+      EXPECT_NEAR(panel->backspaceBtn()->frame().maxX(), width - c.margin, kTol);
+      EXPECT_NEAR(panel->backspaceBtn()->frame().x(),
+                  chinese ? start + 7 * c.pitch : width - shift - c.margin, kTol);
       EXPECT_NEAR(panel->atBtn()->frame().x(), start + 7 * c.pitch, kTol);
       // The space bar is the bottom row's widest key; the OK key ends half a gap before the
       // panel's right edge.

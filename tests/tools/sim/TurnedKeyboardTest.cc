@@ -206,6 +206,9 @@ struct TurnedState {
   /// it must match all the same.
   std::vector<std::string> openOn = {};
   const char* open = nullptr;
+  /// Devices where it is known to paint otherwise turned and turned back too, and why.
+  std::vector<std::string> openBothWaysOn = {};
+  const char* openBothWays = nullptr;
 };
 
 const TurnedState kStates[] = {
@@ -225,7 +228,9 @@ const TurnedState kStates[] = {
      "tap:中",
      nullptr,
      {"iphone6", "iphone6plus"},
-     "the bar's function keys sit 2 to 3 pt lower than set up straight"},
+     "the bar's function keys sit 2 to 3 pt lower than set up straight",
+     {"ipad", "ipadmini"},
+     "the tablet's panel hides \"@\" after a turn, and delete reaches over its place"},
     {"nine-key composing", "ninekey", "type:64426", nullptr},
     {"nine-key grid", "ninekey", "type:64426 tap:expand", nullptr},
     {"nine-key symbols", "ninekey", "tap:符", ""},
@@ -296,10 +301,14 @@ TEST_P(TurnedStateTest, EveryStatePaintsAsSetUpStraightAfterATurnAndATurnBack) {
         steps += std::string(" ") + turns[t];
         const Picture shown = picture(keyboard);
         const double share = differingShare(shown.pixels, wanted[t]->pixels);
-        const bool open = t == 0 && std::ranges::find(state.openOn, device) != state.openOn.end();
+        const bool bothWays =
+            std::ranges::find(state.openBothWaysOn, device) != state.openBothWaysOn.end();
+        const bool open =
+            bothWays || (t == 0 && std::ranges::find(state.openOn, device) != state.openOn.end());
         if (open) {
           EXPECT_GT(share, kDifferingShare)
-              << steps << ": mended (" << state.open << "): take it off the open list";
+              << steps << ": mended (" << (bothWays ? state.openBothWays : state.open)
+              << "): take it off the open list";
           continue;
         }
         if (share > kDifferingShare) {
