@@ -109,19 +109,7 @@ void MatrixSearch::extend_digit_syllable(size_t start, const char* syllable, boo
     if (dmi != nullptr) {
       if (dmi->splstr_len > start || dmi->c_phrase || dmi->dict_level >= kMaxLemmaSize) continue;
       const size_t level = dmi->dict_level;
-      const DictMatchInfo* walk = dmi;
-      bool chain_ok = true;
-      for (size_t k = level; k > 0; --k) {
-        dep->splids[k - 1] = walk->spl_id;
-        if (k > 1) {
-          if (walk->dmi_fr >= dmi_pool_used_) {
-            chain_ok = false;
-            break;
-          }
-          walk = &dmi_pool_[walk->dmi_fr];
-        }
-      }
-      if (!chain_ok) continue;
+      if (!chain_spellings(dmi, dep)) continue;
       dep->splids[level] = splid;
       dep->splids_extended = static_cast<uint16_t>(level);
     } else {

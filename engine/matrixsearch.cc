@@ -343,20 +343,8 @@ bool MatrixSearch::add_char_qwerty() {
         if (longest_ext > len && SpellingTrie::is_half_id(dmi->spl_id)) continue;
         if (dmi->dict_level >= kMaxLemmaSize) continue;
         // The chain of spellings, oldest first, then the new one.
-        size_t level = dmi->dict_level;
-        const DictMatchInfo* walk = dmi;
-        bool chain_ok = true;
-        for (size_t k = level; k > 0; --k) {
-          dep->splids[k - 1] = walk->spl_id;
-          if (k > 1) {
-            if (walk->dmi_fr >= dmi_pool_used_) {
-              chain_ok = false;
-              break;
-            }
-            walk = &dmi_pool_[walk->dmi_fr];
-          }
-        }
-        if (!chain_ok) continue;
+        const size_t level = dmi->dict_level;
+        if (!chain_spellings(dmi, dep)) continue;
         dep->splids[level] = splid;
         dep->splids_extended = static_cast<uint16_t>(level);
       } else {
@@ -1416,6 +1404,18 @@ uint16_t MatrixSearch::get_candidate_in_first_with_psb(size_t cand_id, char16_t*
   const LmaPsbItem& item = nine_key_items_[cand_id - 1];
   if (write_item_text(item, cand_str, max_len) == nullptr) return 0;
   return item.psb;
+}
+
+bool MatrixSearch::chain_spellings(const DictMatchInfo* dmi, DictExtPara* dep) const {
+  const DictMatchInfo* walk = dmi;
+  for (size_t k = dmi->dict_level; k > 0; --k) {
+    dep->splids[k - 1] = walk->spl_id;
+    if (k > 1) {
+      if (walk->dmi_fr >= dmi_pool_used_) return false;
+      walk = &dmi_pool_[walk->dmi_fr];
+    }
+  }
+  return true;
 }
 
 }  // namespace pavona::engine

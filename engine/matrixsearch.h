@@ -182,6 +182,9 @@ class MatrixSearch {
   // before it spells, and at the last digit by every syllable the run begins.
   bool add_char_digit(bool last);
   void extend_digit_syllable(size_t start, const char* syllable, bool partial);
+  // Puts the spellings of a match record's chain, oldest first, into dep->splids; false when
+  // the chain leaves the pool.
+  bool chain_spellings(const DictMatchInfo* dmi, DictExtPara* dep) const;
   // Decodes the digits after the fixed letters on the digit lattice; answers the best path's
   // spelling (a partial last syllable cut to its digits), empty when no path covers them all.
   std::string decode_digit_lattice(const char* fixed_pinyin, size_t fixed_len, const char* digits);
