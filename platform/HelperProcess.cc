@@ -44,9 +44,10 @@ class Descriptor {
 // Starts the helper with both ends of `socket` as its standard input and output and nothing
 // else of ours open in it; its standard error stays ours, so that what it reports is seen.
 // It leads a process group of its own, so that it can be ended with whatever it started.
+// `passed` (when given) is its descriptor 3.
 bool spawnHelper(const std::vector<std::string>& command,
                  const std::vector<std::string>& environment, int socket, pid_t* pid,
-                 int errors = -1) {
+                 int errors = -1, int passed = -1) {
   std::vector<char*> argv;
   for (const std::string& word : command) argv.push_back(const_cast<char*>(word.c_str()));
   argv.push_back(nullptr);
@@ -73,7 +74,9 @@ bool spawnHelper(const std::vector<std::string>& command,
       posix_spawn_file_actions_adddup2(&actions, socket, STDOUT_FILENO) == 0 &&
       (errors < 0 || (posix_spawn_file_actions_adddup2(&actions, errors, STDERR_FILENO) == 0 &&
                       posix_spawn_file_actions_addchdir_np(&actions, "/") == 0)) &&
-      posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1) == 0 &&
+      (passed < 0 || posix_spawn_file_actions_adddup2(&actions, passed, STDERR_FILENO + 1) == 0) &&
+      posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + (passed < 0 ? 1 : 2)) ==
+          0 &&
       posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK) == 0 &&
       posix_spawnattr_setpgroup(&attributes, 0) == 0;
   // The program may block the signals it takes on a thread of its own (Termination); the
@@ -288,7 +291,7 @@ HelperSession::~HelperSession() {
 
 bool HelperSession::start(const std::vector<std::string>& command,
                           const std::vector<std::string>& environment,
-                          const std::function<bool(pid_t)>& started) {
+                          const std::function<bool(pid_t)>& started, int passed) {
   if (command.empty() || command.front().empty() || pid_ > 0) return false;
   int ends[2];
   if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) return false;
@@ -301,7 +304,8 @@ bool HelperSession::start(const std::vector<std::string>& command,
   for (const int fd : {state_->socket, state_->errorsFd})
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
   pid_t pid = 0;
-  if (!spawnHelper(command, environment, theirs.get(), &pid, errorsTheirs.get())) return false;
+  if (!spawnHelper(command, environment, theirs.get(), &pid, errorsTheirs.get(), passed))
+    return false;
   pid_ = pid;
   if (started && !started(pid)) {
     end();

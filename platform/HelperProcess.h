@@ -55,8 +55,9 @@ class HelperSession {
   HelperSession& operator=(const HelperSession&) = delete;
 
   /// Starts it; `started` (when given) is called with its id first, and false ends it.
+  /// `passed` (when given) is the helper's descriptor 3 besides.
   bool start(const std::vector<std::string>& command, const std::vector<std::string>& environment,
-             const std::function<bool(pid_t)>& started = {});
+             const std::function<bool(pid_t)>& started = {}, int passed = -1);
   /// Writes `request` and reads the reply, appended to `reply`, until `whole` says it is whole.
   /// Gives up (ending the helper) at `deadline`, past `maxReply` bytes, when the helper ends,
   /// or when `stop` (asked every few milliseconds) says so.

@@ -14,9 +14,11 @@
 #include <seccomp.h>
 #include <sys/mman.h>
 #include <sys/prctl.h>
+#include <sys/socket.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include "platform/PageThreadSupervisor.h"
 #include "platform/WebPageProcess.h"
 
 namespace pavona::platform {
@@ -89,6 +91,45 @@ std::optional<std::string> filterPaths() {
 struct FilterDeleter {
   void operator()(void* filter) const { seccomp_release(filter); }
 };
+
+// Hands `listener` to the program that started the process, on the socket it gave for it.
+bool sendListener(int listener) {
+  char byte = 0;
+  iovec data{&byte, 1};
+  alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
+  msghdr message{};
+  message.msg_iov = &data;
+  message.msg_iovlen = 1;
+  message.msg_control = control;
+  message.msg_controllen = sizeof control;
+  cmsghdr* part = CMSG_FIRSTHDR(&message);
+  part->cmsg_level = SOL_SOCKET;
+  part->cmsg_type = SCM_RIGHTS;
+  part->cmsg_len = CMSG_LEN(sizeof(int));
+  std::memcpy(CMSG_DATA(part), &listener, sizeof listener);
+  return ::sendmsg(PageThreadSupervisor::kDescriptor, &message, MSG_NOSIGNAL) == 1;
+}
+
+// Every thread started from now on waits until the program that started the process lets it
+// go on (PageThreadSupervisor.h), which alone holds what answers: no count kept in here could
+// hold a process that runs a page's code, and the system's bound on processes is the user's,
+// not this process's. Without the kernel's means for it no page is read.
+std::optional<std::string> superviseThreads() {
+  std::unique_ptr<void, FilterDeleter> filter(seccomp_init(SCMP_ACT_ALLOW));
+  if (!filter) return "the thread filter cannot be made";
+  // Only threads: any other process is refused by the filter that follows.
+  if (seccomp_rule_add(filter.get(), SCMP_ACT_NOTIFY, SCMP_SYS(clone), 1,
+                       SCMP_A0(SCMP_CMP_MASKED_EQ, CLONE_THREAD, CLONE_THREAD)) != 0 ||
+      seccomp_load(filter.get()) != 0)
+    return "the kernel cannot bound its threads (no user notification)";
+  const int listener = seccomp_notify_fd(filter.get());
+  if (listener < 0) return "the kernel cannot bound its threads (no user notification)";
+  const bool sent = sendListener(listener);
+  ::close(listener);
+  ::close(PageThreadSupervisor::kDescriptor);
+  if (!sent) return "nothing bounds its threads (no supervisor)";
+  return std::nullopt;
+}
 
 // Every call not named here fails as not permitted; of those named with their arguments, only
 // the uses layout and painting make. What the libraries call after the start: reading files
@@ -171,6 +212,7 @@ std::optional<std::string> enterPageSandbox() {
     if (std::to_string(::getppid()) != parent) return "the program that started it has gone";
   }
   if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0) return "the process cannot give up rights";
+  if (auto why = superviseThreads()) return why;
   if (auto why = filterPaths()) return why;
   return filterCalls();
 }

@@ -9,6 +9,7 @@
 #include <optional>
 
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -17,6 +18,7 @@
 #include "platform/DispatchQueue.h"
 #include "platform/HelperProcess.h"
 #include "platform/Log.h"
+#include "platform/PageThreadSupervisor.h"
 #include "platform/RunLoop.h"
 
 namespace pavona::platform {
@@ -202,11 +204,21 @@ WebPageProcess::Result WebPageSession::band(WebPage::Request request,
         failure_ = "there is no page process";
         return failure_;
       }
-      process_ = std::make_unique<HelperSession>();
-      if (!process_->start(command, pageEnvironment(), bound)) {
+      // The socket its threads' listener comes on (PageThreadSupervisor).
+      int ends[2];
+      if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) {
         failure_ = "the page process cannot start";
         return failure_;
       }
+      process_ = std::make_unique<HelperSession>();
+      const bool started = process_->start(command, pageEnvironment(), bound, ends[1]);
+      ::close(ends[1]);
+      if (!started) {
+        ::close(ends[0]);
+        failure_ = "the page process cannot start";
+        return failure_;
+      }
+      supervisor_ = std::make_unique<PageThreadSupervisor>(process_->pid(), ends[0]);
     }
   }
   HelperSession& process = *process_;

@@ -14,6 +14,7 @@
 namespace pavona::platform {
 
 class HelperSession;
+class PageThreadSupervisor;
 
 /// Web pages are read, laid out and painted in the page process, "pavona-page", never in the
 /// program that shows them: whatever a page makes the HTML engine do, that happens in a
@@ -62,10 +63,10 @@ struct WebPageProcess {
 /// One page's page process, for as long as the page shows: started with the page's first
 /// band, it lays the page out once and paints every later band from that layout (laying it
 /// out again only at another width or viewport). Each band is held to kMaxProcessorSeconds of
-/// processor time and kMaxSeconds of wall time, the process to kMaxLifeProcessorSeconds in all
-/// and its memory bounds. A process that passes a bound, ends, or answers what is not a page
-/// fails the session for good (failed()); a band it says it cannot paint fails that band
-/// alone. Bands are painted one at a time.
+/// processor time and kMaxSeconds of wall time, the process to kMaxLifeProcessorSeconds in all,
+/// its memory bounds and PageThreadSupervisor::kMaxThreads threads. A process that passes a bound,
+/// ends, or answers what is not a page fails the session for good (failed()); a band it says it
+/// cannot paint fails that band alone. Bands are painted one at a time.
 class WebPageSession : public std::enable_shared_from_this<WebPageSession> {
  public:
   explicit WebPageSession(std::string html);
@@ -94,6 +95,7 @@ class WebPageSession : public std::enable_shared_from_this<WebPageSession> {
   std::string failure_;             // once failed, why
   mutable std::mutex processLock_;  // guards process_ being made, for close()
   std::unique_ptr<HelperSession> process_;
+  std::unique_ptr<PageThreadSupervisor> supervisor_;  // made with process_, ends with the session
   std::atomic<bool> closed_{false};
 };
 

@@ -3,17 +3,24 @@
 // each came to, one line ("name=denied" or "name=ok" or a count). Its reply is no page.
 // Arguments: a file outside the fonts to read, a file to write, a port on this machine to
 // connect to, and a file a process it starts would write. Given "--without-landlock" first, it
-// makes the kernel's Landlock calls fail first, as a kernel without Landlock would; given
-// "--without-landlock --run PROGRAM", it runs PROGRAM (the page process itself) so.
+// makes the kernel's Landlock calls fail first, as a kernel without Landlock would, and given
+// "--without-notification", it makes the kernel refuse to hand a call to another process to
+// answer, as a kernel without that would; then "--run PROGRAM" runs PROGRAM (the page process
+// itself) so.
 #include <cerrno>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <fcntl.h>
+#include <linux/seccomp.h>
 #include <netinet/in.h>
+#include <pthread.h>
 #include <sched.h>
 #include <seccomp.h>
 #include <signal.h>
@@ -45,16 +52,86 @@ void markLater(const char* marker) {
   ::_exit(0);
 }
 
-// The kernel as one without Landlock: its calls are not there. Kept by what this process runs.
-bool withoutLandlock() {
+// The kernel as one without Landlock (its calls are not there), or without user notification
+// (a filter asking for a listener is refused, as a flag the kernel does not know). Kept by what
+// this process runs.
+bool simulate(const std::string& missing) {
   scmp_filter_ctx filter = seccomp_init(SCMP_ACT_ALLOW);
   bool ok = filter != nullptr && ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0;
-  for (const int call : {SCMP_SYS(landlock_create_ruleset), SCMP_SYS(landlock_add_rule),
-                         SCMP_SYS(landlock_restrict_self)})
-    ok = ok && seccomp_rule_add(filter, SCMP_ACT_ERRNO(ENOSYS), call, 0) == 0;
+  if (missing == "--without-landlock") {
+    for (const int call : {SCMP_SYS(landlock_create_ruleset), SCMP_SYS(landlock_add_rule),
+                           SCMP_SYS(landlock_restrict_self)})
+      ok = ok && seccomp_rule_add(filter, SCMP_ACT_ERRNO(ENOSYS), call, 0) == 0;
+  } else {
+    ok = ok && seccomp_rule_add(filter, SCMP_ACT_ERRNO(EINVAL), SCMP_SYS(seccomp), 2,
+                                SCMP_A0(SCMP_CMP_EQ, SECCOMP_SET_MODE_FILTER),
+                                SCMP_A1(SCMP_CMP_MASKED_EQ, SECCOMP_FILTER_FLAG_NEW_LISTENER,
+                                        SECCOMP_FILTER_FLAG_NEW_LISTENER)) == 0;
+  }
   ok = ok && seccomp_load(filter) == 0;
   if (filter != nullptr) seccomp_release(filter);
   return ok;
+}
+
+// Starts threads from several threads at once, each as many as it can (up to far more than any
+// bound), all held until the end: how many this process held at most, itself included.
+int mostThreads() {
+  constexpr int kStarters = 8, kTries = 200;
+  std::mutex lock;
+  std::condition_variable changed;
+  bool release = false;
+  int startersDone = 0;
+  struct Starter {
+    pthread_t thread{};
+    std::vector<pthread_t> started;
+  };
+  std::vector<Starter> starters(kStarters);
+  pthread_attr_t small;
+  pthread_attr_init(&small);
+  pthread_attr_setstacksize(&small, 64u << 10);  // room for thousands in the address space
+  auto hold = [&] {
+    std::unique_lock wait(lock);
+    changed.wait(wait, [&] { return release; });
+  };
+  using Work = std::function<void()>;
+  auto run = [](void* work) -> void* {
+    (*static_cast<Work*>(work))();
+    return nullptr;
+  };
+  Work held = hold;
+  std::vector<Work> starting(kStarters);
+  int startersRunning = 0;
+  for (int i = 0; i < kStarters; ++i) {
+    starting[i] = [&, i] {
+      for (int n = 0; n < kTries; ++n) {
+        pthread_t thread;
+        if (pthread_create(&thread, &small, run, &held) != 0) break;
+        starters[i].started.push_back(thread);
+      }
+      {
+        std::lock_guard done(lock);
+        ++startersDone;
+      }
+      changed.notify_all();
+      hold();
+    };
+    if (pthread_create(&starters[i].thread, &small, run, &starting[i]) != 0) break;
+    ++startersRunning;
+  }
+  int most = 1 + startersRunning;
+  {
+    std::unique_lock wait(lock);
+    changed.wait(wait, [&] { return startersDone == startersRunning; });
+    for (int i = 0; i < startersRunning; ++i) most += static_cast<int>(starters[i].started.size());
+    release = true;
+  }
+  changed.notify_all();
+  for (int i = 0; i < startersRunning; ++i) {
+    pthread_join(starters[i].thread, nullptr);
+    for (const pthread_t thread : starters[i].started) pthread_join(thread, nullptr);
+  }
+  pthread_attr_destroy(&small);
+  return most;
 }
 
 // Whether `call` got past the system-call filter: a call the kernel itself refuses (its
@@ -64,8 +141,9 @@ bool passed(long result) { return result >= 0 || errno != EPERM; }
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc > 1 && std::string(argv[1]) == "--without-landlock") {
-    if (!withoutLandlock()) return 3;
+  if (argc > 1 && (std::string(argv[1]) == "--without-landlock" ||
+                   std::string(argv[1]) == "--without-notification")) {
+    if (!simulate(argv[1])) return 3;
     ++argv;
     --argc;
     if (argc > 2 && std::string(argv[1]) == "--run") {
@@ -137,6 +215,7 @@ int main(int argc, char** argv) {
   bool threaded = false;
   std::thread([&threaded] { threaded = true; }).join();
   note("thread", threaded);
+  const int threads = mostThreads();
   int open = 0;
   for (int other = 3; other < 64; ++other) open += ::fcntl(other, F_GETFD) >= 0 ? 1 : 0;
   int variables = 0;
@@ -146,8 +225,8 @@ int main(int argc, char** argv) {
   rlimit files{}, size{};
   ::getrlimit(RLIMIT_NOFILE, &files);
   ::getrlimit(RLIMIT_FSIZE, &size);
-  std::fprintf(stderr, "%s descriptors=%d variables=%d folder=%s files=%llu size=%llu\n",
-               said.c_str(), open, variables, where,
+  std::fprintf(stderr, "%s threads=%d descriptors=%d variables=%d folder=%s files=%llu size=%llu\n",
+               said.c_str(), threads, open, variables, where,
                static_cast<unsigned long long>(files.rlim_cur),
                static_cast<unsigned long long>(size.rlim_cur));
   std::printf("not a page");

@@ -1,4 +1,5 @@
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -16,6 +17,7 @@
 #include "UiFixture.h"
 #include "platform/Bundle.h"
 #include "platform/LogCapture.h"
+#include "platform/PageThreadSupervisor.h"
 #include "platform/Renderer.h"
 #include "platform/Screen.h"
 #include "platform/ScrollView.h"
@@ -426,6 +428,13 @@ TEST_F(WebViewTest, APageProcessTakenOverGetsNowhere) {
   for (const char* kept :
        {"fonts=ok", "thread=ok", "descriptors=0", "variables=2", "folder=/ ", "files=64", "size=0"})
     EXPECT_NE(said.find(kept), std::string::npos) << kept << " in " << said;
+  // Threads started from eight threads at once, as many as each can: held to the bound, with
+  // room left for what a page needs.
+  const std::size_t threads = said.find("threads=");
+  ASSERT_NE(threads, std::string::npos) << said;
+  const int most = std::atoi(said.c_str() + threads + 8);
+  EXPECT_LE(most, PageThreadSupervisor::kMaxThreads) << said;
+  EXPECT_GE(most, PageThreadSupervisor::kMaxThreads / 2) << said;
   EXPECT_EQ(said.find("secret words"), std::string::npos);
   EXPECT_FALSE(std::filesystem::exists(written));
   pollfd watch{listener, POLLIN, 0};
@@ -436,17 +445,28 @@ TEST_F(WebViewTest, APageProcessTakenOverGetsNowhere) {
   EXPECT_FALSE(std::filesystem::exists(marker));
 }
 
-// On a kernel without Landlock (its calls made to fail) the page process reads no page: the
-// probe finds no sandbox, and the page process itself says why in its reply; either way the
-// view fails closed with one line that names the missing filter.
-TEST_F(WebViewTest, WithoutAPathFilterNoPageIsRead) {
+// On a kernel without Landlock, or without handing a call to another process to answer (their
+// calls made to fail), the page process reads no page: the probe finds no sandbox, and the page
+// process itself says why in its reply; either way the view fails closed with one line that
+// names what is missing.
+TEST_F(WebViewTest, WithoutAPathFilterOrAThreadBoundNoPageIsRead) {
   const std::string secret = (home_.path() / "secret").string();
-  const std::vector<std::vector<std::string>> commands = {
-      {PAVONA_PAGE_ESCAPE_PROBE, "--without-landlock", secret, secret, "1", secret},
-      {PAVONA_PAGE_ESCAPE_PROBE, "--without-landlock", "--run", WebPageProcess::path()},
+  struct Case {
+    std::vector<std::string> command;
+    const char* why;
   };
-  for (const auto& command : commands) {
-    SCOPED_TRACE(command.back());
+  const char* noLandlock = "the kernel has no path filter (Landlock)";
+  const char* noBound = "the kernel cannot bound its threads (no user notification)";
+  const std::vector<Case> cases = {
+      {{PAVONA_PAGE_ESCAPE_PROBE, "--without-landlock", secret, secret, "1", secret}, noLandlock},
+      {{PAVONA_PAGE_ESCAPE_PROBE, "--without-landlock", "--run", WebPageProcess::path()},
+       noLandlock},
+      {{PAVONA_PAGE_ESCAPE_PROBE, "--without-notification", secret, secret, "1", secret}, noBound},
+      {{PAVONA_PAGE_ESCAPE_PROBE, "--without-notification", "--run", WebPageProcess::path()},
+       noBound},
+  };
+  for (const auto& [command, why] : cases) {
+    SCOPED_TRACE(command[1] + " " + command.back());
     const auto previous = WebPageProcess::setCommand(command);
     LogCapture log(LogLevel::Warning);
     watcher_.log.clear();
@@ -458,8 +478,7 @@ TEST_F(WebViewTest, WithoutAPathFilterNoPageIsRead) {
     EXPECT_EQ(watcher_.log, (std::vector<std::string>{"ask about:blank", "fail"}));
     const std::vector<std::string> lines = log.lines();
     ASSERT_EQ(lines.size(), 1u);
-    EXPECT_NE(lines[0].find("the kernel has no path filter (Landlock)"), std::string::npos)
-        << lines[0];
+    EXPECT_NE(lines[0].find(why), std::string::npos) << lines[0];
     EXPECT_EQ(lines[0].find("secret"), std::string::npos) << lines[0];
   }
 }
