@@ -42,7 +42,8 @@ std::vector<std::string>& installedCommand() {
 // Set from here, before the process is given anything to work on: its bounds do not depend
 // on the program it runs. It writes no file and starts no process (its filter lets none
 // start; the bound on a user's processes counts every thread of the user's, so it is not set
-// here). Its processor time is bounded for its life here, and for each band by the session.
+// here: its threads are bounded by PageThreadSupervisor). Its processor time is bounded for its
+// life here, and for each band by the session.
 bool bound(pid_t pid) {
   const auto seconds = static_cast<rlim_t>(WebPageProcess::kMaxLifeProcessorSeconds);
   const rlimit processor{seconds, seconds};

@@ -446,9 +446,9 @@ TEST_F(WebViewTest, APageProcessTakenOverGetsNowhere) {
 }
 
 // On a kernel without Landlock, or without handing a call to another process to answer (their
-// calls made to fail), the page process reads no page: the probe finds no sandbox, and the page
-// process itself says why in its reply; either way the view fails closed with one line that
-// names what is missing.
+// calls made to fail), or with no one to hand its threads to, the page process reads no page:
+// the probe finds no sandbox, and the page process itself says why in its reply; either way the
+// view fails closed with one line that names what is missing.
 TEST_F(WebViewTest, WithoutAPathFilterOrAThreadBoundNoPageIsRead) {
   const std::string secret = (home_.path() / "secret").string();
   struct Case {
@@ -464,6 +464,9 @@ TEST_F(WebViewTest, WithoutAPathFilterOrAThreadBoundNoPageIsRead) {
       {{PAVONA_PAGE_ESCAPE_PROBE, "--without-notification", secret, secret, "1", secret}, noBound},
       {{PAVONA_PAGE_ESCAPE_PROBE, "--without-notification", "--run", WebPageProcess::path()},
        noBound},
+      // Nobody to hand its threads to: the socket for them closed before it starts.
+      {{"/bin/sh", "-c", "exec 3>&- '" + WebPageProcess::path() + "'"},
+       "nothing bounds its threads (no supervisor)"},
   };
   for (const auto& [command, why] : cases) {
     SCOPED_TRACE(command[1] + " " + command.back());
