@@ -176,8 +176,10 @@ class MatrixSearch {
   bool prepare_add_char(char ch);
   bool add_char_qwerty();
   size_t extend_dmi(DictExtPara* dep, PoolPosType dmi_s);
+  // Adds the nodes of lpi_items after mtrx_nd to row res_row, each costing its psb plus
+  // spelling_cost (the digit lattice's cost of the lemma's spelling; 0 for typed letters).
   size_t extend_mtrx_nd(MatrixNode* mtrx_nd, const LmaPsbItem* lpi_items, size_t lpi_num,
-                        PoolPosType dmi_fr, size_t res_row);
+                        PoolPosType dmi_fr, size_t res_row, float spelling_cost = 0);
   // The digit lattice: a row for each digit, reached by every syllable the run of digits
   // before it spells, and at the last digit by every syllable the run begins.
   bool add_char_digit(bool last);
