@@ -32,26 +32,9 @@ size_t initial_letters(const char* syllable) {
 // Weight of a word's spelling cost (-kPsbScale * ln of its syllables' chain frequency) beside
 // its psb. The words' counts already hold most of what the syllable counts say; a small share
 // of the spelling's own likelihood still settles words of close psb that the digits spell
-// differently (chosen on the development sets: 0.1 to 0.25 alike, more loses keypad words).
+// differently (chosen on the development sets: 0.1 to 0.3 gain sentences, 0.15 the most without
+// losing keypad words; from 0.6 on it loses both).
 constexpr double kSpellingWeight = 0.15;
-
-// The spelling cost of a word spelled by splids (at most kMaxLemmaSize): its syllables joined
-// in lower case, weighed by their chain frequency in the keypad's syllable counts.
-float spelling_cost(const SpellingTrie& trie, const uint16_t* splids, size_t count) {
-  const DigitPinyinConverter& conv = DigitPinyinConverter::get_instance();
-  if (!conv.loaded()) return 0;
-  std::string pinyin;
-  for (size_t k = 0; k < count; ++k) {
-    const char* syllable = trie.get_spelling_str(splids[k]);
-    if (syllable == nullptr) return 0;
-    if (k > 0) pinyin += '\'';
-    for (const char* ch = syllable; *ch != '\0'; ++ch) {
-      pinyin += *ch >= 'A' && *ch <= 'Z' ? static_cast<char>(*ch - 'A' + 'a') : *ch;
-    }
-  }
-  const double freq = std::max(conv.get_pinyin_freq(pinyin), DigitPinyinConverter::kFloor);
-  return static_cast<float>(kSpellingWeight * -kPsbScale * std::log(freq));
-}
 
 // Collects the syllables below node (their keys longer than the run that reached it).
 void syllables_below(const DigitTreeNode& node, std::vector<const char*>& out) {
@@ -62,7 +45,40 @@ void syllables_below(const DigitTreeNode& node, std::vector<const char*>& out) {
   }
 }
 
+// Spellings of up to this many syllables keep their cost once worked out, by their syllable
+// ids packed into one key (an id is never 0, so the key also tells the count); a limit keeps
+// the table small however long the keyboard runs.
+constexpr size_t kCachedSyllables = 4;
+constexpr size_t kCachedSpellings = 20000;
+
 }  // namespace
+
+float MatrixSearch::digit_spelling_cost(const uint16_t* splids, size_t count) {
+  const DigitPinyinConverter& conv = DigitPinyinConverter::get_instance();
+  if (!conv.loaded() || count == 0) return 0;
+  uint64_t key = 0;
+  if (count <= kCachedSyllables) {
+    for (size_t k = 0; k < count; ++k) key = key << 16 | splids[k];
+    if (const auto it = spelling_costs_.find(key); it != spelling_costs_.end()) return it->second;
+  }
+  std::string pinyin;
+  for (size_t k = 0; k < count; ++k) {
+    const char* syllable = spl_trie_->get_spelling_str(splids[k]);
+    if (syllable == nullptr) return 0;
+    if (k > 0) pinyin += '\'';
+    // The trie writes its spellings in capitals; the syllable counts are kept in lower case.
+    for (const char* ch = syllable; *ch != '\0'; ++ch) {
+      pinyin += *ch >= 'A' && *ch <= 'Z' ? static_cast<char>(*ch - 'A' + 'a') : *ch;
+    }
+  }
+  const double freq = std::max(conv.get_pinyin_freq(pinyin), DigitPinyinConverter::kFloor);
+  const auto cost = static_cast<float>(kSpellingWeight * -kPsbScale * std::log(freq));
+  if (count <= kCachedSyllables) {
+    if (spelling_costs_.size() >= kCachedSpellings) spelling_costs_.clear();
+    spelling_costs_.emplace(key, cost);
+  }
+  return cost;
+}
 
 bool MatrixSearch::add_char_digit(bool last) {
   const size_t n = pys_decoded_len_;
@@ -158,7 +174,7 @@ void MatrixSearch::extend_digit_syllable(size_t start, const char* syllable, boo
     if (from_row.mtrx_nd_num > 0) {
       extend_mtrx_nd(&mtrx_nd_pool_[from_row.mtrx_nd_pos], lpi_items_.data(), lpi_total_,
                      static_cast<PoolPosType>(new_dmi), n,
-                     spelling_cost(*spl_trie_, dep->splids, syllables));
+                     digit_spelling_cost(dep->splids, syllables));
     }
   }
 }

@@ -109,6 +109,7 @@ void MatrixSearch::free_resource() {
   std::vector<LmaPsbItem>().swap(lpi_items_);
   std::vector<LmaPsbStrItem>().swap(lpsi_scratch_);
   std::vector<LmaPsbItem>().swap(nine_key_items_);
+  spelling_costs_.clear();
   lpi_total_ = 0;
   nine_key_num_ = 0;
   first_clipped_ = false;

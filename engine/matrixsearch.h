@@ -184,6 +184,9 @@ class MatrixSearch {
   // before it spells, and at the last digit by every syllable the run begins.
   bool add_char_digit(bool last);
   void extend_digit_syllable(size_t start, const char* syllable, bool partial);
+  // The cost a word's spelling adds to its node on the digit lattice: a share of the syllables'
+  // chain frequency in the keypad's syllable counts, 0 while they are not loaded.
+  float digit_spelling_cost(const uint16_t* splids, size_t count);
   // Puts the spellings of a match record's chain, oldest first, into dep->splids; false when
   // the chain leaves the pool.
   bool chain_spellings(const DictMatchInfo* dmi, DictExtPara* dep) const;
@@ -277,6 +280,8 @@ class MatrixSearch {
   // Listed words of another split of the letters than the best path's, with their match chain.
   std::unordered_map<LemmaIdType, PoolPosType> other_split_words_;
   std::vector<LmaPsbStrItem> lpsi_scratch_;
+  // Spelling costs of the digit lattice's words, by their packed syllable ids.
+  std::unordered_map<uint64_t, float> spelling_costs_;
 
   std::vector<LmaPsbItem> nine_key_items_;
   size_t nine_key_num_ = 0;
