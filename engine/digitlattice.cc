@@ -1,8 +1,10 @@
 // The sentence of a digit search: one lattice over the digits, whose nodes are the syllables each
 // run of digits may spell, as the letters' lattice holds the spellings of a letter string. The
-// path search chooses spelling and words together on the words' psb, so a likely spelling of
-// rare words and a rarer spelling of a common word, or a sentence of single characters and a
-// word that spells all the digits, compete on one score.
+// path search chooses spelling and words together on the words' psb plus a small cost of each
+// word's spelling, so a likely spelling of rare words and a rarer spelling of a common word, or
+// a sentence of single characters and a word that spells all the digits, compete on one score.
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -27,6 +29,13 @@ size_t initial_letters(const char* syllable) {
   return std::strchr("zcs", syllable[0]) != nullptr && syllable[1] == 'h' ? 2 : 1;
 }
 
+// Weight of a word's spelling cost (-kPsbScale * ln of its syllables' chain frequency) beside
+// its psb. The words' counts already hold most of what the syllable counts say; a small share
+// of the spelling's own likelihood still settles words of close psb that the digits spell
+// differently (chosen on the development sets: 0.1 to 0.3 gain sentences, 0.15 the most without
+// losing keypad words; from 0.6 on it loses both).
+constexpr double kSpellingWeight = 0.15;
+
 // Collects the syllables below node (their keys longer than the run that reached it).
 void syllables_below(const DigitTreeNode& node, std::vector<const char*>& out) {
   for (const auto& child : node.children) {
@@ -36,7 +45,40 @@ void syllables_below(const DigitTreeNode& node, std::vector<const char*>& out) {
   }
 }
 
+// Spellings of up to this many syllables keep their cost once worked out, by their syllable
+// ids packed into one key (an id is never 0, so the key also tells the count); a limit keeps
+// the table small however long the keyboard runs.
+constexpr size_t kCachedSyllables = 4;
+constexpr size_t kCachedSpellings = 20000;
+
 }  // namespace
+
+float MatrixSearch::digit_spelling_cost(const uint16_t* splids, size_t count) {
+  const DigitPinyinConverter& conv = DigitPinyinConverter::get_instance();
+  if (!conv.loaded() || count == 0) return 0;
+  uint64_t key = 0;
+  if (count <= kCachedSyllables) {
+    for (size_t k = 0; k < count; ++k) key = key << 16 | splids[k];
+    if (const auto it = spelling_costs_.find(key); it != spelling_costs_.end()) return it->second;
+  }
+  std::string pinyin;
+  for (size_t k = 0; k < count; ++k) {
+    const char* syllable = spl_trie_->get_spelling_str(splids[k]);
+    if (syllable == nullptr) return 0;
+    if (k > 0) pinyin += '\'';
+    // The trie writes its spellings in capitals; the syllable counts are kept in lower case.
+    for (const char* ch = syllable; *ch != '\0'; ++ch) {
+      pinyin += *ch >= 'A' && *ch <= 'Z' ? static_cast<char>(*ch - 'A' + 'a') : *ch;
+    }
+  }
+  const double freq = std::max(conv.get_pinyin_freq(pinyin), DigitPinyinConverter::kFloor);
+  const auto cost = static_cast<float>(kSpellingWeight * -kPsbScale * std::log(freq));
+  if (count <= kCachedSyllables) {
+    if (spelling_costs_.size() >= kCachedSpellings) spelling_costs_.clear();
+    spelling_costs_.emplace(key, cost);
+  }
+  return cost;
+}
 
 bool MatrixSearch::add_char_digit(bool last) {
   const size_t n = pys_decoded_len_;
@@ -125,12 +167,14 @@ void MatrixSearch::extend_digit_syllable(size_t start, const char* syllable, boo
     row.dmi_has_full_id = 1;
     if (lpi_total_ == 0) continue;
     const size_t lemma_start = dmi != nullptr ? start - dmi->splstr_len : start;
+    const size_t syllables = dmi != nullptr ? dmi->dict_level + 1u : 1u;
     // A path costs the sum of its words' psb, so the row's best node is the only one a best
     // path goes through (the rows are kept best first).
     const LatticeRow& from_row = matrix_[lemma_start];
     if (from_row.mtrx_nd_num > 0) {
       extend_mtrx_nd(&mtrx_nd_pool_[from_row.mtrx_nd_pos], lpi_items_.data(), lpi_total_,
-                     static_cast<PoolPosType>(new_dmi), n);
+                     static_cast<PoolPosType>(new_dmi), n,
+                     digit_spelling_cost(dep->splids, syllables));
     }
   }
 }

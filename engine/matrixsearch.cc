@@ -109,6 +109,7 @@ void MatrixSearch::free_resource() {
   std::vector<LmaPsbItem>().swap(lpi_items_);
   std::vector<LmaPsbStrItem>().swap(lpsi_scratch_);
   std::vector<LmaPsbItem>().swap(nine_key_items_);
+  spelling_costs_.clear();
   lpi_total_ = 0;
   nine_key_num_ = 0;
   first_clipped_ = false;
@@ -432,7 +433,8 @@ size_t MatrixSearch::extend_dmi(DictExtPara* dep, PoolPosType dmi_s) {
 }
 
 size_t MatrixSearch::extend_mtrx_nd(MatrixNode* mtrx_nd, const LmaPsbItem* lpi_items,
-                                    size_t lpi_num, PoolPosType dmi_fr, size_t res_row) {
+                                    size_t lpi_num, PoolPosType dmi_fr, size_t res_row,
+                                    float spelling_cost) {
   LatticeRow& row = matrix_[res_row];
   row.mtrx_nd_fixed = nullptr;
   if (mtrx_nd_pool_used_ > kNodePoolHeadroom) return 0;
@@ -440,7 +442,7 @@ size_t MatrixSearch::extend_mtrx_nd(MatrixNode* mtrx_nd, const LmaPsbItem* lpi_i
 
   MatrixNode* nodes = &mtrx_nd_pool_[row.mtrx_nd_pos];
   for (size_t pos = 0; pos < lpi_num; ++pos) {
-    const float score = mtrx_nd->score + lpi_items[pos].psb;
+    const float score = mtrx_nd->score + lpi_items[pos].psb + spelling_cost;
     if (pos > 0 && row.mtrx_nd_num > 0 && score - kPruneDistance > nodes[0].score) break;
 
     size_t num = row.mtrx_nd_num;

@@ -176,12 +176,17 @@ class MatrixSearch {
   bool prepare_add_char(char ch);
   bool add_char_qwerty();
   size_t extend_dmi(DictExtPara* dep, PoolPosType dmi_s);
+  // Adds the nodes of lpi_items after mtrx_nd to row res_row, each costing its psb plus
+  // spelling_cost (the digit lattice's cost of the lemma's spelling; 0 for typed letters).
   size_t extend_mtrx_nd(MatrixNode* mtrx_nd, const LmaPsbItem* lpi_items, size_t lpi_num,
-                        PoolPosType dmi_fr, size_t res_row);
+                        PoolPosType dmi_fr, size_t res_row, float spelling_cost = 0);
   // The digit lattice: a row for each digit, reached by every syllable the run of digits
   // before it spells, and at the last digit by every syllable the run begins.
   bool add_char_digit(bool last);
   void extend_digit_syllable(size_t start, const char* syllable, bool partial);
+  // The cost a word's spelling adds to its node on the digit lattice: a share of the syllables'
+  // chain frequency in the keypad's syllable counts, 0 while they are not loaded.
+  float digit_spelling_cost(const uint16_t* splids, size_t count);
   // Puts the spellings of a match record's chain, oldest first, into dep->splids; false when
   // the chain leaves the pool.
   bool chain_spellings(const DictMatchInfo* dmi, DictExtPara* dep) const;
@@ -275,6 +280,8 @@ class MatrixSearch {
   // Listed words of another split of the letters than the best path's, with their match chain.
   std::unordered_map<LemmaIdType, PoolPosType> other_split_words_;
   std::vector<LmaPsbStrItem> lpsi_scratch_;
+  // Spelling costs of the digit lattice's words, by their packed syllable ids.
+  std::unordered_map<uint64_t, float> spelling_costs_;
 
   std::vector<LmaPsbItem> nine_key_items_;
   size_t nine_key_num_ = 0;

@@ -477,6 +477,34 @@ TEST_F(KeyboardEndToEndTest, TheKeypadSentenceIsTheBestOverEveryLikelySpelling) 
   }
 }
 
+// The keypad's sentence through the program, one case of the digit lattice each: a last syllable
+// typed as far as its initial (中国 of zhong'g), runs of digits that each spell several
+// syllables (63 me or ne, 636 men or nen), a word of four syllables that spells every digit and
+// a lone vowel inside the digits (an of 天安门).
+TEST_F(KeyboardEndToEndTest, TheKeypadSentenceChoosesSpellingAndWordsOnOneLattice) {
+  struct Case {
+    const char* digits;
+    const char* sentence;
+    const char* pinyin;
+  };
+  const std::vector<Case> cases = {
+      {"946644", "中国", "zhong'g"},
+      {"96636947478", "我们一起去", "wo'men'yi'qi'qu"},
+      {"7436474582453", "生日快乐", "sheng'ri'kuai'le"},
+      {"2345464842626636", "北京天安门", "bei'jing'tian'an'men"},
+  };
+  std::string digits;
+  for (const Case& c : cases) digits += std::string(" ") + c.digits;
+  ProgramRun keyed = runPavona(
+      home_.path(), "digits" + digits + " --top 1 --home " + quoted(home_.path().string()));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.digits);
+    const std::string line =
+        std::string(c.digits) + "\n  0  " + c.sentence + "  " + c.pinyin + "\n";
+    EXPECT_TRUE(contains(keyed.output, line)) << keyed.output;
+  }
+}
+
 // The 26-key panel lists the words of every split of its letters (新歌 of xin'ge where xing'e
 // decodes first, 李娜 of li'na beside lin'a); a character that the word list counted from
 // misread text comes after the common one of its spelling (帮 before 浜); a pronoun and the verb
