@@ -28,7 +28,10 @@ void bindAll(SQLite::Statement& statement, std::initializer_list<KLSqlValue> arg
 
 // Statement text without values: safe to log, since values are always bound.
 void logFailure(const std::string& path, const char* sql, const std::exception& e) {
-  Log::error(kArea, std::string(e.what()) + " in \"" + sql + "\" on " + path);
+  const auto* sqlite = dynamic_cast<const SQLite::Exception*>(&e);
+  const std::string code =
+      sqlite ? " (" + std::to_string(sqlite->getExtendedErrorCode()) + ")" : std::string();
+  Log::error(kArea, std::string(e.what()) + code + " in \"" + sql + "\" on " + path);
 }
 
 KLSqlFailure failureOf(int code) {

@@ -456,8 +456,10 @@ bool KLUserDictOperate::insertDataToWordList(const KLUserWordRow& row, int board
   bool kept = false;
   queue->sync([&] {
     Store& s = store();
-    s.pending.emplace_back(row, boardType);
     const std::string path = KLStoreDatabase::pathFor(kFileName).string();
+    // Follows the home first: what another home's store kept stays with it.
+    KLSQLiteDatabase* db = connection();
+    s.pending.emplace_back(row, boardType);
     // A store another program holds is not touched: the word waits with the others, and the
     // keystroke does not wait at all.
     if (KLSQLiteDatabase::heldElsewhere(path)) {
@@ -466,7 +468,6 @@ bool KLUserDictOperate::insertDataToWordList(const KLUserWordRow& row, int board
       return;
     }
     bool learned = false;
-    KLSQLiteDatabase* db = connection();
     if (db) learned = learnPending(*db);
     // Set aside under the work (damaged, or by another process): again on the new file.
     if (db && !learned && (db->damaged() || db->moved())) {

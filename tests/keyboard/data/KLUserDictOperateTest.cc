@@ -114,6 +114,7 @@ class KLUserDictOperateTest : public ::testing::Test {
   // count and time of the row of that word on that board; count -1 when there is none.
   std::pair<int, double> countAndTime(const std::string& hanzi, int board) const {
     SQLite::Database db(dbPath().string());
+    db.setBusyTimeout(10000);  // the store may be writing what it kept meanwhile
     SQLite::Statement q(db, "select count, time from word where hanzi = ? and boardtype = ?");
     q.bind(1, hanzi);
     q.bind(2, board);
@@ -419,7 +420,9 @@ TEST_P(StoppedHolderTest, NoWordIsLostAndNoKeystrokeWaits) {
   TemporaryHome home;
   std::filesystem::create_directories(dbPath().parent_path());
   std::filesystem::copy_file(seed, dbPath());
-  if (c.openedBefore) ASSERT_TRUE(KLUserDictOperate::insertDataToWordList(typed("你好", "x"), 0));
+  if (c.openedBefore) {
+    ASSERT_TRUE(KLUserDictOperate::insertDataToWordList(typed("你好", "x"), 0));
+  }
 
   // The holder: a process of its own, stopped inside its transaction.
   const std::string path = dbPath().string();
@@ -469,7 +472,7 @@ TEST_P(StoppedHolderTest, NoWordIsLostAndNoKeystrokeWaits) {
     EXPECT_TRUE(eventually([&] {
       return countAndTime("点化", 0).first == 2 && countAndTime("很好", 0).first == 1 &&
              countAndTime("你好", 0).first == (c.openedBefore ? 2 : 1);
-    })) << countAndTime("点化", 0).first;
+    })) << testing::PrintToString(log.lines());
     EXPECT_EQ(countAndTime("别人", 0).first, c.killed || c.point == StopPoint::kReading ? -1 : 1);
     EXPECT_TRUE(eventually([&] { return !std::filesystem::exists(journalPath()); }));
     EXPECT_EQ(log.lines().size(), 1u) << testing::PrintToString(log.lines());

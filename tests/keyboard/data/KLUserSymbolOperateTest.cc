@@ -70,6 +70,7 @@ class KLUserSymbolOperateTest : public ::testing::Test {
 
   int feq(const char* table, const std::string& name) const {
     SQLite::Database db(dbPath().string());
+    db.setBusyTimeout(10000);  // the store may be writing what it kept meanwhile
     SQLite::Statement q(db, std::string("select feq from ") + table + " where name = ?");
     q.bind(1, name);
     return q.executeStep() ? q.getColumn(0).getInt() : -1;
@@ -80,7 +81,7 @@ class KLUserSymbolOperateTest : public ::testing::Test {
 
 // Waits until `done` holds, ten seconds at most.
 template <typename Done>
-bool eventually(Done done) {
+bool eventuallyHolds(Done done) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
   while (!done()) {
     if (std::chrono::steady_clock::now() > deadline) return false;
@@ -352,7 +353,7 @@ TEST_F(KLUserSymbolOperateTest, AWriteOutlastsAnotherConnection) {
     EXPECT_TRUE(KLUserSymbolOperate::insertChineseSymbolWithFeq("，", 1));
     EXPECT_TRUE(KLUserSymbolOperate::getEnglishSymbolArray());
   }
-  EXPECT_TRUE(eventually([&] {
+  EXPECT_TRUE(eventuallyHolds([&] {
     KLUserSymbolOperate::getChineseSymbolArray();
     return feq("chinesesymbol", "，") == before + 1;
   }));
@@ -380,12 +381,12 @@ TEST_F(KLUserSymbolOperateTest, UsesCountedWhileAStoppedProgramHoldsTheStoreAreK
     EXPECT_LT(std::chrono::steady_clock::now() - begun,
               std::chrono::milliseconds(KLSQLiteDatabase::kBusyTimeoutMs));
     EXPECT_TRUE(std::filesystem::exists(journal));
-    EXPECT_TRUE(eventually([&] { return !log.lines().empty(); }));
+    EXPECT_TRUE(eventuallyHolds([&] { return !log.lines().empty(); }));
     ASSERT_EQ(log.lines().size(), 1u) << testing::PrintToString(log.lines());
     EXPECT_TRUE(log.contains("another program holds"));
   }
   platform::LogCapture log(platform::LogLevel::Info);
-  EXPECT_TRUE(eventually([&] {
+  EXPECT_TRUE(eventuallyHolds([&] {
     KLUserSymbolOperate::getChineseSymbolArray();
     return feq("chinesesymbol", "★") == before + 5;
   }));
