@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include <sqlite3.h>
+
 #include "keyboard/data/KLSQLiteDatabase.h"
 #include "keyboard/data/KLStoreDatabase.h"
 #include "keyboard/data/KLUserDictOperate.h"
@@ -81,6 +83,37 @@ int main() {
       openCost(bundle->pathForResource("user_symbol", "sqlite").value().string());
   const double full = openCost(pavona::KLStoreDatabase::pathFor("user_word.sqlite").string());
 
+  // A keystroke (a look-up) and a pick (a learning) while another program holds the store
+  // (an exclusive lock, as one stopped in the middle of its commit), against the same with
+  // the store free: the keyboard's thread must not wait for the holder.
+  auto keystrokes = [&](int count) {
+    const auto begin = Clock::now();
+    for (int i = 0; i < count; ++i) {
+      KLUserDictOperate::getWordArrayByPingyin(keys[static_cast<std::size_t>(i) % keys.size()], 0);
+      if (i % 10 == 9) {
+        pavona::KLUserWordRow row;
+        row.hanzi = "选" + std::to_string(i);
+        row.pingyin = "x";
+        KLUserDictOperate::insertDataToWordList(row, 0);
+      }
+    }
+    return millisecondsSince(begin) / count;
+  };
+  constexpr int kKeystrokes = 500;
+  const double freeKeystroke = keystrokes(kKeystrokes);
+  double heldKeystroke = 0;
+  double firstHeld = 0;
+  {
+    const std::string file = pavona::KLStoreDatabase::pathFor("user_word.sqlite").string();
+    sqlite3* holder = nullptr;
+    sqlite3_open(file.c_str(), &holder);
+    sqlite3_exec(holder, "begin exclusive", nullptr, nullptr, nullptr);
+    firstHeld = keystrokes(10);
+    heldKeystroke = keystrokes(kKeystrokes);
+    sqlite3_exec(holder, "commit", nullptr, nullptr, nullptr);
+    sqlite3_close(holder);
+  }
+
   std::printf("user word store, %d rows\n", kRows);
   std::printf("  learn a new word:        %.3f ms each\n", learn / kRows);
   std::printf("  learn a known word:      %.3f ms each\n", relearn / 200);
@@ -90,5 +123,9 @@ int main() {
       "  open and check whole:    %.3f ms (shipped user_word), %.3f ms (shipped "
       "user_symbol), %.3f ms (%d rows)\n",
       seedWord, seedSymbol, full, kRows);
+  std::printf(
+      "  keystroke (look-up, a pick each tenth): %.3f ms free, %.3f ms held by another "
+      "(the first ten: %.3f ms each)\n",
+      freeKeystroke, heldKeystroke, firstHeld);
   return 0;
 }

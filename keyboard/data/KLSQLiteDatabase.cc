@@ -1,15 +1,17 @@
 #include "keyboard/data/KLSQLiteDatabase.h"
 
+#include <chrono>
 #include <cstdlib>
 #include <exception>
 #include <fstream>
 #include <mutex>
-#include <set>
+#include <thread>
 #include <utility>
 
 #include <SQLiteCpp/SQLiteCpp.h>
 #include <sqlite3.h>
 
+#include "platform/DispatchQueue.h"
 #include "platform/Log.h"
 
 namespace pavona {
@@ -26,7 +28,10 @@ void bindAll(SQLite::Statement& statement, std::initializer_list<KLSqlValue> arg
 
 // Statement text without values: safe to log, since values are always bound.
 void logFailure(const std::string& path, const char* sql, const std::exception& e) {
-  Log::error(kArea, std::string(e.what()) + " in \"" + sql + "\" on " + path);
+  const auto* sqlite = dynamic_cast<const SQLite::Exception*>(&e);
+  const std::string code =
+      sqlite ? " (" + std::to_string(sqlite->getExtendedErrorCode()) + ")" : std::string();
+  Log::error(kArea, std::string(e.what()) + code + " in \"" + sql + "\" on " + path);
 }
 
 KLSqlFailure failureOf(int code) {
@@ -53,11 +58,19 @@ bool knownFormatVersions(const std::string& path) {
   return known(header[18]) && known(header[19]);
 }
 
-// Files another program held past the wait: said once, and waited for no more by any
-// connection of the process until a write goes through.
+// Files another connection held past a statement's wait, watched off the callers' threads:
+// waited for once (kBusyTimeoutMs), said once, then tried after each back-off until free,
+// when the owners' tasks run. No statement of the process waits for a file marked here.
+struct Hold {
+  std::chrono::steady_clock::time_point since = std::chrono::steady_clock::now();
+  bool said = false;
+  std::map<std::string, std::function<void()>> tasks;  // by owner
+};
+
 struct HeldFiles {
   std::mutex mutex;
-  std::set<std::string> paths;
+  std::map<std::string, Hold> paths;
+  bool watching = false;
 };
 
 HeldFiles& heldFiles() {
@@ -65,23 +78,112 @@ HeldFiles& heldFiles() {
   return *held;
 }
 
-// Marks the file held; true the first time (the caller says so).
-bool markHeld(const std::string& path) {
-  HeldFiles& held = heldFiles();
-  std::lock_guard lock(held.mutex);
-  return held.paths.insert(path).second;
-}
-
-void clearHeld(const std::string& path) {
-  HeldFiles& held = heldFiles();
-  std::lock_guard lock(held.mutex);
-  held.paths.erase(path);
-}
-
 void sayHeld(const std::string& path) {
   Log::warning(kArea, "another program holds " + path + " past " +
                           std::to_string(KLSQLiteDatabase::kBusyTimeoutMs) +
                           " ms; what is learned meanwhile is kept until it lets go");
+}
+
+// The file no longer held: its owners' tasks run (here, outside the lock).
+void setFree(const std::string& path) {
+  std::map<std::string, std::function<void()>> tasks;
+  {
+    HeldFiles& held = heldFiles();
+    std::lock_guard lock(held.mutex);
+    auto it = held.paths.find(path);
+    if (it == held.paths.end()) return;
+    tasks = std::move(it->second.tasks);
+    held.paths.erase(it);
+  }
+  for (auto& [owner, task] : tasks) task();
+}
+
+bool isBusy(int code);
+
+// Whether a write could go through now: an exclusive lock is taken at once and given back.
+// A file that cannot be opened or locked for another reason is not held: its owner finds out.
+bool writable(const std::string& path) {
+  try {
+    SQLite::Database db(path, SQLite::OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW);
+    db.exec("begin exclusive");
+    db.exec("rollback");
+    return true;
+  } catch (const SQLite::Exception& e) {
+    return !isBusy(e.getErrorCode());
+  } catch (const std::exception&) {
+    return true;
+  }
+}
+
+// Waits on a thread of its own (not awaited at the end: it stops when the program ends).
+std::shared_ptr<platform::DispatchQueue> watcher() {
+  static auto* queue = [] {
+    auto made = new std::shared_ptr<platform::DispatchQueue>(
+        std::make_shared<platform::DispatchQueue>("store-held"));
+    (*made)->setAwaited(false);
+    return made;
+  }();
+  return *queue;
+}
+
+void watch() {
+  using namespace std::chrono;
+  constexpr auto kStep = milliseconds(10);
+  HeldFiles& held = heldFiles();
+  for (;;) {
+    std::vector<std::string> paths;
+    {
+      std::lock_guard lock(held.mutex);
+      if (held.paths.empty() || platform::DispatchQueue::ending()) {
+        held.watching = false;
+        return;
+      }
+      for (const auto& [path, hold] : held.paths) paths.push_back(path);
+    }
+    bool allSaid = true;
+    for (const std::string& path : paths) {
+      if (writable(path)) {
+        setFree(path);
+        continue;
+      }
+      bool say = false;
+      {
+        std::lock_guard lock(held.mutex);
+        auto it = held.paths.find(path);
+        if (it == held.paths.end()) continue;
+        Hold& hold = it->second;
+        if (!hold.said &&
+            steady_clock::now() - hold.since >= milliseconds(KLSQLiteDatabase::kBusyTimeoutMs)) {
+          hold.said = say = true;
+        }
+        allSaid = allSaid && hold.said;
+      }
+      if (say) sayHeld(path);
+    }
+    // Quick steps through the one wait, then the back-off; the end is heard at every step.
+    const auto pause = allSaid ? milliseconds(KLSQLiteDatabase::kBackOffMs) : kStep;
+    for (auto slept = milliseconds(0); slept < pause && !platform::DispatchQueue::ending();
+         slept += kStep) {
+      std::this_thread::sleep_for(kStep);
+    }
+  }
+}
+
+// A statement or an open of this process found the file locked past its quick wait: from now
+// on none waits for it, and the watcher finds out whether it is held or was only busy.
+void noteBusy(const std::string& path) {
+  HeldFiles& held = heldFiles();
+  bool start = false;
+  {
+    std::lock_guard lock(held.mutex);
+    held.paths.try_emplace(path);
+    start = !held.watching;
+    held.watching = true;
+  }
+  if (start && !watcher()->async(watch)) {
+    std::lock_guard lock(held.mutex);
+    held.watching = false;
+  }
 }
 
 bool isBusy(int code) { return (code & 0xff) == SQLITE_BUSY || (code & 0xff) == SQLITE_LOCKED; }
@@ -171,6 +273,31 @@ bool KLSQLiteDatabase::heldElsewhere(const std::string& path) {
   return held.paths.contains(path);
 }
 
+void KLSQLiteDatabase::whenFree(const std::string& path, const std::string& owner,
+                                std::function<void()> task) {
+  {
+    HeldFiles& held = heldFiles();
+    std::lock_guard lock(held.mutex);
+    auto it = held.paths.find(path);
+    if (it != held.paths.end()) {
+      it->second.tasks[owner] = std::move(task);
+      return;
+    }
+  }
+  task();
+}
+
+int KLSQLiteDatabase::busy(void* self, int count) {
+  auto* database = static_cast<KLSQLiteDatabase*>(self);
+  const double now =
+      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch())
+          .count();
+  if (count == 0) database->busySince_ = now;
+  if (heldElsewhere(database->path_) || now - database->busySince_ >= kQuickWaitMs) return 0;
+  std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  return 1;
+}
+
 KLSQLiteDatabase::~KLSQLiteDatabase() {
   // Statements must be finalised before the connection closes.
   statements_.clear();
@@ -205,10 +332,9 @@ std::unique_ptr<KLSQLiteDatabase> KLSQLiteDatabase::open(const std::string& path
     }
     if (judged) *judged = database->identity_;
     // Another connection (the containing application, a second keyboard process) may hold
-    // the file for a moment: wait for it rather than fail the statement at once. One that
-    // held it past the wait before (stopped or hung) is not waited for again.
-    database->heldElsewhere_ = heldElsewhere(path);
-    database->db_->setBusyTimeout(database->heldElsewhere_ ? 0 : kBusyTimeoutMs);
+    // the file for a moment: a statement waits a little for it, and one held longer is
+    // watched elsewhere (see noteBusy) while the statement fails at once.
+    sqlite3_busy_handler(database->db_->getHandle(), &KLSQLiteDatabase::busy, database.get());
     database->readOnly_ = readOnly || sqlite3_db_readonly(database->db_->getHandle(), "main") == 1;
     // A write version the library does not know turns the file read only, in silence.
     if (!readOnly && !knownFormatVersions(path)) {
@@ -233,7 +359,7 @@ std::unique_ptr<KLSQLiteDatabase> KLSQLiteDatabase::open(const std::string& path
     const KLSqlFailure why = failureOf(e.getErrorCode());
     if (failure) *failure = why;
     if (isBusy(e.getErrorCode())) {
-      if (markHeld(path)) sayHeld(path);
+      noteBusy(path);
       return nullptr;
     }
     if (why == KLSqlFailure::Other) {
@@ -280,13 +406,8 @@ void KLSQLiteDatabase::failed(KLSqlText sql, const std::exception& e) {
   }
   if (why == KLSqlFailure::Denied && readOnly_) return;
   if (isBusy(errorCodeOf(e))) {
-    // A program stopped or hung while it holds the file: each statement would wait again and
-    // say so again, for as long as it stays.
-    if (!heldElsewhere_) {
-      heldElsewhere_ = true;
-      db_->setBusyTimeout(0);
-    }
-    if (markHeld(path_)) sayHeld(path_);
+    // Perhaps a program stopped or hung while it holds the file: the watcher says so once.
+    noteBusy(path_);
     return;
   }
   logFailure(path_, sql.c_str(), e);
@@ -294,10 +415,7 @@ void KLSQLiteDatabase::failed(KLSqlText sql, const std::exception& e) {
 
 void KLSQLiteDatabase::wrote() {
   if (sqlite3_get_autocommit(db_->getHandle()) == 0) return;
-  clearHeld(path_);
-  if (!heldElsewhere_) return;
-  heldElsewhere_ = false;
-  db_->setBusyTimeout(kBusyTimeoutMs);
+  setFree(path_);
 }
 
 bool KLSQLiteDatabase::moved() const {

@@ -71,15 +71,26 @@ enum class KLSqlFailure {
 /// Not thread-safe: each owner serialises its own use.
 class KLSQLiteDatabase {
  public:
-  /// How long a statement waits for a lock held by another connection before it fails.
-  /// Longer means the other is stopped or hung: that is said once for the file, and neither
-  /// statements nor opens of any connection of the process to it wait again until a write
-  /// goes through (see heldElsewhere()).
+  /// How long a store held by another connection is waited for, once, off the callers'
+  /// threads, before that is said (once for the file). Longer means the other is stopped or
+  /// hung.
   static constexpr int kBusyTimeoutMs = 2000;
-  /// Whether another program held the file at `path` past the wait, at an open or a
-  /// statement of any connection of this process, and no write went through since. Its
-  /// owners keep what they would write meanwhile.
+  /// How long a statement waits for another connection's lock before it fails: the callers
+  /// are the keyboard's, which must not stall, so a store held longer is left to a watcher
+  /// (see heldElsewhere()) and its owner keeps what it would write.
+  static constexpr int kQuickWaitMs = 20;
+  /// Once said, how often the watcher tries the store again.
+  static constexpr int kBackOffMs = 250;
+  /// Whether another connection held the file at `path` past a statement's wait, at an open
+  /// or a statement of any connection of this process, and it has not been found free since.
+  /// Meanwhile no statement of the process waits for it, and its owners keep what they would
+  /// write: whenFree() tells them when to write it.
   static bool heldElsewhere(const std::string& path);
+  /// Runs `task` once the file at `path` is no longer held (at once when it is not), on the
+  /// watcher's thread; one task per `owner`, the last given. The task hands the work to its
+  /// owner's queue.
+  static void whenFree(const std::string& path, const std::string& owner,
+                       std::function<void()> task);
 
   /// Opens an existing database file, for reading and writing unless `readOnly` (or the file
   /// may only be read: see `readOnly()`), and checks it whole ("pragma quick_check"). A link
@@ -136,9 +147,11 @@ class KLSQLiteDatabase {
   // Wrote where the change went through (a statement outside a transaction, or a commit).
   void wrote();
 
+  static int busy(void* self, int count);
+
   bool damaged_ = false;
   bool readOnly_ = false;
-  bool heldElsewhere_ = false;  // another connection held the file past the wait
+  double busySince_ = 0;  // when the statement waiting now first found the file locked
   platform::FileIdentity identity_;
   std::unique_ptr<SQLite::Database> db_;
   std::map<std::string, std::unique_ptr<SQLite::Statement>, std::less<>> statements_;

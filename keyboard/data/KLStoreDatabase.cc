@@ -1,5 +1,6 @@
 #include "keyboard/data/KLStoreDatabase.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
@@ -96,6 +97,9 @@ std::string accessError(const fs::path& path, bool write) {
 
 using Row = std::vector<std::pair<std::string, KLSqlValue>>;
 
+void addRowsThroughIndexes(SQLite::Database& source, const std::string& table,
+                           std::map<std::int64_t, Row>& rows);
+
 // The rows of `table` that still read, by rowid: forwards up to a broken page, then
 // backwards up to it, so that only the rows on broken pages are lost.
 std::map<std::int64_t, Row> readableRows(SQLite::Database& source, const std::string& table) {
@@ -119,7 +123,69 @@ std::map<std::int64_t, Row> readableRows(SQLite::Database& source, const std::st
       // A broken page: the rows beyond it come from the other side.
     }
   }
+  addRowsThroughIndexes(source, table, rows);
   return rows;
+}
+
+// The rows of `table` the scan did not read, in part, through each of its indexes: an index
+// holds its columns and the rowid apart from the table, so a broken page of the table (its
+// root one even) leaves what the indexes hold. Columns of several indexes of one rowid make
+// one row; the others are NULL.
+void addRowsThroughIndexes(SQLite::Database& source, const std::string& table,
+                           std::map<std::int64_t, Row>& rows) {
+  std::vector<std::string> indexes;
+  try {
+    SQLite::Statement list(source,
+                           "select name from sqlite_master where type = 'index' and tbl_name = ?");
+    list.bind(1, table);
+    while (list.executeStep()) indexes.push_back(list.getColumn(0).getString());
+  } catch (const std::exception&) {
+    return;
+  }
+  std::map<std::int64_t, Row> found;
+  for (const std::string& index : indexes) {
+    std::vector<std::string> columns;
+    try {
+      SQLite::Statement info(source, "select name from pragma_index_info(?)");
+      info.bind(1, index);
+      while (info.executeStep()) {
+        if (info.getColumn(0).isNull()) break;  // an index on an expression: not a column
+        columns.push_back(info.getColumn(0).getString());
+      }
+    } catch (const std::exception&) {
+      continue;
+    }
+    if (columns.empty()) continue;
+    // Only the index's own columns and the rowid, in its order: read from the index alone.
+    std::string names, order;
+    for (const std::string& column : columns) {
+      names += ", \"" + column + "\"";
+      order += std::string(order.empty() ? "" : ", ") + "\"" + column + "\"";
+    }
+    try {
+      SQLite::Statement read(source, "select rowid" + names + " from \"" + table +
+                                         "\" indexed by \"" + index + "\" order by " + order);
+      while (read.executeStep()) {
+        const std::int64_t rowid = read.getColumn(0).getInt64();
+        if (rows.contains(rowid)) continue;
+        Row& row = found[rowid];
+        for (int i = 1; i < read.getColumnCount(); ++i) {
+          const std::string name = read.getColumnName(i);
+          const bool known = std::any_of(row.begin(), row.end(),
+                                         [&](const auto& column) { return column.first == name; });
+          if (!known) row.emplace_back(name, KLSQLiteDatabase::valueOf(read.getColumn(i)));
+        }
+      }
+    } catch (const std::exception&) {
+      // A broken page of this index: what it gave so far is kept.
+    }
+  }
+  for (auto& [rowid, row] : found) {
+    const bool holds = std::any_of(row.begin(), row.end(), [](const auto& column) {
+      return !std::holds_alternative<std::monostate>(column.second);
+    });
+    if (holds) rows.emplace(rowid, std::move(row));
+  }
 }
 
 size_t keepRowsOf(const fs::path& aside, const fs::path& fresh);

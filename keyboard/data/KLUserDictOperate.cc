@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cstdio>
 #include <deque>
+#include <exception>
 #include <mutex>
 #include <optional>
 #include <random>
@@ -18,6 +19,7 @@
 #include "keyboard/data/KLResourceManager.h"
 #include "keyboard/data/KLSQLiteDatabase.h"
 #include "keyboard/data/KLStoreDatabase.h"
+#include "keyboard/data/KLStoreJournal.h"
 #include "keyboard/data/Separator.h"
 #include "platform/Clock.h"
 #include "platform/DateFormatter.h"
@@ -59,8 +61,11 @@ struct Store {
   bool columnsChecked = false;
   std::atomic<bool> uploading{false};
   // Words learned while another program held the store, oldest first: written once it is
-  // free. Bounded, so that a store held for good cannot grow the keyboard without end.
+  // free, and kept meanwhile in a journal that outlives the program. Bounded, so that a
+  // store held for good cannot grow the keyboard without end.
   std::deque<std::pair<KLUserWordRow, int>> pending;
+  std::unique_ptr<KLStoreJournal> journal;  // of the current home's store
+  bool journalQueued = false;
 };
 
 constexpr std::size_t kMaxPendingWords = 4096;
@@ -72,6 +77,8 @@ Store& store() {
 
 bool ensureColumns(KLSQLiteDatabase& db);
 bool learnPending(KLSQLiteDatabase& db);
+void writeJournal();
+void takeInJournals();
 
 // On the queue: the open connection for the current home, opened (and seeded) on demand.
 // Every look-up names the newer columns, so an older table gets them before its first use,
@@ -82,6 +89,16 @@ KLSQLiteDatabase* connection() {
   // A statement that found the file damaged: that file is kept aside, when the path still
   // names it, and a fresh store starts. A file another process set aside is left: the
   // connection opens the one at the path.
+  if (s.journal &&
+      s.journal->ownPath().parent_path() != KLStoreDatabase::pathFor(kFileName).parent_path()) {
+    // Another home: what the last one's store kept stays in its journal, for the next
+    // program there; none of it goes into this home's store.
+    writeJournal();
+    s.pending.clear();
+    s.journal.reset();
+  }
+  // One another program holds is not opened until the watcher finds it free: no wait.
+  if (!s.db && KLSQLiteDatabase::heldElsewhere(path)) return nullptr;
   const bool same = s.db && s.db->path() == path;
   const bool damaged = same && s.db->damaged();
   if (!same || damaged || s.db->moved()) {
@@ -89,6 +106,7 @@ KLSQLiteDatabase* connection() {
     s.db.reset();
     s.db = KLStoreDatabase::openSeeded(kFileName, "user_word", judged ? &*judged : nullptr);
     s.columnsChecked = false;
+    if (s.db && !s.journal) takeInJournals();
   }
   if (s.db) ensureColumns(*s.db);
   return s.db.get();
@@ -104,8 +122,9 @@ T onStore(T fallback, Work&& work) {
   queue->sync([&] {
     KLSQLiteDatabase* db = connection();
     // Words kept while another program held the store go in as soon as it is free.
-    // (While it is still held the try fails at once: no wait, no line.)
-    if (db && !store().pending.empty()) learnPending(*db);
+    if (db && !store().pending.empty() && !KLSQLiteDatabase::heldElsewhere(db->path())) {
+      if (learnPending(*db)) writeJournal();
+    }
     if (db) result = work(*db);
     // The file was found damaged (and is set aside now, with the rows that still read), or
     // another process set it aside while the work ran (the library refused its writes
@@ -335,19 +354,120 @@ bool learnPending(KLSQLiteDatabase& db) {
   return true;
 }
 
+// A kept word as a journal record, and back.
+KLStoreJournal::Record recordOf(const KLUserWordRow& row, int boardType) {
+  return {"word",
+          std::to_string(boardType),
+          row.hanzi,
+          std::to_string(row.count),
+          row.pingyin,
+          std::to_string(row.position),
+          std::to_string(row.time),
+          row.pingyinshow ? "1" : "0",
+          row.pingyinshow.value_or(""),
+          row.datatype ? std::to_string(storedDataType(*row.datatype)) : ""};
+}
+
+std::optional<std::pair<KLUserWordRow, int>> wordOf(const KLStoreJournal::Record& record) {
+  if (record.size() != 10 || record[0] != "word" || record[2].empty()) return std::nullopt;
+  try {
+    KLUserWordRow row;
+    const int board = std::stoi(record[1]);
+    row.hanzi = record[2];
+    row.count = std::stoll(record[3]);
+    row.pingyin = record[4];
+    row.position = std::stoll(record[5]);
+    row.time = std::stod(record[6]);
+    if (record[7] == "1") row.pingyinshow = record[8];
+    if (!record[9].empty()) row.datatype = wordDataType(std::stoll(record[9]));
+    if (board != kBoard26 && board != kBoardNine) return std::nullopt;
+    return std::pair(std::move(row), board);
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+}
+
+// On the queue: this process's journal holds what is kept now (none: no journal).
+void writeJournal() {
+  Store& s = store();
+  s.journalQueued = false;
+  if (!s.journal) {
+    if (s.pending.empty()) return;
+    s.journal = std::make_unique<KLStoreJournal>(KLStoreDatabase::pathFor(kFileName).parent_path(),
+                                                 "user_word");
+  }
+  std::vector<KLStoreJournal::Record> records;
+  for (const auto& [row, boardType] : s.pending) records.push_back(recordOf(row, boardType));
+  s.journal->write(records);
+}
+
+// On the queue, at the first open of a home's store: what programs that ended before their
+// store was free kept goes first, and is written with the rest.
+void takeInJournals() {
+  Store& s = store();
+  s.journal = std::make_unique<KLStoreJournal>(KLStoreDatabase::pathFor(kFileName).parent_path(),
+                                               "user_word");
+  const auto records = s.journal->takeIn();
+  if (records.empty()) return;
+  std::size_t taken = 0;
+  for (auto it = records.rbegin(); it != records.rend(); ++it) {
+    if (auto word = wordOf(*it)) {
+      s.pending.push_front(std::move(*word));
+      ++taken;
+    }
+  }
+  if (taken < records.size()) {
+    Log::info(kArea, std::to_string(records.size() - taken) + " kept records not understood");
+  }
+  writeJournal();
+  s.journal->dropTaken();
+}
+
+void drainPending();
+
+// On the queue, once a learning failed because another program holds the store: the words
+// stay (the oldest dropped past the bound), in the journal too, and are written when it lets
+// go. The journal is written after the caller's turn, which does not wait for it.
+void keepPending(const std::string& path) {
+  Store& s = store();
+  while (s.pending.size() > kMaxPendingWords) s.pending.pop_front();
+  if (!s.journalQueued) s.journalQueued = s.queue->async(writeJournal);
+  KLSQLiteDatabase::whenFree(path, "user-word", [] { store().queue->async(drainPending); });
+}
+
+// On the queue: the store was found free; what was kept is written.
+void drainPending() {
+  Store& s = store();
+  if (s.pending.empty()) return;
+  const std::string path = KLStoreDatabase::pathFor(kFileName).string();
+  KLSQLiteDatabase* db = connection();
+  if (db && learnPending(*db)) {
+    writeJournal();
+  } else if (KLSQLiteDatabase::heldElsewhere(path)) {
+    keepPending(path);
+  }
+}
+
 }  // namespace
 
 bool KLUserDictOperate::insertDataToWordList(const KLUserWordRow& row, int boardType) {
   auto queue = dataBase();
   if (!queue) return false;
-  bool learned = false;
+  bool kept = false;
   queue->sync([&] {
     Store& s = store();
-    s.pending.emplace_back(row, boardType);
-    // One another program holds (stopped, or slow) is not waited for again: the word waits
-    // with the others for a later learning.
     const std::string path = KLStoreDatabase::pathFor(kFileName).string();
+    // Follows the home first: what another home's store kept stays with it.
     KLSQLiteDatabase* db = connection();
+    s.pending.emplace_back(row, boardType);
+    // A store another program holds is not touched: the word waits with the others, and the
+    // keystroke does not wait at all.
+    if (KLSQLiteDatabase::heldElsewhere(path)) {
+      keepPending(path);
+      kept = true;
+      return;
+    }
+    bool learned = false;
     if (db) learned = learnPending(*db);
     // Set aside under the work (damaged, or by another process): again on the new file.
     if (db && !learned && (db->damaged() || db->moved())) {
@@ -355,13 +475,18 @@ bool KLUserDictOperate::insertDataToWordList(const KLUserWordRow& row, int board
       if (db) learned = learnPending(*db);
     }
     if (db && db->damaged()) connection();
-    if (!learned && KLSQLiteDatabase::heldElsewhere(path)) {
-      while (s.pending.size() > kMaxPendingWords) s.pending.pop_front();
+    if (learned) {
+      writeJournal();
+      kept = true;
+    } else if (KLSQLiteDatabase::heldElsewhere(path)) {
+      keepPending(path);
+      kept = true;
     } else {
       s.pending.clear();  // refused for good (read only, no store): said where found
+      writeJournal();
     }
   });
-  return learned;
+  return kept;
 }
 
 void KLUserDictOperate::warmUp() { getWordArrayByPingyin("", kBoard26); }

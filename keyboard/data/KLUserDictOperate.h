@@ -40,7 +40,11 @@ class KLUserDictOperate {
   static std::shared_ptr<platform::DispatchQueue> dataBase();
 
   /// Learns one word on a board: +1 on the row with the same hanzi and board, or a new row.
-  /// Adds the columns `pingyinshow` and `datatype` to an older table first.
+  /// Adds the columns `pingyinshow` and `datatype` to an older table first. While another
+  /// program holds the store the word is kept (in memory and in a journal of this program's
+  /// own) and written once the store is free, or by the next program to open the store when
+  /// this one ends first; the caller never waits for the holder. True when the word is
+  /// learned or kept; false when the store refuses it for good (none, or read only).
   static bool insertDataToWordList(const KLUserWordRow& row, int boardType);
 
   /// Opens the store and readies its word look-up, so that the first keystroke does not

@@ -19,7 +19,10 @@ class KLUserSymbolOperate {
   static KLSQLiteDatabase* dataBase();
 
   /// Counts one use of a Chinese symbol: +1 on its row, or a new row with `initialCount` and
-  /// no pair group. False without a database or when the statement fails.
+  /// no pair group. While another program holds the store the use is kept (in memory and in
+  /// a journal of this program's own) and counted at a later use of the store once it is free,
+  /// or by the next program to open it; nothing waits for the holder. False without a
+  /// database or when the statement fails for another reason.
   static bool insertChineseSymbolWithFeq(const std::string& symbol, int initialCount);
   /// The same on the English table.
   static bool insertEnglishSymbolWithFeq(const std::string& symbol, int initialCount);

@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -8,8 +9,12 @@
 
 #include <SQLiteCpp/SQLiteCpp.h>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include "keyboard/data/KLSQLiteDatabase.h"
 #include "keyboard/data/KLStoreDatabase.h"
+#include "keyboard/data/KLStoreJournal.h"
 #include "keyboard/data/KLUserDictOperate.h"
 #include "platform/Bundle.h"
 #include "platform/Clock.h"
@@ -18,6 +23,7 @@
 #include "platform/LogCapture.h"
 #include "platform/SettingsStore.h"
 #include "platform/TemporaryHome.h"
+#include "tests/keyboard/data/DamagedPage.h"
 #include "tests/keyboard/data/LockedDatabase.h"
 
 namespace pavona {
@@ -33,6 +39,17 @@ using platform::TemporaryHome;
 
 // 2023-11-15 14:13:20 in Shanghai: an afternoon, so a 12-hour clock would show 02:13.
 constexpr double kNow = 1'700'028'800;
+
+// Waits until `done` holds, ten seconds at most.
+template <typename Done>
+bool eventually(Done done) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return true;
+}
 
 KLUserWordRow typed(std::string hanzi, std::string key, double time = kNow - 100) {
   KLUserWordRow row;
@@ -97,11 +114,17 @@ class KLUserDictOperateTest : public ::testing::Test {
   // count and time of the row of that word on that board; count -1 when there is none.
   std::pair<int, double> countAndTime(const std::string& hanzi, int board) const {
     SQLite::Database db(dbPath().string());
+    db.setBusyTimeout(10000);  // the store may be writing what it kept meanwhile
     SQLite::Statement q(db, "select count, time from word where hanzi = ? and boardtype = ?");
     q.bind(1, hanzi);
     q.bind(2, board);
     if (!q.executeStep()) return {-1, 0};
     return {q.getColumn(0).getInt(), q.getColumn(1).getDouble()};
+  }
+
+  // This process's journal of what it keeps while another program holds the store.
+  std::filesystem::path journalPath() const {
+    return dbPath().parent_path() / (".user_word.pending." + std::to_string(::getpid()));
   }
 
   TemporaryHome home_;
@@ -223,8 +246,9 @@ TEST_F(KLUserDictOperateTest, AnOlderTableIsReadableBeforeTheFirstLearning) {
   EXPECT_FALSE(KLUserDictOperate::getHanziByPingyin("jiuci", KLWordDataType::kContactName, 0));
 }
 
-// Another connection holding a write lock for a moment makes learning wait, not fail.
-TEST_F(KLUserDictOperateTest, LearningWaitsForAnotherConnection) {
+// Another connection holding a write lock for a moment: the learning does not fail, and the
+// words are in the store once it lets go.
+TEST_F(KLUserDictOperateTest, LearningOutlastsAnotherConnection) {
   ASSERT_TRUE(KLUserDictOperate::insertDataToWordList(typed("你好", "ni'hao"), 0));
   {
     test::LockedDatabase other(dbPath(), std::chrono::milliseconds(300));
@@ -232,13 +256,14 @@ TEST_F(KLUserDictOperateTest, LearningWaitsForAnotherConnection) {
     EXPECT_TRUE(KLUserDictOperate::insertDataToWordList(typed("你好", "ni'hao"), 0));
     EXPECT_TRUE(KLUserDictOperate::insertDataToWordList(typed("再见", "zai'jian"), 0));
   }
-  EXPECT_EQ(countAndTime("你好", 0).first, 2);
-  EXPECT_EQ(countAndTime("再见", 0).first, 1);
+  EXPECT_TRUE(eventually(
+      [&] { return countAndTime("你好", 0).first == 2 && countAndTime("再见", 0).first == 1; }));
 }
 
 // A program stopped (or hung) while it holds the store, from before this one opens it or
-// from after: the first learning waits its while and says one line, later ones wait no more
-// and say nothing, and every word learned meanwhile is written once the store is free.
+// from after: no learning or look-up waits for it, one line says so once the store was
+// waited for off the keyboard's thread, and every word learned meanwhile is written once
+// the store is free, with no further line.
 TEST_F(KLUserDictOperateTest, WordsLearnedWhileAnotherHoldsTheStoreAreKept) {
   for (const bool openedBefore : {false, true}) {
     SCOPED_TRACE(openedBefore ? "held after the open" : "held at the open");
@@ -255,21 +280,202 @@ TEST_F(KLUserDictOperateTest, WordsLearnedWhileAnotherHoldsTheStoreAreKept) {
     const std::vector<std::string> words = {"点化", "很好", "再见", "你好"};
     {
       platform::LogCapture log(platform::LogLevel::Info);
-      test::LockedDatabase stopped(dbPath(), std::chrono::milliseconds(3000));
+      test::LockedDatabase stopped(dbPath(), std::chrono::milliseconds(3500));
       ASSERT_TRUE(stopped.locked());
+      const auto begun = std::chrono::steady_clock::now();
       for (const std::string& word : words) {
-        EXPECT_FALSE(KLUserDictOperate::insertDataToWordList(typed(word, "x"), 0));
+        EXPECT_TRUE(KLUserDictOperate::insertDataToWordList(typed(word, "x"), 0));
+        EXPECT_TRUE(KLUserDictOperate::getWordArrayByPingyin("x", 0).empty());
       }
+      // The one wait is not the keyboard's: all of it together is well within it.
+      EXPECT_LT(std::chrono::steady_clock::now() - begun,
+                std::chrono::milliseconds(KLSQLiteDatabase::kBusyTimeoutMs));
+      EXPECT_TRUE(eventually([&] { return !log.lines().empty(); }));
       ASSERT_EQ(log.lines().size(), 1u) << testing::PrintToString(log.lines());
       EXPECT_TRUE(log.contains("another program holds"));
     }
     platform::LogCapture log(platform::LogLevel::Info);
     EXPECT_TRUE(KLUserDictOperate::insertDataToWordList(typed("回来", "hui'lai"), 0));
-    EXPECT_EQ(log.lines(), std::vector<std::string>{});
-    EXPECT_EQ(countAndTime("点化", 0).first, 1);
+    EXPECT_TRUE(eventually(
+        [&] { return countAndTime("点化", 0).first == 1 && countAndTime("回来", 0).first == 1; }));
     EXPECT_EQ(countAndTime("再见", 0).first, 1);
-    EXPECT_EQ(countAndTime("回来", 0).first, 1);
     EXPECT_EQ(countAndTime("你好", 0).first, openedBefore ? 2 : 1);
+    EXPECT_EQ(log.lines(), std::vector<std::string>{});
+    // Nothing is kept any more: no journal is left.
+    EXPECT_TRUE(eventually([&] { return !std::filesystem::exists(journalPath()); }));
+  }
+}
+
+// What programs that ended before the store was free kept is learned by the next one to
+// open the store, once; a damaged journal is left aside with one line.
+TEST_F(KLUserDictOperateTest, AnEndedProgramsKeptWordsAreLearnedByTheNext) {
+  ASSERT_TRUE(KLUserDictOperate::insertDataToWordList(typed("你好", "ni'hao"), 0));
+  TemporaryHome next;  // the next program's first open of its store
+  ASSERT_TRUE(FileManager::createDirectory(dbPath().parent_path()));
+  auto ended = [] {
+    const pid_t child = ::fork();
+    if (child == 0) ::_exit(0);
+    ::waitpid(child, nullptr, 0);
+    return std::to_string(child);
+  };
+  const std::string first = ended(), second = ended(), damaged = ended();
+  const auto journal = [&](const std::string& pid) {
+    return dbPath().parent_path() / (".user_word.pending." + pid);
+  };
+  ASSERT_TRUE(FileManager::writeAtomically(
+      journal(first), KLStoreJournal::encode({
+                          {"word", "0", "你好", "1", "ni'hao", "-1", "100", "0", "", "0"},
+                          {"word", "1", "再见", "1", "92426", "-1", "200", "1", "zai'jian", ""},
+                      })));
+  ASSERT_TRUE(FileManager::writeAtomically(
+      journal(second),
+      KLStoreJournal::encode({{"word", "0", "你好", "1", "ni'hao", "-1", "300", "0", "", "0"},
+                              {"word", "7", "坏板", "1", "x", "-1", "300", "0", "", "0"}})));
+  ASSERT_TRUE(FileManager::writeAtomically(journal(damaged), "pavona kept records 1\nword\t"));
+  platform::LogCapture log(platform::LogLevel::Info);
+  EXPECT_EQ(hanziOf(KLUserDictOperate::getWordArrayByPingyin("ni'hao", 0)),
+            std::vector<std::string>{"你好"});
+  EXPECT_EQ(countAndTime("你好", 0), (std::pair<int, double>{2, 100}));
+  auto nineKey = KLUserDictOperate::getWordArrayByPingyin("92426", 1);
+  ASSERT_EQ(hanziOf(nineKey), std::vector<std::string>{"再见"});
+  EXPECT_EQ(nineKey[0]->pinyin(), "zai'jian");
+  EXPECT_EQ(countAndTime("坏板", 0).first, -1);
+  EXPECT_TRUE(log.contains(damaged + " is damaged")) << testing::PrintToString(log.lines());
+  for (const std::string& pid : {first, second, damaged}) {
+    EXPECT_FALSE(std::filesystem::exists(journal(pid))) << pid;
+  }
+  // Taken in once: a later look-up learns nothing more.
+  KLUserDictOperate::getWordArrayByPingyin("ni'hao", 0);
+  EXPECT_EQ(countAndTime("你好", 0).first, 2);
+}
+
+// Damage on the word table's own first page: nothing reads through the table, but the
+// indexes still hold each word, its key and its board, and those rows start the fresh store.
+TEST_F(KLUserDictOperateTest, DamageToTheTablesRootKeepsWhatTheIndexesHold) {
+  constexpr int kWords = 60;
+  for (int i = 0; i < kWords; ++i) {
+    ASSERT_TRUE(KLUserDictOperate::insertDataToWordList(
+        typed("词语" + std::to_string(i), "ci'yu" + std::to_string(i)), i % 2));
+  }
+  int root = 0;
+  {
+    SQLite::Database db(dbPath().string());
+    SQLite::Statement q(db, "select rootpage from sqlite_master where name = 'word'");
+    ASSERT_TRUE(q.executeStep());
+    root = q.getColumn(0).getInt();
+  }
+  ASSERT_TRUE(test::damageStorePage(dbPath(), static_cast<unsigned>(root - 1)));
+  platform::LogCapture log(platform::LogLevel::Info);
+  EXPECT_EQ(hanziOf(KLUserDictOperate::getWordArrayByPingyin("ci'yu0", 0)),
+            std::vector<std::string>{"词语0"});
+  EXPECT_TRUE(log.contains("with the " + std::to_string(kWords) + " rows that still read"))
+      << testing::PrintToString(log.lines());
+  for (int i = 0; i < kWords; ++i) {
+    EXPECT_EQ(hanziOf(KLUserDictOperate::getWordArrayByPingyin("ci'yu" + std::to_string(i), i % 2)),
+              std::vector<std::string>{"词语" + std::to_string(i)});
+  }
+  // Learning goes on from the rows kept.
+  ASSERT_TRUE(KLUserDictOperate::insertDataToWordList(typed("词语0", "ci'yu0"), 0));
+  EXPECT_EQ(countAndTime("词语0", 0).first, 1);
+}
+
+// Another program stopped (SIGSTOP) at each point of a store transaction, before this one
+// opens the store or after, and then let go (SIGCONT) or killed: while it is stopped no
+// learning or look-up waits for it, one line says so, and once it is gone every word learned
+// meanwhile is in the store, and the words it wrote itself when it went on.
+enum class StopPoint { kReading, kWriting, kCommitting };
+struct StoppedHolder {
+  StopPoint point;
+  bool openedBefore;
+  bool killed;
+};
+
+std::string nameOf(const StoppedHolder& c) {
+  const char* point = c.point == StopPoint::kReading   ? "Reading"
+                      : c.point == StopPoint::kWriting ? "Writing"
+                                                       : "Committing";
+  return std::string(point) + (c.openedBefore ? "AfterTheOpen" : "AtTheOpen") +
+         (c.killed ? "ThenKilled" : "ThenLetGo");
+}
+
+class StoppedHolderTest : public KLUserDictOperateTest,
+                          public testing::WithParamInterface<StoppedHolder> {};
+
+std::vector<StoppedHolder> everyStoppedHolder() {
+  std::vector<StoppedHolder> cases;
+  for (StopPoint point : {StopPoint::kReading, StopPoint::kWriting, StopPoint::kCommitting})
+    for (bool openedBefore : {false, true})
+      for (bool killed : {false, true}) cases.push_back({point, openedBefore, killed});
+  return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryPoint, StoppedHolderTest, testing::ValuesIn(everyStoppedHolder()),
+                         [](const auto& info) { return nameOf(info.param); });
+
+TEST_P(StoppedHolderTest, NoWordIsLostAndNoKeystrokeWaits) {
+  const StoppedHolder& c = GetParam();
+  TemporaryHome seeded;
+  ASSERT_TRUE(KLUserDictOperate::dataBase());
+  const std::filesystem::path seed = dbPath();
+  TemporaryHome home;
+  std::filesystem::create_directories(dbPath().parent_path());
+  std::filesystem::copy_file(seed, dbPath());
+  if (c.openedBefore) {
+    ASSERT_TRUE(KLUserDictOperate::insertDataToWordList(typed("你好", "x"), 0));
+  }
+
+  // The holder: a process of its own, stopped inside its transaction.
+  const std::string path = dbPath().string();
+  const pid_t holder = ::fork();
+  if (holder == 0) {
+    try {
+      SQLite::Database db(path, SQLite::OPEN_READWRITE);
+      if (c.point == StopPoint::kReading) {
+        db.exec("begin");
+        SQLite::Statement read(db, "select count(*) from word");
+        read.executeStep();
+      } else {
+        db.exec(c.point == StopPoint::kWriting ? "begin immediate" : "begin exclusive");
+        db.exec(
+            "insert into word (hanzi, count, pingyin, position, boardtype, time) values "
+            "('别人', 1, 'x', -1, 0, 1)");
+      }
+      ::raise(SIGSTOP);
+      db.exec("commit");
+      ::_exit(0);
+    } catch (const std::exception&) {
+      ::_exit(1);
+    }
+  }
+  ASSERT_GT(holder, 0);
+  int status = 0;
+  ASSERT_EQ(::waitpid(holder, &status, WUNTRACED), holder);
+  ASSERT_TRUE(WIFSTOPPED(status));
+
+  const std::vector<std::string> words = {"点化", "很好", "你好", "点化"};
+  {
+    platform::LogCapture log(platform::LogLevel::Info);
+    const auto begun = std::chrono::steady_clock::now();
+    for (const std::string& word : words) {
+      EXPECT_TRUE(KLUserDictOperate::insertDataToWordList(typed(word, "x"), 0));
+      KLUserDictOperate::getWordArrayByPingyin("x", 0);
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - begun,
+              std::chrono::milliseconds(KLSQLiteDatabase::kBusyTimeoutMs));
+    EXPECT_TRUE(eventually([&] { return !log.lines().empty(); }));
+    EXPECT_EQ(log.lines().size(), 1u) << testing::PrintToString(log.lines());
+    EXPECT_TRUE(log.contains("another program holds"));
+    EXPECT_TRUE(std::filesystem::exists(journalPath()));
+    ::kill(holder, c.killed ? SIGKILL : SIGCONT);
+    ASSERT_EQ(::waitpid(holder, &status, 0), holder);
+    EXPECT_EQ(c.killed ? WTERMSIG(status) : WEXITSTATUS(status), c.killed ? SIGKILL : 0);
+    EXPECT_TRUE(eventually([&] {
+      return countAndTime("点化", 0).first == 2 && countAndTime("很好", 0).first == 1 &&
+             countAndTime("你好", 0).first == (c.openedBefore ? 2 : 1);
+    })) << testing::PrintToString(log.lines());
+    EXPECT_EQ(countAndTime("别人", 0).first, c.killed || c.point == StopPoint::kReading ? -1 : 1);
+    EXPECT_TRUE(eventually([&] { return !std::filesystem::exists(journalPath()); }));
+    EXPECT_EQ(log.lines().size(), 1u) << testing::PrintToString(log.lines());
   }
 }
 

@@ -4,13 +4,18 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <SQLiteCpp/SQLiteCpp.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include "keyboard/data/KLSQLiteDatabase.h"
 #include "keyboard/data/KLStoreDatabase.h"
+#include "keyboard/data/KLStoreJournal.h"
 #include "keyboard/data/KLUserSymbolOperate.h"
 #include "platform/Bundle.h"
 #include "platform/FileManager.h"
@@ -65,6 +70,7 @@ class KLUserSymbolOperateTest : public ::testing::Test {
 
   int feq(const char* table, const std::string& name) const {
     SQLite::Database db(dbPath().string());
+    db.setBusyTimeout(10000);  // the store may be writing what it kept meanwhile
     SQLite::Statement q(db, std::string("select feq from ") + table + " where name = ?");
     q.bind(1, name);
     return q.executeStep() ? q.getColumn(0).getInt() : -1;
@@ -72,6 +78,17 @@ class KLUserSymbolOperateTest : public ::testing::Test {
 
   TemporaryHome home_;
 };
+
+// Waits until `done` holds, ten seconds at most.
+template <typename Done>
+bool eventuallyHolds(Done done) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return true;
+}
 
 TEST_F(KLUserSymbolOperateTest, SeedIsCopiedAndListsBothTablesMostUsedFirst) {
   auto chinese = KLUserSymbolOperate::getChineseSymbolArray();
@@ -326,40 +343,79 @@ TEST_F(KLUserSymbolOperateTest, AStoreSetAsideElsewhereIsLeftForTheOneAtThePath)
 }
 
 // Another connection (the containing application, a second keyboard process) holding a
-// write lock for a moment makes the store wait instead of failing at once.
-TEST_F(KLUserSymbolOperateTest, AWriteWaitsForAnotherConnection) {
+// write lock for a moment: the use is counted once it lets go.
+TEST_F(KLUserSymbolOperateTest, AWriteOutlastsAnotherConnection) {
   ASSERT_TRUE(KLUserSymbolOperate::getChineseSymbolArray());  // seeded
-  test::LockedDatabase other(dbPath(), std::chrono::milliseconds(300));
-  ASSERT_TRUE(other.locked());
-  EXPECT_TRUE(KLUserSymbolOperate::insertChineseSymbolWithFeq("，", 1));
-  EXPECT_TRUE(KLUserSymbolOperate::getEnglishSymbolArray());
+  const int before = std::max(feq("chinesesymbol", "，"), 0);
+  {
+    test::LockedDatabase other(dbPath(), std::chrono::milliseconds(300));
+    ASSERT_TRUE(other.locked());
+    EXPECT_TRUE(KLUserSymbolOperate::insertChineseSymbolWithFeq("，", 1));
+    EXPECT_TRUE(KLUserSymbolOperate::getEnglishSymbolArray());
+  }
+  EXPECT_TRUE(eventuallyHolds([&] {
+    KLUserSymbolOperate::getChineseSymbolArray();
+    return feq("chinesesymbol", "，") == before + 1;
+  }));
 }
 
-// A program stopped (or hung) while it holds the store: the first write waits its while and
-// fails with one line, later ones fail at once in silence (their counts are not kept); once
-// the file is free, writes go through and wait for a short hold again.
-TEST_F(KLUserSymbolOperateTest, AStoreHeldByAStoppedProgramCostsOneWaitAndOneLine) {
+// A program stopped (or hung) while it holds the store: no count waits for it, one line says
+// so once it was waited for off the keyboard's thread, and every use counted meanwhile is
+// in the store once it is free (kept in a journal until then), with no further line.
+TEST_F(KLUserSymbolOperateTest, UsesCountedWhileAStoppedProgramHoldsTheStoreAreKept) {
   ASSERT_TRUE(KLUserSymbolOperate::getChineseSymbolArray());  // seeded
+  const int before = std::max(feq("chinesesymbol", "★"), 0);
+  const int englishBefore = feq("englishsymbol", "~");
+  const std::filesystem::path journal =
+      dbPath().parent_path() / (".user_symbol.pending." + std::to_string(::getpid()));
   {
     platform::LogCapture log(platform::LogLevel::Info);
-    test::LockedDatabase stopped(dbPath(), std::chrono::milliseconds(4000));
+    test::LockedDatabase stopped(dbPath(), std::chrono::milliseconds(3500));
     ASSERT_TRUE(stopped.locked());
     const auto begun = std::chrono::steady_clock::now();
-    for (int i = 0; i < 5; ++i)
-      EXPECT_FALSE(KLUserSymbolOperate::insertChineseSymbolWithFeq("★", 1));
-    EXPECT_LT(std::chrono::steady_clock::now() - begun, std::chrono::milliseconds(3500));
+    for (int i = 0; i < 5; ++i) {
+      EXPECT_TRUE(KLUserSymbolOperate::insertChineseSymbolWithFeq("★", 1));
+      EXPECT_TRUE(KLUserSymbolOperate::getChineseSymbolArray());
+    }
+    EXPECT_TRUE(KLUserSymbolOperate::insertEnglishSymbolWithFeq("~", 7));
+    EXPECT_LT(std::chrono::steady_clock::now() - begun,
+              std::chrono::milliseconds(KLSQLiteDatabase::kBusyTimeoutMs));
+    EXPECT_TRUE(std::filesystem::exists(journal));
+    EXPECT_TRUE(eventuallyHolds([&] { return !log.lines().empty(); }));
     ASSERT_EQ(log.lines().size(), 1u) << testing::PrintToString(log.lines());
     EXPECT_TRUE(log.contains("another program holds"));
   }
   platform::LogCapture log(platform::LogLevel::Info);
+  EXPECT_TRUE(eventuallyHolds([&] {
+    KLUserSymbolOperate::getChineseSymbolArray();
+    return feq("chinesesymbol", "★") == before + 5;
+  }));
   EXPECT_TRUE(KLUserSymbolOperate::insertChineseSymbolWithFeq("★", 1));
-  const int counted = feq("chinesesymbol", "★");
-  EXPECT_GT(counted, 0);
-  test::LockedDatabase other(dbPath(), std::chrono::milliseconds(300));
-  ASSERT_TRUE(other.locked());
-  EXPECT_TRUE(KLUserSymbolOperate::insertChineseSymbolWithFeq("★", 1));
-  EXPECT_GT(feq("chinesesymbol", "★"), counted);
+  EXPECT_EQ(feq("chinesesymbol", "★"), before + 6);
+  EXPECT_EQ(feq("englishsymbol", "~"), englishBefore < 0 ? 7 : englishBefore + 1);
+  EXPECT_FALSE(std::filesystem::exists(journal));
   EXPECT_EQ(log.lines(), std::vector<std::string>{});
+}
+
+// What a program that ended before the store was free kept is counted by the next one to
+// open the store, once.
+TEST_F(KLUserSymbolOperateTest, AnEndedProgramsKeptUsesAreCountedByTheNext) {
+  writeFixture("insert into chinesesymbol values ('，', 3, null)");
+  const pid_t ended = ::fork();
+  if (ended == 0) ::_exit(0);
+  ::waitpid(ended, nullptr, 0);
+  const std::filesystem::path journal =
+      dbPath().parent_path() / (".user_symbol.pending." + std::to_string(ended));
+  ASSERT_TRUE(FileManager::writeAtomically(
+      journal,
+      KLStoreJournal::encode(
+          {{"use", "zh", "，", "1"}, {"use", "zh", "，", "1"}, {"use", "en", "tab\there", "4"}})));
+  EXPECT_TRUE(KLUserSymbolOperate::getChineseSymbolArray());
+  EXPECT_EQ(feq("chinesesymbol", "，"), 5);
+  EXPECT_EQ(feq("englishsymbol", "tab\there"), 4);
+  EXPECT_FALSE(std::filesystem::exists(journal));
+  EXPECT_TRUE(KLUserSymbolOperate::getChineseSymbolArray());
+  EXPECT_EQ(feq("chinesesymbol", "，"), 5);
 }
 
 }  // namespace

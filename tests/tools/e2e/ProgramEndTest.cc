@@ -20,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include <SQLiteCpp/SQLiteCpp.h>
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -647,6 +648,106 @@ TEST_P(StoppedStartTest, AProgramStoppedInItsStartHoldsNoOther) {
     }
     stopped.signal(SIGKILL);
   }
+}
+
+// Another program stopped (SIGSTOP) inside a transaction on the word store, at each point of
+// it, while a keyboard learns and ends: the keyboard types all the same and says one line at
+// most, and what it learned is kept past its end in a journal of its own. Once the holder is
+// let go (SIGCONT) or killed, the next start takes the journal in: every word is in the store,
+// and the journal is gone.
+struct HeldStore {
+  const char* name;
+  const char* begin;  // the transaction the holder stops in
+  bool writes;        // whether it writes a row before it stops
+  bool killed;
+};
+
+class HeldStoreEndTest : public testing::TestWithParam<HeldStore> {};
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryPoint, HeldStoreEndTest,
+    testing::Values(HeldStore{"ReadingThenLetGo", "begin", false, false},
+                    HeldStore{"ReadingThenKilled", "begin", false, true},
+                    HeldStore{"WritingThenLetGo", "begin immediate", true, false},
+                    HeldStore{"WritingThenKilled", "begin immediate", true, true},
+                    HeldStore{"CommittingThenLetGo", "begin exclusive", true, false},
+                    HeldStore{"CommittingThenKilled", "begin exclusive", true, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// count of the word's rows in the store (-1: none).
+int storedCount(const fs::path& store, const std::string& hanzi) {
+  SQLite::Database db(store.string());
+  SQLite::Statement q(db, "select sum(count) from word where hanzi = ?");
+  q.bind(1, hanzi);
+  return q.executeStep() && !q.getColumn(0).isNull() ? q.getColumn(0).getInt() : -1;
+}
+
+std::vector<std::string> journalsIn(const fs::path& folder) {
+  std::vector<std::string> journals;
+  std::error_code error;
+  for (const auto& entry : fs::directory_iterator(folder, error)) {
+    const std::string name = entry.path().filename().string();
+    if (name.find(".pending.") != std::string::npos) journals.push_back(name);
+  }
+  return journals;
+}
+
+TEST_P(HeldStoreEndTest, WhatAKeyboardLearnedIsKeptPastItsEnd) {
+  const HeldStore& c = GetParam();
+  platform::TemporaryHome home;
+  const fs::path documents = home.path() / "Documents";
+  const fs::path store = documents / "user_word.sqlite";
+  {
+    Started install(simArguments(home.path(), "nihao"), home.path() / "install");
+    ASSERT_EQ(exitCode(install.wait()), 0) << install.err();
+  }
+  const pid_t holder = ::fork();
+  if (holder == 0) {
+    try {
+      SQLite::Database db(store.string(), SQLite::OPEN_READWRITE);
+      db.exec(c.begin);
+      if (c.writes) {
+        db.exec(
+            "insert into word (hanzi, count, pingyin, position, boardtype, time) values "
+            "('别人', 1, 'bie''ren', -1, 0, 1)");
+      } else {
+        SQLite::Statement read(db, "select count(*) from word");
+        read.executeStep();
+      }
+      ::raise(SIGSTOP);
+      db.exec("commit");
+      ::_exit(0);
+    } catch (const std::exception&) {
+      ::_exit(1);
+    }
+  }
+  ASSERT_GT(holder, 0);
+  int status = 0;
+  ASSERT_EQ(::waitpid(holder, &status, WUNTRACED), holder);
+  ASSERT_TRUE(WIFSTOPPED(status));
+  {
+    Started learn(simArguments(home.path(), "zaijian pick:0 dianhua pick:0"),
+                  home.path() / "learn");
+    EXPECT_EQ(exitCode(learn.wait()), 0) << learn.err();
+    EXPECT_EQ(learn.out(), "再见电话\n");
+    const std::vector<std::string> said = saidLines(learn.err());
+    EXPECT_LE(said.size(), 1u) << learn.err();
+    for (const std::string& line : said) {
+      EXPECT_NE(line.find("another program"), std::string::npos) << line;
+    }
+    EXPECT_EQ(journalsIn(documents).size(), 1u);
+  }
+  ::kill(holder, c.killed ? SIGKILL : SIGCONT);
+  ASSERT_EQ(::waitpid(holder, &status, 0), holder);
+  Started next(simArguments(home.path(), "henhao pick:0"), home.path() / "next");
+  EXPECT_EQ(exitCode(next.wait()), 0) << next.err();
+  EXPECT_EQ(next.out(), "很好\n");
+  EXPECT_EQ(saidLines(next.err()), std::vector<std::string>{});
+  for (const char* word : {"再见", "电话", "很好"}) {
+    EXPECT_EQ(storedCount(store, word), 1) << word;
+  }
+  EXPECT_EQ(storedCount(store, "别人"), c.writes && !c.killed ? 1 : -1);
+  EXPECT_EQ(journalsIn(documents), std::vector<std::string>{});
 }
 
 // Whether a run has begun to write into `home`, which holds nothing but the test's own files
