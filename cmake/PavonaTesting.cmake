@@ -9,15 +9,18 @@ set(PAVONA_TEST_TIMEOUT 300 CACHE STRING "Seconds a test may run before ctest st
 # programs instead of once per test file. An executable like the tests, so that its flags
 # (position-independent code for executables among them) match theirs.
 # GCC 12, optimising, reports a copy of more than half the address space inside std::string's
-# insert at the front (a literal + a temporary string, as the tests build their messages): the
-# path it warns about is one the string's length check never lets through, a false positive of
-# that release like the -Wrestrict one in PavonaCompilerSettings.cmake. Where the warning lands
-# moves with inlining and batching, always inside the standard library's copy; the tests run
-# under AddressSanitizer in ./test, which finds a real overflow. The program and its libraries
-# keep the warning.
+# insert at the front (a literal + a temporary string, as the tests build their messages), as
+# -Wstringop-overflow, and as -Warray-bounds where that one is off: the path it warns about is
+# one the string's length check never lets through, a false positive of that release like the
+# -Wrestrict one in PavonaCompilerSettings.cmake. Where the warning lands moves with inlining
+# and batching, always inside the standard library's copy; the tests run under
+# AddressSanitizer in ./test, which finds a real overflow or access out of bounds. The program
+# and its libraries keep both warnings, and so does an unoptimised build of the tests, where
+# they do not arise.
 set(PAVONA_TEST_OPTIONS "")
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
-  list(APPEND PAVONA_TEST_OPTIONS -Wno-stringop-overflow)
+  list(APPEND PAVONA_TEST_OPTIONS
+       $<$<NOT:$<CONFIG:Debug>>:-Wno-stringop-overflow> $<$<NOT:$<CONFIG:Debug>>:-Wno-array-bounds>)
 endif()
 
 if(NOT TARGET pavona_test_headers)

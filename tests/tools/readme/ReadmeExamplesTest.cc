@@ -457,9 +457,10 @@ TEST_P(ReadmeExampleTest, DoesWhatTheReadmeSays) {
     asRun += " --sample " + std::string(kAccuracySample);
   ExampleRun run = runExample(asRun, line.exports, home.path(), pavonaHome, example.then);
   example.check(run);
-  if (command != "./run sim") EXPECT_EQ(run.status, 0) << run.err;
-  if (command != "./run sim" && line.readme->quiet)
-    EXPECT_EQ(run.err, "") << "the terminal shows only results";
+  if (command != "./run sim") {
+    EXPECT_EQ(run.status, 0) << run.err;
+    if (line.readme->quiet) EXPECT_EQ(run.err, "") << "the terminal shows only results";
+  }
 }
 
 std::string testName(const testing::TestParamInfo<ReadmeLine>& info) {
@@ -478,10 +479,12 @@ TEST(ReadmeExamplesTest, TheTableHasEveryCommandLineInOrder) {
   // A README that could not be read must not pass as one without examples.
   std::vector<std::string> lines;
   for (const Readme& readme : readmes()) {
-    const std::vector<std::string> own = commandLines(fs::path(PAVONA_SOURCE_DIR) / readme.path);
-    EXPECT_FALSE(own.empty()) << readme.path;
+    const fs::path path = fs::path(PAVONA_SOURCE_DIR) / readme.path;
+    EXPECT_TRUE(fs::is_regular_file(path)) << path;
+    const std::vector<std::string> own = commandLines(path);
     lines.insert(lines.end(), own.begin(), own.end());
   }
+  EXPECT_GE(lines.size(), 30u);
   std::vector<std::string> table;
   for (const Example& example : expectations()) table.push_back(example.command);
   EXPECT_EQ(table, lines) << "the table lists the READMEs' command lines as a reader meets them";
