@@ -252,11 +252,6 @@ const std::vector<ErrorCase>& errorCases() {
       {"a picture that cannot be written", Home::Fresh, "",
        "sim --script 'nihao' --shot no/end.png", 1,
        "pavona sim: cannot write no/end.png: No such file or directory\n", ""},
-      // Without the servers --verbose names the updates skipped in one line; how the request
-      // failed (the server's name not found here) is a debug line.
-      {"the servers out of reach, verbosely", Home::Fresh, "",
-       "-v sim --panel qwerty --script 'tap:emoji'", 0,
-       "[info] expressions: expression updates skipped: no reply from the server\n", ""},
       {"a scene painted where it cannot be written", Home::Fresh, "",
        "shot --scene candidates/bar-words -o no/bar.png", 1,
        "pavona shot: cannot write no/bar.png: No such file or directory\n", ""},

@@ -459,7 +459,9 @@ TEST_P(ReadmeExampleTest, DoesWhatTheReadmeSays) {
   example.check(run);
   if (command != "./run sim") {
     EXPECT_EQ(run.status, 0) << run.err;
-    if (line.readme->quiet) EXPECT_EQ(run.err, "") << "the terminal shows only results";
+    if (line.readme->quiet) {
+      EXPECT_EQ(run.err, "") << "the terminal shows only results";
+    }
   }
 }
 
