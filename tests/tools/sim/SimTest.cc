@@ -121,7 +121,7 @@ TEST_F(SimKeyboardTest, ScriptTapsKeysByTitleAndTagAndStopsAtTheFirstMissingKey)
 
   auto error = keyboard.runScript("a tap:hidden b");
   ASSERT_TRUE(error);
-  EXPECT_NE(error->find("position 2"), std::string::npos) << *error;
+  EXPECT_TRUE(error->starts_with("step 2: ")) << *error;
   EXPECT_NE(error->find("hidden"), std::string::npos) << *error;
   EXPECT_EQ(keyboard.hostText(), "ab 7a");
 }
