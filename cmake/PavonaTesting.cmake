@@ -8,8 +8,24 @@ set(PAVONA_TEST_TIMEOUT 300 CACHE STRING "Seconds a test may run before ctest st
 # GoogleTest's headers (and the standard ones every test uses), compiled once for all test
 # programs instead of once per test file. An executable like the tests, so that its flags
 # (position-independent code for executables among them) match theirs.
+# GCC 12, optimising, reports a copy of more than half the address space inside std::string's
+# insert at the front (a literal + a temporary string, as the tests build their messages), as
+# -Wstringop-overflow, and as -Warray-bounds where that one is off: the path it warns about is
+# one the string's length check never lets through, a false positive of that release like the
+# -Wrestrict one in PavonaCompilerSettings.cmake. Where the warning lands moves with inlining
+# and batching, always inside the standard library's copy; the tests run under
+# AddressSanitizer in ./test, which finds a real overflow or access out of bounds. The program
+# and its libraries keep both warnings, and so does an unoptimised build of the tests, where
+# they do not arise.
+set(PAVONA_TEST_OPTIONS "")
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+  list(APPEND PAVONA_TEST_OPTIONS
+       $<$<NOT:$<CONFIG:Debug>>:-Wno-stringop-overflow> $<$<NOT:$<CONFIG:Debug>>:-Wno-array-bounds>)
+endif()
+
 if(NOT TARGET pavona_test_headers)
   add_executable(pavona_test_headers EXCLUDE_FROM_ALL ${CMAKE_CURRENT_LIST_DIR}/TestHeaders.cc)
+  target_compile_options(pavona_test_headers PRIVATE ${PAVONA_TEST_OPTIONS})
   target_link_libraries(pavona_test_headers PRIVATE GTest::gtest GTest::gmock)
   target_precompile_headers(pavona_test_headers PRIVATE
     <gtest/gtest.h> <gmock/gmock.h> <filesystem> <functional> <map> <memory> <optional>
@@ -20,6 +36,7 @@ function(pavona_add_test name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+  target_compile_options(${name} PRIVATE ${PAVONA_TEST_OPTIONS})
   target_precompile_headers(${name} REUSE_FROM pavona_test_headers)
   target_compile_definitions(${name} PRIVATE
     PAVONA_TEST_SOURCE_DIR="${CMAKE_CURRENT_SOURCE_DIR}"

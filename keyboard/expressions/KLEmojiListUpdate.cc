@@ -334,9 +334,12 @@ void KLEmojiListUpdate::run(const KLEmojiListPack& pack, const KLEmojiUpdateJob&
       [list, pack, path, job, done](const std::optional<std::string>& error,
                                     const std::optional<KLEmojiModel>& reply) mutable {
         if (error && KLHttpService::isNoReply(*error)) {
-          // Offline is normal on a desk: one line for all the lists.
+          // Offline is normal on a desk: one line for all the lists, naming what was skipped;
+          // how the request failed (a name look-up, a refused connection) is the client's
+          // debug line.
           static std::atomic<bool> told{false};
-          if (!told.exchange(true)) Log::info(kArea, "expression updates skipped: " + *error);
+          if (!told.exchange(true))
+            Log::info(kArea, "expression updates skipped: no reply from the server");
         } else if (error) {
           // A refused reply was said where it was refused.
           if (pack.logFailures && !KLHttpService::isRefusedReply(*error))

@@ -111,7 +111,17 @@ TEST_F(LifetimeTest, TrackedReferencesAndOwnersSeeTheirTargetGo) {
 
   target.reset();
   shared.reset();
+  // get() hands out the pointer only while the target's lifetime has not expired, and the
+  // delete above expired it; GCC 12, optimising, cannot see the expiry through the shared
+  // count and warns that the branch it never takes reads the freed pointer.
+#if defined(__GNUC__) && !defined(__clang__) && __GNUC__ >= 12
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wuse-after-free"
+#endif
   EXPECT_EQ(ref.get(), nullptr);
+#if defined(__GNUC__) && !defined(__clang__) && __GNUC__ >= 12
+#pragma GCC diagnostic pop
+#endif
   EXPECT_FALSE(sharedRef);
   EXPECT_FALSE(byPointer.alive());
   EXPECT_FALSE(byShared.alive());

@@ -694,7 +694,7 @@ TEST_F(KeyboardEndToEndTest, AScriptErrorNamesTheStepAndFails) {
   ProgramRun run = runSim(home_.path(), "ninekey", "64426 tap:nosuchkey");
   EXPECT_NE(run.status, 0);
   EXPECT_TRUE(contains(run.output, "nosuchkey")) << run.output;
-  EXPECT_TRUE(contains(run.output, "position 6")) << run.output;
+  EXPECT_TRUE(contains(run.output, "step 2: ")) << run.output;  // counted in steps, from 1
 }
 
 TEST_F(KeyboardEndToEndTest, WithoutADisplayTheSimulatorPointsToTheScriptForm) {

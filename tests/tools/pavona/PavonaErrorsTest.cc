@@ -229,28 +229,26 @@ const std::vector<ErrorCase>& errorCases() {
       {"a script that is not UTF-8", Home::Fresh, "",
        "sim --script 'ni\xff"
        "hao pick:0'",
-       2, "pavona sim: the script is not UTF-8 text: byte 0xFF at position 2\n", ""},
+       2, "pavona sim: the script is not UTF-8 text: byte 0xFF in step 1\n", ""},
       {"a step that finds nothing", Home::Fresh, "", "sim --script 'pick:0'", 1,
-       "pavona sim: step at position 0: no candidates are shown\n", ""},
+       "pavona sim: step 1: no candidates are shown\n", ""},
       // A point that does not read is the script's fault; one off the keyboard finds nothing.
       {"a point that is not one", Home::Fresh, "", "sim --script 'nihao tap:@abc'", 2,
-       "pavona sim: step \"tap:@abc\" at position 6: a point of the keyboard is @X,Y, two "
+       "pavona sim: step 2 \"tap:@abc\": a point of the keyboard is @X,Y, two "
        "numbers, e.g. @100,50\n",
        ""},
       {"a point that is not one", Home::Fresh, "", "sim --script 'swipe:@1,inf:left'", 2,
-       "pavona sim: step \"swipe:@1,inf:left\" at position 0: a point of the keyboard is @X,Y, "
+       "pavona sim: step 1 \"swipe:@1,inf:left\": a point of the keyboard is @X,Y, "
        "two numbers, e.g. @100,50\n",
        ""},
       {"a point off the keyboard", Home::Fresh, "", "sim --script 'tap:@9999,9999'", 1,
-       "pavona sim: step at position 0: the point 9999,9999 is off the keyboard (0,0 to "
+       "pavona sim: step 1: the point 9999,9999 is off the keyboard (0,0 to "
        "375,280)\n",
        ""},
       {"a point off the keyboard", Home::Fresh, "", "sim --script 'nihao double:@-5,-5'", 1,
-       "pavona sim: step at position 6: the point -5,-5 is off the keyboard (0,0 to 375,280)\n",
-       ""},
+       "pavona sim: step 2: the point -5,-5 is off the keyboard (0,0 to 375,280)\n", ""},
       {"a picture that cannot be written", Home::Fresh, "", "sim --script 'nihao shot:no/end.png'",
-       1, "pavona sim: step at position 6: cannot write no/end.png: No such file or directory\n",
-       ""},
+       1, "pavona sim: step 2: cannot write no/end.png: No such file or directory\n", ""},
       {"a picture that cannot be written", Home::Fresh, "",
        "sim --script 'nihao' --shot no/end.png", 1,
        "pavona sim: cannot write no/end.png: No such file or directory\n", ""},
@@ -345,7 +343,7 @@ const std::vector<ErrorCase>& errorCases() {
       {"more after the version", Home::Fresh, "", "--version extra", 2,
        "pavona: --version is given alone: leave out \"extra\" (pavona --help)\n", ""},
       {"a turn to nowhere", Home::Fresh, "", "sim --script 'rotate:'", 2,
-       "pavona sim: step \"rotate:\" at position 0: turns the device: rotate, rotate:landscape or "
+       "pavona sim: step 1 \"rotate:\": turns the device: rotate, rotate:landscape or "
        "rotate:portrait\n",
        ""},
       {"a URL that is none", Home::Fresh, "", "app --url 'not a url'", 2,

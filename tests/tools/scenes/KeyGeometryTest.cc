@@ -39,8 +39,10 @@ using namespace pavona::platform;
 // Half a point: rounding in the size tables is not a fault.
 constexpr double kSlack = 0.5;
 // A gap between two keys of a row, or between two rows, wider than this many times the
-// panel's narrowest gap is a hole in the panel.
-constexpr double kGapRatio = 3.4;
+// panel's narrowest gap (less the slack) is a hole in the panel. Every device's panels today
+// need 3.125 at most (13 pt between the first two rows, the narrowest 4 pt); a keypad that
+// reaches the edge by widening its gaps (14 pt between keys, rows 4 pt apart: 3.375) fails.
+constexpr double kGapRatio = 3.25;
 
 std::string points(double value) {
   char text[32];

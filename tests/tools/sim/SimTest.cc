@@ -1,5 +1,6 @@
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -42,41 +43,49 @@ TEST(SimScriptTest, ParsesEachKindOfStep) {
       EXPECT_EQ(parsed.steps[i].text, want[i].second);
     }
   }
-  EXPECT_EQ(parsed.steps[0].position, 0u);
-  EXPECT_EQ(parsed.steps[1].position, 7u);
+  for (std::size_t i = 0; i < parsed.steps.size(); ++i) EXPECT_EQ(parsed.steps[i].number, i + 1);
   EXPECT_DOUBLE_EQ(parsed.steps[6].seconds, 1);
   EXPECT_DOUBLE_EQ(parsed.steps[7].seconds, 0.6);
   EXPECT_EQ(parsed.steps[8].direction, "left");
   EXPECT_DOUBLE_EQ(parsed.steps[11].seconds, 0.5);
 }
 
-TEST(SimScriptTest, ErrorsNameTheStepAndItsPosition) {
+TEST(SimScriptTest, ErrorsNameTheStepAndItsNumber) {
+  // Steps are counted, not bytes: spaces between them and characters of several bytes before
+  // them do not move the number.
   struct Case {
     const char* script;
     const char* token;
-    std::size_t position;
+    std::size_t number;
   };
-  for (const Case& c : std::vector<Case>{{"ab pick:x", "pick:x", 3},
-                                         {"wait:-1", "wait:-1", 0},
-                                         {"a b swipe:a:sideways", "swipe:a:sideways", 4},
-                                         {"hold:a:forever", "hold:a:forever", 0},
+  for (const Case& c : std::vector<Case>{{"ab pick:x", "pick:x", 2},
+                                         {"wait:-1", "wait:-1", 1},
+                                         {"a b swipe:a:sideways", "swipe:a:sideways", 3},
+                                         {"hold:a:forever", "hold:a:forever", 1},
                                          {"a rotate:upside", "rotate:upside", 2},
-                                         {"jump:1", "jump:1", 0},
+                                         {"jump:1", "jump:1", 1},
                                          {"a lift:one", "lift:one", 2},
-                                         {"host:away", "host:away", 0},
-                                         {"tap:", "tap:", 0},
+                                         {"host:away", "host:away", 1},
+                                         {"tap:", "tap:", 1},
+                                         {"  tap:符 \t\n pick:=你好   wait:x", "wait:x", 3},
                                          // A point is two finite numbers.
                                          {"a tap:@abc", "tap:@abc", 2},
-                                         {"hold:@1,inf:2", "hold:@1,inf:2", 0},
-                                         {"swipe:@,5:up", "swipe:@,5:up", 0},
+                                         {"hold:@1,inf:2", "hold:@1,inf:2", 1},
+                                         {"swipe:@,5:up", "swipe:@,5:up", 1},
                                          {"a double:@1,2,3", "double:@1,2,3", 2}}) {
     SCOPED_TRACE(c.script);
     auto parsed = parseSimScript(c.script);
     ASSERT_TRUE(parsed.error);
-    EXPECT_NE(parsed.error->find(std::string("\"") + c.token + "\""), std::string::npos)
+    EXPECT_EQ(parsed.error->find("step " + std::to_string(c.number) + " \"" + c.token + "\":"), 0u)
         << *parsed.error;
-    EXPECT_NE(parsed.error->find("position " + std::to_string(c.position)), std::string::npos)
-        << *parsed.error;
+  }
+  // A byte that is no UTF-8 is named with the step it stands in.
+  for (const auto& [script, number] : std::vector<std::pair<std::string, int>>{
+           {"\xff", 1}, {"ni\xffhao", 1}, {"你好 pick:=\xe4", 2}, {"a  b \t c\xc0", 3}}) {
+    SCOPED_TRACE(script);
+    auto parsed = parseSimScript(script);
+    ASSERT_TRUE(parsed.error);
+    EXPECT_TRUE(parsed.error->ends_with(" in step " + std::to_string(number))) << *parsed.error;
   }
 }
 
@@ -112,7 +121,7 @@ TEST_F(SimKeyboardTest, ScriptTapsKeysByTitleAndTagAndStopsAtTheFirstMissingKey)
 
   auto error = keyboard.runScript("a tap:hidden b");
   ASSERT_TRUE(error);
-  EXPECT_NE(error->find("position 2"), std::string::npos) << *error;
+  EXPECT_TRUE(error->starts_with("step 2: ")) << *error;
   EXPECT_NE(error->find("hidden"), std::string::npos) << *error;
   EXPECT_EQ(keyboard.hostText(), "ab 7a");
 }

@@ -433,7 +433,7 @@ std::optional<std::string> SimKeyboard::runSteps(const std::vector<SimStep>& ste
     // A signal asked for the end: the steps stop here, and the program ends in order.
     if (Termination::requested()) return std::nullopt;
     if (auto error = run(step)) {
-      return "step at position " + std::to_string(step.position) + ": " + *error;
+      return "step " + std::to_string(step.number) + ": " + *error;
     }
   }
   return std::nullopt;

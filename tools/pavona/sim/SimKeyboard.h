@@ -49,9 +49,9 @@ class SimKeyboard {
   std::string missingKey(const std::string& key);
   /// Runs one step; an error message when it could not be done.
   std::optional<std::string> run(const SimStep& step);
-  /// Runs a whole script; the first error, naming the step and its position.
+  /// Runs a whole script; the first error, naming the step by its number.
   std::optional<std::string> runScript(std::string_view script);
-  /// Runs parsed steps; the first error, naming the step and its position.
+  /// Runs parsed steps; the first error, naming the step by its number.
   std::optional<std::string> runSteps(const std::vector<SimStep>& steps);
   /// Lets what a touch started finish: background searches, their hand-back to the main
   /// loop and the layout that follows, as the phone would before the next touch.

@@ -54,6 +54,19 @@ std::optional<std::size_t> firstNonUtf8Byte(std::string_view text) {
   return std::nullopt;
 }
 
+constexpr std::string_view kSpaces = " \t\n";
+
+bool isSpace(char c) { return kSpaces.find(c) != std::string_view::npos; }
+
+// How many steps end before byte `at` of `script` (a step being a run of non-spaces).
+std::size_t stepsBefore(std::string_view script, std::size_t at) {
+  std::size_t steps = 0;
+  for (std::size_t i = 0; i < at; ++i) {
+    if (!isSpace(script[i]) && (i + 1 == script.size() || isSpace(script[i + 1]))) ++steps;
+  }
+  return steps;
+}
+
 }  // namespace
 
 bool isKeyPoint(std::string_view key) { return key.size() > 1 && key[0] == '@'; }
@@ -78,25 +91,27 @@ SimScriptResult parseSimScript(std::string_view script) {
   if (auto bad = firstNonUtf8Byte(script)) {
     char byte[8];
     std::snprintf(byte, sizeof byte, "0x%02X", static_cast<unsigned char>(script[*bad]));
-    result.error = "the script is not UTF-8 text: byte " + std::string(byte) + " at position " +
-                   std::to_string(*bad);
+    result.error = "the script is not UTF-8 text: byte " + std::string(byte) + " in step " +
+                   std::to_string(stepsBefore(script, *bad) + 1);
     return result;
   }
   std::size_t pos = 0;
+  std::size_t number = 0;
   while (pos < script.size()) {
-    if (script[pos] == ' ' || script[pos] == '\t' || script[pos] == '\n') {
+    if (isSpace(script[pos])) {
       ++pos;
       continue;
     }
-    std::size_t end = script.find_first_of(" \t\n", pos);
+    std::size_t end = script.find_first_of(kSpaces, pos);
     if (end == std::string_view::npos) end = script.size();
     const std::string_view token = script.substr(pos, end - pos);
+    ++number;
     auto fail = [&](const std::string& why) {
-      result.error = "step \"" + platform::Log::escape(token) + "\" at position " +
-                     std::to_string(pos) + ": " + why;
+      result.error =
+          "step " + std::to_string(number) + " \"" + platform::Log::escape(token) + "\": " + why;
     };
     SimStep step;
-    step.position = pos;
+    step.number = number;
     const auto parts = splitColon(token, 3);
     const std::string_view verb = parts[0];
     const std::string_view arg = parts.size() > 1 ? parts[1] : std::string_view{};

@@ -30,11 +30,11 @@ struct SimStep {
   std::string text;  // key title or "#TAG", letters to type, candidate text, rotation, path
   int index = 0;
   double seconds = 0;
-  std::string direction;     // "left", "right", "up", "down"
-  std::size_t position = 0;  // byte offset of the token in the script, for messages
+  std::string direction;   // "left", "right", "up", "down"
+  std::size_t number = 0;  // its place in the script, from 1, for messages
 };
 
-/// The outcome of parsing: the steps, or the first error naming its token and position.
+/// The outcome of parsing: the steps, or the first error naming its token and its step number.
 struct SimScriptResult {
   std::vector<SimStep> steps;
   std::optional<std::string> error;
