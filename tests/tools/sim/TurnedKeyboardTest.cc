@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <tuple>
 #include <utility>
@@ -18,10 +19,16 @@
 
 #include <gtest/gtest.h>
 
+#include "keyboard/data/KLNineKeyWord.h"
+#include "keyboard/data/KLUserDictOperate.h"
 #include "keyboard/host/KLIPadInputView.h"
 #include "keyboard/host/KLKeyboardBaseView.h"
+#include "keyboard/host/KLMailView.h"
+#include "keyboard/host/KLTimeView.h"
 #include "platform/Bitmap.h"
 #include "platform/Button.h"
+#include "platform/Clock.h"
+#include "platform/Label.h"
 #include "platform/Renderer.h"
 #include "platform/Scene.h"
 #include "platform/Screen.h"
@@ -156,6 +163,76 @@ TEST_P(TurnedKeyboardTest, AFingerHeldThroughATurnLetsGoAndEntersNothing) {
           << keyboard.harness().textField().insertions().front();
       EXPECT_TRUE(keyboard.harness().driver().dispatcher().activeTouchIds().empty()) << script;
     }
+  }
+}
+
+// The first shown label below `view` whose text `wanted` accepts, or empty.
+std::string shownText(const View& view, const std::function<bool(const std::string&)>& wanted) {
+  if (!shown(view)) return {};
+  if (const auto* label = dynamic_cast<const platform::Label*>(&view))
+    if (wanted(label->text())) return label->text();
+  for (const auto& sub : view.subviews())
+    if (std::string text = shownText(*sub, wanted); !text.empty()) return text;
+  return {};
+}
+
+// How many time, date or contact pop-ups show below `view`.
+int shownPopUps(const View& view) {
+  if (!shown(view)) return 0;
+  int count = dynamic_cast<const KLTimeView*>(&view) || dynamic_cast<const KLMailView*>(&view);
+  for (const auto& sub : view.subviews()) count += shownPopUps(*sub);
+  return count;
+}
+
+// A time, date or contact candidate opens its pop-up over the key panel; a turn closes it,
+// as it closes the lists the bar opened, and enters nothing.
+TEST_P(TurnedKeyboardTest, APopUpClosesOnATurn) {
+  struct PopUp {
+    const char* name;
+    const char* panel;
+    const char* keys;
+    bool (*candidate)(const std::string&);  // the candidate that opens it
+    bool landscape;                         // turned from landscape upright, or the other way
+  };
+  const PopUp popUps[] = {
+      {"time", "qwerty", "shijian",
+       [](const std::string& t) { return t.size() == 5 && t[2] == ':'; }, false},
+      {"date", "qwerty", "riqi",
+       [](const std::string& t) { return t.find("月") != std::string::npos; }, true},
+      {"time", "ninekey", "type:7445426",
+       [](const std::string& t) { return t.size() == 5 && t[2] == ':'; }, true},
+      {"date", "ninekey", "type:7474",
+       [](const std::string& t) { return t.find("月") != std::string::npos; }, false},
+      {"contact", "qwerty", "zhangsan", [](const std::string& t) { return t == "张三"; }, true},
+  };
+  for (const PopUp& popUp : popUps) {
+    ShippedKeyboard keyboard({GetParam(), popUp.landscape, popUp.panel});
+    const View& root = keyboard.harness().inputView();
+    std::string steps = keyboard.simOptions() + " (" + popUp.name + ")";
+    // A person the contacts import stored, with a phone number.
+    ASSERT_TRUE(
+        KLUserDictOperate::insertDataToWordList({"张三", 1, "zhangsan", -1, platform::Clock::now(),
+                                                 "zhang'san", KLWordDataType::kContactName},
+                                                0));
+    ASSERT_TRUE(KLUserDictOperate::insertDataToWordList(
+        {"张三:13800000000", 1, "zhangsan", -1, platform::Clock::now(), "zhang'san",
+         KLWordDataType::kContactPhone},
+        0));
+    auto error = keyboard.sim().runScript(popUp.keys);
+    ASSERT_FALSE(error) << steps << " " << popUp.keys << ": " << *error;
+    const std::string candidate = shownText(root, popUp.candidate);
+    ASSERT_FALSE(candidate.empty()) << steps << " " << popUp.keys << ": no such candidate";
+    const std::string pick = "pick:=" + candidate;
+    steps += std::string(" ") + popUp.keys + " " + pick;
+    error = keyboard.sim().runScript(pick);
+    ASSERT_FALSE(error) << steps << ": " << *error;
+    ASSERT_EQ(shownPopUps(root), 1) << steps << ": the pop-up does not open";
+    const auto entered = keyboard.harness().textField().insertions().size();
+    error = keyboard.sim().runScript("rotate");
+    ASSERT_FALSE(error) << steps << " rotate: " << *error;
+    EXPECT_EQ(shownPopUps(root), 0) << steps << " rotate: the pop-up stays open";
+    EXPECT_EQ(keyboard.harness().textField().insertions().size(), entered)
+        << steps << " rotate: the turn entered text";
   }
 }
 
