@@ -327,6 +327,30 @@ void keep(const Picture& shown, const Picture& wanted, const std::string& what) 
         << picture->png;
 }
 
+// On a tablet a composition's card and the open grid's header keep their logo, corner mark and
+// edge line where the turn left them, a mark too small for the sweep's share: turned, the
+// picture is the one of the composition begun straight, pixel for pixel.
+class TurnedTabletTest : public TurnedKeyboardTest {};
+
+TEST_P(TurnedTabletTest, ACompositionTurnedPaintsAsBegunStraight) {
+  for (const char* keys : {"nihao", "nihao tap:expand"}) {
+    for (bool landscape : {false, true}) {
+      ShippedKeyboard straight({GetParam(), !landscape, "qwerty"});
+      auto error = straight.sim().runScript(keys);
+      ASSERT_FALSE(error) << straight.simOptions() << " " << keys << ": " << *error;
+      ShippedKeyboard turned({GetParam(), landscape, "qwerty"});
+      const std::string script =
+          std::string(keys) + (landscape ? " rotate:portrait" : " rotate:landscape");
+      error = turned.sim().runScript(script);
+      ASSERT_FALSE(error) << turned.simOptions() << " " << script << ": " << *error;
+      const Picture shown = picture(turned), wanted = picture(straight);
+      const double share = differingShare(shown.pixels, wanted.pixels);
+      if (share > 0) keep(shown, wanted, GetParam() + " " + script);
+      EXPECT_EQ(share, 0) << turned.simOptions() << " " << script;
+    }
+  }
+}
+
 class TurnedStateTest : public testing::TestWithParam<std::tuple<std::string, int>> {
  protected:
   ~TurnedStateTest() override { platform::Environment::reset(); }
@@ -398,6 +422,10 @@ INSTANTIATE_TEST_SUITE_P(EveryDevice, TurnedStateTest,
                            return std::get<0>(info.param) + "_" +
                                   std::to_string(std::get<1>(info.param));
                          });
+
+INSTANTIATE_TEST_SUITE_P(EveryTablet, TurnedTabletTest,
+                         testing::ValuesIn(platform::tabletDevices()),
+                         [](const auto& info) { return info.param; });
 
 INSTANTIATE_TEST_SUITE_P(EveryDevice, TurnedKeyboardTest,
                          testing::ValuesIn(platform::deviceProfileNames()),
