@@ -223,6 +223,14 @@ void KLCandidateView::resetSettingBtn() {
   const double g = big ? 12 : 8, m = big ? 7 : 3;
   const double B = frame().width();
   const double h = wordLishView().frame().height();
+  // The row's height follows the bar's (a turn, or the panel English came from, changes it):
+  // the keys fill it and the logo and the rule stay centred in it.
+  for (const auto& b : {keyboardBtn_, settingBtn_, btnEmoji_, promotionBtn_}) {
+    UV::setTop(*b, 0);
+    UV::setHeight(*b, h);
+  }
+  if (bigLogoBtn_) UV::setTop(*bigLogoBtn_, (h - bigLogoBtn_->frame().height()) / 2);
+  if (separatorLine_) separatorLine_->frame.origin.y = h / 2 - 12.5;
   UV::setLeft(*keyboardBtn_, B - keyboardBtn_->frame().width() - m);
   settingLayer_->frame = {keyboardBtn_->frame().origin.x - m, h / 2 - 12.5,
                           KLCandidateMetrics::onePixel(), 25};

@@ -1,5 +1,6 @@
 #include "keyboard/candidates/KLFirstCandidateButton.h"
 
+#include <cmath>
 #include <iterator>
 #include <optional>
 
@@ -198,6 +199,23 @@ void KLFirstCandidateButton::placeSmallLogo() {
 
 void KLFirstCandidateButton::centreLogo() { logoImageView_->setCenter(bounds().center()); }
 
+void KLFirstCandidateButton::keepLogoPlace(const Rect& old) {
+  // A turn resizes the card: the logo stays centred or in the lower right corner, and the
+  // line at the right edge stays at the edge.
+  const Rect logo = logoImageView_->frame();
+  const Rect b = bounds();
+  if (std::abs(logo.center().x - old.center().x) < 0.5 &&
+      std::abs(logo.center().y - old.center().y) < 0.5) {
+    centreLogo();
+  } else if (std::abs(logo.maxX() - (old.width() - 5)) < 0.5 &&
+             std::abs(logo.maxY() - (old.height() - 5)) < 0.5) {
+    logoImageView_->setFrame({b.width() - 5 - logo.width(), b.height() - 5 - logo.height(),
+                              logo.width(), logo.height()});
+  }
+  if (logoSeperatorLine_)
+    logoSeperatorLine_->frame.origin.x = b.width() - KLCandidateMetrics::onePixel();
+}
+
 bool KLFirstCandidateButton::bothLabelsHaveText() const {
   return !pinyinLabel_->text().empty() && !hanziLabel_->text().empty();
 }
@@ -392,9 +410,11 @@ void KLFirstCandidateButton::updatePinyinLabel(const std::optional<std::string>&
 }
 
 void KLFirstCandidateButton::setFrame(const Rect& frame) {
+  const Rect old = bounds();
   Button::setFrame(frame);
   if (!pinyinLabel_ || !hanziLabel_) return;
   const double w = bounds().width();
+  if (logoImageView_ && (old.width() != w || old.height() != bounds().height())) keepLogoPlace(old);
   if (showingState_ == KLFirstCandidateState::kNineKeyExpanded) {
     pinyinLabel_->setFrame({0, 0, w, KLCandidateMetrics::rowHeight()});
     if (orangeSeparatorLine_) {

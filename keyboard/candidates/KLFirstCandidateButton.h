@@ -71,6 +71,8 @@ class KLFirstCandidateButton : public platform::Button {
   platform::Rect shortSeparatorFrame() const;
   void placeSmallLogo();
   void centreLogo();
+  /// After a resize from `old` bounds: the logo and the edge line keep their places.
+  void keepLogoPlace(const platform::Rect& old);
   void placeLogoForState();
   bool bothLabelsHaveText() const;
 

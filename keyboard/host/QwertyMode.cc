@@ -97,7 +97,9 @@ QwertyModeLooks looksOf(const QwertyMode& mode) {
   return {
       .composes = chinese,
       .shiftKey = !chinese,
-      .atKey = mode.language == QwertyLanguage::kEnglish,
+      // English entered from the nine-key panel shows "@" as it is first laid out; a later
+      // relayout (a turn, a list closing) hid it.
+      .atKey = !chinese,
       .chineseArea = mode.language != QwertyLanguage::kEnglish,
       .pointTitle = chinese ? " 。" : ".",
       .spaceTitle = chinese ? "空格" : "space",

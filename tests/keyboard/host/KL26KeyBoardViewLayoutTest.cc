@@ -250,7 +250,7 @@ TEST_F(KL26KeyBoardViewLayoutTest, RelayoutsDoNotDrift) {
 }
 
 // English entered from the nine-key panel keeps the panel's size, takes the one bar row and
-// hides the "@" key; a relayout also removes the mail list's close key.
+// keeps the "@" key; a relayout also removes the mail list's close key.
 TEST_F(KL26KeyBoardViewLayoutTest, NineKeyEnglishRelayoutKeepsTheFrame) {
   useDevice(DeviceProfile::iPhone6());
   auto panel = makePanel(0);
@@ -261,8 +261,9 @@ TEST_F(KL26KeyBoardViewLayoutTest, NineKeyEnglishRelayoutKeepsTheFrame) {
   panel->resetLayoutByLandscape(false);
   EXPECT_EQ(panel->frame(), (Rect{0, 0, 375, 280}));
   EXPECT_NEAR(panel->candidateHeight(), 45, kTol);
-  EXPECT_TRUE(panel->atBtn()->isHidden());
-  EXPECT_FALSE(panel->atBtn()->isEnabled());
+  // As in the panel's first layout: a relayout (a turn) hid it.
+  EXPECT_FALSE(panel->atBtn()->isHidden());
+  EXPECT_TRUE(panel->atBtn()->isEnabled());
   EXPECT_EQ(panel->atCloseBtn(), nullptr);
 }
 

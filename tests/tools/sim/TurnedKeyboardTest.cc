@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <tuple>
 #include <utility>
@@ -18,10 +19,16 @@
 
 #include <gtest/gtest.h>
 
+#include "keyboard/data/KLNineKeyWord.h"
+#include "keyboard/data/KLUserDictOperate.h"
 #include "keyboard/host/KLIPadInputView.h"
 #include "keyboard/host/KLKeyboardBaseView.h"
+#include "keyboard/host/KLMailView.h"
+#include "keyboard/host/KLTimeView.h"
 #include "platform/Bitmap.h"
 #include "platform/Button.h"
+#include "platform/Clock.h"
+#include "platform/Label.h"
 #include "platform/Renderer.h"
 #include "platform/Scene.h"
 #include "platform/Screen.h"
@@ -159,6 +166,76 @@ TEST_P(TurnedKeyboardTest, AFingerHeldThroughATurnLetsGoAndEntersNothing) {
   }
 }
 
+// The first shown label below `view` whose text `wanted` accepts, or empty.
+std::string shownText(const View& view, const std::function<bool(const std::string&)>& wanted) {
+  if (!shown(view)) return {};
+  if (const auto* label = dynamic_cast<const platform::Label*>(&view))
+    if (wanted(label->text())) return label->text();
+  for (const auto& sub : view.subviews())
+    if (std::string text = shownText(*sub, wanted); !text.empty()) return text;
+  return {};
+}
+
+// How many time, date or contact pop-ups show below `view`.
+int shownPopUps(const View& view) {
+  if (!shown(view)) return 0;
+  int count = dynamic_cast<const KLTimeView*>(&view) || dynamic_cast<const KLMailView*>(&view);
+  for (const auto& sub : view.subviews()) count += shownPopUps(*sub);
+  return count;
+}
+
+// A time, date or contact candidate opens its pop-up over the key panel; a turn closes it,
+// as it closes the lists the bar opened, and enters nothing.
+TEST_P(TurnedKeyboardTest, APopUpClosesOnATurn) {
+  struct PopUp {
+    const char* name;
+    const char* panel;
+    const char* keys;
+    bool (*candidate)(const std::string&);  // the candidate that opens it
+    bool landscape;                         // turned from landscape upright, or the other way
+  };
+  const PopUp popUps[] = {
+      {"time", "qwerty", "shijian",
+       [](const std::string& t) { return t.size() == 5 && t[2] == ':'; }, false},
+      {"date", "qwerty", "riqi",
+       [](const std::string& t) { return t.find("月") != std::string::npos; }, true},
+      {"time", "ninekey", "type:7445426",
+       [](const std::string& t) { return t.size() == 5 && t[2] == ':'; }, true},
+      {"date", "ninekey", "type:7474",
+       [](const std::string& t) { return t.find("月") != std::string::npos; }, false},
+      {"contact", "qwerty", "zhangsan", [](const std::string& t) { return t == "张三"; }, true},
+  };
+  for (const PopUp& popUp : popUps) {
+    ShippedKeyboard keyboard({GetParam(), popUp.landscape, popUp.panel});
+    const View& root = keyboard.harness().inputView();
+    std::string steps = keyboard.simOptions() + " (" + popUp.name + ")";
+    // A person the contacts import stored, with a phone number.
+    ASSERT_TRUE(
+        KLUserDictOperate::insertDataToWordList({"张三", 1, "zhangsan", -1, platform::Clock::now(),
+                                                 "zhang'san", KLWordDataType::kContactName},
+                                                0));
+    ASSERT_TRUE(KLUserDictOperate::insertDataToWordList(
+        {"张三:13800000000", 1, "zhangsan", -1, platform::Clock::now(), "zhang'san",
+         KLWordDataType::kContactPhone},
+        0));
+    auto error = keyboard.sim().runScript(popUp.keys);
+    ASSERT_FALSE(error) << steps << " " << popUp.keys << ": " << *error;
+    const std::string candidate = shownText(root, popUp.candidate);
+    ASSERT_FALSE(candidate.empty()) << steps << " " << popUp.keys << ": no such candidate";
+    const std::string pick = "pick:=" + candidate;
+    steps += std::string(" ") + popUp.keys + " " + pick;
+    error = keyboard.sim().runScript(pick);
+    ASSERT_FALSE(error) << steps << ": " << *error;
+    ASSERT_EQ(shownPopUps(root), 1) << steps << ": the pop-up does not open";
+    const auto entered = keyboard.harness().textField().insertions().size();
+    error = keyboard.sim().runScript("rotate");
+    ASSERT_FALSE(error) << steps << " rotate: " << *error;
+    EXPECT_EQ(shownPopUps(root), 0) << steps << " rotate: the pop-up stays open";
+    EXPECT_EQ(keyboard.harness().textField().insertions().size(), entered)
+        << steps << " rotate: the turn entered text";
+  }
+}
+
 // ---- Every state, turned and turned back -------------------------------------------------
 
 // A pixel differs when a channel differs by more than this; a picture differs when more than
@@ -223,14 +300,7 @@ const TurnedState kStates[] = {
     {"26-key quick settings", "qwerty", "tap:settings", ""},
     {"26-key held card", "qwerty", "press:p wait:1", ""},
     {"nine-key", "ninekey", "", nullptr},
-    {"nine-key English",
-     "ninekey",
-     "tap:中",
-     nullptr,
-     {"iphone6", "iphone6plus"},
-     "the bar's function keys sit 2 to 3 pt lower than set up straight",
-     {"ipad", "ipadmini"},
-     "the tablet's panel hides \"@\" after a turn, and delete reaches over its place"},
+    {"nine-key English", "ninekey", "tap:中", nullptr},
     {"nine-key composing", "ninekey", "type:64426", nullptr},
     {"nine-key grid", "ninekey", "type:64426 tap:expand", nullptr},
     {"nine-key symbols", "ninekey", "tap:符", ""},
@@ -255,6 +325,30 @@ void keep(const Picture& shown, const Picture& wanted, const std::string& what) 
   for (const auto& [picture, suffix] : {std::pair{&shown, "-shown.png"}, {&wanted, "-wanted.png"}})
     std::ofstream(std::filesystem::path(folder) / (name + suffix), std::ios::binary)
         << picture->png;
+}
+
+// On a tablet a composition's card and the open grid's header keep their logo, corner mark and
+// edge line where the turn left them, a mark too small for the sweep's share: turned, the
+// picture is the one of the composition begun straight, pixel for pixel.
+class TurnedTabletTest : public TurnedKeyboardTest {};
+
+TEST_P(TurnedTabletTest, ACompositionTurnedPaintsAsBegunStraight) {
+  for (const char* keys : {"nihao", "nihao tap:expand"}) {
+    for (bool landscape : {false, true}) {
+      ShippedKeyboard straight({GetParam(), !landscape, "qwerty"});
+      auto error = straight.sim().runScript(keys);
+      ASSERT_FALSE(error) << straight.simOptions() << " " << keys << ": " << *error;
+      ShippedKeyboard turned({GetParam(), landscape, "qwerty"});
+      const std::string script =
+          std::string(keys) + (landscape ? " rotate:portrait" : " rotate:landscape");
+      error = turned.sim().runScript(script);
+      ASSERT_FALSE(error) << turned.simOptions() << " " << script << ": " << *error;
+      const Picture shown = picture(turned), wanted = picture(straight);
+      const double share = differingShare(shown.pixels, wanted.pixels);
+      if (share > 0) keep(shown, wanted, GetParam() + " " + script);
+      EXPECT_EQ(share, 0) << turned.simOptions() << " " << script;
+    }
+  }
 }
 
 class TurnedStateTest : public testing::TestWithParam<std::tuple<std::string, int>> {
@@ -328,6 +422,10 @@ INSTANTIATE_TEST_SUITE_P(EveryDevice, TurnedStateTest,
                            return std::get<0>(info.param) + "_" +
                                   std::to_string(std::get<1>(info.param));
                          });
+
+INSTANTIATE_TEST_SUITE_P(EveryTablet, TurnedTabletTest,
+                         testing::ValuesIn(platform::tabletDevices()),
+                         [](const auto& info) { return info.param; });
 
 INSTANTIATE_TEST_SUITE_P(EveryDevice, TurnedKeyboardTest,
                          testing::ValuesIn(platform::deviceProfileNames()),
