@@ -11,6 +11,8 @@
 #include <sys/eventfd.h>
 #include <unistd.h>
 
+#include "platform/HomeLock.h"
+
 namespace pavona::platform {
 namespace {
 
@@ -62,6 +64,8 @@ void Termination::request(int signal) {
     while (::write(fd, &one, sizeof one) < 0 && errno == EINTR) {
     }
   }
+  // From here the end's writes share one bounded wait for locks a stopped program holds.
+  HomeLock::ending();
   // Nothing more: the signal may come while the program's statics go, and the waits that
   // end a command watch requested() or the descriptor (the run loop's within a moment).
 }
