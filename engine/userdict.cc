@@ -255,12 +255,13 @@ int UserDict::commit_bytes(const std::vector<uint8_t>& bytes, const Stamp& expec
                            Stamp* written) {
   if (const UserDictFiles& files = given_files(); files.commit_if) {
     std::string error;
-    const int result = files.commit_if(path_, bytes,
-                                       [&] {
-                                         save_step("written");
-                                         return stamp_of(path_) == expected;
-                                       },
-                                       &error);
+    const int result = files.commit_if(
+        path_, bytes,
+        [&] {
+          save_step("written");
+          return stamp_of(path_) == expected;
+        },
+        &error);
     if (result < 0) save_failure_ = error;
     // Under the lock: the file now is the one just written.
     if (result > 0) *written = stamp_of(path_);
@@ -638,7 +639,8 @@ void UserDict::write_journal() {
   struct stat st {};
   bool written = false;
   if (const UserDictFiles& files = given_files(); files.commit_if) {
-    written = files.commit_if(journal, file_bytes(), [] { return true; }, &error) > 0;
+    written = files.commit_if(
+                  journal, file_bytes(), [] { return true; }, &error) > 0;
   } else {
     written = write_temporary(journal, file_bytes(), &tmp, &st, &error) &&
               std::rename(tmp.c_str(), journal.c_str()) == 0;

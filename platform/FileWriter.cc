@@ -76,8 +76,17 @@ bool ownTemporaryOf(const std::string& name, const std::string& stem) {
 }
 
 // Removes the per-process temporaries of `temporary` that no live writer holds: those of
-// writers killed mid-write. `mine` (the one being written) stays.
-void clearLeftovers(const fs::path& temporary, int mine) {
+// writers killed mid-write. `mine` (the one being written) stays. Once a process for each
+// temporary, and at each write through a name of its own: a killed writer's leftover is
+// cleared by the next program's first write, and a folder of many files is not read at
+// every write.
+void clearLeftovers(const fs::path& temporary, int mine, bool always) {
+  static std::mutex mutex;
+  static auto* cleared = new std::set<std::string>;  // files may be written while statics go
+  {
+    std::lock_guard lock(mutex);
+    if (!cleared->insert(temporary.string()).second && !always) return;
+  }
   const fs::path folder = temporary.has_parent_path() ? temporary.parent_path() : fs::path(".");
   const std::string stem = temporary.filename().string();
   std::error_code ec;
@@ -119,7 +128,7 @@ FileWriter::FileWriter(Path target, Path temporary)
     const Cleared cleared = clearTemporary(shared);
     if (cleared == Cleared::Free && take(shared)) {
       HomeLock::markHeld(name, false);
-      clearLeftovers(shared, fd_);
+      clearLeftovers(shared, fd_, false);
       return;
     }
     if (!error_.empty()) return;
@@ -134,7 +143,7 @@ FileWriter::FileWriter(Path target, Path temporary)
     Path own = shared;
     own += "." + std::to_string(::getpid()) + "." + std::to_string(++sequence);
     if (take(own)) {
-      clearLeftovers(shared, fd_);
+      clearLeftovers(shared, fd_, true);
       return;
     }
     if (!error_.empty()) return;

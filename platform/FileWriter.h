@@ -17,9 +17,10 @@ namespace pavona::platform {
 /// stands at the name (a folder) the write goes through a temporary of its own beside it,
 /// "<temporary>.<pid>.<n>", the next free such name, as do later writes of that file until its
 /// temporary is free again (nothing waits without end, and no write is lost). Temporaries of
-/// that form that no live writer holds (a killed writer's) are cleared by the next write. The file's own name is replaced
-/// by the rename, never written through: a link there is replaced, not followed. A crash
-/// leaves the old file or the new one, never a torn one. Not thread-safe per object.
+/// that form that no live writer holds (a killed writer's) are cleared by the next write. The
+/// file's own name is replaced by the rename, never written through: a link there is replaced, not
+/// followed. A crash leaves the old file or the new one, never a torn one. Not thread-safe per
+/// object.
 class FileWriter {
  public:
   using Path = std::filesystem::path;

@@ -70,6 +70,7 @@ HomeLock::HomeLock(const std::filesystem::path& path, Wait wait, const std::stri
                : ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
   // A link at a lock file's name is never followed: it is replaced by the lock file.
   if (fd_ < 0 && errno == ELOOP && ::unlink(path.c_str()) == 0) {
+    Log::warning("files", path.filename().string() + " was a link: removed, not followed");
     fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
   }
   if (fd_ < 0) {
@@ -77,8 +78,8 @@ HomeLock::HomeLock(const std::filesystem::path& path, Wait wait, const std::stri
     return;
   }
   const std::string name = path.string();
-  const auto deadline = Clock::now() + (wait == Wait::Never ? Clock::duration::zero()
-                                                             : waitFor(name));
+  const auto deadline =
+      Clock::now() + (wait == Wait::Never ? Clock::duration::zero() : waitFor(name));
   int error = 0;
   for (;;) {
     error = ::flock(fd_, LOCK_EX | LOCK_NB) == 0 ? 0 : errno;

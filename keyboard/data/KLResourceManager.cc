@@ -309,8 +309,8 @@ void KLResourceManager::transferResources(const std::function<bool()>& stop) {
   // Once another program's install was found holding the lock, it is not waited for again
   // in this process: each appearance would pay the wait.
   const bool deferredBefore = installDeferred_;
-  InstallLock lock(documents,
-                   deferredBefore ? platform::HomeLock::Wait::Never : platform::HomeLock::Wait::Bounded);
+  InstallLock lock(documents, deferredBefore ? platform::HomeLock::Wait::Never
+                                             : platform::HomeLock::Wait::Bounded);
   installDeferred_ = lock.busy();
   if (lock.busy()) {
     // What is in place is used, and the bundle's copy of a shipped file not there yet is read

@@ -319,8 +319,8 @@ void KLEmojiHomeView::saveHistoryEmoji() {
       return;
     }
   }
-  Log::warning("expressions", std::string("could not store ") + kListFile +
-                                  ": other programs kept replacing it");
+  Log::warning("expressions",
+               std::string("could not store ") + kListFile + ": other programs kept replacing it");
 }
 
 PAVONA_EMOJI_PAGE(KLEmojiHomeView, &makePage)
