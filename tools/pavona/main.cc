@@ -439,6 +439,6 @@ int main(int argc, char** argv) {
               << (error == EBADF ? "standard output is closed" : std::strerror(error)) << "\n";
     if (status == 0) status = kFailed;
   }
-  if (Termination::requested()) status = 128 + Termination::signal();
+  if (const int signal = Termination::settle(); signal != 0) status = 128 + signal;
   return status;
 }
