@@ -5,6 +5,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -91,6 +92,7 @@ TEST(StoppedNeighbourTest, AnEndBesideItEndsWithTheSignalAndKeepsTheLearnedSente
                                              home.path() / "install");
   ASSERT_EQ(installed.status, 0) << installed.err;
   const std::string before = fileText(documents / "usr_dict.dat");
+  std::string choice;
   {
     HeldLocks held(home.path());
     ASSERT_TRUE(held.allHeld());
@@ -119,7 +121,7 @@ TEST(StoppedNeighbourTest, AnEndBesideItEndsWithTheSignalAndKeepsTheLearnedSente
     const std::string shown = fileText(out);
     const std::size_t at = shown.find("  你\n");
     const std::size_t start = shown.rfind('\n', at - 1) + 1;
-    const std::string choice = shown.substr(start + 2, at - start - 2) + "\n0\n";
+    choice = shown.substr(start + 2, at - start - 2) + "\n0\n";
     ASSERT_EQ(::write(input[1], choice.data(), choice.size()), std::ssize(choice));
     ASSERT_TRUE(waitUntil([&] { return fileText(out).find("= 你好世界") != std::string::npos; }))
         << fileText(out);
@@ -133,8 +135,9 @@ TEST(StoppedNeighbourTest, AnEndBesideItEndsWithTheSignalAndKeepsTheLearnedSente
     EXPECT_EQ(journals(documents).size(), 1u);
   }
   // The neighbour gone, the next program that saves takes the journal in.
+  std::ofstream(home.path() / "typed") << "nihaoshijie\n" << choice;
   auto next = testing_support::runShell(
-      "'" + program + "' '" + homeOption + "' sim --panel qwerty --script 'nihao pick:0'",
+      "{ '" + program + "' '" + homeOption + "' < '" + (home.path() / "typed").string() + "'; }",
       home.path() / "next");
   ASSERT_EQ(next.status, 0) << next.err;
   EXPECT_EQ(journals(documents), std::vector<std::string>{});
