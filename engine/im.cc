@@ -76,10 +76,12 @@ size_t changed_state(size_t count) {
 
 }  // namespace
 
-bool im_open_decoder(const char* fn_sys_dict, const char* fn_usr_dict) {
+bool im_open_decoder(const char* fn_sys_dict, const char* fn_usr_dict,
+                     const pavona::engine::UserDictFiles& files) {
   ImLock lock;
   // Checked before anything is destroyed: a bad call keeps the working decoder.
   if (fn_sys_dict == nullptr || fn_usr_dict == nullptr || slot_gone) return false;
+  pavona::engine::UserDict::set_files(files);
   auto& slot = decoder_slot();
   if (slot != nullptr) {
     slot->close();

@@ -11,6 +11,8 @@
 #include <mutex>
 #include <string>
 
+#include "engine/userdictfiles.h"
+
 using utf16_unit = char16_t;
 
 /// One nine-key pinyin string: zero-terminated, at most 40 letters.
@@ -45,7 +47,10 @@ class ImLock {
 
 }  // namespace pavona::engine
 
-bool im_open_decoder(const char* fn_sys_dict, const char* fn_usr_dict);
+/// Opens the decoder. `files`: the lock and the writer the user dictionary's saves go through
+/// (see UserDictFiles); empty, its own.
+bool im_open_decoder(const char* fn_sys_dict, const char* fn_usr_dict,
+                     const pavona::engine::UserDictFiles& files = {});
 /// Whether the open decoder runs without its user dictionary because the file is damaged
 /// (it is left untouched: what it holds is the caller's to keep).
 bool im_user_dict_damaged();

@@ -187,11 +187,17 @@ std::vector<std::string> journals_of(const std::string& path) {
 // wait.
 std::atomic<bool> g_lock_held_elsewhere{false};
 
+UserDictFiles& given_files() {
+  static auto* files = new UserDictFiles;  // saves may run while statics go
+  return *files;
+}
+
 // The lock every process takes to save the dictionary: an advisory lock on a file of its
-// own beside it (".usr_dict.dat.lock"), held while the object lives. A lock file that cannot
-// be had (a read-only folder, a link at its name) leaves the save to go on with its
-// conditional rename alone; a lock another program holds past two seconds (stopped or hung)
-// is `held_elsewhere()`: the save then does not write at all.
+// own beside it (".usr_dict.dat.lock"), held while the object lives, through the lock given by
+// set_files() where there is one. A lock file that cannot be had (a read-only folder, a link at
+// its name) leaves the save to go on with its conditional rename alone; a lock another program
+// holds past two seconds (stopped or hung) is `held_elsewhere()`: the save then does not write
+// at all.
 class SaveLock {
  public:
   explicit SaveLock(const std::string& path) {
@@ -199,6 +205,13 @@ class SaveLock {
     const std::string folder = slash == std::string::npos ? "" : path.substr(0, slash + 1);
     const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
     const std::string lock = folder + "." + name + ".lock";
+    if (const UserDictFiles& files = given_files(); files.lock) {
+      int state = -1;
+      hold_ = files.lock(lock, &state);
+      locked_ = state == 1;
+      held_elsewhere_ = state == 0;
+      return;
+    }
     fd_ = ::open(lock.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
     if (fd_ < 0) return;
     const int tries = g_lock_held_elsewhere.load() ? 1 : 200;  // 2 s
@@ -226,12 +239,49 @@ class SaveLock {
   bool held_elsewhere() const { return held_elsewhere_; }
 
  private:
+  std::shared_ptr<void> hold_;
   int fd_ = -1;
   bool locked_ = false;
   bool held_elsewhere_ = false;
 };
 
 }  // namespace
+
+void UserDict::set_files(UserDictFiles files) { given_files() = std::move(files); }
+
+const UserDictFiles& UserDict::files() { return given_files(); }
+
+int UserDict::commit_bytes(const std::vector<uint8_t>& bytes, const Stamp& expected,
+                           Stamp* written) {
+  if (const UserDictFiles& files = given_files(); files.commit_if) {
+    std::string error;
+    const int result = files.commit_if(
+        path_, bytes,
+        [&] {
+          save_step("written");
+          return stamp_of(path_) == expected;
+        },
+        &error);
+    if (result < 0) save_failure_ = error;
+    // Under the lock: the file now is the one just written.
+    if (result > 0) *written = stamp_of(path_);
+    return result;
+  }
+  std::string tmp;
+  std::string error;
+  struct stat st {};
+  if (!write_temporary(path_, bytes, &tmp, &st, &error)) {
+    save_failure_ = error;
+    return -1;
+  }
+  save_step("written");
+  bool changed = false;
+  if (commit_temporary(tmp, expected, &changed)) {
+    *written = Stamp{st.st_dev, st.st_ino, st.st_size, nanoseconds(st.st_mtim)};
+    return 1;
+  }
+  return changed ? 0 : -1;
+}
 
 UserDict::UserDict() : clock_([] { return static_cast<int64_t>(std::time(nullptr)); }) {}
 
@@ -326,18 +376,9 @@ bool UserDict::reset_file() {
     }
     const Stamp found =
         missing ? Stamp{} : Stamp{st.st_dev, st.st_ino, st.st_size, nanoseconds(st.st_mtim)};
-    std::string tmp;
-    std::string error;
-    if (!write_temporary(path_, empty, &tmp, &st, &error)) {
-      save_failure_ = error;
-      return false;
-    }
-    bool changed = false;
-    if (commit_temporary(tmp, found, &changed)) {
-      stamp_ = Stamp{st.st_dev, st.st_ino, st.st_size, nanoseconds(st.st_mtim)};
-      return validate_and_read(empty);
-    }
-    if (!changed) return false;
+    const int committed = commit_bytes(empty, found, &stamp_);
+    if (committed > 0) return validate_and_read(empty);
+    if (committed < 0) return false;
   }
   return false;
 }
@@ -596,8 +637,15 @@ void UserDict::write_journal() {
   std::string tmp;
   std::string error;
   struct stat st {};
-  if (write_temporary(journal, file_bytes(), &tmp, &st, &error) &&
-      std::rename(tmp.c_str(), journal.c_str()) == 0) {
+  bool written = false;
+  if (const UserDictFiles& files = given_files(); files.commit_if) {
+    written = files.commit_if(
+                  journal, file_bytes(), [] { return true; }, &error) > 0;
+  } else {
+    written = write_temporary(journal, file_bytes(), &tmp, &st, &error) &&
+              std::rename(tmp.c_str(), journal.c_str()) == 0;
+  }
+  if (written) {
     save_failure_ = "another program holds its lock: what was learned is kept in " +
                     journal.substr(journal.find_last_of('/') + 1) + " for the next save";
   } else {
@@ -671,19 +719,10 @@ bool UserDict::save_merged() {
       }
     }
     save_step("merged");
-    std::string tmp;
-    std::string error;
-    struct stat st {};
-    if (!write_temporary(path_, file_bytes(), &tmp, &st, &error)) {
-      save_failure_ = error;
-      return false;
-    }
-    save_step("written");
     // Renamed only over the file it merged, compared right before: one another writer put
     // there meanwhile (one that went on without the lock) is merged again first.
-    bool changed = false;
-    if (commit_temporary(tmp, stamp_, &changed)) {
-      stamp_ = Stamp{st.st_dev, st.st_ino, st.st_size, nanoseconds(st.st_mtim)};
+    const int committed = commit_bytes(file_bytes(), stamp_, &stamp_);
+    if (committed > 0) {
       take_base();
       generation_ = ++g_generation;
       g_last_write_generation.store(generation_);
@@ -692,7 +731,7 @@ bool UserDict::save_merged() {
       save_step("renamed");
       return true;
     }
-    if (!changed) return false;
+    if (committed < 0) return false;
   }
   save_failure_ = "cannot save " + path_ + ": other programs kept replacing it";
   return false;

@@ -21,6 +21,7 @@
 
 #include "engine/atomdictbase.h"
 #include "engine/dictdef.h"
+#include "engine/userdictfiles.h"
 
 namespace pavona::engine {
 
@@ -130,6 +131,9 @@ class UserDict : public AtomDictBase {
   /// through. The layer above says each cause once.
   using SaveReport = std::function<void(const std::string& failure)>;
   static void set_save_report(SaveReport report);
+  /// The lock and the writer every save of every object goes through from now on.
+  static void set_files(UserDictFiles files);
+  static const UserDictFiles& files();
 
  private:
   struct Info {
@@ -175,6 +179,10 @@ class UserDict : public AtomDictBase {
   // Renames the temporary over the file only if the file is still `expected` (none: nothing
   // stands there). *changed when it is not; the temporary is removed on failure.
   bool commit_temporary(const std::string& tmp, const Stamp& expected, bool* changed);
+  // Writes `bytes` as the whole file only while it is still `expected` (none: nothing stands
+  // there), through the writer given by set_files() or its own: 1 written (*written: the file
+  // now), 0 changed, -1 failed (save_failure_ says why). Calls the "written" step.
+  int commit_bytes(const std::vector<uint8_t>& bytes, const Stamp& expected, Stamp* written);
   static SaveStepHook& save_step_hook();
   static SaveReport& save_report();
   bool save_merged();

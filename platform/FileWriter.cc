@@ -10,12 +10,14 @@
 #include <set>
 #include <system_error>
 #include <thread>
+#include <utility>
 
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/HomeLock.h"
 #include "platform/Log.h"
 
 namespace pavona::platform {
@@ -30,61 +32,81 @@ bool samePathFile(const fs::path& path, int fd) {
          atPath.st_dev == open.st_dev && atPath.st_ino == open.st_ino;
 }
 
-// How long a writer waits for another that holds the temporary: a write takes milliseconds,
-// so longer means its holder is stopped or hung.
-constexpr auto kWait = std::chrono::seconds(2);
+enum class Cleared { Free, Held, Blocked };
 
-// Temporaries another writer held past the wait: not waited for again until one is taken, so
-// that one stopped program costs the others one wait.
-struct HeldTemporaries {
-  std::mutex mutex;
-  std::set<std::string> names;
-};
-
-HeldTemporaries& heldTemporaries() {
-  static auto* held = new HeldTemporaries;  // files may be written while statics go
-  return *held;
-}
-
-bool knownHeld(const fs::path& temporary) {
-  HeldTemporaries& held = heldTemporaries();
-  std::lock_guard lock(held.mutex);
-  return held.names.contains(temporary.string());
-}
-
-void markHeld(const fs::path& temporary, bool isHeld) {
-  HeldTemporaries& held = heldTemporaries();
-  std::lock_guard lock(held.mutex);
-  if (isHeld) {
-    held.names.insert(temporary.string());
-  } else {
-    held.names.erase(temporary.string());
-  }
-}
-
-// Removes what stands at the temporary's name: a link or a special file at once, a file of
-// an earlier writer once that writer let go of it (it holds a lock on its temporary while it
+// Clears what stands at a temporary's name: a link or a special file at once, a file of an
+// earlier writer once that writer let go of it (it holds a lock on its temporary while it
 // writes). The lock is taken on the file the path names: one renamed away or replaced meanwhile
-// is left alone. False while another writer holds the file.
-bool clearTemporary(const fs::path& temporary) {
+// is left alone. Held while another writer holds the file; Blocked where something cannot be
+// removed (a folder planted there).
+Cleared clearTemporary(const fs::path& temporary) {
   struct stat st {};
-  if (::lstat(temporary.c_str(), &st) != 0) return true;
+  if (::lstat(temporary.c_str(), &st) != 0) return Cleared::Free;
+  if (S_ISDIR(st.st_mode)) return Cleared::Blocked;
   if (!S_ISREG(st.st_mode)) {
     if (S_ISLNK(st.st_mode)) {
       Log::warning("files", temporary.filename().string() + " was a link: removed, not followed");
     }
-    ::unlink(temporary.c_str());
-    return true;
+    return ::unlink(temporary.c_str()) == 0 || errno == ENOENT ? Cleared::Free : Cleared::Blocked;
   }
   const int fd = ::open(temporary.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {
-    ::unlink(temporary.c_str());
-    return true;
+    return ::unlink(temporary.c_str()) == 0 || errno == ENOENT ? Cleared::Free : Cleared::Blocked;
   }
   const bool locked = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
   if (locked && samePathFile(temporary, fd)) ::unlink(temporary.c_str());
   ::close(fd);
-  return locked;
+  return locked ? Cleared::Free : Cleared::Held;
+}
+
+// Whether `name` is one of the per-process temporaries of `stem` ("<stem>.<pid>.<n>").
+bool ownTemporaryOf(const std::string& name, const std::string& stem) {
+  if (name.size() <= stem.size() + 1 || name.compare(0, stem.size(), stem) != 0 ||
+      name[stem.size()] != '.')
+    return false;
+  int dots = 0;
+  for (std::size_t i = stem.size() + 1; i < name.size(); ++i) {
+    if (name[i] == '.') {
+      if (name[i - 1] == '.' || ++dots > 1) return false;
+    } else if (name[i] < '0' || name[i] > '9') {
+      return false;
+    }
+  }
+  return dots == 1 && name.back() != '.';
+}
+
+// Removes the per-process temporaries of `temporary` that no live writer holds: those of
+// writers killed mid-write. `mine` (the one being written) stays. Once a process for each
+// temporary, and at each write through a name of its own: a killed writer's leftover is
+// cleared by the next program's first write, and a folder of many files is not read at
+// every write.
+void clearLeftovers(const fs::path& temporary, int mine, bool always) {
+  static std::mutex mutex;
+  static auto* cleared = new std::set<std::string>;  // files may be written while statics go
+  {
+    std::lock_guard lock(mutex);
+    if (!cleared->insert(temporary.string()).second && !always) return;
+  }
+  const fs::path folder = temporary.has_parent_path() ? temporary.parent_path() : fs::path(".");
+  const std::string stem = temporary.filename().string();
+  std::error_code ec;
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (!ownTemporaryOf(name, stem) || samePathFile(it->path(), mine)) continue;
+    clearTemporary(it->path());
+  }
+}
+
+// Writers whose failures were said, by target and cause: a failing disk is said once, not at
+// every save, until a write of that target goes through.
+struct SaidFailures {
+  std::mutex mutex;
+  std::set<std::pair<std::string, std::string>> said;
+};
+
+SaidFailures& saidFailures() {
+  static auto* said = new SaidFailures;  // files may be written while statics go
+  return *said;
 }
 
 std::string reason() { return std::strerror(errno); }
@@ -95,45 +117,79 @@ FileWriter::FileWriter(Path target, Path temporary)
     : target_(std::move(target)), temporary_(std::move(temporary)) {
   std::error_code ec;
   if (target_.has_parent_path()) fs::create_directories(target_.parent_path(), ec);
-  // Created only where nothing stands; a writer that lost its fresh temporary to another's
-  // clearing before it locked it creates it again. A temporary another writer holds is
-  // waited for a while; past that its holder is stopped or hung, and this writer writes
-  // through a temporary of its own instead, so that both writes land whole (the later
-  // rename wins, as it would in turn).
-  const auto deadline = std::chrono::steady_clock::now() + kWait;
-  const bool waitedBefore = knownHeld(temporary_);
-  while (fd_ < 0) {
-    const bool cleared = clearTemporary(temporary_);
-    if (cleared) {
-      const int fd =
-          ::open(temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-      if (fd < 0 && errno != EEXIST) {
-        fail("cannot create " + temporary_.string() + ": " + reason());
-        return;
-      }
-      if (fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0 && samePathFile(temporary_, fd)) {
-        fd_ = fd;
-        markHeld(temporary_, false);
-        return;
-      }
-      if (fd >= 0) ::close(fd);
+  // A temporary another writer holds is waited for a while; past that its holder is stopped
+  // or hung, and this writer writes through a temporary of its own instead, so that both
+  // writes land whole (the later rename wins, as it would in turn). Something that cannot be
+  // cleared from the name (a folder) is not waited for.
+  const Path shared = temporary_;
+  const std::string name = shared.string();
+  const auto deadline = std::chrono::steady_clock::now() + HomeLock::waitFor(name);
+  for (;;) {
+    const Cleared cleared = clearTemporary(shared);
+    if (cleared == Cleared::Free && take(shared)) {
+      HomeLock::markHeld(name, false);
+      clearLeftovers(shared, fd_, false);
+      return;
     }
-    if (waitedBefore || std::chrono::steady_clock::now() >= deadline) break;
-    if (!cleared) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    if (!error_.empty()) return;
+    if (cleared == Cleared::Blocked || std::chrono::steady_clock::now() >= deadline) break;
+    if (cleared == Cleared::Held) std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
-  markHeld(temporary_, true);
+  HomeLock::markHeld(name, true);
+  // Names of this process's own: what stands at one (planted there, or another writer's)
+  // is passed over for the next.
   static std::atomic<unsigned> sequence{0};
-  temporary_ += "." + std::to_string(::getpid()) + "." + std::to_string(++sequence);
-  fd_ = ::open(temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-  if (fd_ < 0) fail("cannot create " + temporary_.string() + ": " + reason());
+  for (int attempt = 0; attempt < 64; ++attempt) {
+    Path own = shared;
+    own += "." + std::to_string(::getpid()) + "." + std::to_string(++sequence);
+    if (take(own)) {
+      clearLeftovers(shared, fd_, true);
+      return;
+    }
+    if (!error_.empty()) return;
+  }
+  fail("cannot create a temporary beside " + target_.string(), "no free name");
+}
+
+// Creates `path` afresh and locks it; false with nothing said when something stands there
+// (or another writer's clearing took it first), false with the error remembered on any other
+// failure.
+bool FileWriter::take(const Path& path) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+  if (fd < 0) {
+    if (errno != EEXIST) {
+      const std::string why = reason();
+      fail("cannot create " + path.string() + ": " + why, why);
+    }
+    return false;
+  }
+  if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && samePathFile(path, fd)) {
+    fd_ = fd;
+    temporary_ = path;
+    return true;
+  }
+  ::close(fd);
+  return false;
 }
 
 FileWriter::~FileWriter() {
   if (!committed_) removeTemporary();
 }
 
-void FileWriter::fail(std::string_view what) {
-  if (error_.empty()) error_ = what;
+void FileWriter::fail(std::string_view what, std::string_view cause) {
+  if (!error_.empty()) return;
+  error_ = what;
+  cause_ = cause.empty() ? what : cause;
+}
+
+void FileWriter::report(std::string_view area) const {
+  if (error_.empty()) return;
+  SaidFailures& said = saidFailures();
+  {
+    std::lock_guard lock(said.mutex);
+    if (!said.said.emplace(target_.string(), cause_).second) return;
+  }
+  Log::error(area, error_);
 }
 
 void FileWriter::removeTemporary() {
@@ -151,7 +207,8 @@ bool FileWriter::write(const void* data, std::size_t size) {
     const ssize_t n = ::write(fd_, p, size);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
-      fail("cannot write " + temporary_.string() + ": " + (n < 0 ? reason() : "no space"));
+      const std::string why = n < 0 ? reason() : "no space";
+      fail("cannot write " + temporary_.string() + ": " + why, why);
       return false;
     }
     p += n;
@@ -173,7 +230,10 @@ bool FileWriter::commit(bool replace) {
     removeTemporary();
     return false;
   }
-  if (::fsync(fd_) != 0) fail("cannot write " + temporary_.string() + ": " + reason());
+  if (::fsync(fd_) != 0) {
+    const std::string why = reason();
+    fail("cannot write " + temporary_.string() + ": " + why, why);
+  }
   // Renamed while still locked, so that no other writer clears it in between.
   if (ok() && !samePathFile(temporary_, fd_)) fail("lost " + temporary_.string());
   if (ok()) {
@@ -182,7 +242,8 @@ bool FileWriter::commit(bool replace) {
                                               target_.c_str(), RENAME_NOREPLACE);
     if (renamed != 0) {
       targetExisted_ = !replace && errno == EEXIST;
-      fail("cannot write " + target_.string() + ": " + reason());
+      const std::string why = reason();
+      fail("cannot write " + target_.string() + ": " + why, why);
     }
   }
   if (!ok()) {
@@ -192,6 +253,9 @@ bool FileWriter::commit(bool replace) {
   committed_ = true;
   ::close(fd_);
   fd_ = -1;
+  SaidFailures& said = saidFailures();
+  std::lock_guard lock(said.mutex);
+  std::erase_if(said.said, [this](const auto& entry) { return entry.first == target_.string(); });
   return true;
 }
 
@@ -199,7 +263,7 @@ bool FileWriter::writeFile(const Path& target, std::string_view bytes, const Pat
   FileWriter writer(target, temporary);
   writer.write(bytes);
   if (writer.commit()) return true;
-  Log::error("files", writer.error());
+  writer.report("files");
   return false;
 }
 

@@ -12,12 +12,15 @@ namespace pavona::platform {
 /// (O_CREAT | O_EXCL | O_NOFOLLOW, so nothing that stands at the temporary's name is followed
 /// or written through), synced, then renamed over the file. A leftover temporary (of a killed
 /// writer, or a link planted there) is removed first, without following it; a temporary
-/// another writer still writes is waited for, never taken: two seconds at most, and past that
-/// (its writer stopped or hung) the write goes through a temporary of its own beside it, named
-/// after the process, as do later writes of that file until its temporary is free again
-/// (nothing waits without end, and no write is lost). The file's own name is replaced
-/// by the rename, never written through: a link there is replaced, not followed. A crash
-/// leaves the old file or the new one, never a torn one. Not thread-safe per object.
+/// another writer still writes is waited for, never taken: two seconds at most (HomeLock's
+/// wait), and past that (its writer stopped or hung) or where something that cannot be removed
+/// stands at the name (a folder) the write goes through a temporary of its own beside it,
+/// "<temporary>.<pid>.<n>", the next free such name, as do later writes of that file until its
+/// temporary is free again (nothing waits without end, and no write is lost). Temporaries of
+/// that form that no live writer holds (a killed writer's) are cleared by the next write. The
+/// file's own name is replaced by the rename, never written through: a link there is replaced, not
+/// followed. A crash leaves the old file or the new one, never a torn one. Not thread-safe per
+/// object.
 class FileWriter {
  public:
   using Path = std::filesystem::path;
@@ -50,6 +53,10 @@ class FileWriter {
 
   /// Writes `bytes` as the whole of `target` through `temporary`; a failure is logged in one
   /// line (area "files").
+  /// Says error() in one line (area `area`), once for each target and cause until a write of
+  /// that target goes through: a full disk is one line, not one at every save.
+  void report(std::string_view area) const;
+
   static bool writeFile(const Path& target, std::string_view bytes, const Path& temporary);
   /// Copies the file `from` (a source outside the home, such as the bundle's) as the whole of
   /// `target` through `temporary`. Not logged: `error` says what failed. `stop`, when set, is
@@ -59,7 +66,8 @@ class FileWriter {
                        const std::function<bool()>& stop = {});
 
  private:
-  void fail(std::string_view what);
+  void fail(std::string_view what, std::string_view cause = {});
+  bool take(const Path& path);
   void removeTemporary();
 
   Path target_;
@@ -69,6 +77,7 @@ class FileWriter {
   bool targetExisted_ = false;
   bool targetChanged_ = false;
   std::string error_;
+  std::string cause_;  // the error without its names, for report()
 };
 
 }  // namespace pavona::platform

@@ -7,9 +7,10 @@
 
 #include "platform/FileManager.h"
 #include "platform/FileWriter.h"
-#include "platform/FolderLock.h"
+#include "platform/HomeLock.h"
 #include "platform/Log.h"
 #include "platform/PropertyList.h"
+#include "platform/SaveSteps.h"
 
 namespace pavona::platform {
 namespace {
@@ -159,7 +160,7 @@ void SettingsStore::setAsideLocked(bool folderLocked) const {
       kind == FileKind::File ? snapshot_.identity() : FileManager::identityOf(file_);
   std::optional<std::filesystem::path> aside;
   if (identity) {
-    std::optional<FolderLock> lock;
+    std::optional<HomeLock> lock;
     if (!folderLocked) lock.emplace(file_.parent_path());
     aside = FileManager::setAside(file_, *identity);
   }
@@ -342,7 +343,7 @@ bool SettingsStore::saveLocked(std::string_view key,
   FileManager::createDirectory(file_.parent_path());
   // Stores of other processes on this file wait here, so no write falls between our read
   // and our rename.
-  FolderLock folder(file_.parent_path());
+  HomeLock folder(file_.parent_path());
   // Its holder (stopped, or slow) may rename what it merged at any moment: a write now would
   // be lost then, or lose what it holds. Our changes stay in memory for a later save.
   heldElsewhere_ = folder.heldElsewhere();
@@ -352,6 +353,7 @@ bool SettingsStore::saveLocked(std::string_view key,
   // folder) is merged again.
   for (int attempt = 0; attempt < kSaveAttempts; ++attempt) {
     PlistValue::Dictionary merged = readFileLocked();
+    SaveSteps::reach(file_.filename().string(), "read");
     setAsideLocked(true);
     // A file that may not be read, or a damaged one that stays, is never written over: the
     // changes stay in memory.
@@ -367,11 +369,13 @@ bool SettingsStore::saveLocked(std::string_view key,
         applyChanges(merged, one);
       }
     }
+    SaveSteps::reach(file_.filename().string(), "merged");
     const std::string bytes = PropertyList::serialize(PlistValue(merged));
     std::filesystem::path temporary = file_;
     temporary += ".tmp";
     FileWriter writer(file_, temporary);
     if (!bytes.empty()) writer.write(bytes);
+    SaveSteps::reach(file_.filename().string(), "written");
     if (!bytes.empty() && writer.commitIf([this] { return !snapshot_.changed(); })) {
       for (const std::filesystem::path& journal : journals) FileManager::removeItem(journal);
       snapshot_.adopt();  // our own write, made under the lock: no need to read it back
@@ -380,8 +384,11 @@ bool SettingsStore::saveLocked(std::string_view key,
       return true;
     }
     if (writer.targetChanged()) continue;
-    Log::error("settings", "cannot save settings: " +
-                               (writer.error().empty() ? file_.string() : writer.error()));
+    if (writer.error().empty()) {
+      Log::error("settings", "cannot save settings: " + file_.string());
+    } else {
+      writer.report("settings");
+    }
     break;
   }
   // What we read stays in view with our changes on top; they are written next time.

@@ -1,5 +1,6 @@
 #include "platform/Termination.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <csignal>
@@ -11,9 +12,13 @@
 #include <sys/eventfd.h>
 #include <unistd.h>
 
+#include "platform/HomeLock.h"
+
 namespace pavona::platform {
 namespace {
 
+// The signal that asked for the end; 0 while none did, kSettled once the status was settled.
+constexpr int kSettled = -1;
 std::atomic<int> asked{0};
 std::atomic<int> wakeFd{-1};
 
@@ -38,30 +43,43 @@ void Termination::install() {
       for (;;) {
         int received = 0;
         if (::sigwait(&set, &received) != 0) continue;
-        if (asked.load() != 0) {
-          // Asked twice: the end comes now, as the signal itself would bring it.
+        int none = 0;
+        if (!asked.compare_exchange_strong(none, received)) {
+          // Asked twice, or after the status was settled: the end comes now, as the signal
+          // itself would bring it.
           ::_exit(128 + received);
         }
-        request(received);
+        wake();
       }
     }).detach();
   });
 }
 
-bool Termination::requested() { return asked.load() != 0; }
+bool Termination::requested() { return asked.load() > 0; }
 
-int Termination::signal() { return asked.load(); }
+int Termination::signal() { return std::max(asked.load(), 0); }
+
+int Termination::settle() {
+  int none = 0;
+  if (asked.compare_exchange_strong(none, kSettled)) return 0;
+  return signal();
+}
 
 int Termination::wakeDescriptor() { return wakeFd.load(); }
 
 void Termination::request(int signal) {
   int none = 0;
-  if (!asked.compare_exchange_strong(none, signal)) return;
+  if (asked.compare_exchange_strong(none, signal)) wake();
+}
+
+void Termination::wake() {
   if (const int fd = wakeFd.load(); fd >= 0) {
     const std::uint64_t one = 1;
     while (::write(fd, &one, sizeof one) < 0 && errno == EINTR) {
     }
   }
+  // From here the end's writes share one bounded wait for locks a stopped program holds.
+  HomeLock::ending();
   // Nothing more: the signal may come while the program's statics go, and the waits that
   // end a command watch requested() or the descriptor (the run loop's within a moment).
 }

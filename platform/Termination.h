@@ -22,6 +22,13 @@ class Termination {
   static int wakeDescriptor();
   /// Tests: asks for the end as the signal would.
   static void request(int signal);
+  /// The program's last step settles its status: the signal that asked for the end (0 when
+  /// none did). A signal that comes after it ends the program at once with the signal's
+  /// status, so that an end a signal asked for never reads as a success.
+  static int settle();
+
+ private:
+  static void wake();
 };
 
 }  // namespace pavona::platform

@@ -5,8 +5,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <set>
+#include <string>
 #include <system_error>
+#include <vector>
 
 #include <unistd.h>
 
@@ -16,6 +20,8 @@
 #include "platform/Bundle.h"
 #include "platform/DispatchQueue.h"
 #include "platform/FileManager.h"
+#include "platform/FileWriter.h"
+#include "platform/HomeLock.h"
 #include "platform/Log.h"
 #include "platform/Termination.h"
 #include "platform/Utf.h"
@@ -50,11 +56,32 @@ std::optional<FileSignature> lastFailedDictionary;
 // Read without the lock: once set, the engine's process-wide state may already be gone.
 std::atomic<bool> shutDown{false};
 
+// The user dictionary takes the home's lock and writes through the home's writer, as every
+// other file of the home does.
+const engine::UserDictFiles& homeFiles() {
+  static const engine::UserDictFiles files{
+      [](const std::string& lockPath, int* state) {
+        auto lock = std::make_shared<platform::HomeLock>(lockPath);
+        *state = lock->locked() ? 1 : lock->heldElsewhere() ? 0 : -1;
+        return std::shared_ptr<void>(std::move(lock));
+      },
+      [](const std::string& path, const std::vector<uint8_t>& bytes,
+         const std::function<bool()>& unchanged, std::string* error) {
+        platform::FileWriter writer(path, path + ".tmp");
+        writer.write(bytes.data(), bytes.size());
+        if (writer.commitIf(unchanged)) return 1;
+        if (writer.targetChanged()) return 0;
+        *error = writer.error();
+        return -1;
+      }};
+  return files;
+}
+
 // Opens the engine's decoder. The first open registers the shutdown at exit: the engine's
 // statics exist by then, and a handler registered after a static is made runs before that
 // static is destroyed. Callers hold the engine lock.
 bool openEngine(const char* systemDict, const char* userDict) {
-  const bool ready = im_open_decoder(systemDict, userDict);
+  const bool ready = im_open_decoder(systemDict, userDict, homeFiles());
   decoderOpen = true;
   static const bool registered = std::atexit([] { KLEngineDecoder::shutdown(); }) == 0;
   (void)registered;

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <system_error>
 #include <thread>
 
@@ -21,6 +22,7 @@
 #include "platform/DispatchQueue.h"
 #include "platform/FileManager.h"
 #include "platform/FileWriter.h"
+#include "platform/HomeLock.h"
 #include "platform/Log.h"
 #include "platform/PropertyList.h"
 #include "platform/Screen.h"
@@ -50,10 +52,6 @@ platform::Shared<KLResourceManager>& instance() {
 }
 
 constexpr std::string_view kTemporarySuffix = ".installing";
-
-// How long a program waits for another's install before it goes on with the files in place.
-// An install takes a fraction of that; longer means the other program is stopped or hung.
-constexpr auto kInstallLockWait = std::chrono::seconds(2);
 
 // The one temporary of a target, beside it. A killed install leaves at most this file,
 // and the next install clears it; one name per target keeps kills from piling up copies.
@@ -93,31 +91,21 @@ class InstallLock {
   // says that another program's install holds it (nothing is held). When the directory
   // cannot be locked at all it installs all the same, in this process alone: `exclusive` says
   // so.
-  InstallLock(const fs::path& folder, std::chrono::steady_clock::duration wait) {
+  InstallLock(const fs::path& folder, platform::HomeLock::Wait wait) {
     if (holding()) return;
     inProcess_ = std::unique_lock(mutex());
-    fd_ = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    const auto deadline = std::chrono::steady_clock::now() + wait;
-    int result = -1;
-    int error = EBADF;
-    while (fd_ >= 0) {
-      result = ::flock(fd_, LOCK_EX | LOCK_NB);
-      error = result == 0 ? 0 : errno;
-      if (result == 0 || (error != EWOULDBLOCK && error != EINTR) ||
-          std::chrono::steady_clock::now() >= deadline)
-        break;
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    if (error == EWOULDBLOCK) {
+    lock_.emplace(folder, wait,
+                  "another program's install holds " + folder.string() +
+                      "; going on with the files in place");
+    if (lock_->heldElsewhere()) {
       busy_ = true;
+      lock_.reset();
       inProcess_.unlock();
       return;
     }
     holding() = true;
     held_ = true;
-    exclusive_ = result == 0;
-    if (!exclusive_)
-      Log::warning(kArea, "cannot lock the documents directory; installing unlocked");
+    exclusive_ = lock_->locked();  // not: said by the lock, and the install goes on alone
   }
   // Without waiting: refused while any install runs, this thread's own included.
   InstallLock(const fs::path& folder, std::try_to_lock_t) {
@@ -125,11 +113,11 @@ class InstallLock {
     inProcess_ = std::unique_lock(mutex(), std::try_to_lock);
     if (!inProcess_.owns_lock()) return;
     holding() = true;
-    fd_ = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    held_ = exclusive_ = fd_ >= 0 && ::flock(fd_, LOCK_EX | LOCK_NB) == 0;
+    lock_.emplace(folder, platform::HomeLock::Wait::Never);
+    held_ = exclusive_ = lock_->locked();
   }
   ~InstallLock() {
-    if (fd_ >= 0) ::close(fd_);
+    lock_.reset();
     if (inProcess_.owns_lock()) holding() = false;
   }
   InstallLock(const InstallLock&) = delete;
@@ -154,7 +142,7 @@ class InstallLock {
     return installing;
   }
   std::unique_lock<std::mutex> inProcess_;
-  int fd_ = -1;
+  std::optional<platform::HomeLock> lock_;
   bool held_ = false;
   bool exclusive_ = false;
   bool busy_ = false;
@@ -321,9 +309,8 @@ void KLResourceManager::transferResources(const std::function<bool()>& stop) {
   // Once another program's install was found holding the lock, it is not waited for again
   // in this process: each appearance would pay the wait.
   const bool deferredBefore = installDeferred_;
-  InstallLock lock(documents, deferredBefore
-                                  ? std::chrono::steady_clock::duration::zero()
-                                  : std::chrono::steady_clock::duration(kInstallLockWait));
+  InstallLock lock(documents, deferredBefore ? platform::HomeLock::Wait::Never
+                                             : platform::HomeLock::Wait::Bounded);
   installDeferred_ = lock.busy();
   if (lock.busy()) {
     // What is in place is used, and the bundle's copy of a shipped file not there yet is read
@@ -336,10 +323,6 @@ void KLResourceManager::transferResources(const std::function<bool()>& stop) {
       auto source = bundleSourceFor(name);
       if (!FileManager::fileExists(documents / name) && source && FileManager::fileExists(*source))
         (this->*setter)(source->string());
-    }
-    if (!deferredBefore) {
-      Log::warning(kArea, "another program's install holds " + documents.string() +
-                              "; going on with the files in place");
     }
     return;
   }

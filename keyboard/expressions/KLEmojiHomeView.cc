@@ -1,15 +1,22 @@
 #include "keyboard/expressions/KLEmojiHomeView.h"
 
 #include <algorithm>
+#include <filesystem>
+#include <optional>
+#include <string>
 
 #include "keyboard/expressions/KLEmojiHomeCell.h"
 #include "keyboard/expressions/KLEmojiPageRegistry.h"
 #include "keyboard/ui/UIImage+Additions.h"
 #include "keyboard/ui/UIView+Additions.h"
 #include "platform/FileManager.h"
+#include "platform/FileSnapshot.h"
+#include "platform/FileWriter.h"
+#include "platform/HomeLock.h"
 #include "platform/ImageView.h"
 #include "platform/Log.h"
 #include "platform/PropertyList.h"
+#include "platform/SaveSteps.h"
 
 namespace pavona {
 
@@ -22,6 +29,9 @@ constexpr double kButtonPitch = 35;     // 30-point buttons, 5-point gaps
 constexpr double kButtonsHeight = 205;  // six buttons and five gaps
 constexpr double kMinimumNaviHeight = 220;
 constexpr double kGridInset = 10;
+// Saves that found the file replaced by another writer after they read it merge again, this
+// many times at most.
+constexpr int kSaveAttempts = 8;
 
 std::shared_ptr<KLEmojiSubview> makePage(Rect frame) { return KLEmojiHomeView::create(frame); }
 
@@ -238,28 +248,79 @@ void KLEmojiHomeView::didSelectItem(CollectionView&, IndexPath indexPath) {
   if (auto* d = delegate()) d->insertEmoji(item.icon);
   // While History is shown its grid keeps its order; the list behind it still moves.
   moveToFrontOfHistory(item);
+  unsavedPicks_.push_back(item);
   // Stored at once: the keyboard may be dismissed on this page, without its back key.
   saveHistoryEmoji();
 }
 
 void KLEmojiHomeView::moveToFrontOfHistory(const KLEmojiHomeItemModel& item) {
   auto& history = emojiDic_[kHistory];
-  std::erase_if(history, [&](const KLEmojiHomeItemModel& m) { return m.isFiller() || m == item; });
-  history.insert(history.begin(), item);
-  if (history.size() > static_cast<size_t>(kHistoryLimit)) history.resize(kHistoryLimit);
+  std::erase_if(history, [](const KLEmojiHomeItemModel& m) { return m.isFiller(); });
+  frontOf(history, item);
   history = withFillers(std::move(history));
 }
 
+void KLEmojiHomeView::frontOf(std::vector<KLEmojiHomeItemModel>& history,
+                              const KLEmojiHomeItemModel& item) {
+  std::erase_if(history, [&](const KLEmojiHomeItemModel& m) { return m == item; });
+  history.insert(history.begin(), item);
+  if (history.size() > static_cast<size_t>(kHistoryLimit)) history.resize(kHistoryLimit);
+}
+
+// Other keyboards with this page open write the file too: a save reads it under the file's
+// lock, lays this page's picks (oldest first) over the History it holds, and renames only over
+// the file it merged. A lock another program holds keeps the picks for the next save.
 void KLEmojiHomeView::saveHistoryEmoji() {
-  if (!emojiPlist_) return;
-  PlistValue::Array stored;
-  for (const auto& item : groupItems(kHistory)) {
-    if (!item.isFiller()) stored.push_back(item.toItem());
+  if (!emojiPlist_ || unsavedPicks_.empty()) return;
+  const std::filesystem::path file = plistPath_;
+  const std::string name = file.filename().string();
+  const HomeLock lock(file.parent_path() / ("." + name + ".lock"));
+  if (lock.heldElsewhere()) return;
+  for (int attempt = 0; attempt < kSaveAttempts; ++attempt) {
+    FileSnapshot snapshot(file);
+    std::string bytes;
+    const FileSnapshot::Read read = snapshot.read(bytes);
+    if (read == FileSnapshot::Read::Unreadable) {
+      Log::warning("expressions", std::string("could not read ") + kListFile);
+      return;
+    }
+    // A list gone or no longer a dictionary: the one read at the start stands for it.
+    PlistValue::Dictionary merged = *emojiPlist_;
+    if (read == FileSnapshot::Read::Bytes) {
+      const std::optional<PlistValue> parsed = PropertyList::parse(bytes);
+      if (parsed && parsed->dictionary() != nullptr) merged = *parsed->dictionary();
+    }
+    SaveSteps::reach(name, "read");
+    std::vector<KLEmojiHomeItemModel> history;
+    if (auto it = merged.find(kHistory); it != merged.end() && it->second.array() != nullptr) {
+      for (const PlistValue& stored : *it->second.array()) {
+        KLEmojiHomeItemModel model = KLEmojiHomeItemModel::fromItem(stored);
+        if (!model.isFiller()) history.push_back(std::move(model));
+      }
+    }
+    for (const KLEmojiHomeItemModel& pick : unsavedPicks_) frontOf(history, pick);
+    PlistValue::Array stored;
+    for (const KLEmojiHomeItemModel& item : history) stored.push_back(item.toItem());
+    merged.insert_or_assign(kHistory, PlistValue(std::move(stored)));
+    SaveSteps::reach(name, "merged");
+    std::filesystem::path temporary = file;
+    temporary += ".tmp";
+    FileWriter writer(file, temporary);
+    writer.write(PropertyList::serialize(PlistValue(merged)));
+    SaveSteps::reach(name, "written");
+    if (writer.commitIf([&snapshot] { return !snapshot.changed(); })) {
+      emojiPlist_ = std::move(merged);
+      emojiDic_[kHistory] = withFillers(std::move(history));
+      unsavedPicks_.clear();
+      return;
+    }
+    if (!writer.targetChanged()) {
+      writer.report("expressions");
+      return;
+    }
   }
-  (*emojiPlist_)[kHistory] = std::move(stored);
-  if (!PropertyList::writeFile(plistPath_, *emojiPlist_)) {
-    Log::warning("expressions", std::string("could not store ") + kListFile);
-  }
+  Log::warning("expressions",
+               std::string("could not store ") + kListFile + ": other programs kept replacing it");
 }
 
 PAVONA_EMOJI_PAGE(KLEmojiHomeView, &makePage)

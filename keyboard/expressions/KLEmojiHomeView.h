@@ -17,7 +17,8 @@ namespace pavona {
 /// Tab 1 of the expression host: the system emoji in five groups and a History, chosen in a
 /// column of six icon buttons, shown in a scrolling grid. A tap inserts the emoji and puts it
 /// at the front of the History (at most 30); the History is stored in "Emoji_New.plist" at
-/// once, and again when the host closes by its back key. Every group shows five empty cells at its
+/// once (merged with what other keyboards stored meanwhile), and picks a save could not store
+/// are tried again when the host closes by its back key. Every group shows five empty cells at its
 /// end so that the floating send and delete keys never hide an emoji; those never enter the
 /// History. Main thread only.
 class KLEmojiHomeView : public KLEmojiSubview,
@@ -81,6 +82,7 @@ class KLEmojiHomeView : public KLEmojiSubview,
                                                       double contentHeight);
   const std::vector<KLEmojiHomeItemModel>& shownItems() const;
   void moveToFrontOfHistory(const KLEmojiHomeItemModel& item);
+  static void frontOf(std::vector<KLEmojiHomeItemModel>& history, const KLEmojiHomeItemModel& item);
 
   std::shared_ptr<platform::ScrollView> leftNaviView_;
   double naviHeight_ = -1;  // the page height the column's buttons are placed for
@@ -89,6 +91,7 @@ class KLEmojiHomeView : public KLEmojiSubview,
   std::optional<platform::PlistValue::Dictionary> emojiPlist_;
   std::map<std::string, std::vector<KLEmojiHomeItemModel>, std::less<>> emojiDic_;
   std::vector<KLEmojiHomeItemModel> historyArray_;
+  std::vector<KLEmojiHomeItemModel> unsavedPicks_;  // oldest first, until a save writes them
   std::string currentGroupName_ = "People";
 };
 

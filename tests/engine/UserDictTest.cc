@@ -3,6 +3,8 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -571,6 +573,75 @@ TEST_F(UserDictTest, ASaveRenamesOnlyOverTheFileItMerged) {
     }
     // 你好 1 + 2 + 1, 中国 1, 吗 1.
     EXPECT_EQ(reader->get_total_lemma_count(), 6u);
+  }
+}
+
+// Given a lock and a writer (as the layer above gives its own), every save takes that lock and
+// writes through that writer, asking right before each rename whether the file is the one it
+// merged; a lock another program holds writes nothing, and the end keeps the words in a journal
+// written through the same writer.
+TEST_F(UserDictTest, SavesGoThroughTheLockAndWriterGiven) {
+  const uint16_t nihao[] = {kNI, kHAO};
+  const uint16_t ma[] = {kMA};
+  std::vector<std::string> locked;
+  std::vector<std::string> committed;
+  int lock_state = 1;
+  UserDictFiles files;
+  files.lock = [&](const std::string& lock_path, int* state) {
+    locked.push_back(lock_path);
+    *state = lock_state;
+    return std::shared_ptr<void>();
+  };
+  files.commit_if = [&](const std::string& path, const std::vector<uint8_t>& bytes,
+                        const std::function<bool()>& unchanged, std::string* error) {
+    committed.push_back(path);
+    const std::string tmp = path + ".given";
+    std::ofstream(tmp, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
+    if (!unchanged()) {
+      fs::remove(tmp);
+      return 0;
+    }
+    if (std::rename(tmp.c_str(), path.c_str()) != 0) {
+      *error = "cannot rename";
+      return -1;
+    }
+    return 1;
+  };
+  UserDict::set_files(files);
+  {
+    auto dict = open();
+    dict->put_lemma(u"你好", nihao, 2, 1);
+    ASSERT_TRUE(dict->write_back()) << dict->save_failure();
+    const std::string lock = (dir_ / ".usr_dict.dat.lock").string();
+    EXPECT_EQ(locked.back(), lock);
+    EXPECT_EQ(committed.back(), path_.string());
+    // Held by another: nothing is written, and at the end a journal keeps the word.
+    lock_state = 0;
+    const size_t commits = committed.size();
+    dict->put_lemma(u"吗", ma, 1, 1);
+    EXPECT_FALSE(dict->write_back());
+    EXPECT_NE(dict->save_failure().find("holds its lock"), std::string::npos);
+    EXPECT_EQ(committed.size(), commits);
+    dict->close_dict();
+    ASSERT_EQ(committed.size(), commits + 1);
+    EXPECT_NE(committed.back().find("usr_dict.dat.pending."), std::string::npos);
+  }
+  // Free again: the next save takes the journal in.
+  lock_state = 1;
+  {
+    auto dict = open();
+    dict->put_lemma(u"你好", nihao, 2, 1);
+    ASSERT_TRUE(dict->write_back()) << dict->save_failure();
+  }
+  UserDict::set_files({});
+  auto reader = open();
+  LmaPsbItem item;
+  EXPECT_EQ(reader->get_lpis(ma, 1, &item, 1), 1u);
+  EXPECT_EQ(reader->get_lpis(nihao, 2, &item, 1), 1u);
+  for (const auto& entry : fs::directory_iterator(dir_)) {
+    EXPECT_EQ(entry.path().filename().string().find("pending"), std::string::npos);
   }
 }
 

@@ -1,17 +1,25 @@
 #include <atomic>
 #include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <string>
 #include <thread>
 #include <vector>
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "platform/FileManager.h"
 #include "platform/FileWriter.h"
 #include "platform/Log.h"
+#include "platform/LogCapture.h"
 #include "platform/TemporaryHome.h"
 
 namespace pavona::platform {
@@ -245,6 +253,75 @@ TEST_F(FileManagerTest, WritersOfOneFileTakeTurnsAtItsTemporary) {
   ASSERT_EQ(bytes->size(), 64u * 1024);
   EXPECT_EQ(bytes->find_first_not_of(bytes->front()), std::string::npos);
   EXPECT_FALSE(FileManager::fileExists(file.string() + ".tmp"));
+}
+
+// Whatever stands at the names of a writer's temporaries, the write goes through: a folder at
+// the temporary's name and at the first names of the process's own are passed over (a folder
+// is never waited for), an own temporary a killed writer left is cleared, one a live writer
+// holds stays.
+TEST_F(FileManagerTest, NothingPlantedAtATemporarysNameStopsAWrite) {
+  namespace fs = std::filesystem;
+  const auto docs = FileManager::documentsDirectory();
+  const fs::path file = docs / "planted";
+  const fs::path temporary = docs / "planted.tmp";
+  const auto own = [&](long pid, int n) {
+    return fs::path(temporary.string() + "." + std::to_string(pid) + "." + std::to_string(n));
+  };
+  // A process that has ended: its pid names no live writer.
+  const pid_t gone = ::fork();
+  if (gone == 0) ::_exit(0);
+  ASSERT_GT(gone, 0);
+  ASSERT_EQ(::waitpid(gone, nullptr, 0), gone);
+  fs::create_directories(docs);
+  std::ofstream(own(gone, 7)) << "half a file";
+  const int live = ::open(own(12345678, 1).c_str(), O_WRONLY | O_CREAT, 0644);
+  ASSERT_GE(live, 0);
+  ASSERT_EQ(::flock(live, LOCK_EX), 0);
+  fs::create_directory(temporary);
+  for (int n = 1; n <= 40; ++n) fs::create_directory(own(::getpid(), n));
+  for (const char* bytes : {"first", "second"}) {
+    EXPECT_TRUE(FileWriter::writeFile(file, bytes, temporary));
+    EXPECT_EQ(FileManager::contentsAtPath(file), bytes);
+  }
+  EXPECT_FALSE(fs::exists(own(gone, 7)));
+  EXPECT_TRUE(fs::exists(own(12345678, 1)));
+  EXPECT_TRUE(fs::is_directory(temporary));
+  ::close(live);
+  // Once no one holds it, the next write clears it too.
+  EXPECT_TRUE(FileWriter::writeFile(file, "third", temporary));
+  EXPECT_FALSE(fs::exists(own(12345678, 1)));
+}
+
+// A disk that takes no more (a write limit stands for it): a failing write is said once for
+// its file and cause, whatever the number of saves, until a write of it goes through; another
+// file's failure is its own line.
+TEST_F(FileManagerTest, AFullDiskIsSaidOncePerFileUntilAWriteGoesThrough) {
+  const auto docs = FileManager::documentsDirectory();
+  const std::string big(64 * 1024, 'x');
+  LogCapture log(LogLevel::Warning);
+  struct rlimit before {};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &before), 0);
+  const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+  const auto full = [&](bool isFull) {
+    struct rlimit limit = before;
+    if (isFull) limit.rlim_cur = 4096;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
+  };
+  full(true);
+  for (int i = 0; i < 5; ++i) EXPECT_FALSE(FileWriter::writeFile(docs / "a", big, docs / "a.tmp"));
+  EXPECT_EQ(log.lines().size(), 1u);
+  EXPECT_FALSE(FileWriter::writeFile(docs / "b", big, docs / "b.tmp"));
+  EXPECT_EQ(log.lines().size(), 2u);
+  full(false);
+  EXPECT_TRUE(FileWriter::writeFile(docs / "a", big, docs / "a.tmp"));
+  full(true);
+  EXPECT_FALSE(FileWriter::writeFile(docs / "a", big, docs / "a.tmp"));
+  EXPECT_FALSE(FileWriter::writeFile(docs / "b", big, docs / "b.tmp"));
+  full(false);
+  std::signal(SIGXFSZ, previous);
+  EXPECT_EQ(log.lines().size(), 3u);
+  EXPECT_EQ(FileManager::contentsAtPath(docs / "a"), big);
+  EXPECT_FALSE(FileManager::fileExists(docs / "b"));
 }
 
 TEST_F(FileManagerTest, MissingThingsGiveEmptyResults) {

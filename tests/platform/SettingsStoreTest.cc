@@ -1,18 +1,22 @@
+#include <csignal>
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "platform/FileManager.h"
 #include "platform/Log.h"
 #include "platform/LogCapture.h"
 #include "platform/PropertyList.h"
+#include "platform/SaveSteps.h"
 #include "platform/SettingsStore.h"
 #include "platform/TemporaryHome.h"
 
@@ -364,6 +368,63 @@ TEST_F(TwoProcessesTest, ChangesAStoreCouldNotSaveAtItsEndReachTheNextSave) {
   EXPECT_EQ(again.integerForKey("theirs"), 2);
   EXPECT_EQ(FileManager::contentsOfDirectory(path_.parent_path()),
             std::vector<std::string>{path_.filename().string()});
+}
+
+// A program stopped at each step of its save of the settings (after its read, after its
+// merge, before its rename), for the keyboard's file and the app group's, while this one and a
+// third write: this one waits once, writes nothing the stopped one could rename over and keeps
+// its change; the third, ending meanwhile, keeps its own in a journal; the stopped one, let go,
+// renames its merge; this one's next save holds all three programs' settings. Processes, not
+// threads: the lock is between programs.
+TEST_F(SettingsStoreTest, AProgramStoppedInItsSaveLetGoLosesNoSetting) {
+  for (const bool group : {false, true}) {
+    for (const char* step : {"read", "merged", "written"}) {
+      SCOPED_TRACE(std::string(group ? "app group, " : "keyboard, ") + step);
+      const std::filesystem::path path =
+          group ? SettingsStore::appGroup()->filePath() : SettingsStore::standard()->filePath();
+      FileManager::removeItem(path);
+      SettingsStore ours(path);
+      ours.setBool(false, "key_sound");
+      ASSERT_TRUE(ours.synchronize());
+      const pid_t stopped = ::fork();
+      ASSERT_GE(stopped, 0);
+      if (stopped == 0) {
+        SettingsStore theirs(path);
+        theirs.setInteger(3, "skin");
+        SaveSteps::setHook([step](std::string_view, std::string_view at) {
+          if (at == step) ::raise(SIGSTOP);
+        });
+        ::_exit(theirs.synchronize() ? 0 : 1);
+      }
+      int status = 0;
+      ASSERT_EQ(::waitpid(stopped, &status, WUNTRACED), stopped);
+      ASSERT_TRUE(WIFSTOPPED(status));
+      ours.setBool(true, "key_sound");
+      EXPECT_FALSE(ours.synchronize());
+      EXPECT_TRUE(ours.boolForKey("key_sound"));
+      const pid_t third = ::fork();
+      ASSERT_GE(third, 0);
+      if (third == 0) {
+        {
+          SettingsStore leaving(path);
+          leaving.setInteger(9, "candidate_count");
+        }
+        ::_exit(0);
+      }
+      ASSERT_EQ(::waitpid(third, &status, 0), third);
+      ::kill(stopped, SIGCONT);
+      ASSERT_EQ(::waitpid(stopped, &status, 0), stopped);
+      ASSERT_TRUE(WIFEXITED(status));
+      EXPECT_EQ(WEXITSTATUS(status), 0);
+      EXPECT_TRUE(ours.synchronize());
+      SettingsStore after(path);
+      EXPECT_TRUE(after.boolForKey("key_sound"));
+      EXPECT_EQ(after.integerForKey("skin"), 3);
+      EXPECT_EQ(after.integerForKey("candidate_count"), 9);
+      EXPECT_EQ(FileManager::contentsOfDirectory(path.parent_path()),
+                std::vector<std::string>{path.filename().string()});
+    }
+  }
 }
 
 TEST_F(SettingsStoreTest, AValueHoldingANulByteIsRefusedAndBlocksNoOtherWrite) {

@@ -33,12 +33,19 @@ void quietWritesInto(const fs::path& home) {
 }  // namespace
 
 int writeErrorIn(const fs::path& folder) {
-  const fs::path probe = folder / (".pavona-write-check-" + std::to_string(getpid()));
-  const int fd = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-  if (fd < 0) return errno;
-  ::close(fd);
-  ::unlink(probe.c_str());
-  return 0;
+  // Something standing at the probe's name (a folder, a file, a link) says nothing about the
+  // folder: the probe takes another name then.
+  const std::string stem = ".pavona-write-check-" + std::to_string(getpid());
+  for (int attempt = 0;; ++attempt) {
+    const fs::path probe = folder / (attempt == 0 ? stem : stem + "." + std::to_string(attempt));
+    const int fd =
+        ::open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0 && errno == EEXIST && attempt < 64) continue;
+    if (fd < 0) return errno;
+    ::close(fd);
+    ::unlink(probe.c_str());
+    return 0;
+  }
 }
 
 bool prepareHomeFolder(std::string_view command) {

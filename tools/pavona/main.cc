@@ -28,6 +28,7 @@
 #include "platform/Bundle.h"
 #include "platform/DispatchQueue.h"
 #include "platform/FileManager.h"
+#include "platform/HomeLock.h"
 #include "platform/Log.h"
 #include "platform/Termination.h"
 #include "tools/pavona/AppCommand.h"
@@ -420,10 +421,16 @@ int main(int argc, char** argv) {
   Termination::install();
   std::string command = "pavona";
   int status = runPavona(argc, argv, &command);
+  // What is written from here shares one bounded wait for a lock a stopped program holds;
+  // what it cannot write goes into the journals.
+  pavona::platform::HomeLock::ending();
   // The command's objects are gone, and with them the work they owned; what the queues still
   // hold (settings and learned words being written) ends before any static goes, and the
   // network is not waited for.
   pavona::platform::DispatchQueue::closeAll();
+  // The learned sentences are written now, not while the statics go: a signal that comes
+  // meanwhile still sets the status below.
+  pavona::KLEngineDecoder::shutdown();
   // Results that did not reach their reader are a failure, said like any other.
   // A reader that closed the pipe early wanted no more: nothing is said, and the status is
   // that of SIGPIPE (set below), as a shell's pipeline expects.
@@ -432,6 +439,6 @@ int main(int argc, char** argv) {
               << (error == EBADF ? "standard output is closed" : std::strerror(error)) << "\n";
     if (status == 0) status = kFailed;
   }
-  if (Termination::requested()) status = 128 + Termination::signal();
+  if (const int signal = Termination::settle(); signal != 0) status = 128 + signal;
   return status;
 }

@@ -1,8 +1,12 @@
+#include <csignal>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "keyboard/expressions/KLEmojiHomeCell.h"
 #include "keyboard/expressions/KLEmojiHomeView.h"
@@ -10,6 +14,7 @@
 #include "keyboard/expressions/KLEmojiView.h"
 #include "platform/FileManager.h"
 #include "platform/PropertyList.h"
+#include "platform/SaveSteps.h"
 #include "platform/TouchDriver.h"
 #include "tests/keyboard/expressions/ExpressionTestSupport.h"
 
@@ -64,6 +69,16 @@ class KLEmojiHomeViewTest : public UiFixture {
   }
   void selectGroup(int tag) { driver_->tap(*page_->leftNaviView().viewWithTag(tag)); }
   void tapItem(int index) { ASSERT_TRUE(driver_->tapItem(page_->collectionView(), {0, index})); }
+
+  std::vector<std::string> storedHistory() {
+    auto stored = PropertyList::readFile(listPath());
+    if (!stored || (*stored)["History"].array() == nullptr) return {};
+    std::vector<std::string> out;
+    for (const auto& entry : *(*stored)["History"].array()) {
+      out.push_back(KLEmojiHomeItemModel::fromItem(entry).icon);
+    }
+    return out;
+  }
 
   std::shared_ptr<RecordingPanel> panel_;
   std::shared_ptr<View> root_;
@@ -186,6 +201,59 @@ TEST_F(KLEmojiHomeViewTest, TheHostsBackKeyStoresTheHistory) {
   auto stored = PropertyList::readFile(listPath());
   ASSERT_TRUE(stored.has_value());
   EXPECT_EQ((*stored)["History"], PlistValue(PlistValue::Array{item("😀", "笑")}));
+}
+
+// Two keyboards with the page open each store the History whole: each save takes in what the
+// other stored since it read the list, so no pick is lost, and the order is the order of picks.
+TEST_F(KLEmojiHomeViewTest, TwoKeyboardsPickingInTurnLoseNoPick) {
+  writeList({item("🚗", "车")});
+  openPage();
+  auto first = std::move(driver_);
+  auto firstPage = page_;
+  auto firstRoot = root_;
+  openPage();
+  ASSERT_TRUE(first->tapItem(firstPage->collectionView(), {0, 0}));  // 😀
+  tapItem(1);                                                        // 😢
+  ASSERT_TRUE(first->tapItem(firstPage->collectionView(), {0, 2}));  // 😡
+  EXPECT_EQ(storedHistory(), (std::vector<std::string>{"😡", "😢", "😀", "🚗"}));
+  // Each page shows what it stored last.
+  EXPECT_EQ(icons(page_->groupItems("History"))[0], "😢");
+  EXPECT_EQ(icons(firstPage->groupItems("History"))[1], "😢");
+}
+
+// A keyboard stopped at each step of its save (holding the list's lock) while another picks:
+// the other waits once, writes nothing that the stopped one could rename over, and keeps its
+// pick; the stopped one, let go, stores its own; the other's next save stores both.
+TEST_F(KLEmojiHomeViewTest, AKeyboardStoppedInItsSaveLetGoLosesNoPick) {
+  for (const char* step : {"read", "merged", "written"}) {
+    SCOPED_TRACE(step);
+    writeList({item("🚗", "车")});
+    openPage();
+    auto stoppedDriver = std::move(driver_);
+    auto stoppedPage = page_;
+    auto stoppedRoot = root_;
+    openPage();
+    const pid_t saver = ::fork();
+    ASSERT_GE(saver, 0);
+    if (saver == 0) {
+      SaveSteps::setHook([step](std::string_view, std::string_view at) {
+        if (at == step) ::raise(SIGSTOP);
+      });
+      ::_exit(stoppedDriver->tapItem(stoppedPage->collectionView(), {0, 0}) ? 0 : 1);  // 😀
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(saver, &status, WUNTRACED), saver);
+    ASSERT_TRUE(WIFSTOPPED(status));
+    tapItem(1);  // 😢, kept: the stopped one holds the lock
+    EXPECT_EQ(storedHistory(), std::vector<std::string>{"🚗"});
+    ::kill(saver, SIGCONT);
+    ASSERT_EQ(::waitpid(saver, &status, 0), saver);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(storedHistory(), (std::vector<std::string>{"😀", "🚗"}));
+    page_->saveHistoryEmoji();  // as the back key does
+    EXPECT_EQ(storedHistory(), (std::vector<std::string>{"😢", "😀", "🚗"}));
+  }
 }
 
 }  // namespace

@@ -448,6 +448,7 @@ const std::vector<Written>& writtenFiles() {
       {"Documents/number_frequency.db", "Documents/.number_frequency.db.installing"},
       {"Documents/first_letter_cache", "Documents/.first_letter_cache.installing"},
       {"Documents/Emoji_New.plist", "Documents/Emoji_New.plist.tmp"},
+      {"Documents/.Emoji_New.plist.lock", ""},
       {"Documents/EmojiWord_New.plist", "Documents/.EmojiWord_New.plist.installing"},
       {"Library/Preferences/com.pavona.keyboard.plist",
        "Library/Preferences/com.pavona.keyboard.plist.tmp"},

@@ -582,6 +582,24 @@ TEST(PavonaPipeTest, AReaderThatLeavesEndsTheCommandQuietly) {
   }
 }
 
+// What stands at the names the program probes its home with (a folder, a file) says nothing
+// about the home: the probe takes another name, and the home is used as writable, not read as
+// read-only. The shell's pid is the program's after exec.
+TEST(PavonaHomeProbeTest, WhatStandsAtTheProbesNamesDoesNotMakeTheHomeReadOnly) {
+  platform::TemporaryHome folder;
+  const std::string home = (folder.path() / "home").string();
+  std::filesystem::create_directories(home);
+  const std::string command = "cd '" + folder.path().string() + "' && H='" + home +
+                              "' sh -c 'mkdir \"$H/.pavona-write-check-$$\"; "
+                              "echo x > \"$H/.pavona-write-check-$$.1\"; "
+                              "exec env -u PAVONA_LOG \"$0\" --home \"$H\" decode nihao' '" +
+                              std::string(PAVONA_ERRORS_PROGRAM) + "'";
+  const testing_support::ShellRun run = testing_support::runShell(command, folder.path() / "run");
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err.find("read-only"), std::string::npos) << run.err;
+  EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(home) / "Documents" / "usr_dict.dat"));
+}
+
 // Every command with every kind of argument it cannot take: each is a usage error (2), said
 // in one line in the program's own words, `pavona COMMAND: … (pavona COMMAND --help)`, before
 // anything runs.

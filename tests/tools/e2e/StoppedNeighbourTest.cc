@@ -1,0 +1,148 @@
+// A program ends beside a neighbour stopped while it holds every lock of the home (the locks
+// are held here, as a stopped program holds them): the end waits for it once in all, ends with
+// the signal's status, and keeps what it learned for the next program, which takes it in.
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/file.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "platform/TemporaryHome.h"
+#include "tests/tools/ShellRun.h"
+
+extern char** environ;
+
+namespace pavona {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using testing_support::fileText;
+
+std::string neighbourProgram() {
+  const char* other = std::getenv("PAVONA_E2E_PROGRAM");
+  return other != nullptr && *other != 0 ? std::string(other) : std::string(PAVONA_PROGRAM);
+}
+
+template <typename Done>
+bool waitUntil(Done done, std::chrono::seconds limit = 60s) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(5ms);
+  }
+  return true;
+}
+
+// The home's locks, held by this process for its life.
+class HeldLocks {
+ public:
+  explicit HeldLocks(const fs::path& home) {
+    for (const char* folder : {"Library/Preferences", "AppGroup/Library/Preferences"}) {
+      fs::create_directories(home / folder);
+      hold(::open((home / folder).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    }
+    for (const char* file : {"Documents/.usr_dict.dat.lock", "Documents/.Emoji_New.plist.lock"}) {
+      hold(::open((home / file).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644));
+    }
+  }
+  ~HeldLocks() {
+    for (const int fd : fds_) ::close(fd);
+  }
+  HeldLocks(const HeldLocks&) = delete;
+  HeldLocks& operator=(const HeldLocks&) = delete;
+  bool allHeld() const { return held_ == 4; }
+
+ private:
+  void hold(int fd) {
+    if (fd < 0) return;
+    fds_.push_back(fd);
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) ++held_;
+  }
+  std::vector<int> fds_;
+  int held_ = 0;
+};
+
+std::vector<std::string> journals(const fs::path& documents) {
+  std::vector<std::string> found;
+  for (const auto& entry : fs::directory_iterator(documents)) {
+    const std::string name = entry.path().filename().string();
+    if (name.find(".pending.") != std::string::npos) found.push_back(name);
+  }
+  return found;
+}
+
+TEST(StoppedNeighbourTest, AnEndBesideItEndsWithTheSignalAndKeepsTheLearnedSentence) {
+  platform::TemporaryHome home;
+  const std::string program = neighbourProgram();
+  const std::string homeOption = "--home=" + home.path().string();
+  const fs::path documents = home.path() / "Documents";
+  // Installed first, as a home in use is.
+  auto installed = testing_support::runShell("'" + program + "' '" + homeOption + "' decode nihao",
+                                             home.path() / "install");
+  ASSERT_EQ(installed.status, 0) << installed.err;
+  const std::string before = fileText(documents / "usr_dict.dat");
+  std::string choice;
+  {
+    HeldLocks held(home.path());
+    ASSERT_TRUE(held.allHeld());
+    int input[2];
+    ASSERT_EQ(::pipe(input), 0);
+    const fs::path out = home.path() / "interactive.out";
+    std::string path = program;
+    std::string option = homeOption;
+    std::vector<char*> argv = {path.data(), option.data(), nullptr};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, input[0], STDIN_FILENO);
+    posix_spawn_file_actions_addclose(&actions, input[1]);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out.c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    pid_t pid = -1;
+    ASSERT_EQ(posix_spawn(&pid, path.c_str(), &actions, nullptr, argv.data(), environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(input[0]);
+    const std::string typed = "nihaoshijie\n";
+    ASSERT_EQ(::write(input[1], typed.data(), typed.size()), std::ssize(typed));
+    ASSERT_TRUE(waitUntil([&] { return fileText(out).find("  你\n") != std::string::npos; }))
+        << fileText(out);
+    // The first character alone, then the rest: a sentence of the user dictionary's own.
+    const std::string shown = fileText(out);
+    const std::size_t at = shown.find("  你\n");
+    const std::size_t start = shown.rfind('\n', at - 1) + 1;
+    choice = shown.substr(start + 2, at - start - 2) + "\n0\n";
+    ASSERT_EQ(::write(input[1], choice.data(), choice.size()), std::ssize(choice));
+    ASSERT_TRUE(waitUntil([&] { return fileText(out).find("= 你好世界") != std::string::npos; }))
+        << fileText(out);
+    ::kill(pid, SIGTERM);
+    int status = 0;
+    ASSERT_TRUE(waitUntil([&] { return ::waitpid(pid, &status, WNOHANG) == pid; }));
+    ::close(input[1]);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 128 + SIGTERM) << status;
+    // Nothing written over what the neighbour may rename; the sentence is in a journal.
+    EXPECT_EQ(fileText(documents / "usr_dict.dat"), before);
+    EXPECT_EQ(journals(documents).size(), 1u);
+  }
+  // The neighbour gone, the next program that saves takes the journal in.
+  std::ofstream(home.path() / "typed") << "nihaoshijie\n" << choice;
+  auto next = testing_support::runShell(
+      "{ '" + program + "' '" + homeOption + "' < '" + (home.path() / "typed").string() + "'; }",
+      home.path() / "next");
+  ASSERT_EQ(next.status, 0) << next.err;
+  EXPECT_EQ(journals(documents), std::vector<std::string>{});
+  EXPECT_NE(fileText(documents / "usr_dict.dat"), before);
+}
+
+}  // namespace
+}  // namespace pavona
