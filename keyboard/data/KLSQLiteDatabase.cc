@@ -12,6 +12,7 @@
 #include <sqlite3.h>
 
 #include "platform/DispatchQueue.h"
+#include "platform/HomeLock.h"
 #include "platform/Log.h"
 
 namespace pavona {
@@ -95,6 +96,7 @@ void setFree(const std::string& path) {
     tasks = std::move(it->second.tasks);
     held.paths.erase(it);
   }
+  platform::HomeLock::markHeld(path, false);
   for (auto& [owner, task] : tasks) task();
 }
 
@@ -158,7 +160,9 @@ void watch() {
         }
         allSaid = allSaid && hold.said;
       }
-      if (say) sayHeld(path);
+      // The home's one record of names held by another: a name is said once, in whichever
+      // layer first finds it held.
+      if (say && platform::HomeLock::markHeld(path, true)) sayHeld(path);
     }
     // Quick steps through the one wait, then the back-off; the end is heard at every step.
     const auto pause = allSaid ? milliseconds(KLSQLiteDatabase::kBackOffMs) : kStep;

@@ -25,6 +25,7 @@
 #include "platform/TemporaryHome.h"
 #include "tests/keyboard/data/DamagedPage.h"
 #include "tests/keyboard/data/LockedDatabase.h"
+#include "tests/platform/Eventually.h"
 
 namespace pavona {
 namespace {
@@ -40,16 +41,7 @@ using platform::TemporaryHome;
 // 2023-11-15 14:13:20 in Shanghai: an afternoon, so a 12-hour clock would show 02:13.
 constexpr double kNow = 1'700'028'800;
 
-// Waits until `done` holds, ten seconds at most.
-template <typename Done>
-bool eventually(Done done) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return true;
-}
+using testing_support::eventually;
 
 KLUserWordRow typed(std::string hanzi, std::string key, double time = kNow - 100) {
   KLUserWordRow row;

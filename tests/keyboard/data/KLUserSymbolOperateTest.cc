@@ -23,6 +23,7 @@
 #include "platform/TemporaryHome.h"
 #include "tests/keyboard/data/DamagedPage.h"
 #include "tests/keyboard/data/LockedDatabase.h"
+#include "tests/platform/Eventually.h"
 
 namespace pavona {
 namespace {
@@ -79,16 +80,7 @@ class KLUserSymbolOperateTest : public ::testing::Test {
   TemporaryHome home_;
 };
 
-// Waits until `done` holds, ten seconds at most.
-template <typename Done>
-bool eventuallyHolds(Done done) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return true;
-}
+using testing_support::eventually;
 
 TEST_F(KLUserSymbolOperateTest, SeedIsCopiedAndListsBothTablesMostUsedFirst) {
   auto chinese = KLUserSymbolOperate::getChineseSymbolArray();
@@ -353,7 +345,7 @@ TEST_F(KLUserSymbolOperateTest, AWriteOutlastsAnotherConnection) {
     EXPECT_TRUE(KLUserSymbolOperate::insertChineseSymbolWithFeq("，", 1));
     EXPECT_TRUE(KLUserSymbolOperate::getEnglishSymbolArray());
   }
-  EXPECT_TRUE(eventuallyHolds([&] {
+  EXPECT_TRUE(eventually([&] {
     KLUserSymbolOperate::getChineseSymbolArray();
     return feq("chinesesymbol", "，") == before + 1;
   }));
@@ -381,12 +373,12 @@ TEST_F(KLUserSymbolOperateTest, UsesCountedWhileAStoppedProgramHoldsTheStoreAreK
     EXPECT_LT(std::chrono::steady_clock::now() - begun,
               std::chrono::milliseconds(KLSQLiteDatabase::kBusyTimeoutMs));
     EXPECT_TRUE(std::filesystem::exists(journal));
-    EXPECT_TRUE(eventuallyHolds([&] { return !log.lines().empty(); }));
+    EXPECT_TRUE(eventually([&] { return !log.lines().empty(); }));
     ASSERT_EQ(log.lines().size(), 1u) << testing::PrintToString(log.lines());
     EXPECT_TRUE(log.contains("another program holds"));
   }
   platform::LogCapture log(platform::LogLevel::Info);
-  EXPECT_TRUE(eventuallyHolds([&] {
+  EXPECT_TRUE(eventually([&] {
     KLUserSymbolOperate::getChineseSymbolArray();
     return feq("chinesesymbol", "★") == before + 5;
   }));

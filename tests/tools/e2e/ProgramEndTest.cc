@@ -34,7 +34,9 @@
 
 #include "platform/SettingsStore.h"
 #include "platform/TemporaryHome.h"
+#include "tests/platform/Eventually.h"
 #include "tests/tools/ShellRun.h"
+#include "tests/tools/e2e/InteractiveRun.h"
 
 extern char** environ;
 
@@ -339,15 +341,11 @@ std::vector<std::string> simArguments(const fs::path& home, const std::string& s
   return {"sim", "--home", home.string(), "--panel", "qwerty", "--script", script};
 }
 
-// Waits until `done` holds, for a few seconds at most.
+// Waits until `done` holds: a program under the sanitizers on a busy machine may take its
+// time.
 template <typename Done>
-bool eventually(Done done, std::chrono::seconds limit = 60s) {
-  const auto deadline = std::chrono::steady_clock::now() + limit;
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(5ms);
-  }
-  return true;
+bool eventually(Done done) {
+  return testing_support::eventually(done, 60s);
 }
 
 // Holds a run after its steps, its keyboard and exchanges still there, for as long as a test
@@ -475,41 +473,17 @@ TEST_P(SignalEndTest, ASignalEndsTheProgramInOrder) {
     const fs::path userDict = home.path() / "Documents" / "usr_dict.dat";
     {
       // The interactive mode, its input a pipe that stays open.
-      int input[2];
-      ASSERT_EQ(::pipe(input), 0);
-      const fs::path out = home.path() / "interactive.out";
-      std::string path = programUnderTest();
-      std::string homeOption = "--home=" + home.path().string();
-      std::vector<char*> argv = {path.data(), homeOption.data(), nullptr};
-      posix_spawn_file_actions_t actions;
-      posix_spawn_file_actions_init(&actions);
-      posix_spawn_file_actions_adddup2(&actions, input[0], STDIN_FILENO);
-      posix_spawn_file_actions_addclose(&actions, input[1]);
-      posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out.c_str(),
-                                       O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      pid_t pid = -1;
-      ASSERT_EQ(posix_spawn(&pid, path.c_str(), &actions, nullptr, argv.data(), environ), 0);
-      posix_spawn_file_actions_destroy(&actions);
-      ::close(input[0]);
-      const std::string typed = "nihaoshijie\n";
-      ASSERT_EQ(::write(input[1], typed.data(), typed.size()), std::ssize(typed));
-      ASSERT_TRUE(eventually([&] { return fileText(out).find("  你\n") != std::string::npos; }))
-          << fileText(out);
-      // The first character alone, then the rest: a phrase of the user dictionary's own.
-      const std::string shown = fileText(out);
-      const std::size_t at = shown.find("  你\n");
-      const std::size_t start = shown.rfind('\n', at - 1) + 1;
-      const std::string choice = shown.substr(start + 2, at - start - 2) + "\n0\n";
-      ASSERT_EQ(::write(input[1], choice.data(), choice.size()), std::ssize(choice));
-      ASSERT_TRUE(eventually([&] { return fileText(out).find("= 你好世界") != std::string::npos; }))
-          << fileText(out);
+      testing_support::InteractiveRun run(programUnderTest(), "--home=" + home.path().string(),
+                                          home.path() / "interactive.out", /*dropErrors=*/false);
+      ASSERT_GT(run.pid, 0);
+      ASSERT_FALSE(run.learnSentence().empty()) << fileText(run.out);
       const auto seed = fileText(fs::path(PAVONA_BUNDLE_DIR) / "usr_dict.dat");
       // Written already as the sentence is shown; what the signal's end writes must not spoil
       // it.
-      ::kill(pid, number);
+      ::kill(run.pid, number);
       int status = 0;
-      ASSERT_TRUE(eventually([&] { return ::waitpid(pid, &status, WNOHANG) == pid; }));
-      ::close(input[1]);
+      ASSERT_TRUE(eventually([&] { return ::waitpid(run.pid, &status, WNOHANG) == run.pid; }));
+      run.close();
       EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 128 + number) << status;
       EXPECT_NE(fileText(userDict), seed);
       EXPECT_FALSE(fileText(userDict).empty());

@@ -18,7 +18,9 @@
 #include <unistd.h>
 
 #include "platform/TemporaryHome.h"
+#include "tests/platform/Eventually.h"
 #include "tests/tools/ShellRun.h"
+#include "tests/tools/e2e/InteractiveRun.h"
 
 extern char** environ;
 
@@ -34,14 +36,11 @@ std::string neighbourProgram() {
   return other != nullptr && *other != 0 ? std::string(other) : std::string(PAVONA_PROGRAM);
 }
 
+// Waits until `done` holds: a program under the sanitizers on a busy machine may take its
+// time.
 template <typename Done>
-bool waitUntil(Done done, std::chrono::seconds limit = 60s) {
-  const auto deadline = std::chrono::steady_clock::now() + limit;
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(5ms);
-  }
-  return true;
+bool waitUntil(Done done) {
+  return testing_support::eventually(done, 60s);
 }
 
 // The home's locks, held by this process for its life.
@@ -96,39 +95,15 @@ TEST(StoppedNeighbourTest, AnEndBesideItEndsWithTheSignalAndKeepsTheLearnedSente
   {
     HeldLocks held(home.path());
     ASSERT_TRUE(held.allHeld());
-    int input[2];
-    ASSERT_EQ(::pipe(input), 0);
-    const fs::path out = home.path() / "interactive.out";
-    std::string path = program;
-    std::string option = homeOption;
-    std::vector<char*> argv = {path.data(), option.data(), nullptr};
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, input[0], STDIN_FILENO);
-    posix_spawn_file_actions_addclose(&actions, input[1]);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out.c_str(),
-                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    pid_t pid = -1;
-    ASSERT_EQ(posix_spawn(&pid, path.c_str(), &actions, nullptr, argv.data(), environ), 0);
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(input[0]);
-    const std::string typed = "nihaoshijie\n";
-    ASSERT_EQ(::write(input[1], typed.data(), typed.size()), std::ssize(typed));
-    ASSERT_TRUE(waitUntil([&] { return fileText(out).find("  你\n") != std::string::npos; }))
-        << fileText(out);
-    // The first character alone, then the rest: a sentence of the user dictionary's own.
-    const std::string shown = fileText(out);
-    const std::size_t at = shown.find("  你\n");
-    const std::size_t start = shown.rfind('\n', at - 1) + 1;
-    choice = shown.substr(start + 2, at - start - 2) + "\n0\n";
-    ASSERT_EQ(::write(input[1], choice.data(), choice.size()), std::ssize(choice));
-    ASSERT_TRUE(waitUntil([&] { return fileText(out).find("= 你好世界") != std::string::npos; }))
-        << fileText(out);
-    ::kill(pid, SIGTERM);
+    testing_support::InteractiveRun run(program, homeOption, home.path() / "interactive.out",
+                                        /*dropErrors=*/true);
+    ASSERT_GT(run.pid, 0);
+    choice = run.learnSentence();
+    ASSERT_FALSE(choice.empty()) << fileText(run.out);
+    ::kill(run.pid, SIGTERM);
     int status = 0;
-    ASSERT_TRUE(waitUntil([&] { return ::waitpid(pid, &status, WNOHANG) == pid; }));
-    ::close(input[1]);
+    ASSERT_TRUE(waitUntil([&] { return ::waitpid(run.pid, &status, WNOHANG) == run.pid; }));
+    run.close();
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 128 + SIGTERM) << status;
     // Nothing written over what the neighbour may rename; the sentence is in a journal.
     EXPECT_EQ(fileText(documents / "usr_dict.dat"), before);
