@@ -1,12 +1,10 @@
 #include "platform/SettingsStore.h"
 
-#include <atomic>
 #include <optional>
-
-#include <unistd.h>
 
 #include "platform/FileManager.h"
 #include "platform/FileWriter.h"
+#include "platform/HomeJournal.h"
 #include "platform/HomeLock.h"
 #include "platform/Log.h"
 #include "platform/PropertyList.h"
@@ -282,9 +280,7 @@ bool SettingsStore::update(std::string_view key,
   return saveLocked(key, &change);
 }
 
-std::string SettingsStore::journalPrefix() const {
-  return "." + file_.filename().string() + ".pending.";
-}
+HomeJournal SettingsStore::journal() const { return HomeJournal(file_, "settings"); }
 
 void SettingsStore::writeJournalLocked() {
   if (pending_.empty()) return;
@@ -297,32 +293,18 @@ void SettingsStore::writeJournalLocked() {
       set.insert_or_assign(key, value);
     }
   }
-  PlistValue::Dictionary journal;
-  journal.insert_or_assign("set", PlistValue(std::move(set)));
-  journal.insert_or_assign("removed", PlistValue(std::move(removed)));
-  static std::atomic<unsigned> sequence{0};
-  const std::filesystem::path path =
-      file_.parent_path() /
-      (journalPrefix() + std::to_string(::getpid()) + "." + std::to_string(++sequence));
-  if (PropertyList::writeFile(path, PlistValue(std::move(journal)))) {
-    Log::warning("settings", "another program holds the lock of " + file_.parent_path().string() +
-                                 ": the changes to " + file_.filename().string() + " are kept in " +
-                                 path.filename().string() + " for the next save of it");
-  }
+  PlistValue::Dictionary entries;
+  entries.insert_or_assign("set", PlistValue(std::move(set)));
+  entries.insert_or_assign("removed", PlistValue(std::move(removed)));
+  journal().write(PlistValue(std::move(entries)), "the changes to " + file_.filename().string(),
+                  file_.parent_path().string());
 }
 
 std::vector<std::filesystem::path> SettingsStore::takeJournalsLocked(
     PlistValue::Dictionary& merged) const {
-  std::vector<std::filesystem::path> taken;
-  const std::string prefix = journalPrefix();
-  for (const std::string& name : FileManager::contentsOfDirectory(file_.parent_path())) {
-    if (!name.starts_with(prefix) || name.ends_with(".tmp")) continue;
-    const std::filesystem::path path = file_.parent_path() / name;
-    taken.push_back(path);
-    const std::optional<std::string> bytes = FileManager::contentsAtPath(path);
-    std::optional<PlistValue> journal = bytes ? PropertyList::parse(*bytes) : std::nullopt;
-    const PlistValue::Dictionary* entries = journal ? journal->dictionary() : nullptr;
-    if (entries == nullptr) continue;
+  return journal().take([&merged](const PlistValue& contents) {
+    const PlistValue::Dictionary* entries = contents.dictionary();
+    if (entries == nullptr) return false;
     Changes changes;
     if (auto it = entries->find("set"); it != entries->end() && it->second.dictionary()) {
       for (const auto& [key, value] : *it->second.dictionary())
@@ -334,8 +316,8 @@ std::vector<std::filesystem::path> SettingsStore::takeJournalsLocked(
       }
     }
     applyChanges(merged, changes);
-  }
-  return taken;
+    return true;
+  });
 }
 
 bool SettingsStore::saveLocked(std::string_view key,
@@ -377,7 +359,7 @@ bool SettingsStore::saveLocked(std::string_view key,
     if (!bytes.empty()) writer.write(bytes);
     SaveSteps::reach(file_.filename().string(), "written");
     if (!bytes.empty() && writer.commitIf([this] { return !snapshot_.changed(); })) {
-      for (const std::filesystem::path& journal : journals) FileManager::removeItem(journal);
+      HomeJournal::remove(journals);
       snapshot_.adopt();  // our own write, made under the lock: no need to read it back
       values_ = std::move(merged);
       pending_.clear();

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/FileSnapshot.h"
+#include "platform/HomeJournal.h"
 #include "platform/PlistValue.h"
 
 namespace pavona::platform {
@@ -111,7 +112,7 @@ class SettingsStore {
   // Journals: what a store that could not save at its end kept, ".<file>.pending.<pid>.<n>"
   // beside the file. takeJournalsLocked applies every one to `merged` and names them (to be
   // removed once the save went through); the folder lock is held.
-  std::string journalPrefix() const;
+  HomeJournal journal() const;
   void writeJournalLocked();
   std::vector<std::filesystem::path> takeJournalsLocked(PlistValue::Dictionary& merged) const;
 

@@ -4,6 +4,8 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "keyboard/expressions/KLEmojiHomeCell.h"
 #include "keyboard/expressions/KLEmojiPageRegistry.h"
@@ -12,6 +14,7 @@
 #include "platform/FileManager.h"
 #include "platform/FileSnapshot.h"
 #include "platform/FileWriter.h"
+#include "platform/HomeJournal.h"
 #include "platform/HomeLock.h"
 #include "platform/ImageView.h"
 #include "platform/Log.h"
@@ -267,15 +270,36 @@ void KLEmojiHomeView::frontOf(std::vector<KLEmojiHomeItemModel>& history,
   if (history.size() > static_cast<size_t>(kHistoryLimit)) history.resize(kHistoryLimit);
 }
 
+KLEmojiHomeView::~KLEmojiHomeView() {
+  if (unsavedPicks_.empty()) return;
+  saveHistoryEmoji();
+  // Another program holds the list's lock as the page goes (the program ends): the picks go
+  // into a journal of this program's own, which the next save of the list takes in.
+  if (unsavedPicks_.empty() || !heldElsewhere_) return;
+  PlistValue::Array picks;
+  for (const KLEmojiHomeItemModel& pick : unsavedPicks_) picks.push_back(pick.toItem());
+  const std::filesystem::path file = plistPath_;
+  HomeJournal(file, "expressions")
+      .write(PlistValue(std::move(picks)), "the picks for " + file.filename().string(),
+             lockName(file).filename().string());
+}
+
+std::filesystem::path KLEmojiHomeView::lockName(const std::filesystem::path& file) {
+  return file.parent_path() / ("." + file.filename().string() + ".lock");
+}
+
 // Other keyboards with this page open write the file too: a save reads it under the file's
-// lock, lays this page's picks (oldest first) over the History it holds, and renames only over
-// the file it merged. A lock another program holds keeps the picks for the next save.
+// lock, lays the picks other programs kept in journals and then this page's (each oldest
+// first) over the History it holds, and renames only over the file it merged. A lock another
+// program holds keeps the picks for the next save.
 void KLEmojiHomeView::saveHistoryEmoji() {
   if (!emojiPlist_ || unsavedPicks_.empty()) return;
   const std::filesystem::path file = plistPath_;
   const std::string name = file.filename().string();
-  const HomeLock lock(file.parent_path() / ("." + name + ".lock"));
-  if (lock.heldElsewhere()) return;
+  const HomeLock lock(lockName(file));
+  heldElsewhere_ = lock.heldElsewhere();
+  if (heldElsewhere_) return;
+  const HomeJournal journal(file, "expressions");
   for (int attempt = 0; attempt < kSaveAttempts; ++attempt) {
     FileSnapshot snapshot(file);
     std::string bytes;
@@ -298,6 +322,17 @@ void KLEmojiHomeView::saveHistoryEmoji() {
         if (!model.isFiller()) history.push_back(std::move(model));
       }
     }
+    const std::vector<std::filesystem::path> journals =
+        lock.locked() ? journal.take([&history](const PlistValue& contents) {
+          const PlistValue::Array* picks = contents.array();
+          if (picks == nullptr) return false;
+          for (const PlistValue& stored : *picks) {
+            KLEmojiHomeItemModel pick = KLEmojiHomeItemModel::fromItem(stored);
+            if (!pick.isFiller()) frontOf(history, pick);
+          }
+          return true;
+        })
+                      : std::vector<std::filesystem::path>{};
     for (const KLEmojiHomeItemModel& pick : unsavedPicks_) frontOf(history, pick);
     PlistValue::Array stored;
     for (const KLEmojiHomeItemModel& item : history) stored.push_back(item.toItem());
@@ -309,6 +344,7 @@ void KLEmojiHomeView::saveHistoryEmoji() {
     writer.write(PropertyList::serialize(PlistValue(merged)));
     SaveSteps::reach(name, "written");
     if (writer.commitIf([&snapshot] { return !snapshot.changed(); })) {
+      HomeJournal::remove(journals);
       emojiPlist_ = std::move(merged);
       emojiDic_[kHistory] = withFillers(std::move(history));
       unsavedPicks_.clear();

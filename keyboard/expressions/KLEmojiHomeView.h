@@ -1,5 +1,6 @@
 #pragma once
 
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <optional>
@@ -18,7 +19,9 @@ namespace pavona {
 /// column of six icon buttons, shown in a scrolling grid. A tap inserts the emoji and puts it
 /// at the front of the History (at most 30); the History is stored in "Emoji_New.plist" at
 /// once (merged with what other keyboards stored meanwhile), and picks a save could not store
-/// are tried again when the host closes by its back key. Every group shows five empty cells at its
+/// are tried again when the host closes by its back key and when the page goes; those a lock
+/// another program holds still keeps out then go into a journal beside the list, which the
+/// next save (of any program) takes in. Every group shows five empty cells at its
 /// end so that the floating send and delete keys never hide an emoji; those never enter the
 /// History. Main thread only.
 class KLEmojiHomeView : public KLEmojiSubview,
@@ -47,6 +50,8 @@ class KLEmojiHomeView : public KLEmojiSubview,
 
  public:
   KLEmojiHomeView(Passkey, platform::Rect frame) : KLEmojiSubview(frame) {}
+  /// Stores picks still unsaved; those another program's lock keeps out go into a journal.
+  ~KLEmojiHomeView() override;
 
   void saveHistoryEmoji() override;
   /// Widens the grid's right inset to the keys' strip, so no emoji lies under them.
@@ -82,6 +87,7 @@ class KLEmojiHomeView : public KLEmojiSubview,
                                                       double contentHeight);
   const std::vector<KLEmojiHomeItemModel>& shownItems() const;
   void moveToFrontOfHistory(const KLEmojiHomeItemModel& item);
+  static std::filesystem::path lockName(const std::filesystem::path& file);
   static void frontOf(std::vector<KLEmojiHomeItemModel>& history, const KLEmojiHomeItemModel& item);
 
   std::shared_ptr<platform::ScrollView> leftNaviView_;
@@ -92,6 +98,7 @@ class KLEmojiHomeView : public KLEmojiSubview,
   std::map<std::string, std::vector<KLEmojiHomeItemModel>, std::less<>> emojiDic_;
   std::vector<KLEmojiHomeItemModel> historyArray_;
   std::vector<KLEmojiHomeItemModel> unsavedPicks_;  // oldest first, until a save writes them
+  bool heldElsewhere_ = false;  // the last save found the lock held by another program
   std::string currentGroupName_ = "People";
 };
 

@@ -1,10 +1,14 @@
+#include <algorithm>
 #include <csignal>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -13,6 +17,7 @@
 #include "keyboard/expressions/KLEmojiPageRegistry.h"
 #include "keyboard/expressions/KLEmojiView.h"
 #include "platform/FileManager.h"
+#include "platform/LogCapture.h"
 #include "platform/PropertyList.h"
 #include "platform/SaveSteps.h"
 #include "platform/TouchDriver.h"
@@ -78,6 +83,15 @@ class KLEmojiHomeViewTest : public UiFixture {
       out.push_back(KLEmojiHomeItemModel::fromItem(entry).icon);
     }
     return out;
+  }
+
+  // The journals and the other names beside the list, the list and its lock left out.
+  static std::vector<std::string> beside() {
+    std::vector<std::string> names = FileManager::contentsOfDirectory(listPath().parent_path());
+    std::erase_if(names, [](const std::string& name) {
+      return name == "Emoji_New.plist" || name == ".Emoji_New.plist.lock";
+    });
+    return names;
   }
 
   std::shared_ptr<RecordingPanel> panel_;
@@ -254,6 +268,79 @@ TEST_F(KLEmojiHomeViewTest, AKeyboardStoppedInItsSaveLetGoLosesNoPick) {
     page_->saveHistoryEmoji();  // as the back key does
     EXPECT_EQ(storedHistory(), (std::vector<std::string>{"😢", "😀", "🚗"}));
   }
+}
+
+// Programs that end while another holds the list's lock keep their picks in journals of their
+// own; once the holder lets go, the next save of any program takes every journal in (oldest
+// first, under its own picks) exactly once and removes it.
+TEST_F(KLEmojiHomeViewTest, PicksALockKeptOutAtTheEndReachTheNextSave) {
+  writeList({item("🚗", "车")});
+  const int held = ::open((listPath().parent_path() / ".Emoji_New.plist.lock").c_str(),
+                          O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(::flock(held, LOCK_EX), 0);
+  for (const int index : {0, 2}) {  // 😀, then 😡, each picked by a program of its own
+    const pid_t program = ::fork();
+    ASSERT_GE(program, 0);
+    if (program == 0) {
+      openPage();
+      const bool tapped = driver_->tapItem(page_->collectionView(), {0, index});
+      driver_.reset();  // the program ends: its page goes
+      root_.reset();
+      page_.reset();
+      ::_exit(tapped ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(program, &status, 0), program);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+  }
+  EXPECT_EQ(storedHistory(), std::vector<std::string>{"🚗"});
+  EXPECT_EQ(beside().size(), 2u);
+  for (const std::string& name : beside())
+    EXPECT_TRUE(name.starts_with(".Emoji_New.plist.pending."));
+  ::close(held);
+  openPage();
+  tapItem(1);  // 😢
+  EXPECT_EQ(storedHistory(), (std::vector<std::string>{"😢", "😡", "😀", "🚗"}));
+  EXPECT_EQ(beside(), std::vector<std::string>{});
+  // Taken once: a journal taken again would put its picks before this one's older picks.
+  tapItem(0);  // 😀
+  EXPECT_EQ(storedHistory(), (std::vector<std::string>{"😀", "😢", "😡", "🚗"}));
+}
+
+// A journal that does not read as picks is set aside with one line and the save goes on; a
+// temporary of one is no journal and stays as it is.
+TEST_F(KLEmojiHomeViewTest, ADamagedJournalIsSetAsideAndTheSaveGoesOn) {
+  writeList({item("🚗", "车")});
+  const std::filesystem::path documents = listPath().parent_path();
+  const std::string prefix = ".Emoji_New.plist.pending.";
+  struct Planted {
+    std::string name;
+    std::string bytes;
+  };
+  const std::vector<Planted> planted = {
+      {prefix + "4000001.1", "not a property list"},
+      {prefix + "4000002.1",
+       PropertyList::serialize(PlistValue::Dictionary{{"History", std::string("x")}})},
+      {prefix + "4000003.1.tmp", PropertyList::serialize(PlistValue::Array{item("🏁", "旗")})},
+      {prefix + "4000004.1", PropertyList::serialize(PlistValue::Array{item("🌸", "花")})},
+  };
+  for (const Planted& p : planted)
+    ASSERT_TRUE(FileManager::writeAtomically(documents / p.name, p.bytes));
+  LogCapture log(LogLevel::Warning);
+  openPage();
+  tapItem(0);  // 😀
+  EXPECT_EQ(storedHistory(), (std::vector<std::string>{"😀", "🌸", "🚗"}));
+  std::vector<std::string> left = beside();
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left,
+            (std::vector<std::string>{prefix + "4000001.1.corrupt", prefix + "4000002.1.corrupt",
+                                      prefix + "4000003.1.tmp"}));
+  EXPECT_EQ(log.lines().size(), 2u);
+  tapItem(1);  // nothing more is said
+  EXPECT_EQ(storedHistory(), (std::vector<std::string>{"😢", "😀", "🌸", "🚗"}));
+  EXPECT_EQ(log.lines().size(), 2u);
 }
 
 }  // namespace
