@@ -370,6 +370,30 @@ TEST_F(TwoProcessesTest, ChangesAStoreCouldNotSaveAtItsEndReachTheNextSave) {
             std::vector<std::string>{path_.filename().string()});
 }
 
+// A journal that does not hold changes is set aside with one line and never taken in; the
+// whole ones beside it are.
+TEST_F(SettingsStoreTest, ADamagedJournalIsSetAsideAndTheOthersAreTakenIn) {
+  const std::filesystem::path path = SettingsStore::standard()->filePath();
+  const std::filesystem::path folder = path.parent_path();
+  const std::string prefix = "." + path.filename().string() + ".pending.";
+  ASSERT_TRUE(FileManager::writeAtomically(folder / (prefix + "4000001.1"), "not a list"));
+  ASSERT_TRUE(PropertyList::writeFile(folder / (prefix + "4000002.1"), PlistValue::Array{}));
+  ASSERT_TRUE(PropertyList::writeFile(
+      folder / (prefix + "4000003.1"),
+      PlistValue::Dictionary{{"set", PlistValue::Dictionary{{"skin", std::string("blue")}}}}));
+  LogCapture log(LogLevel::Warning);
+  SettingsStore store(path);
+  store.setBool(true, "key_sound");
+  ASSERT_TRUE(store.synchronize());
+  EXPECT_EQ(log.lines().size(), 2u);
+  SettingsStore again(path);
+  EXPECT_EQ(again.stringForKey("skin"), "blue");
+  EXPECT_TRUE(again.boolForKey("key_sound"));
+  EXPECT_EQ(FileManager::contentsOfDirectory(folder),
+            (std::vector<std::string>{prefix + "4000001.1.corrupt", prefix + "4000002.1.corrupt",
+                                      path.filename().string()}));
+}
+
 // A program stopped at each step of its save of the settings (after its read, after its
 // merge, before its rename), for the keyboard's file and the app group's, while this one and a
 // third write: this one waits once, writes nothing the stopped one could rename over and keeps
