@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -15,6 +16,13 @@
 extern char** environ;
 
 namespace pavona::testing_support {
+
+// The program the end-to-end tests run: the one named by PAVONA_E2E_PROGRAM (the release
+// program, for the release variants), else the test tree's own.
+inline std::string programUnderTest() {
+  const char* other = std::getenv("PAVONA_E2E_PROGRAM");
+  return other != nullptr && *other != 0 ? std::string(other) : std::string(PAVONA_PROGRAM);
+}
 
 // The interactive mode of a program, its input a pipe that stays open until `close()`.
 struct InteractiveRun {

@@ -47,10 +47,7 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using testing_support::fileText;
 
-std::string programUnderTest() {
-  const char* other = std::getenv("PAVONA_E2E_PROGRAM");
-  return other != nullptr && *other != 0 ? std::string(other) : std::string(PAVONA_PROGRAM);
-}
+using testing_support::programUnderTest;
 
 // A port on 127.0.0.1 on which nothing listens: every exchange is refused.
 int refusingPort() {

@@ -30,11 +30,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using testing_support::fileText;
-
-std::string neighbourProgram() {
-  const char* other = std::getenv("PAVONA_E2E_PROGRAM");
-  return other != nullptr && *other != 0 ? std::string(other) : std::string(PAVONA_PROGRAM);
-}
+using testing_support::programUnderTest;
 
 // Waits until `done` holds: a program under the sanitizers on a busy machine may take its
 // time.
@@ -83,7 +79,7 @@ std::vector<std::string> journals(const fs::path& documents) {
 
 TEST(StoppedNeighbourTest, AnEndBesideItEndsWithTheSignalAndKeepsTheLearnedSentence) {
   platform::TemporaryHome home;
-  const std::string program = neighbourProgram();
+  const std::string program = programUnderTest();
   const std::string homeOption = "--home=" + home.path().string();
   const fs::path documents = home.path() / "Documents";
   // Installed first, as a home in use is.
