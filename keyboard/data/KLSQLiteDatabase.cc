@@ -66,6 +66,7 @@ struct Hold {
   std::chrono::steady_clock::time_point since = std::chrono::steady_clock::now();
   bool said = false;
   std::map<std::string, std::function<void()>> tasks;  // by owner
+  std::function<bool()> alsoFree;                      // another lock its owner needs
 };
 
 struct HeldFiles {
@@ -133,18 +134,18 @@ void watch() {
   constexpr auto kStep = milliseconds(10);
   HeldFiles& held = heldFiles();
   for (;;) {
-    std::vector<std::string> paths;
+    std::vector<std::pair<std::string, std::function<bool()>>> paths;
     {
       std::lock_guard lock(held.mutex);
       if (held.paths.empty() || platform::DispatchQueue::ending()) {
         held.watching = false;
         return;
       }
-      for (const auto& [path, hold] : held.paths) paths.push_back(path);
+      for (const auto& [path, hold] : held.paths) paths.emplace_back(path, hold.alsoFree);
     }
     bool allSaid = true;
-    for (const std::string& path : paths) {
-      if (writable(path)) {
+    for (const auto& [path, alsoFree] : paths) {
+      if ((!alsoFree || alsoFree()) && writable(path)) {
         setFree(path);
         continue;
       }
@@ -175,12 +176,13 @@ void watch() {
 
 // A statement or an open of this process found the file locked past its quick wait: from now
 // on none waits for it, and the watcher finds out whether it is held or was only busy.
-void noteBusy(const std::string& path) {
+void noteBusy(const std::string& path, std::function<bool()> alsoFree = nullptr) {
   HeldFiles& held = heldFiles();
   bool start = false;
   {
     std::lock_guard lock(held.mutex);
-    held.paths.try_emplace(path);
+    Hold& hold = held.paths.try_emplace(path).first->second;
+    if (alsoFree) hold.alsoFree = std::move(alsoFree);
     start = !held.watching;
     held.watching = true;
   }
@@ -289,6 +291,10 @@ void KLSQLiteDatabase::whenFree(const std::string& path, const std::string& owne
     }
   }
   task();
+}
+
+void KLSQLiteDatabase::markHeld(const std::string& path, std::function<bool()> alsoFree) {
+  noteBusy(path, std::move(alsoFree));
 }
 
 int KLSQLiteDatabase::busy(void* self, int count) {

@@ -91,6 +91,11 @@ class KLSQLiteDatabase {
   /// owner's queue.
   static void whenFree(const std::string& path, const std::string& owner,
                        std::function<void()> task);
+  /// Marks the file at `path` held, as a statement that found it locked past its wait does:
+  /// for those who found it locked through a connection or a lock of their own. `alsoFree`,
+  /// when given, is asked too before the file counts as free again (another lock the owner
+  /// needs with it).
+  static void markHeld(const std::string& path, std::function<bool()> alsoFree = nullptr);
 
   /// Opens an existing database file, for reading and writing unless `readOnly` (or the file
   /// may only be read: see `readOnly()`), and checks it whole ("pragma quick_check"). A link

@@ -275,8 +275,12 @@ size_t keepRowsOf(const fs::path& aside, const fs::path& fresh) {
 // Keeps writers of other processes out of the store's file while it is set aside: a write
 // of theirs under way ends first (its journal, named after the path, must not be taken for
 // the fresh store's), and later ones find it moved. Nothing when the path names another file
-// now, or the file cannot be locked (a damaged header): the move goes on all the same.
-std::unique_ptr<SQLite::Database> holdWriters(const fs::path& path, const FileIdentity& judged) {
+// now, or the file cannot be locked (a damaged header): the move goes on all the same. A
+// write of another program that lasts longer than a statement's wait sets `busy`: the file
+// is left where it is until the watcher finds it free, so that no keystroke waits for it.
+std::unique_ptr<SQLite::Database> holdWriters(const fs::path& path, const FileIdentity& judged,
+                                              bool& busy) {
+  busy = false;
   try {
     auto held = std::make_unique<SQLite::Database>(path.string(),
                                                    SQLite::OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW);
@@ -284,15 +288,21 @@ std::unique_ptr<SQLite::Database> holdWriters(const fs::path& path, const FileId
     sqlite3_file_control(held->getHandle(), "main", SQLITE_FCNTL_HAS_MOVED, &moved);
     const auto now = FileManager::identityOf(path);
     if (moved != 0 || !now || !now->sameFile(judged)) return nullptr;
-    held->setBusyTimeout(KLSQLiteDatabase::kBusyTimeoutMs);
+    held->setBusyTimeout(
+        KLSQLiteDatabase::heldElsewhere(path.string()) ? 0 : KLSQLiteDatabase::kQuickWaitMs);
     held->exec("begin exclusive");
     return held;
+  } catch (const SQLite::Exception& e) {
+    busy = (e.getErrorCode() & 0xff) == SQLITE_BUSY || (e.getErrorCode() & 0xff) == SQLITE_LOCKED;
+    return nullptr;
   } catch (const std::exception&) {
     return nullptr;
   }
 }
 
-enum class Replaced { Done, Elsewhere, Failed };
+// Done: set aside and seeded. Held: another program holds the file or runs an install; it is
+// left for the watcher, and set aside at an open once they let go.
+enum class Replaced { Done, Elsewhere, Held, Failed };
 
 // Keeps what stands in the store's place aside and seeds a fresh store there, with what can
 // still be read of the old one, all under the install lock. Only the file that was judged
@@ -303,15 +313,25 @@ Replaced replaceAside(const fs::path& path, const FileIdentity& judged, const st
                       bool database, std::string_view resource, bool byFile) {
   std::optional<fs::path> aside;
   bool elsewhere = false;
+  bool busy = false;
   bool seeded = false;
   size_t kept = 0;
-  const bool ran = KLResourceManager::underInstallLock(path.parent_path(), [&] {
+  // An install another program runs (or was stopped in) is not waited for here: the keyboard
+  // keeps what it learns, and the watcher waits the one wait.
+  const fs::path folder = path.parent_path();
+  auto installFree = [folder] { return !KLResourceManager::installRunning(folder); };
+  if (!installFree()) {
+    KLSQLiteDatabase::markHeld(path.string(), installFree);
+    return Replaced::Held;
+  }
+  const bool ran = KLResourceManager::underInstallLock(folder, [&] {
     const auto now = FileManager::identityOf(path);
     if (!now || (byFile ? !now->sameFile(judged) : *now != judged)) {
       elsewhere = true;
       return;
     }
-    auto held = database ? holdWriters(path, judged) : nullptr;
+    auto held = database ? holdWriters(path, judged, busy) : nullptr;
+    if (busy) return;
     aside = FileManager::setAside(path, judged, byFile);
     // Closed before the copy is read: closing another descriptor of the same file would drop
     // the library's locks on it anyway.
@@ -323,6 +343,10 @@ Replaced replaceAside(const fs::path& path, const FileIdentity& judged, const st
   if (elsewhere) {
     Log::info(kArea, path.filename().string() + " was set aside already; the file there is used");
     return Replaced::Elsewhere;
+  }
+  if (busy) {
+    KLSQLiteDatabase::markHeld(path.string());
+    return Replaced::Held;
   }
   if (!ran || !aside) {
     if (markSaid(path)) {
@@ -377,7 +401,7 @@ std::unique_ptr<KLSQLiteDatabase> KLStoreDatabase::openSeeded(std::string_view f
   if (!sideFilesUsable(path)) return nullptr;
   if (damaged) {
     const Replaced replaced = replaceAside(path, *damaged, "is damaged", true, resource, true);
-    if (replaced == Replaced::Failed) return nullptr;
+    if (replaced == Replaced::Failed || replaced == Replaced::Held) return nullptr;
   } else if (knownUnusable(path)) {
     return nullptr;
   }
@@ -393,20 +417,19 @@ std::unique_ptr<KLSQLiteDatabase> KLStoreDatabase::openSeeded(std::string_view f
   } else if (kind != FileKind::File) {
     const auto identity = FileManager::identityOf(path);
     const std::string why = "is " + std::string(FileManager::describe(kind)) + ", not a database";
-    if (!identity ||
-        replaceAside(path, *identity, why, false, resource, false) == Replaced::Failed) {
-      return nullptr;
-    }
+    const Replaced replaced =
+        identity ? replaceAside(path, *identity, why, false, resource, false) : Replaced::Failed;
+    if (replaced == Replaced::Failed || replaced == Replaced::Held) return nullptr;
   }
   KLSqlFailure failure = KLSqlFailure::None;
   FileIdentity judged;
   auto database = KLSQLiteDatabase::open(path.string(), &failure, false, &judged);
   if (failure == KLSqlFailure::Damaged) {
     // The file that was judged, whatever stands at the path now.
-    if (judged.inode == 0 ||
-        replaceAside(path, judged, "is damaged", true, resource, true) == Replaced::Failed) {
-      return nullptr;
-    }
+    const Replaced replaced = judged.inode == 0
+                                  ? Replaced::Failed
+                                  : replaceAside(path, judged, "is damaged", true, resource, true);
+    if (replaced == Replaced::Failed || replaced == Replaced::Held) return nullptr;
     database = KLSQLiteDatabase::open(path.string(), &failure);
   }
   if (failure == KLSqlFailure::Denied) {

@@ -24,7 +24,9 @@ class KLStoreDatabase {
   /// damaged, so that file is kept aside without another check, when the path still names
   /// it; a file put in its place since (by another process that set it aside) is opened and
   /// judged as any. nullptr when there is no seed to copy or the file cannot be used; said
-  /// once for each file.
+  /// once for each file. nullptr too, without a wait, while another program holds a file that
+  /// is to be set aside, or runs an install: KLSQLiteDatabase::heldElsewhere() then says so,
+  /// and the file is set aside at an open once they let go.
   static std::unique_ptr<KLSQLiteDatabase> openSeeded(
       std::string_view fileName, std::string_view resource,
       const platform::FileIdentity* damaged = nullptr);

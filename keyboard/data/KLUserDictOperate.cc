@@ -53,6 +53,16 @@ constexpr std::size_t kMaxUploadReplyBytes = 4096;
 constexpr int kBoard26 = 0;
 constexpr int kBoardNine = 1;
 
+// A change to the store: a word learned on a board, every row of a word removed, or every
+// contact row removed. Every change goes through one queue, so that a change kept while
+// another program held the store and one made after it reach the store in the order made.
+struct Change {
+  enum class Kind { kLearn, kRemove, kRemoveContacts };
+  Kind kind = Kind::kLearn;
+  KLUserWordRow row;  // kRemove: the word in row.hanzi
+  int boardType = 0;
+};
+
 // The queue and the connection it owns. The connection is used on the queue only; it
 // follows the home folder, so a new home opens the database found there.
 struct Store {
@@ -60,15 +70,15 @@ struct Store {
   std::unique_ptr<KLSQLiteDatabase> db;
   bool columnsChecked = false;
   std::atomic<bool> uploading{false};
-  // Words learned while another program held the store, oldest first: written once it is
+  // Changes made while another program held the store, oldest first: written once it is
   // free, and kept meanwhile in a journal that outlives the program. Bounded, so that a
   // store held for good cannot grow the keyboard without end.
-  std::deque<std::pair<KLUserWordRow, int>> pending;
+  std::deque<Change> pending;
   std::unique_ptr<KLStoreJournal> journal;  // of the current home's store
   bool journalQueued = false;
 };
 
-constexpr std::size_t kMaxPendingWords = 4096;
+constexpr std::size_t kMaxPendingChanges = 4096;
 
 Store& store() {
   static Store* instance = new Store;  // lives as long as the process, like its queue
@@ -76,7 +86,7 @@ Store& store() {
 }
 
 bool ensureColumns(KLSQLiteDatabase& db);
-bool learnPending(KLSQLiteDatabase& db);
+bool applyPending(KLSQLiteDatabase& db);
 void writeJournal();
 void takeInJournals();
 
@@ -123,7 +133,7 @@ T onStore(T fallback, Work&& work) {
     KLSQLiteDatabase* db = connection();
     // Words kept while another program held the store go in as soon as it is free.
     if (db && !store().pending.empty() && !KLSQLiteDatabase::heldElsewhere(db->path())) {
-      if (learnPending(*db)) writeJournal();
+      if (applyPending(*db)) writeJournal();
     }
     if (db) result = work(*db);
     // The file was found damaged (and is set aside now, with the rows that still read), or
@@ -342,20 +352,43 @@ bool learnOne(KLSQLiteDatabase& db, const KLUserWordRow& row, int boardType) {
        std::int64_t{storedDataType(row.datatype.value_or(KLWordDataType::kTyped))}});
 }
 
-// On the queue: writes the words kept while the store was held, oldest first, until one
-// fails. True when none is left.
-bool learnPending(KLSQLiteDatabase& db) {
-  Store& s = store();
-  while (!s.pending.empty()) {
-    const auto& [row, boardType] = s.pending.front();
-    if (!learnOne(db, row, boardType)) return false;
-    s.pending.pop_front();
+bool applyOne(KLSQLiteDatabase& db, const Change& change) {
+  switch (change.kind) {
+    case Change::Kind::kLearn:
+      return learnOne(db, change.row, change.boardType);
+    case Change::Kind::kRemove:
+      return db.execute("delete from word where hanzi = ?", {change.row.hanzi});
+    case Change::Kind::kRemoveContacts:
+      return db.execute("delete from word where datatype = ? or datatype = ?",
+                        {std::int64_t{storedDataType(KLWordDataType::kContactName)},
+                         std::int64_t{storedDataType(KLWordDataType::kContactPhone)}});
   }
-  return true;
+  return false;
 }
 
-// A kept word as a journal record, and back.
-KLStoreJournal::Record recordOf(const KLUserWordRow& row, int boardType) {
+// On the queue: writes the changes kept, oldest first, in one transaction: all of them or,
+// when one fails (the store held again, damaged), none, so that each reaches the store once.
+// The transaction also keeps a count read and raised whole against another program's. True
+// when none is left.
+bool applyPending(KLSQLiteDatabase& db) {
+  Store& s = store();
+  if (s.pending.empty()) return true;
+  const bool applied = db.inTransaction([&] {
+    for (const Change& change : s.pending) {
+      if (!applyOne(db, change)) return false;
+    }
+    return true;
+  });
+  if (applied) s.pending.clear();
+  return applied;
+}
+
+// A kept change as a journal record, and back.
+KLStoreJournal::Record recordOf(const Change& change) {
+  if (change.kind == Change::Kind::kRemove) return {"remove", change.row.hanzi};
+  if (change.kind == Change::Kind::kRemoveContacts) return {"removecontacts"};
+  const KLUserWordRow& row = change.row;
+  const int boardType = change.boardType;
   return {"word",
           std::to_string(boardType),
           row.hanzi,
@@ -368,7 +401,15 @@ KLStoreJournal::Record recordOf(const KLUserWordRow& row, int boardType) {
           row.datatype ? std::to_string(storedDataType(*row.datatype)) : ""};
 }
 
-std::optional<std::pair<KLUserWordRow, int>> wordOf(const KLStoreJournal::Record& record) {
+std::optional<Change> changeOf(const KLStoreJournal::Record& record) {
+  if (record.size() == 2 && record[0] == "remove" && !record[1].empty()) {
+    Change change{Change::Kind::kRemove, {}, 0};
+    change.row.hanzi = record[1];
+    return change;
+  }
+  if (record.size() == 1 && record[0] == "removecontacts") {
+    return Change{Change::Kind::kRemoveContacts, {}, 0};
+  }
   if (record.size() != 10 || record[0] != "word" || record[2].empty()) return std::nullopt;
   try {
     KLUserWordRow row;
@@ -381,7 +422,7 @@ std::optional<std::pair<KLUserWordRow, int>> wordOf(const KLStoreJournal::Record
     if (record[7] == "1") row.pingyinshow = record[8];
     if (!record[9].empty()) row.datatype = wordDataType(std::stoll(record[9]));
     if (board != kBoard26 && board != kBoardNine) return std::nullopt;
-    return std::pair(std::move(row), board);
+    return Change{Change::Kind::kLearn, std::move(row), board};
   } catch (const std::exception&) {
     return std::nullopt;
   }
@@ -397,7 +438,7 @@ void writeJournal() {
                                                  "user_word");
   }
   std::vector<KLStoreJournal::Record> records;
-  for (const auto& [row, boardType] : s.pending) records.push_back(recordOf(row, boardType));
+  for (const Change& change : s.pending) records.push_back(recordOf(change));
   s.journal->write(records);
 }
 
@@ -411,8 +452,8 @@ void takeInJournals() {
   if (records.empty()) return;
   std::size_t taken = 0;
   for (auto it = records.rbegin(); it != records.rend(); ++it) {
-    if (auto word = wordOf(*it)) {
-      s.pending.push_front(std::move(*word));
+    if (auto change = changeOf(*it)) {
+      s.pending.push_front(std::move(*change));
       ++taken;
     }
   }
@@ -425,12 +466,12 @@ void takeInJournals() {
 
 void drainPending();
 
-// On the queue, once a learning failed because another program holds the store: the words
+// On the queue, once a change failed because another program holds the store: the changes
 // stay (the oldest dropped past the bound), in the journal too, and are written when it lets
 // go. The journal is written after the caller's turn, which does not wait for it.
 void keepPending(const std::string& path) {
   Store& s = store();
-  while (s.pending.size() > kMaxPendingWords) s.pending.pop_front();
+  while (s.pending.size() > kMaxPendingChanges) s.pending.pop_front();
   if (!s.journalQueued) s.journalQueued = s.queue->async(writeJournal);
   KLSQLiteDatabase::whenFree(path, "user-word", [] { store().queue->async(drainPending); });
 }
@@ -441,7 +482,7 @@ void drainPending() {
   if (s.pending.empty()) return;
   const std::string path = KLStoreDatabase::pathFor(kFileName).string();
   KLSQLiteDatabase* db = connection();
-  if (db && learnPending(*db)) {
+  if (db && applyPending(*db)) {
     writeJournal();
   } else if (KLSQLiteDatabase::heldElsewhere(path)) {
     keepPending(path);
@@ -450,8 +491,12 @@ void drainPending() {
 
 }  // namespace
 
-bool KLUserDictOperate::insertDataToWordList(const KLUserWordRow& row, int boardType) {
-  auto queue = dataBase();
+namespace {
+
+// Makes a change through the queue of changes, after those kept before it. While another
+// program holds the store the change is kept, and the caller does not wait at all.
+bool makeChange(Change change) {
+  auto queue = KLUserDictOperate::dataBase();
   if (!queue) return false;
   bool kept = false;
   queue->sync([&] {
@@ -459,23 +504,20 @@ bool KLUserDictOperate::insertDataToWordList(const KLUserWordRow& row, int board
     const std::string path = KLStoreDatabase::pathFor(kFileName).string();
     // Follows the home first: what another home's store kept stays with it.
     KLSQLiteDatabase* db = connection();
-    s.pending.emplace_back(row, boardType);
-    // A store another program holds is not touched: the word waits with the others, and the
-    // keystroke does not wait at all.
+    s.pending.push_back(std::move(change));
     if (KLSQLiteDatabase::heldElsewhere(path)) {
       keepPending(path);
       kept = true;
       return;
     }
-    bool learned = false;
-    if (db) learned = learnPending(*db);
+    bool applied = db && applyPending(*db);
     // Set aside under the work (damaged, or by another process): again on the new file.
-    if (db && !learned && (db->damaged() || db->moved())) {
+    if (db && !applied && (db->damaged() || db->moved())) {
       db = connection();
-      if (db) learned = learnPending(*db);
+      applied = db && applyPending(*db);
     }
     if (db && db->damaged()) connection();
-    if (learned) {
+    if (applied) {
       writeJournal();
       kept = true;
     } else if (KLSQLiteDatabase::heldElsewhere(path)) {
@@ -487,6 +529,12 @@ bool KLUserDictOperate::insertDataToWordList(const KLUserWordRow& row, int board
     }
   });
   return kept;
+}
+
+}  // namespace
+
+bool KLUserDictOperate::insertDataToWordList(const KLUserWordRow& row, int boardType) {
+  return makeChange(Change{Change::Kind::kLearn, row, boardType});
 }
 
 void KLUserDictOperate::warmUp() { getWordArrayByPingyin("", kBoard26); }
@@ -600,17 +648,13 @@ KLCandidateListRef KLUserDictOperate::insertUserDictionaryWord(
 }
 
 bool KLUserDictOperate::removeDataFromWordList(const std::string& hanzi) {
-  return onStore(false, [&](KLSQLiteDatabase& db) {
-    return db.execute("delete from word where hanzi = ?", {hanzi});
-  });
+  Change change{Change::Kind::kRemove, {}, 0};
+  change.row.hanzi = hanzi;
+  return makeChange(std::move(change));
 }
 
 bool KLUserDictOperate::removeAdressList() {
-  return onStore(false, [&](KLSQLiteDatabase& db) {
-    return db.execute("delete from word where datatype = ? or datatype = ?",
-                      {std::int64_t{storedDataType(KLWordDataType::kContactName)},
-                       std::int64_t{storedDataType(KLWordDataType::kContactPhone)}});
-  });
+  return makeChange(Change{Change::Kind::kRemoveContacts, {}, 0});
 }
 
 void KLUserDictOperate::invertWordListToFileFromTime(std::optional<double> since,

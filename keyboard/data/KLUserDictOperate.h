@@ -102,9 +102,12 @@ class KLUserDictOperate {
                                            const platform::WorkGroup& work,
                                            std::function<void(bool)> done = nullptr);
 
-  /// Deletes every row of that hanzi.
+  /// Deletes every row of that hanzi. Like a learning, in order with the learnings: while
+  /// another program holds the store the removal is kept and made once it is free (a word
+  /// learned and then removed meanwhile ends removed, one removed and learned again ends
+  /// stored). True when removed or kept; false when the store refuses it for good.
   static bool removeDataFromWordList(const std::string& hanzi);
-  /// Deletes every contact row (data types 1 and 2).
+  /// Deletes every contact row (data types 1 and 2); kept like a removal of a word.
   static bool removeAdressList();
 
   /// A random identifier made on first use and kept in the keyboard's own settings.

@@ -5,6 +5,7 @@
 #include <deque>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -12,11 +13,13 @@
 #include "keyboard/data/KLSQLiteDatabase.h"
 #include "keyboard/data/KLStoreDatabase.h"
 #include "keyboard/data/KLStoreJournal.h"
+#include "platform/DispatchQueue.h"
 #include "platform/Log.h"
 
 namespace pavona {
 namespace {
 
+using platform::DispatchQueue;
 using platform::Log;
 
 constexpr std::string_view kArea = "usersymbol";
@@ -56,67 +59,121 @@ constexpr SymbolTable kEnglish{
     false,
 };
 
-std::unique_ptr<KLSQLiteDatabase>& sharedHandle() {
-  static std::unique_ptr<KLSQLiteDatabase> handle;
-  return handle;
-}
-
-// A use counted while another program held the store: its table ("zh" or "en"), the symbol
-// and the count of a new row.
-struct KeptUse {
+// A change kept while another program held the store: a use counted in a table ("zh" or
+// "en"; a new row gets `initialCount`), or a pair recalculation of a table.
+struct KeptChange {
+  enum class Kind { kUse, kPairs };
+  Kind kind = Kind::kUse;
   std::string table;
   std::string symbol;
   int initialCount = 1;
+
+  bool operator==(const KeptChange&) const = default;
 };
 
-// Uses counted while another program held the store, oldest first, bounded as the word
-// store's are; kept in a journal too, which the next program takes in when this one ends
-// first.
-struct KeptUses {
-  std::deque<KeptUse> uses;
+// The one handle and what was kept while another program held the store, oldest first,
+// bounded as the word store's are; kept in a journal too, which the next program takes in
+// when this one ends first. The keyboard's thread uses the handle; the queue writes what
+// was kept once the watcher finds the store free, and the journal: the lock serialises them.
+struct SymbolStore {
+  std::mutex mutex;
+  std::unique_ptr<KLSQLiteDatabase> handle;
+  std::deque<KeptChange> kept;
   std::unique_ptr<KLStoreJournal> journal;  // of the current home's store
+  bool journalQueued = false;
+  std::shared_ptr<DispatchQueue> queue = std::make_shared<DispatchQueue>("user-symbol-kept");
 };
 
-constexpr std::size_t kMaxKeptUses = 4096;
+constexpr std::size_t kMaxKeptChanges = 4096;
 
-KeptUses& keptUses() {
-  static KeptUses instance;
-  return instance;
+SymbolStore& symbolStore() {
+  static auto* instance = new SymbolStore;  // lives as long as the process, like its queue
+  return *instance;
 }
+
+const SymbolTable& tableNamed(const std::string& name) {
+  return name == "zh" ? kChinese : kEnglish;
+}
+std::string nameOf(const SymbolTable& table) { return &table == &kChinese ? "zh" : "en"; }
 
 std::filesystem::path symbolStoreFolder() {
   return KLStoreDatabase::pathFor(kFileName).parent_path();
 }
 
+std::string symbolStorePath() { return KLStoreDatabase::pathFor(kFileName).string(); }
+
+// Under the lock: this process's journal holds what is kept now (none: no journal).
 void writeSymbolJournal() {
-  KeptUses& k = keptUses();
+  SymbolStore& k = symbolStore();
+  k.journalQueued = false;
   if (!k.journal) {
-    if (k.uses.empty()) return;
+    if (k.kept.empty()) return;
     k.journal = std::make_unique<KLStoreJournal>(symbolStoreFolder(), "user_symbol");
   }
   std::vector<KLStoreJournal::Record> records;
-  for (const KeptUse& use : k.uses)
-    records.push_back({"use", use.table, use.symbol, std::to_string(use.initialCount)});
+  for (const KeptChange& change : k.kept) {
+    if (change.kind == KeptChange::Kind::kPairs) {
+      records.push_back({"pairs", change.table});
+    } else {
+      records.push_back({"use", change.table, change.symbol, std::to_string(change.initialCount)});
+    }
+  }
   k.journal->write(records);
 }
 
-// At the first open of a home's store: the uses programs that ended before their store was
-// free kept go first.
+// Under the lock, at the first open of a home's store: what programs that ended before their
+// store was free kept goes first.
 void takeInSymbolJournals() {
-  KeptUses& k = keptUses();
+  SymbolStore& k = symbolStore();
   k.journal = std::make_unique<KLStoreJournal>(symbolStoreFolder(), "user_symbol");
   const auto records = k.journal->takeIn();
   if (records.empty()) return;
-  std::deque<KeptUse> taken;
+  std::deque<KeptChange> taken;
   for (const KLStoreJournal::Record& record : records) {
-    if (record.size() != 4 || record[0] != "use" || (record[1] != "zh" && record[1] != "en"))
-      continue;
-    const int initial = std::atoi(record[3].c_str());
-    taken.push_back({record[1], record[2], initial});
+    const bool known = record.size() >= 2 && (record[1] == "zh" || record[1] == "en");
+    if (known && record.size() == 4 && record[0] == "use") {
+      taken.push_back({KeptChange::Kind::kUse, record[1], record[2], std::atoi(record[3].c_str())});
+    } else if (known && record.size() == 2 && record[0] == "pairs") {
+      taken.push_back({KeptChange::Kind::kPairs, record[1], {}, 0});
+    }
   }
-  k.uses.insert(k.uses.begin(), taken.begin(), taken.end());
+  k.kept.insert(k.kept.begin(), taken.begin(), taken.end());
   writeSymbolJournal();
   k.journal->dropTaken();
+}
+
+void drainKept();
+
+// Under the lock: the open handle for the current home, opened (and seeded) on demand.
+KLSQLiteDatabase* openHandle() {
+  SymbolStore& k = symbolStore();
+  std::unique_ptr<KLSQLiteDatabase>& handle = k.handle;
+  const std::string path = symbolStorePath();
+  // A statement that found the file damaged: that file is kept aside, when the path still
+  // names it, and a fresh store starts. A file another process set aside is left: the
+  // connection opens the one at the path.
+  const bool same = handle && handle->path() == path;
+  const bool damaged = same && handle->damaged();
+  if (k.journal && k.journal->ownPath().parent_path() != symbolStoreFolder()) {
+    // Another home: what the last one's store kept stays in its journal, for the next
+    // program there.
+    writeSymbolJournal();
+    k.kept.clear();
+    k.journal.reset();
+  }
+  // One another program holds is not opened until the watcher finds it free: no wait.
+  if (!handle && KLSQLiteDatabase::heldElsewhere(path)) return nullptr;
+  if (!same || damaged || handle->moved()) {
+    const auto judged = damaged ? std::optional(handle->identity()) : std::nullopt;
+    handle.reset();
+    handle = KLStoreDatabase::openSeeded(kFileName, "user_symbol", judged ? &*judged : nullptr);
+    if (handle && !k.journal) {
+      takeInSymbolJournals();
+      // Written once the caller's turn is over, without waiting for its next change.
+      if (!k.kept.empty()) k.queue->async(drainKept);
+    }
+  }
+  return handle.get();
 }
 
 bool countOnce(KLSQLiteDatabase& db, const SymbolTable& table, const std::string& symbol,
@@ -127,67 +184,117 @@ bool countOnce(KLSQLiteDatabase& db, const SymbolTable& table, const std::string
              : db.execute(table.insert, {symbol, std::int64_t{initialCount}});
 }
 
-// Counts the kept uses, oldest first, until one fails; true when none is left.
-bool countKeptUses() {
-  KeptUses& k = keptUses();
-  if (k.uses.empty()) return true;
-  const std::string path = KLStoreDatabase::pathFor(kFileName).string();
-  if (KLSQLiteDatabase::heldElsewhere(path)) return false;
-  KLSQLiteDatabase* db = KLUserSymbolOperate::dataBase();
-  if (db == nullptr) return false;
-  while (!k.uses.empty()) {
-    const KeptUse& use = k.uses.front();
-    if (!countOnce(*db, use.table == "zh" ? kChinese : kEnglish, use.symbol, use.initialCount))
-      break;
-    k.uses.pop_front();
+// Inside a transaction of the caller's.
+bool recalculatePairsIn(KLSQLiteDatabase& db, const SymbolTable& table) {
+  for (std::int64_t group = 1;; ++group) {
+    auto rows = db.query(table.findByPair, {group});
+    if (!rows) return false;
+    if (rows->empty()) return true;
+    if (!db.execute(table.updatePairCount, {rows->front().integer("feq"), group})) return false;
   }
+}
+
+// Under the lock: writes the changes kept, oldest first, in one transaction: all of them or
+// none, so that each reaches the store once. True when none is left.
+bool applyKept(KLSQLiteDatabase& db) {
+  SymbolStore& k = symbolStore();
+  if (k.kept.empty()) return true;
+  const bool applied = db.inTransaction([&] {
+    for (const KeptChange& change : k.kept) {
+      const SymbolTable& table = tableNamed(change.table);
+      const bool ok = change.kind == KeptChange::Kind::kPairs
+                          ? recalculatePairsIn(db, table)
+                          : countOnce(db, table, change.symbol, change.initialCount);
+      if (!ok) return false;
+    }
+    return true;
+  });
+  if (applied) k.kept.clear();
+  return applied;
+}
+
+// Under the lock, once a change failed because another program holds the store: the changes
+// stay (the oldest dropped past the bound), in the journal too, written after the caller's
+// turn, and are written to the store by the queue when it lets go.
+void keepChanges() {
+  SymbolStore& k = symbolStore();
+  while (k.kept.size() > kMaxKeptChanges) k.kept.pop_front();
+  if (!k.journalQueued) {
+    k.journalQueued = k.queue->async([] {
+      std::lock_guard lock(symbolStore().mutex);
+      writeSymbolJournal();
+    });
+    if (!k.journalQueued) writeSymbolJournal();  // the program ends: no queue runs it
+  }
+  KLSQLiteDatabase::whenFree(symbolStorePath(), "user-symbol",
+                             [] { symbolStore().queue->async(drainKept); });
+}
+
+// Under the lock: makes the changes kept (and the one just added), in order. True when they
+// reached the store or are kept; false when the store refuses them for good (none, read
+// only: said where found), when they are dropped.
+bool applyOrKeep() {
+  SymbolStore& k = symbolStore();
+  const std::string path = symbolStorePath();
+  // A store another program holds is not touched: the change waits with the others.
+  if (!KLSQLiteDatabase::heldElsewhere(path)) {
+    // Twice at most: a file set aside meanwhile refused the write, and the changes go into
+    // the file at the path.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+      KLSQLiteDatabase* db = openHandle();
+      if (db == nullptr) break;
+      if (applyKept(*db)) {
+        writeSymbolJournal();
+        return true;
+      }
+      if (!db->damaged() && !db->moved()) break;
+    }
+    if (k.handle && k.handle->damaged()) openHandle();  // set aside now, not at the next use
+  }
+  if (KLSQLiteDatabase::heldElsewhere(path)) {
+    keepChanges();
+    return true;
+  }
+  k.kept.clear();
   writeSymbolJournal();
-  return k.uses.empty();
+  return false;
+}
+
+// On the queue: the store was found free; what was kept is written.
+void drainKept() {
+  SymbolStore& k = symbolStore();
+  std::lock_guard lock(k.mutex);
+  if (k.kept.empty()) return;
+  applyOrKeep();
 }
 
 bool countUse(const SymbolTable& table, const std::string& symbol, int initialCount) {
-  KeptUses& k = keptUses();
-  const std::string path = KLStoreDatabase::pathFor(kFileName).string();
-  // A store another program holds is not touched: the use waits with the others.
-  if (!KLSQLiteDatabase::heldElsewhere(path)) {
-    if (countKeptUses()) {
-      // Twice at most: a file another process set aside meanwhile refused the write, and the
-      // use is counted in the file at the path.
-      for (int attempt = 0; attempt < 2; ++attempt) {
-        KLSQLiteDatabase* db = KLUserSymbolOperate::dataBase();
-        if (db == nullptr) break;
-        if (countOnce(*db, table, symbol, initialCount)) return true;
-        if (db->damaged() || !db->moved()) break;
-      }
-    }
-    // Refused for good (no store, read only): said where found.
-    if (!KLSQLiteDatabase::heldElsewhere(path)) return false;
-  }
-  k.uses.push_back({&table == &kChinese ? "zh" : "en", symbol, initialCount});
-  while (k.uses.size() > kMaxKeptUses) k.uses.pop_front();
-  writeSymbolJournal();
-  return true;
+  SymbolStore& k = symbolStore();
+  std::lock_guard lock(k.mutex);
+  k.kept.push_back({KeptChange::Kind::kUse, nameOf(table), symbol, initialCount});
+  return applyOrKeep();
 }
 
 void recalculatePairs(const SymbolTable& table) {
-  KLSQLiteDatabase* db = KLUserSymbolOperate::dataBase();
-  if (db == nullptr) return;
-  // One transaction: a single write to disk instead of one per group.
-  db->inTransaction([&] {
-    for (std::int64_t group = 1;; ++group) {
-      auto rows = db->query(table.findByPair, {group});
-      if (!rows || rows->empty()) return true;
-      if (!db->execute(table.updatePairCount, {rows->front().integer("feq"), group})) return false;
-    }
-  });
+  SymbolStore& k = symbolStore();
+  const KeptChange pairs{KeptChange::Kind::kPairs, nameOf(table), {}, 0};
+  // Kept in order with the uses kept before it; one after another of the same table adds
+  // nothing.
+  if (k.kept.empty() || k.kept.back() != pairs) k.kept.push_back(pairs);
+  applyOrKeep();
 }
 
 std::optional<std::vector<std::string>> symbolList(const SymbolTable& table) {
-  if (KLUserSymbolOperate::dataBase() == nullptr) return std::nullopt;
-  countKeptUses();
+  SymbolStore& k = symbolStore();
+  std::lock_guard lock(k.mutex);
+  if (openHandle() == nullptr && !KLSQLiteDatabase::heldElsewhere(symbolStorePath())) {
+    return std::nullopt;
+  }
   recalculatePairs(table);
+  KLSQLiteDatabase* db = openHandle();
+  if (db == nullptr) return std::nullopt;
   std::vector<std::string> names;
-  auto rows = KLUserSymbolOperate::dataBase()->query(table.listByCount);
+  auto rows = db->query(table.listByCount);
   if (!rows) return names;
   for (const KLSqlRow& row : *rows) {
     if (row.isNull("name")) {
@@ -202,30 +309,8 @@ std::optional<std::vector<std::string>> symbolList(const SymbolTable& table) {
 }  // namespace
 
 KLSQLiteDatabase* KLUserSymbolOperate::dataBase() {
-  std::unique_ptr<KLSQLiteDatabase>& handle = sharedHandle();
-  const std::string path = KLStoreDatabase::pathFor(kFileName).string();
-  // A statement that found the file damaged: that file is kept aside, when the path still
-  // names it, and a fresh store starts. A file another process set aside is left: the
-  // connection opens the one at the path.
-  const bool same = handle && handle->path() == path;
-  const bool damaged = same && handle->damaged();
-  KeptUses& k = keptUses();
-  if (k.journal && k.journal->ownPath().parent_path() != symbolStoreFolder()) {
-    // Another home: what the last one's store kept stays in its journal, for the next
-    // program there.
-    writeSymbolJournal();
-    k.uses.clear();
-    k.journal.reset();
-  }
-  // One another program holds is not opened until the watcher finds it free: no wait.
-  if (!handle && KLSQLiteDatabase::heldElsewhere(path)) return nullptr;
-  if (!same || damaged || handle->moved()) {
-    const auto judged = damaged ? std::optional(handle->identity()) : std::nullopt;
-    handle.reset();
-    handle = KLStoreDatabase::openSeeded(kFileName, "user_symbol", judged ? &*judged : nullptr);
-    if (handle && !k.journal) takeInSymbolJournals();
-  }
-  return handle.get();
+  std::lock_guard lock(symbolStore().mutex);
+  return openHandle();
 }
 
 bool KLUserSymbolOperate::insertChineseSymbolWithFeq(const std::string& symbol, int initialCount) {
@@ -244,12 +329,19 @@ std::optional<std::vector<std::string>> KLUserSymbolOperate::getEnglishSymbolArr
   return symbolList(kEnglish);
 }
 
-void KLUserSymbolOperate::reCacChineseFeqWithPair() { recalculatePairs(kChinese); }
+void KLUserSymbolOperate::reCacChineseFeqWithPair() {
+  std::lock_guard lock(symbolStore().mutex);
+  recalculatePairs(kChinese);
+}
 
-void KLUserSymbolOperate::reCacEnglishFeqWithPair() { recalculatePairs(kEnglish); }
+void KLUserSymbolOperate::reCacEnglishFeqWithPair() {
+  std::lock_guard lock(symbolStore().mutex);
+  recalculatePairs(kEnglish);
+}
 
 std::string KLUserSymbolOperate::getPairSymbolBySymbol(const std::string& symbol) {
-  KLSQLiteDatabase* db = dataBase();
+  std::lock_guard lock(symbolStore().mutex);
+  KLSQLiteDatabase* db = openHandle();
   if (db == nullptr) return {};
   auto rows = db->query(kChinese.findByName, {symbol});
   // Without a pair group there is no partner: NULL must not be read as group 0.

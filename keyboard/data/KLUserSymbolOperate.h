@@ -10,8 +10,11 @@ class KLSQLiteDatabase;
 
 /// Use counts of the symbols of the key panels, in "user_symbol.sqlite" (tables
 /// `chinesesymbol` and `englishsymbol`). Symbols of one pair group are listed with the same
-/// count so that they sort together. Class operations over one shared handle.
-/// Main thread only: the handle is not locked.
+/// count so that they sort together. Class operations over one shared handle, called on the
+/// main thread. While another program holds the store, every change (a use counted, a pair
+/// recalculation) is kept, in order, in memory and in a journal of this program's own, and
+/// written by a queue of the store's own once the store is free, or by the next program to
+/// open it when this one ends first: the handle is locked between the two.
 class KLUserSymbolOperate {
  public:
   /// The shared handle, opened on first use (the seed is copied when the file is missing) and
@@ -20,9 +23,9 @@ class KLUserSymbolOperate {
 
   /// Counts one use of a Chinese symbol: +1 on its row, or a new row with `initialCount` and
   /// no pair group. While another program holds the store the use is kept (in memory and in
-  /// a journal of this program's own) and counted at a later use of the store once it is free,
-  /// or by the next program to open it; nothing waits for the holder. False without a
-  /// database or when the statement fails for another reason.
+  /// a journal of this program's own) and counted once the store is free, or by the next
+  /// program to open it; nothing waits for the holder. False without a database or when the
+  /// statement fails for another reason.
   static bool insertChineseSymbolWithFeq(const std::string& symbol, int initialCount);
   /// The same on the English table.
   static bool insertEnglishSymbolWithFeq(const std::string& symbol, int initialCount);
@@ -34,7 +37,8 @@ class KLUserSymbolOperate {
   static std::optional<std::vector<std::string>> getEnglishSymbolArray();
 
   /// Gives every member of pair groups 1, 2, 3 ... the group's highest count, stopping at
-  /// the first group number without rows.
+  /// the first group number without rows. Kept like a use while another program holds the
+  /// store.
   static void reCacChineseFeqWithPair();
   static void reCacEnglishFeqWithPair();
 

@@ -372,7 +372,8 @@ TEST_F(KLUserSymbolOperateTest, UsesCountedWhileAStoppedProgramHoldsTheStoreAreK
     EXPECT_TRUE(KLUserSymbolOperate::insertEnglishSymbolWithFeq("~", 7));
     EXPECT_LT(std::chrono::steady_clock::now() - begun,
               std::chrono::milliseconds(KLSQLiteDatabase::kBusyTimeoutMs));
-    EXPECT_TRUE(std::filesystem::exists(journal));
+    // Written after the caller's turn, which does not wait for it.
+    EXPECT_TRUE(eventually([&] { return std::filesystem::exists(journal); }));
     EXPECT_TRUE(eventually([&] { return !log.lines().empty(); }));
     ASSERT_EQ(log.lines().size(), 1u) << testing::PrintToString(log.lines());
     EXPECT_TRUE(log.contains("another program holds"));
