@@ -272,6 +272,33 @@ size_t keepRowsOf(const fs::path& aside, const fs::path& fresh) {
   return kept;
 }
 
+// Seeds a fresh store at `path` with the rows of the copy set aside that still read. They are
+// put into the seed before it takes the path: another program reading the fresh store
+// meanwhile would keep them out (its read lock), and a program ended in between would lose
+// them. Under the install lock, whose holder alone uses the ".fresh" name. False when no seed
+// could be put there.
+bool seedKeepingRows(std::string_view resource, const fs::path& aside, const fs::path& path,
+                     size_t& kept) {
+  const fs::path fresh = path.parent_path() / ("." + path.filename().string() + ".fresh");
+  FileManager::removeItem(fresh);  // a leftover of a program ended half-way
+  if (copySeed(resource, fresh)) {
+    kept = keepReadableRows(aside, fresh);
+    // Only where nothing stands yet: a store another program seeded first is kept, and the
+    // rows go into it.
+    const bool placed = ::link(fresh.c_str(), path.c_str()) == 0;
+    const bool taken = !placed && errno == EEXIST;
+    FileManager::removeItem(fresh);
+    if (placed) return true;
+    if (taken) {
+      kept = keepReadableRows(aside, path);
+      return true;
+    }
+  }
+  if (!copySeed(resource, path)) return false;
+  kept = keepReadableRows(aside, path);
+  return true;
+}
+
 // Keeps writers of other processes out of the store's file while it is set aside: a write
 // of theirs under way ends first (its journal, named after the path, must not be taken for
 // the fresh store's), and later ones find it moved. Nothing when the path names another file
@@ -337,8 +364,7 @@ Replaced replaceAside(const fs::path& path, const FileIdentity& judged, const st
     // the library's locks on it anyway.
     held.reset();
     if (!aside) return;
-    seeded = copySeed(resource, path);
-    if (seeded && database) kept = keepReadableRows(*aside, path);
+    seeded = database ? seedKeepingRows(resource, *aside, path, kept) : copySeed(resource, path);
   });
   if (elsewhere) {
     Log::info(kArea, path.filename().string() + " was set aside already; the file there is used");

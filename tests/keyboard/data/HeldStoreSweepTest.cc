@@ -10,7 +10,9 @@
 #include <vector>
 
 #include <SQLiteCpp/SQLiteCpp.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -23,6 +25,7 @@
 #include "platform/HomeLock.h"
 #include "platform/LogCapture.h"
 #include "platform/TemporaryHome.h"
+#include "tests/keyboard/data/DamagedPage.h"
 #include "tests/platform/Eventually.h"
 
 namespace pavona {
@@ -349,6 +352,131 @@ TEST_P(HeldStoreSweepTest, EveryChangeEndsInTheStoreOnceInOrder) {
   for (const std::string& line : log.lines()) {
     EXPECT_NE(line.find("another program holds"), std::string::npos) << line;
   }
+}
+
+// A damaged store while another program reads or writes it, or runs an install (or was
+// stopped in one): the keyboard does not wait for it to set the store aside. What it learns is
+// kept, the watcher waits the one wait, and once the other lets go the store is set aside
+// with the rows that still read, and what was learned meanwhile is in the fresh one.
+enum class Holds { kReading, kWriting, kInstall };
+
+struct DamagedCase {
+  bool words;  // the word store, or the symbol store
+  Holds holds;
+};
+
+std::string nameOf(const DamagedCase& c) {
+  static const char* kHolds[] = {"Reading", "Writing", "Installing"};
+  return std::string(c.words ? "WordStore" : "SymbolStore") + kHolds[static_cast<int>(c.holds)];
+}
+
+class DamagedHeldStoreTest : public testing::TestWithParam<DamagedCase> {
+ protected:
+  fs::path storePath() const {
+    return KLStoreDatabase::pathFor(GetParam().words ? "user_word.sqlite" : "user_symbol.sqlite");
+  }
+
+  platform::TemporaryHome home_;
+};
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryHolder, DamagedHeldStoreTest,
+    testing::Values(DamagedCase{true, Holds::kReading}, DamagedCase{true, Holds::kWriting},
+                    DamagedCase{true, Holds::kInstall}, DamagedCase{false, Holds::kReading},
+                    DamagedCase{false, Holds::kWriting}, DamagedCase{false, Holds::kInstall}),
+    [](const auto& info) { return nameOf(info.param); });
+
+TEST_P(DamagedHeldStoreTest, IsSetAsideOnceFreeWithoutAWait) {
+  const DamagedCase& c = GetParam();
+  const auto resource =
+      platform::Bundle::main()->pathForResource(c.words ? "user_word" : "user_symbol", "sqlite");
+  ASSERT_TRUE(resource);
+  const fs::path folder = storePath().parent_path();
+  fs::create_directories(folder);
+  fs::copy_file(*resource, storePath());
+  {
+    SQLite::Database db(storePath().string(), SQLite::OPEN_READWRITE);
+    db.exec(c.words ? "insert into word (hanzi, count, pingyin, position, boardtype, time) "
+                      "values ('旧词', 3, 'x', -1, 0, 1)"
+                    : "insert into chinesesymbol (name, feq) values ('旧', 3)");
+  }
+  // The words' table, or the English symbols': the rest still reads.
+  ASSERT_TRUE(test::damageStorePage(storePath(), c.words ? 1 : 2));
+
+  const std::string path = storePath().string();
+  const pid_t holder = ::fork();
+  if (holder == 0) {
+    if (c.holds == Holds::kInstall) {
+      // An install's lock is the documents folder's own.
+      const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+      if (fd < 0 || ::flock(fd, LOCK_EX) != 0) ::_exit(1);
+      ::raise(SIGSTOP);
+      ::_exit(0);
+    }
+    try {
+      SQLite::Database db(path, SQLite::OPEN_READWRITE);
+      db.setBusyTimeout(5000);
+      db.exec(c.holds == Holds::kReading ? "begin" : "begin immediate");
+      SQLite::Statement read(db, "select count(*) from sqlite_master");
+      read.executeStep();
+      ::raise(SIGSTOP);
+      db.exec("commit");
+      ::_exit(0);
+    } catch (const std::exception&) {
+      ::_exit(1);
+    }
+  }
+  ASSERT_GT(holder, 0);
+  int status = 0;
+  ASSERT_EQ(::waitpid(holder, &status, WUNTRACED), holder);
+  ASSERT_TRUE(WIFSTOPPED(status));
+
+  platform::LogCapture log(platform::LogLevel::Info);
+  const auto begun = std::chrono::steady_clock::now();
+  if (c.words) {
+    KLUserWordRow row;
+    row.hanzi = "新词";
+    row.pingyin = "x";
+    EXPECT_TRUE(KLUserDictOperate::insertDataToWordList(row, 0));
+    KLUserDictOperate::getWordArrayByPingyin("x", 0);
+    EXPECT_TRUE(KLUserDictOperate::insertDataToWordList(row, 0));
+  } else {
+    EXPECT_TRUE(KLUserSymbolOperate::insertChineseSymbolWithFeq("★", 1));
+    KLUserSymbolOperate::getChineseSymbolArray();
+    EXPECT_TRUE(KLUserSymbolOperate::insertChineseSymbolWithFeq("★", 1));
+  }
+  EXPECT_LT(std::chrono::steady_clock::now() - begun, kNoWait);
+
+  ::kill(holder, SIGCONT);
+  ASSERT_EQ(::waitpid(holder, &status, 0), holder);
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  // -1 also while the store is between the one set aside and the fresh one.
+  auto value = [&](const std::string& name) {
+    try {
+      SQLite::Database db(path);
+      db.setBusyTimeout(10000);
+      SQLite::Statement q(db, c.words ? "select count from word where hanzi = ?"
+                                      : "select feq from chinesesymbol where name = ?");
+      q.bind(1, name);
+      return q.executeStep() ? q.getColumn(0).getInt() : -1;
+    } catch (const std::exception&) {
+      return -1;
+    }
+  };
+  // The rows that still read are kept (through an index, a word's count is not among them).
+  EXPECT_TRUE(eventually([&] {
+    return fs::exists(path + ".corrupt") && value(c.words ? "新词" : "★") == 2 &&
+           value(c.words ? "旧词" : "旧") == (c.words ? 0 : 3);
+  })) << value(c.words ? "新词" : "★")
+      << " " << value(c.words ? "旧词" : "旧") << " " << testing::PrintToString(log.lines());
+  // The one line of the store set aside, and of the hold at most one, if it lasted the wait.
+  std::size_t aside = 0, held = 0;
+  for (const std::string& line : log.lines()) {
+    aside += line.find("kept aside") != std::string::npos;
+    held += line.find("another program holds") != std::string::npos;
+  }
+  EXPECT_LE(held, 1u) << testing::PrintToString(log.lines());
+  EXPECT_EQ(aside, 1u) << testing::PrintToString(log.lines());
 }
 
 }  // namespace
