@@ -12,6 +12,7 @@
 #include "keyboard/data/KLSQLiteDatabase.h"
 #include "keyboard/data/KLStoreDatabase.h"
 #include "keyboard/data/KLUserDictOperate.h"
+#include "keyboard/data/KLUserSymbolOperate.h"
 #include "platform/Bundle.h"
 #include "platform/TemporaryHome.h"
 
@@ -114,6 +115,46 @@ int main() {
     sqlite3_close(holder);
   }
 
+  // A removal while the store is held: kept in order with the learnings, never waited for.
+  double heldRemoval = 0;
+  {
+    const std::string file = pavona::KLStoreDatabase::pathFor("user_word.sqlite").string();
+    sqlite3* holder = nullptr;
+    sqlite3_open(file.c_str(), &holder);
+    sqlite3_exec(holder, "begin exclusive", nullptr, nullptr, nullptr);
+    const auto begin = Clock::now();
+    for (int i = 0; i < 50; ++i)
+      KLUserDictOperate::removeDataFromWordList("选" + std::to_string(i));
+    heldRemoval = millisecondsSince(begin) / 50;
+    sqlite3_exec(holder, "commit", nullptr, nullptr, nullptr);
+    sqlite3_close(holder);
+  }
+
+  // A symbol picked (its use counted, then the list read again for the panel), free and held.
+  using pavona::KLUserSymbolOperate;
+  auto symbolPicks = [](int count) {
+    const auto begin = Clock::now();
+    for (int i = 0; i < count; ++i) {
+      KLUserSymbolOperate::insertChineseSymbolWithFeq(i % 2 ? "，" : "。", 1);
+      KLUserSymbolOperate::getChineseSymbolArray();
+    }
+    return millisecondsSince(begin) / count;
+  };
+  constexpr int kSymbolPicks = 200;
+  KLUserSymbolOperate::getChineseSymbolArray();  // seeded and opened
+  const double freeSymbol = symbolPicks(kSymbolPicks);
+  double heldSymbol = 0;
+  {
+    const std::string file = pavona::KLStoreDatabase::pathFor("user_symbol.sqlite").string();
+    sqlite3* holder = nullptr;
+    sqlite3_open(file.c_str(), &holder);
+    sqlite3_exec(holder, "begin exclusive", nullptr, nullptr, nullptr);
+    symbolPicks(10);  // the first, which waits a statement's wait once
+    heldSymbol = symbolPicks(kSymbolPicks);
+    sqlite3_exec(holder, "commit", nullptr, nullptr, nullptr);
+    sqlite3_close(holder);
+  }
+
   std::printf("user word store, %d rows\n", kRows);
   std::printf("  learn a new word:        %.3f ms each\n", learn / kRows);
   std::printf("  learn a known word:      %.3f ms each\n", relearn / 200);
@@ -127,5 +168,8 @@ int main() {
       "  keystroke (look-up, a pick each tenth): %.3f ms free, %.3f ms held by another "
       "(the first ten: %.3f ms each)\n",
       freeKeystroke, heldKeystroke, firstHeld);
+  std::printf("  removal while held:      %.3f ms each\n", heldRemoval);
+  std::printf("user symbol store: a pick (count and list read) %.3f ms free, %.3f ms held\n",
+              freeSymbol, heldSymbol);
   return 0;
 }
