@@ -5,6 +5,7 @@
 #include <chrono>
 #include <csignal>
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -60,6 +61,8 @@ std::string nameOf(const StopCase& c) {
          (c.openedBefore ? "AfterTheOpen" : "AtTheOpen") + (c.killed ? "Killed" : "LetGo") +
          (c.acrossEnd ? "AcrossAnEnd" : "InProcess");
 }
+
+void PrintTo(const StopCase& c, std::ostream* out) { *out << nameOf(c); }
 
 std::vector<StopCase> everyCase() {
   std::vector<StopCase> cases;
@@ -369,6 +372,8 @@ std::string nameOf(const DamagedCase& c) {
   static const char* kHolds[] = {"Reading", "Writing", "Installing"};
   return std::string(c.words ? "WordStore" : "SymbolStore") + kHolds[static_cast<int>(c.holds)];
 }
+
+void PrintTo(const DamagedCase& c, std::ostream* out) { *out << nameOf(c); }
 
 class DamagedHeldStoreTest : public testing::TestWithParam<DamagedCase> {
  protected:
