@@ -499,6 +499,18 @@ bool KLResourceManager::copyFile(const fs::path& from, const fs::path& to, bool 
   return true;
 }
 
+bool KLResourceManager::seedFile(const fs::path& from, const fs::path& to) {
+  if (from.empty() || !FileManager::fileExists(from)) {
+    Log::warning(kArea, "originURL is NULL");
+    return false;
+  }
+  std::string error;
+  if (platform::FileWriter::copyFile(from, to, temporaryPathFor(to), &error, false)) return true;
+  if (error == "exists") return true;
+  Log::warning(kArea, "copy of " + to.filename().string() + " failed: " + error);
+  return false;
+}
+
 bool KLResourceManager::extractArchive(const fs::path& archive, const fs::path& folder,
                                        const KLExtractOptions& options) {
   auto stopped = [&options] { return options.stop && options.stop(); };
