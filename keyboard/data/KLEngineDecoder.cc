@@ -23,6 +23,7 @@
 #include "platform/FileWriter.h"
 #include "platform/HomeLock.h"
 #include "platform/Log.h"
+#include "platform/SaveSteps.h"
 #include "platform/Termination.h"
 #include "platform/Utf.h"
 
@@ -73,7 +74,8 @@ const engine::UserDictFiles& homeFiles() {
         if (writer.targetChanged()) return 0;
         *error = writer.error();
         return -1;
-      }};
+      },
+      [](const char* step) { platform::SaveSteps::reach("usr_dict.dat", step); }};
   return files;
 }
 
