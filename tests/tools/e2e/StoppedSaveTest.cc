@@ -3,6 +3,8 @@
 // write the same file; then let go. No sentence, setting or pick is lost, and the others end
 // promptly, having waited for the stopped one once. Run on the release program only
 // (PAVONA_E2E_PROGRAM): every case starts several programs.
+#include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -235,6 +237,119 @@ class StoppedSaveTest : public testing::Test {
 
   platform::TemporaryHome temporary_;
 };
+
+// A keyboard (the simulator, on either panel) stopped at a step of its save of a file, while
+// other programs change the same file: the app's key-sound switch and another keyboard's
+// shared-page mark in the app group's settings, other keyboards' picks in the expression
+// history. Once it is let go, the next keyboard's save takes in what the others kept, and
+// everything is there.
+struct KeyboardCase {
+  const char* file;
+  const char* step;
+  const char* panel;
+};
+
+class StoppedKeyboardTest : public StoppedSaveTest,
+                            public testing::WithParamInterface<KeyboardCase> {
+ protected:
+  std::string otherPanel() const {
+    return std::string(GetParam().panel) == "qwerty" ? "ninekey" : "qwerty";
+  }
+  // A word picked on `panel`: letters or keypad digits.
+  static std::string word(const std::string& panel) {
+    return panel == "qwerty" ? "shiyan pick:=食盐" : "744926 pick:=食盐";
+  }
+  std::vector<std::string> sim(const std::string& panel, const std::string& script) const {
+    return {"sim", homeOption(), "--panel", panel, "--script", script};
+  }
+  // Runs a program to its end (a failure, with what it said, when it ends otherwise than
+  // with 0); its exit status. How long it took is said.
+  int run(const std::vector<std::string>& arguments, const std::string& name) {
+    Program program(arguments, files(name));
+    const auto start = Clock::now();
+    const int status = program.end();
+    said(name + " beside it", Clock::now() - start);
+    if (status != 0) ADD_FAILURE() << name << ": " << program.output() << program.lines();
+    return status;
+  }
+  std::optional<platform::PlistValue> stored(const fs::path& file) const {
+    return platform::PropertyList::readFile(home() / file);
+  }
+};
+
+fs::path appGroupSettings() { return "AppGroup/Library/Preferences/group.com.pavona.plist"; }
+fs::path expressionHistory() { return "Documents/Emoji_New.plist"; }
+
+std::vector<std::string> historyIcons(const std::optional<platform::PlistValue>& list) {
+  std::vector<std::string> icons;
+  if (!list || (*list)["History"].array() == nullptr) return icons;
+  for (const auto& item : *(*list)["History"].array()) icons.push_back(item["icon"].asString());
+  return icons;
+}
+
+TEST_P(StoppedKeyboardTest, NothingAnyProgramChangedIsLost) {
+  const KeyboardCase& c = GetParam();
+  const bool settings = std::string(c.file) == appGroupSettings().filename().string();
+  for (const int programs : {2, 3}) {
+    SCOPED_TRACE(std::string(c.file) + " stopped at " + c.step + " on " + c.panel + ", " +
+                 std::to_string(programs) + " programs");
+    fs::remove_all(home());
+    if (settings) {
+      ASSERT_EQ(run({"app", homeOption(), "--tap", "开启青岚输入法"}, "welcome"), 0);
+    }
+    const std::string pick = "tap:emoji tap:表情 tap:";
+    Program stopped(sim(c.panel, settings ? word(c.panel) : pick + "嘿嘿"), files("stopped"),
+                    std::string(c.file) + ":" + c.step);
+    ASSERT_TRUE(stopped.started());
+    ASSERT_TRUE(stopped.stops()) << stopped.output() << stopped.lines();
+    if (settings) {
+      run({"app", homeOption(), "--tap", "按键声音"}, "the app");
+      if (programs == 3) run(sim(otherPanel(), word(otherPanel())), "a keyboard");
+    } else {
+      run(sim(otherPanel(), pick + "哈哈"), "a keyboard");
+      if (programs == 3) run(sim(c.panel, pick + "大笑"), "a third keyboard");
+    }
+    stopped.resume();
+    EXPECT_EQ(stopped.end(), 0) << stopped.output() << stopped.lines();
+    // The next keyboard's save takes in what the others kept.
+    run(sim(otherPanel(), settings ? word(otherPanel()) : pick + "嘻嘻"), "the next keyboard");
+    if (settings) {
+      const auto group = stored(appGroupSettings());
+      ASSERT_TRUE(group);
+      EXPECT_EQ((*group)["button_sound"].asInteger(), 1);
+      EXPECT_EQ((*group)["shared_tag"], platform::PlistValue(true));
+      EXPECT_EQ((*group)["IsFirstLaunched"], platform::PlistValue("NO"));
+    } else {
+      std::vector<std::string> expected = {"😁", "😃", "😀"};
+      if (programs == 3) expected.insert(expected.begin() + 1, "😄");
+      std::vector<std::string> icons = historyIcons(stored(expressionHistory()));
+      std::sort(icons.begin(), icons.end());
+      std::sort(expected.begin(), expected.end());
+      EXPECT_EQ(icons, expected);
+    }
+    const fs::path folder = home() / (settings ? appGroupSettings() : expressionHistory());
+    for (const auto& entry : fs::directory_iterator(folder.parent_path()))
+      EXPECT_EQ(entry.path().filename().string().find(".pending."), std::string::npos)
+          << entry.path().filename() << " was not taken in";
+  }
+}
+
+std::vector<KeyboardCase> keyboardCases() {
+  std::vector<KeyboardCase> cases;
+  for (const char* file : {"group.com.pavona.plist", "Emoji_New.plist"})
+    for (const char* step : {"read", "merged", "written"})
+      for (const char* panel : {"qwerty", "ninekey"}) cases.push_back({file, step, panel});
+  return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryStep, StoppedKeyboardTest, testing::ValuesIn(keyboardCases()),
+                         [](const testing::TestParamInfo<KeyboardCase>& info) {
+                           std::string name = std::string(info.param.file) + "_" + info.param.step +
+                                              "_" + info.param.panel;
+                           for (char& ch : name)
+                             if (std::isalnum(static_cast<unsigned char>(ch)) == 0) ch = '_';
+                           return name;
+                         });
 
 TEST_F(StoppedSaveTest, UserDictionaryStoppedAfterItsRead) { sweepUserDictionary("read"); }
 TEST_F(StoppedSaveTest, UserDictionaryStoppedAfterItsMerge) { sweepUserDictionary("merged"); }
