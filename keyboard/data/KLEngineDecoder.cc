@@ -338,6 +338,14 @@ bool KLEngineDecoder::checkSystemDictionary(const std::string& path) {
   return loads;
 }
 
+bool KLEngineDecoder::saveLearned() {
+  if (shutDown) return false;
+  engine::ImLock lock;
+  if (!decoderReady) return open();
+  im_flush_user_dict();
+  return true;
+}
+
 void KLEngineDecoder::close() {
   if (shutDown) return;
   engine::ImLock lock;

@@ -238,9 +238,9 @@ int run_decode(const Options& opt, const std::vector<std::string>& inputs, bool 
   return 0;
 }
 
-// The engine writes its user dictionary back when the decoder closes: closing and opening
-// it again saves what it has learned so far.
-bool save_learning() { return KLEngineDecoder::open(); }
+// Saves what the engine has learned so far; what cannot be written (a full disk) stays in
+// memory for the next save, said once.
+bool save_learning() { return KLEngineDecoder::saveLearned(); }
 
 bool all_digits(const std::string& s) {
   return !s.empty() && s.find_first_not_of("0123456789") == std::string::npos;

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <iostream>
 #include <optional>
+#include <ostream>
 #include <regex>
 #include <string>
 #include <thread>
@@ -20,6 +21,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -45,7 +47,8 @@ std::string releasePavona() {
 }
 
 // A pavona started with `arguments`, its input a pipe, its output and its lines in files of
-// their own; stopped at `stopAt` ("<file>:<step>") when given.
+// their own (or both through one pipe, `files` empty: a file may be what cannot be written);
+// stopped at `stopAt` ("<file>:<step>") when given.
 class Program {
  public:
   Program(const std::vector<std::string>& arguments, const fs::path& files,
@@ -70,25 +73,44 @@ class Program {
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, pipe[0], STDIN_FILENO);
     posix_spawn_file_actions_addclose(&actions, pipe[1]);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out_.c_str(),
-                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, err_.c_str(),
-                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    int output[2] = {-1, -1};
+    if (files.empty() && ::pipe2(output, O_CLOEXEC) == 0) {
+      posix_spawn_file_actions_adddup2(&actions, output[1], STDOUT_FILENO);
+      posix_spawn_file_actions_adddup2(&actions, output[1], STDERR_FILENO);
+    } else {
+      posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out_.c_str(),
+                                       O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, err_.c_str(),
+                                       O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    }
     if (posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) pid_ = -1;
     posix_spawn_file_actions_destroy(&actions);
     ::close(pipe[0]);
     input_ = pipe[1];
+    if (output[1] >= 0) {
+      ::close(output[1]);
+      piped_ = output[0];
+      ::fcntl(piped_, F_SETFL, O_NONBLOCK);
+    }
   }
   ~Program() {
     if (input_ >= 0) ::close(input_);
+    if (piped_ >= 0) ::close(piped_);
     if (pid_ > 0 && ::kill(pid_, SIGKILL) == 0) ::waitpid(pid_, nullptr, 0);
   }
   Program(const Program&) = delete;
   Program& operator=(const Program&) = delete;
 
   bool started() const { return pid_ > 0; }
-  std::string output() const { return fileText(out_); }
-  std::string lines() const { return fileText(err_); }
+  pid_t pid() const { return pid_; }
+  std::string output() const {
+    if (piped_ < 0) return fileText(out_);
+    char buffer[4096];
+    ssize_t n = 0;
+    while ((n = ::read(piped_, buffer, sizeof buffer)) > 0) seen_.append(buffer, size_t(n));
+    return seen_;
+  }
+  std::string lines() const { return piped_ < 0 ? fileText(err_) : output(); }
   bool type(const std::string& text) const {
     return ::write(input_, text.data(), text.size()) == static_cast<ssize_t>(text.size());
   }
@@ -131,6 +153,8 @@ class Program {
   int input_ = -1;
   fs::path out_;
   fs::path err_;
+  int piped_ = -1;
+  mutable std::string seen_;
 };
 
 // The sentence as the user dictionary stores it: UTF-16, little end first (BMP only).
@@ -185,6 +209,9 @@ class StoppedSaveTest : public testing::Test {
   }
 
   fs::path home() const { return temporary_.path() / "home"; }
+  std::optional<platform::PlistValue> stored(const fs::path& file) const {
+    return platform::PropertyList::readFile(home() / file);
+  }
   std::string homeOption() const { return "--home=" + home().string(); }
   fs::path files(const std::string& name) const { return temporary_.path() / name; }
 
@@ -249,6 +276,10 @@ struct KeyboardCase {
   const char* panel;
 };
 
+void PrintTo(const KeyboardCase& c, std::ostream* out) {
+  *out << c.file << " at " << c.step << " on " << c.panel;
+}
+
 class StoppedKeyboardTest : public StoppedSaveTest,
                             public testing::WithParamInterface<KeyboardCase> {
  protected:
@@ -271,9 +302,6 @@ class StoppedKeyboardTest : public StoppedSaveTest,
     said(name + " beside it", Clock::now() - start);
     if (status != 0) ADD_FAILURE() << name << ": " << program.output() << program.lines();
     return status;
-  }
-  std::optional<platform::PlistValue> stored(const fs::path& file) const {
-    return platform::PropertyList::readFile(home() / file);
   }
 };
 
@@ -355,6 +383,87 @@ TEST_F(StoppedSaveTest, UserDictionaryStoppedAfterItsRead) { sweepUserDictionary
 TEST_F(StoppedSaveTest, UserDictionaryStoppedAfterItsMerge) { sweepUserDictionary("merged"); }
 TEST_F(StoppedSaveTest, UserDictionaryStoppedBeforeItsRename) { sweepUserDictionary("written"); }
 TEST_F(StoppedSaveTest, UserDictionaryStoppedAfterItsRename) { sweepUserDictionary("renamed"); }
+
+// A home whose disk is full, or where folders stand at the temporaries' names: the programs
+// still keep everything, and say a full disk once.
+class CrampedHomeTest : public StoppedSaveTest {};
+
+// The interactive mode learns while the disk takes no more (a write limit stands for it: the
+// program then meets EFBIG where a full disk gives ENOSPC): the save says so once and keeps
+// the sentences; once there is room again the next save writes them all.
+TEST_F(CrampedHomeTest, AFullDiskIsSaidOnceAndNothingLearnedIsLostWhenSpaceReturns) {
+  {
+    Program first({homeOption()}, files("first"));  // the home is made with room
+    ASSERT_TRUE(learn(first, "tianqihenhao"));
+    ASSERT_TRUE(first.shows("= "));
+    ASSERT_EQ(first.end(), 0) << first.lines();
+  }
+  struct rlimit before {};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &before), 0);
+  struct rlimit full = before;
+  full.rlim_cur = 1;
+  const auto previous = std::signal(SIGXFSZ, SIG_IGN);  // inherited: a write fails instead
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &full), 0);
+  Program program({homeOption()}, {});
+  ::setrlimit(RLIMIT_FSIZE, &before);
+  std::signal(SIGXFSZ, previous);
+  ASSERT_TRUE(program.started());
+  for (const char* pinyin : {"dianhuahenhao", "xuexiaohenda"}) {
+    const size_t shown = program.output().size();
+    ASSERT_TRUE(learn(program, pinyin)) << program.output();
+    ASSERT_TRUE(
+        eventually([&] { return program.output().find("= ", shown) != std::string::npos; }, 60s))
+        << program.output();
+  }
+  // The user dictionary's failure is said once, whatever else could not be written.
+  const std::string said = program.lines();
+  const std::regex saidLine("\\[[a-z]+\\][^\n]*usr_dict\\.dat[^\n]*\n");
+  EXPECT_EQ(std::distance(std::sregex_iterator(said.begin(), said.end(), saidLine),
+                          std::sregex_iterator()),
+            1)
+      << said;
+  ASSERT_EQ(::prlimit(program.pid(), RLIMIT_FSIZE, &before, nullptr), 0);  // room again
+  ASSERT_TRUE(learn(program, "pengyouhenhao"));
+  EXPECT_EQ(program.end(), 0) << program.lines();
+  const std::string dictionary = fileText(home() / "Documents" / "usr_dict.dat");
+  std::vector<std::string> sentences = committed(program.output());
+  ASSERT_EQ(sentences.size(), 3u) << program.output();
+  for (const std::string& sentence : sentences)
+    EXPECT_NE(dictionary.find(utf16(sentence)), std::string::npos) << sentence << " is lost";
+}
+
+// A folder stands at the temporary's name of every file the programs write whole: each file
+// is written all the same (through a temporary of the writer's own), and the folders stay.
+TEST_F(CrampedHomeTest, AFolderAtEveryTemporarysNameStopsNoWrite) {
+  ASSERT_EQ(Program({"app", homeOption(), "--tap", "开启青岚输入法"}, files("welcome")).end(), 0);
+  const std::vector<fs::path> written = {"Documents/usr_dict.dat", "Documents/Emoji_New.plist",
+                                         "AppGroup/Library/Preferences/group.com.pavona.plist",
+                                         "Library/Preferences/com.pavona.keyboard.plist",
+                                         "Library/Preferences/com.pavona.board.plist"};
+  for (const fs::path& file : written) {
+    fs::create_directories(home() / (file.string() + ".tmp") / "inside");
+  }
+  Program interactive({homeOption()}, files("interactive"));
+  ASSERT_TRUE(learn(interactive, "tianqihenhao"));
+  ASSERT_TRUE(interactive.shows("= "));
+  EXPECT_EQ(interactive.end(), 0) << interactive.lines();
+  Program keyboard({"sim", homeOption(), "--panel", "ninekey", "--script",
+                    "744926 pick:=食盐 tap:emoji tap:表情 tap:哈哈"},
+                   files("keyboard"));
+  EXPECT_EQ(keyboard.end(), 0) << keyboard.lines();
+  Program app({"app", homeOption(), "--tap", "按键声音"}, files("app"));
+  EXPECT_EQ(app.end(), 0) << app.lines();
+
+  const std::vector<std::string> sentences = committed(interactive.output());
+  ASSERT_EQ(sentences.size(), 1u);
+  EXPECT_NE(fileText(home() / written[0]).find(utf16(sentences[0])), std::string::npos);
+  EXPECT_EQ(historyIcons(stored(written[1])), std::vector<std::string>{"😃"});
+  EXPECT_EQ((*stored(written[2]))["button_sound"].asInteger(), 1);
+  EXPECT_EQ((*stored(written[3]))["keyboard_switch"].isNull(), false);
+  for (const fs::path& file : written) {
+    EXPECT_TRUE(fs::is_directory(home() / (file.string() + ".tmp") / "inside")) << file;
+  }
+}
 
 }  // namespace
 }  // namespace pavona
