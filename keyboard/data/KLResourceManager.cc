@@ -377,9 +377,9 @@ void KLResourceManager::transferResources(const std::function<bool()>& stop) {
       settings->synchronize();
       continue;
     }
-    if (!exists) {
-      copyFile(bundleSourceFor(name).value_or(fs::path()), destination, false, stopAsked);
-    }
+    // Only where nothing stands yet: the user dictionary a program saved since the look
+    // above (the engine makes it where it is missing) is kept, not replaced by the bundle's.
+    if (!exists) seedFile(bundleSourceFor(name).value_or(fs::path()), destination, stopAsked);
   }
 }
 
@@ -499,15 +499,18 @@ bool KLResourceManager::copyFile(const fs::path& from, const fs::path& to, bool 
   return true;
 }
 
-bool KLResourceManager::seedFile(const fs::path& from, const fs::path& to) {
+bool KLResourceManager::seedFile(const fs::path& from, const fs::path& to,
+                                 const std::function<bool()>& stop) {
   if (from.empty() || !FileManager::fileExists(from)) {
     Log::warning(kArea, "originURL is NULL");
     return false;
   }
   std::string error;
-  if (platform::FileWriter::copyFile(from, to, temporaryPathFor(to), &error, false)) return true;
+  if (platform::FileWriter::copyFile(from, to, temporaryPathFor(to), &error, false, stop))
+    return true;
   if (error == "exists") return true;
-  Log::warning(kArea, "copy of " + to.filename().string() + " failed: " + error);
+  if (!(stop && stop()))
+    Log::warning(kArea, "copy of " + to.filename().string() + " failed: " + error);
   return false;
 }
 
