@@ -266,10 +266,11 @@ class StoppedSaveTest : public testing::Test {
 };
 
 // A keyboard (the simulator, on either panel) stopped at a step of its save of a file, while
-// other programs change the same file: the app's key-sound switch and another keyboard's
-// shared-page mark in the app group's settings, other keyboards' picks in the expression
-// history. Once it is let go, the next keyboard's save takes in what the others kept, and
-// everything is there.
+// other programs change the same file or one under the same lock: the app's key-sound switch
+// and another keyboard's shared-page mark in the app group's settings, the app's own settings
+// beside the keyboard's, other keyboards' picks in the expression history. Once it is let go,
+// the next keyboard's save (and the app's) takes in what the others kept, and everything is
+// there.
 struct KeyboardCase {
   const char* file;
   const char* step;
@@ -306,6 +307,7 @@ class StoppedKeyboardTest : public StoppedSaveTest,
 };
 
 fs::path appGroupSettings() { return "AppGroup/Library/Preferences/group.com.pavona.plist"; }
+fs::path keyboardSettings() { return "Library/Preferences/com.pavona.keyboard.plist"; }
 fs::path expressionHistory() { return "Documents/Emoji_New.plist"; }
 
 std::vector<std::string> historyIcons(const std::optional<platform::PlistValue>& list) {
@@ -317,46 +319,61 @@ std::vector<std::string> historyIcons(const std::optional<platform::PlistValue>&
 
 TEST_P(StoppedKeyboardTest, NothingAnyProgramChangedIsLost) {
   const KeyboardCase& c = GetParam();
-  const bool settings = std::string(c.file) == appGroupSettings().filename().string();
+  const std::string file = c.file;
+  const bool group = file == appGroupSettings().filename().string();
+  const bool own = file == keyboardSettings().filename().string();
+  const bool history = !group && !own;
+  const std::string pick = "tap:emoji tap:表情 tap:";
   for (const int programs : {2, 3}) {
-    SCOPED_TRACE(std::string(c.file) + " stopped at " + c.step + " on " + c.panel + ", " +
+    SCOPED_TRACE(file + " stopped at " + c.step + " on " + c.panel + ", " +
                  std::to_string(programs) + " programs");
     fs::remove_all(home());
-    if (settings) {
+    if (group) {
       ASSERT_EQ(run({"app", homeOption(), "--tap", "开启青岚输入法"}, "welcome"), 0);
     }
-    const std::string pick = "tap:emoji tap:表情 tap:";
-    Program stopped(sim(c.panel, settings ? word(c.panel) : pick + "嘿嘿"), files("stopped"),
-                    std::string(c.file) + ":" + c.step);
+    Program stopped(sim(c.panel, history ? pick + "嘿嘿" : word(c.panel)), files("stopped"),
+                    file + ":" + c.step);
     ASSERT_TRUE(stopped.started());
     ASSERT_TRUE(stopped.stops()) << stopped.output() << stopped.lines();
-    if (settings) {
-      run({"app", homeOption(), "--tap", "按键声音"}, "the app");
-      if (programs == 3) run(sim(otherPanel(), word(otherPanel())), "a keyboard");
-    } else {
-      run(sim(otherPanel(), pick + "哈哈"), "a keyboard");
-      if (programs == 3) run(sim(c.panel, pick + "大笑"), "a third keyboard");
+    // The app's own settings lie beside the keyboard's, under the same lock.
+    if (group) run({"app", homeOption(), "--tap", "按键声音"}, "the app");
+    if (own) run({"app", homeOption()}, "the app");
+    if (history) run(sim(otherPanel(), pick + "哈哈"), "a keyboard");
+    if (programs == 3) {
+      run(sim(otherPanel(), history ? pick + "大笑" : word(otherPanel())), "a third program");
     }
     stopped.resume();
     EXPECT_EQ(stopped.end(), 0) << stopped.output() << stopped.lines();
-    // The next keyboard's save takes in what the others kept.
-    run(sim(otherPanel(), settings ? word(otherPanel()) : pick + "嘻嘻"), "the next keyboard");
-    if (settings) {
-      const auto group = stored(appGroupSettings());
-      ASSERT_TRUE(group);
-      EXPECT_EQ((*group)["button_sound"].asInteger(), 1);
-      EXPECT_EQ((*group)["shared_tag"], platform::PlistValue(true));
-      EXPECT_EQ((*group)["IsFirstLaunched"], platform::PlistValue("NO"));
+    // The next keyboard's save, and the app's, take in what the others kept.
+    run(sim(otherPanel(), history ? pick + "嘻嘻" : word(otherPanel())), "the next keyboard");
+    if (own) run({"app", homeOption()}, "the next app");
+    fs::path folder;
+    if (group) {
+      folder = appGroupSettings();
+      const auto settings = stored(appGroupSettings());
+      ASSERT_TRUE(settings);
+      EXPECT_EQ((*settings)["button_sound"].asInteger(), 1);
+      EXPECT_EQ((*settings)["shared_tag"], platform::PlistValue(true));
+      EXPECT_EQ((*settings)["IsFirstLaunched"], platform::PlistValue("NO"));
+    } else if (own) {
+      folder = keyboardSettings();
+      const auto keyboard = stored(keyboardSettings());
+      ASSERT_TRUE(keyboard);
+      for (const char* key : {"dat_vison", "emojiWord", "keyboard_switch"})
+        EXPECT_FALSE((*keyboard)[key].isNull()) << key;
+      const auto app = stored(keyboardSettings().parent_path() / "com.pavona.board.plist");
+      ASSERT_TRUE(app);
+      EXPECT_FALSE((*app)["showed_state"].isNull());
     } else {
+      folder = expressionHistory();
       std::vector<std::string> expected = {"😁", "😃", "😀"};
-      if (programs == 3) expected.insert(expected.begin() + 1, "😄");
+      if (programs == 3) expected.push_back("😄");
       std::vector<std::string> icons = historyIcons(stored(expressionHistory()));
       std::sort(icons.begin(), icons.end());
       std::sort(expected.begin(), expected.end());
       EXPECT_EQ(icons, expected);
     }
-    const fs::path folder = home() / (settings ? appGroupSettings() : expressionHistory());
-    for (const auto& entry : fs::directory_iterator(folder.parent_path()))
+    for (const auto& entry : fs::directory_iterator((home() / folder).parent_path()))
       EXPECT_EQ(entry.path().filename().string().find(".pending."), std::string::npos)
           << entry.path().filename() << " was not taken in";
   }
@@ -364,7 +381,8 @@ TEST_P(StoppedKeyboardTest, NothingAnyProgramChangedIsLost) {
 
 std::vector<KeyboardCase> keyboardCases() {
   std::vector<KeyboardCase> cases;
-  for (const char* file : {"group.com.pavona.plist", "Emoji_New.plist"})
+  for (const char* file :
+       {"group.com.pavona.plist", "com.pavona.keyboard.plist", "Emoji_New.plist"})
     for (const char* step : {"read", "merged", "written"})
       for (const char* panel : {"qwerty", "ninekey"}) cases.push_back({file, step, panel});
   return cases;
