@@ -109,6 +109,11 @@ void im_close_decoder() {
   cand0_whole_sentence() = false;
 }
 
+void im_flush_user_dict() {
+  ImLock lock;
+  if (MatrixSearch* ms = ready_decoder()) ms->flush_user_dict();
+}
+
 void im_set_user_dict_save_report(std::function<void(const std::string&)> report) {
   pavona::engine::UserDict::set_save_report(std::move(report));
 }

@@ -55,6 +55,9 @@ bool im_open_decoder(const char* fn_sys_dict, const char* fn_usr_dict,
 /// (it is left untouched: what it holds is the caller's to keep).
 bool im_user_dict_damaged();
 void im_close_decoder();
+/// Writes what the open decoder's user dictionary learned and reads the file anew (what other
+/// programs saved); what cannot be written stays in memory (see MatrixSearch::flush_user_dict).
+void im_flush_user_dict();
 /// `report` is told after every save of the user dictionary why it wrote nothing (what it
 /// learned then stays in memory), or an empty text when it went through.
 void im_set_user_dict_save_report(std::function<void(const std::string&)> report);

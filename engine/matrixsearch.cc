@@ -146,6 +146,11 @@ void MatrixSearch::close() {
   pys_decoded_len_ = 0;
 }
 
+void MatrixSearch::flush_user_dict() {
+  if (user_dict_ != nullptr) user_dict_->flush_cache();
+  reset_search();
+}
+
 void MatrixSearch::reset_search0() {
   std::memset(pys_, 0, sizeof(pys_));
   pys_decoded_len_ = 0;

@@ -118,6 +118,10 @@ class MatrixSearch {
   bool init(const char* fn_sys_dict, const char* fn_usr_dict);
   /// Writes the user dictionary back and releases everything.
   void close();
+  /// Writes the user dictionary back (merged with its file as it is now) and reads it anew,
+  /// the decoder staying open: changes that cannot be written stay in memory for the next
+  /// save, where a close would drop them. The search starts afresh.
+  void flush_user_dict();
   bool inited() const { return inited_; }
   /// Whether the last init left its user dictionary out because the file is damaged.
   bool user_dict_damaged() const { return user_dict_damaged_; }

@@ -628,6 +628,7 @@ UserDict::SaveStepHook& UserDict::save_step_hook() {
 
 void UserDict::save_step(const char* step) {
   if (save_step_hook()) save_step_hook()(step);
+  if (const UserDictFiles& files = given_files(); files.step) files.step(step);
 }
 
 void UserDict::write_journal() {

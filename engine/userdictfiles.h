@@ -23,6 +23,9 @@ struct UserDictFiles {
   std::function<int(const std::string& path, const std::vector<uint8_t>& bytes,
                     const std::function<bool()>& unchanged, std::string* error)>
       commit_if;
+  /// Told each named step of every save ("read", "merged", "written", "renamed"), as the
+  /// layer above tells its own files' steps.
+  std::function<void(const char* step)> step;
 };
 
 }  // namespace pavona::engine

@@ -23,6 +23,7 @@
 #include "platform/FileWriter.h"
 #include "platform/HomeLock.h"
 #include "platform/Log.h"
+#include "platform/SaveSteps.h"
 #include "platform/Termination.h"
 #include "platform/Utf.h"
 
@@ -73,7 +74,8 @@ const engine::UserDictFiles& homeFiles() {
         if (writer.targetChanged()) return 0;
         *error = writer.error();
         return -1;
-      }};
+      },
+      [](const char* step) { platform::SaveSteps::reach("usr_dict.dat", step); }};
   return files;
 }
 
@@ -334,6 +336,14 @@ bool KLEngineDecoder::checkSystemDictionary(const std::string& path) {
   decoderOpen = false;
   if (decoderReady) open();
   return loads;
+}
+
+bool KLEngineDecoder::saveLearned() {
+  if (shutDown) return false;
+  engine::ImLock lock;
+  if (!decoderReady) return open();
+  im_flush_user_dict();
+  return true;
 }
 
 void KLEngineDecoder::close() {

@@ -32,6 +32,11 @@ class KLEngineDecoder {
   /// is closed for the check and opened again on the working files, so it stays as it was;
   /// no user dictionary takes part in the check.
   static bool checkSystemDictionary(const std::string& path);
+  /// Writes what the user dictionary learned, the decoder staying open: what cannot be written
+  /// (a full disk, a lock another program holds) stays in memory for the next save and is
+  /// said once, where closing would drop it. Without a ready decoder, opens one. True when a
+  /// decoder is ready.
+  static bool saveLearned();
   /// Closes the decoder (its user dictionary is written back); nothing when it is not open,
   /// so closing twice is harmless.
   static void close();

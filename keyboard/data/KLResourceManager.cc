@@ -377,9 +377,9 @@ void KLResourceManager::transferResources(const std::function<bool()>& stop) {
       settings->synchronize();
       continue;
     }
-    if (!exists) {
-      copyFile(bundleSourceFor(name).value_or(fs::path()), destination, false, stopAsked);
-    }
+    // Only where nothing stands yet: the user dictionary a program saved since the look
+    // above (the engine makes it where it is missing) is kept, not replaced by the bundle's.
+    if (!exists) seedFile(bundleSourceFor(name).value_or(fs::path()), destination, stopAsked);
   }
 }
 
@@ -497,6 +497,21 @@ bool KLResourceManager::copyFile(const fs::path& from, const fs::path& to, bool 
     return false;
   }
   return true;
+}
+
+bool KLResourceManager::seedFile(const fs::path& from, const fs::path& to,
+                                 const std::function<bool()>& stop) {
+  if (from.empty() || !FileManager::fileExists(from)) {
+    Log::warning(kArea, "originURL is NULL");
+    return false;
+  }
+  std::string error;
+  if (platform::FileWriter::copyFile(from, to, temporaryPathFor(to), &error, false, stop))
+    return true;
+  if (error == "exists") return true;
+  if (!(stop && stop()))
+    Log::warning(kArea, "copy of " + to.filename().string() + " failed: " + error);
+  return false;
 }
 
 bool KLResourceManager::extractArchive(const fs::path& archive, const fs::path& folder,

@@ -195,6 +195,10 @@ class KLResourceManager {
   /// said so (asked before each chunk) is not.
   static bool copyFile(const std::filesystem::path& from, const std::filesystem::path& to,
                        bool quiet = false, const std::function<bool()>& stop = {});
+  /// As copyFile, but only where nothing stands at `to` yet: a file another program put there
+  /// first (and what it has written into it since) is kept, and that is a success too.
+  static bool seedFile(const std::filesystem::path& from, const std::filesystem::path& to,
+                       const std::function<bool()>& stop = {});
   /// Installs the entries `options.names` of a zip archive into `folder`, all or nothing:
   /// each is bounded in size, written to its temporary and checked; only when every one
   /// succeeded are they renamed into place. Any other entry is skipped and logged. False,

@@ -8,6 +8,7 @@
 #include <set>
 
 #include "keyboard/data/KLResourceManager.h"
+#include "keyboard/expressions/KLEmojiListFile.h"
 #include "keyboard/expressions/KLEmojiModel.h"
 #include "keyboard/expressions/KLHttpService.h"
 #include "keyboard/ui/NSString+Additions.h"
@@ -234,7 +235,7 @@ bool KLEmojiListUpdate::mergeReply(Dictionary& list, std::string_view text,
 }
 
 bool KLEmojiListUpdate::mergeReply(Dictionary& list, const KLEmojiModel& reply,
-                                   const KLEmojiListPack& pack) {
+                                   const KLEmojiListPack& pack, bool say) {
   if (!reply.dataDic) return false;
   static const PlistValue kNone;
   auto member = [&](const char* name) -> const PlistValue& {
@@ -259,7 +260,7 @@ bool KLEmojiListUpdate::mergeReply(Dictionary& list, const KLEmojiModel& reply,
     KLEmojiItemModel model = KLEmojiItemModel::fromItem(item);
     refused.add(mergeItem(list, std::move(item), model, pack), model.eid);
   }
-  refused.log(pack, items);
+  if (say) refused.log(pack, items);
   for (const auto& name : pack.groups) {
     if (PlistValue::Dictionary* group = dictionaryMember(list, name, false)) {
       sortKeys(*group, pack);
@@ -269,7 +270,7 @@ bool KLEmojiListUpdate::mergeReply(Dictionary& list, const KLEmojiModel& reply,
   PlistValue since = withoutNulls(member("since"));
   if (!since.isNull() && platform::PropertyList::isStorable(since)) {
     list["since"] = since;
-  } else if (!since.isNull()) {
+  } else if (!since.isNull() && say) {
     Log::warning(kArea, "the reply's since for " + pack.listFile +
                             " holds a character a list cannot store; the stored one stays");
   }
@@ -324,15 +325,17 @@ void KLEmojiListUpdate::run(const KLEmojiListPack& pack, const KLEmojiUpdateJob&
     return;
   }
   Dictionary list = *file->dictionary();
-  if (unlock(list, pack) && job.wanted() && !platform::PropertyList::writeFile(path, list)) {
-    Log::warning(kArea, "could not store " + pack.listFile);
+  // Written into the list as it is when the lock is taken: another keyboard may have changed
+  // it since this read.
+  if (unlock(list, pack) && job.wanted()) {
+    KLEmojiListFile::update(path, [&pack](Dictionary& now, bool) { return unlock(now, pack); });
   }
-  // The working copy travels with the request and is merged on the main loop, in the job's
+  // The request carries the "since" as read; the reply is merged on the main loop, in the job's
   // home or nowhere.
   KLHttpService::post(
       pack.path, requestParams(list),
-      [list, pack, path, job, done](const std::optional<std::string>& error,
-                                    const std::optional<KLEmojiModel>& reply) mutable {
+      [pack, path, job, done](const std::optional<std::string>& error,
+                              const std::optional<KLEmojiModel>& reply) mutable {
         if (error && KLHttpService::isNoReply(*error)) {
           // Offline is normal on a desk: one line for all the lists, naming what was skipped;
           // how the request failed (a name look-up, a refused connection) is the client's
@@ -344,9 +347,12 @@ void KLEmojiListUpdate::run(const KLEmojiListPack& pack, const KLEmojiUpdateJob&
           // A refused reply was said where it was refused.
           if (pack.logFailures && !KLHttpService::isRefusedReply(*error))
             Log::warning(kArea, "update emoji image error: " + *error);
-        } else if (mergeReply(list, *reply, pack) && job.wanted() &&
-                   !platform::PropertyList::writeFile(path, list)) {
-          Log::warning(kArea, "could not store " + pack.listFile);
+        } else if (job.wanted()) {
+          // Laid over the list as it is now, not over the copy the request was made from:
+          // another keyboard's update or unlock in between stays.
+          KLEmojiListFile::update(path, [&reply, &pack](Dictionary& now, bool again) {
+            return mergeReply(now, *reply, pack, !again);
+          });
         }
         if (done) done();
       },

@@ -73,8 +73,10 @@ class KLEmojiListUpdate {
   /// can store. Items past
   /// the first kMaxGroupItems x (number of groups) of the reply are not looked at; afterwards
   /// each group is cut to its newest kMaxGroupItems. What of the reply was not stored, and
-  /// why, is said in one warning line with counts.
-  static bool mergeReply(Dictionary& list, const KLEmojiModel& reply, const KLEmojiListPack& pack);
+  /// why, is said in one warning line with counts, unless `say` is false (the same reply laid
+  /// again over a list another program replaced meanwhile).
+  static bool mergeReply(Dictionary& list, const KLEmojiModel& reply, const KLEmojiListPack& pack,
+                         bool say = true);
   /// The same from the reply's text.
   static bool mergeReply(Dictionary& list, std::string_view text, const KLEmojiListPack& pack);
   /// Orders a group's "keys" by the items' "ctime" as text, greatest first (stable; items

@@ -253,8 +253,9 @@ void KLEmojiView::copyPlistToDocuments(const std::filesystem::path& documents) {
       Log::warning("expressions", "no bundled " + std::string(name) + ".plist");
       continue;
     }
-    // Copied under a temporary name and renamed, so a page never reads half a list.
-    KLResourceManager::copyFile(*source, target);
+    // Copied under a temporary name and renamed, so a page never reads half a list; only where
+    // nothing stands yet, so a list another keyboard seeded meanwhile keeps what it has stored.
+    KLResourceManager::seedFile(*source, target);
   }
 }
 

@@ -4,6 +4,7 @@
 
 #include "keyboard/data/KLResourceManager.h"
 #include "keyboard/expressions/KLDotMatrixFont.h"
+#include "keyboard/expressions/KLEmojiListFile.h"
 #include "keyboard/expressions/KLEmojiListUpdate.h"
 #include "keyboard/expressions/KLEmojiModel.h"
 #include "keyboard/expressions/KLEmojiPageRegistry.h"
@@ -479,7 +480,7 @@ std::optional<PlistValue> KLEmojiWordView::mergeReply(const PlistValue& list,
 }
 
 std::optional<PlistValue> KLEmojiWordView::mergeReply(const PlistValue& list,
-                                                      const KLEmojiModel& reply) {
+                                                      const KLEmojiModel& reply, bool say) {
   if (!list.dictionary() || !reply.dataDic) return std::nullopt;
   auto payload = KLEmojiListUpdate::withoutNulls(PlistValue(*reply.dataDic));
 
@@ -517,7 +518,7 @@ std::optional<PlistValue> KLEmojiWordView::mergeReply(const PlistValue& list,
       }
     }
   }
-  if (refused + beyond > 0) {
+  if (say && refused + beyond > 0) {
     // One line for the reply, however many of its items were refused.
     std::string why;
     if (refused > 0) why = std::to_string(refused) + " without an acceptable id or text";
@@ -539,14 +540,14 @@ void KLEmojiWordView::updatePlist(const KLEmojiUpdateJob& job) {
       [job](const std::optional<std::string>& error, const std::optional<KLEmojiModel>& reply) {
         // The list of the home the update was started for, or none once that has gone.
         if (error || !reply || !job.wanted()) return;
-        auto path = job.documents() / kListFile;
-        auto list = platform::PropertyList::readFile(path);
-        if (!list) return;
-        if (auto merged = mergeReply(*list, *reply)) {
-          if (!platform::PropertyList::writeFile(path, *merged)) {
-            platform::Log::warning("expressions", "cannot write " + std::string(kListFile));
-          }
-        }
+        // Laid over the list as it is now: another keyboard may write it meanwhile.
+        KLEmojiListFile::update(job.documents() / kListFile,
+                                [&reply](PlistValue::Dictionary& list, bool again) {
+                                  auto merged = mergeReply(PlistValue(list), *reply, !again);
+                                  if (!merged || merged->dictionary() == nullptr) return false;
+                                  list = std::move(*merged->dictionary());
+                                  return true;
+                                });
       },
       job.work(), [job] { return job.wanted(); });
 }

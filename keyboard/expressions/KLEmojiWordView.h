@@ -84,9 +84,10 @@ class KLEmojiWordView : public KLEmojiSubview {
   /// The list file after a reply; none when the file must stay as it is: no list, no payload
   /// object, or nothing that changes it. Items that do not decode, or hold a character a
   /// property list cannot, keep the local item; nulls are dropped. Items past the places of
-  /// the list are not looked at. What was not stored is said in one warning line with counts.
+  /// the list are not looked at. What was not stored is said in one warning line with counts,
+  /// unless `say` is false (the same reply laid again over a list replaced meanwhile).
   static std::optional<platform::PlistValue> mergeReply(const platform::PlistValue& list,
-                                                        const KLEmojiModel& reply);
+                                                        const KLEmojiModel& reply, bool say = true);
   /// The same from the reply's JSON text (none when it is not a JSON object).
   static std::optional<platform::PlistValue> mergeReply(const platform::PlistValue& list,
                                                         std::string_view replyText);

@@ -1,8 +1,10 @@
 // The pavona command-line program: the keyboard's data layer without a phone.
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <charconv>
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -10,6 +12,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <CLI/CLI.hpp>
@@ -30,6 +33,7 @@
 #include "platform/FileManager.h"
 #include "platform/HomeLock.h"
 #include "platform/Log.h"
+#include "platform/SaveSteps.h"
 #include "platform/Termination.h"
 #include "tools/pavona/AppCommand.h"
 #include "tools/pavona/BundleFolder.h"
@@ -234,9 +238,9 @@ int run_decode(const Options& opt, const std::vector<std::string>& inputs, bool 
   return 0;
 }
 
-// The engine writes its user dictionary back when the decoder closes: closing and opening
-// it again saves what it has learned so far.
-bool save_learning() { return KLEngineDecoder::open(); }
+// Saves what the engine has learned so far; what cannot be written (a full disk) stays in
+// memory for the next save, said once.
+bool save_learning() { return KLEngineDecoder::saveLearned(); }
 
 bool all_digits(const std::string& s) {
   return !s.empty() && s.find_first_not_of("0123456789") == std::string::npos;
@@ -411,10 +415,27 @@ int runPavona(int argc, char** argv, std::string* command) {
   return run_interactive(opt);
 }
 
+// PAVONA_STOP_AT="<file>:<step>" (e.g. "usr_dict.dat:merged"): the program stops itself
+// (SIGSTOP) the first time a save of that file reaches that step, holding what it holds there,
+// so that the end-to-end tests can let other programs write the same file and then let it go.
+void stopAtNamedSaveStep() {
+  const char* named = std::getenv("PAVONA_STOP_AT");
+  if (named == nullptr || *named == '\0') return;
+  static std::atomic<bool> stopped{false};
+  pavona::platform::SaveSteps::setHook(
+      [wanted = std::string(named)](std::string_view file, std::string_view step) {
+        if (wanted.size() == file.size() + 1 + step.size() && wanted.starts_with(file) &&
+            wanted[file.size()] == ':' && wanted.ends_with(step) && !stopped.exchange(true)) {
+          ::raise(SIGSTOP);
+        }
+      });
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   using pavona::platform::Termination;
+  stopAtNamedSaveStep();
   // Before any file is opened, the signals' pipe included.
   pavona::tools::takeStandardStreams();
   // Before any thread starts: SIGTERM and SIGINT end the command, which then ends in order.

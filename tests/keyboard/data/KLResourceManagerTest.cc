@@ -355,6 +355,25 @@ TEST_F(KLResourceManagerInstallTest, LeftoversOfKilledInstallsDoNotPileUp) {
   EXPECT_EQ(folderContents(documents()), expected);
 }
 
+// A program that saves its user dictionary while an install copies the bundle's in (the
+// engine makes the file where it is missing) keeps it: the copy goes only where nothing stands.
+TEST_F(KLResourceManagerInstallTest, AUserDictionarySavedDuringItsCopyIsKept) {
+  bool saved = false;
+  KLResourceManager manager;
+  platform::LogCapture log(platform::LogLevel::Warning);
+  manager.transferResources([this, &saved] {
+    if (!saved && fs::exists(documents() / ".usr_dict.dat.installing")) {
+      writeFile(documents() / "usr_dict.dat", "learned");
+      saved = true;
+    }
+    return false;
+  });
+  EXPECT_TRUE(saved);
+  EXPECT_EQ(readFile(documents() / "usr_dict.dat"), "learned");
+  EXPECT_EQ(log.lines(), std::vector<std::string>{});
+  EXPECT_TRUE(manager.isDateNew());
+}
+
 // A stop that turns true at the `after`-th time it is asked, and stays true; counts the asks.
 struct StopAfter {
   int after;
