@@ -35,6 +35,11 @@ void KLKeyboardBaseView::settingButtonLongPress(platform::GestureRecognizer& rec
   if (recognizer.state() == platform::GestureState::Ended) switchKeyboard();
 }
 
+void KLKeyboardBaseView::traitCollectionDidChange() {
+  closeOpenLists();
+  if (selectView() == nullptr) layOutForTurn(KLDeviceUtil::isLandScape());
+}
+
 void KLKeyboardBaseView::setOkButtonTitle(const std::string& title) {
   numericView()->setOkButtonTitle(title);
 }

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <memory>
 #include <string>
 
@@ -226,10 +227,11 @@ ScenePicture nineKeyPanel(NineKeyState state) {
     return {tablet, nullptr};
   }
   // The panel keeps its upright height; a turned phone's keyboard shows only its own height
-  // of it, and so does the picture.
+  // of it, and so does the picture. The keyboard holds it upright too, so that a turn finds
+  // the same tree.
   const double shown = KLNineKeyBoardView::keyboardHeight(KLDeviceUtil::isLandScape());
-  if (shown >= panel->frame().height()) return {own, nullptr};
-  auto keyboard = std::make_shared<View>(Rect{0, 0, panel->frame().width(), shown});
+  auto keyboard = std::make_shared<View>(
+      Rect{0, 0, panel->frame().width(), std::min(shown, panel->frame().height())});
   keyboard->setClipsToBounds(true);
   keyboard->addSubview(own);
   return {keyboard, own};
