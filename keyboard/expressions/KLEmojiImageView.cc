@@ -258,6 +258,7 @@ void KLEmojiImageView::didSelectItem(platform::CollectionView&, IndexPath path) 
 }
 
 void KLEmojiImageView::setRealWidth(double width) {
+  realWidth_ = width;
   cellFontArray_.clear();
   layout_ = makeLayout(width);
   collectionView_->setCollectionViewLayout(layout_);
@@ -265,6 +266,11 @@ void KLEmojiImageView::setRealWidth(double width) {
   if (auto* first = dynamic_cast<Button*>(leftNaviView_->viewWithTag(1))) {
     btnEmojiGroupClicked(*first);
   }
+}
+
+void KLEmojiImageView::traitCollectionDidChange() {
+  if (superview() != nullptr && superview()->frame().width() != realWidth_)
+    setRealWidth(superview()->frame().width());
 }
 
 void KLEmojiImageView::setFloatingKeysWidth(double width) {

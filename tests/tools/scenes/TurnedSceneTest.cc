@@ -39,6 +39,13 @@ const std::map<std::string_view, std::string_view> kNotTurned = {
      "parts of the bar placed by the scene as their key panel places them: the panel lays "
      "them out anew on a turn (the host/ scenes show them there)"},
     {"demo/", "plain kit views placed at fixed points by the scene"},
+    {"expressions/share-page", "the containing application's share page"},
+    // The scene gives the People group as many emoji as fill whole rows of the page in the
+    // orientation it is built in: turned, the page holds the other orientation's count.
+    {"expressions/emoji-tab", "the emoji list is made for the orientation built in"},
+    {"expressions/emoji-history", "the emoji list is made for the orientation built in"},
+    {"expressions/full-access-hint", "the emoji list is made for the orientation built in"},
+    {"expressions/toast", "the emoji list is made for the orientation built in"},
 };
 
 // Scenes whose picture a turn closes (a list the bar opened, a pop-up, a held card or key,
@@ -65,6 +72,14 @@ const std::map<std::string_view, std::string_view> kClosesTo = {
     {"host/quick-settings-landscape", "host/keyboard-ninekey"},
     {"host/quick-settings-tablet", "host/keyboard-ninekey"},
     {"host/quick-settings-26key", "host/keyboard-26key"},
+    {"host/ipad-panel-26key-symbols", "host/26key-chinese-tablet"},
+    {"host/ipad-panel-26key-at", "host/26key-english-tablet"},
+};
+
+// Scenes that share a name with another orientation's scene but show something else, and so
+// are no picture of it turned.
+const std::map<std::string_view, std::string_view> kNotKin = {
+    {"host/ipad-panel-26key-landscape", "the QWERTY panel on the other side, on the mini"},
 };
 
 // Each device's scenes run in this many tests (every kShards-th scene in each), to keep each
@@ -96,8 +111,10 @@ const Scene* straightScene(const std::string& name, const std::string& device, b
   const auto& registry = platform::SceneRegistry::shared();
   if (const Scene* scene = registry.find(name); scene && scene->isFor(device, landscape))
     return scene;
+  if (kNotKin.contains(name)) return nullptr;
   const std::string base = placeless(name);
   for (const Scene* scene : registry.all()) {
+    if (kNotKin.contains(scene->name) || name == scene->name) continue;
     if (placeless(scene->name) == base && scene->isFor(device, landscape)) return scene;
   }
   return nullptr;

@@ -125,6 +125,8 @@ std::shared_ptr<View> cardScene(bool landscape) {
   if (landscape) card->setIsIphoneLandScape(true);
   root->addSubview(card);
   card->setFrame(root->bounds());
+  // The ground stands for the key panel, which gives the card its size when the device turns.
+  card->setAutoresizingMask(AutoresizingFlexibleWidth | AutoresizingFlexibleHeight);
   return root;
 }
 
