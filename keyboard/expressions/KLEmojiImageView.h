@@ -97,6 +97,8 @@ class KLEmojiImageView : public KLEmojiSubview,
   std::string plistPath_;
   std::shared_ptr<platform::Label> fontSizeLabel_;
   std::vector<std::string> cellFontArray_;
+  // Where the group button `index` lies in the group column.
+  platform::Rect naviButtonFrame(int index) const;
   double floatingKeysWidth_ = 0;
   double realWidth_ = 0;  // the host width the grid was last laid out for
   std::shared_ptr<platform::ImageView> naviBackground_;

@@ -187,11 +187,6 @@ void KLNumericInputView::setHidden(bool hidden) {
   if (superview() != nullptr) setFrame(superview()->bounds());
 }
 
-void KLNumericInputView::traitCollectionDidChange() {
-  if (superview() != nullptr && !frame().nearlyEquals(superview()->bounds()))
-    setFrame(superview()->bounds());
-}
-
 void KLNumericInputView::reloadFrame() {
   const double W = frame().width(), H = frame().height();
   const double T = symbolRowHeight();

@@ -66,9 +66,6 @@ class KLNumericInputView : public platform::View, public KLDeleteBtnDelegate {
   void setHidden(bool hidden) override;
   /// Lays every key out for the current frame and device.
   void reloadFrame();
-  /// A turn: the pad covers the key panel it lies in, at the panel's new size (a panel that
-  /// placed it already leaves nothing to do).
-  void traitCollectionDidChange() override;
   /// The send key's title (the return-key title of the host field).
   void setOkButtonTitle(const std::string& title);
 

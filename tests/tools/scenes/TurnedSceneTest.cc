@@ -84,7 +84,7 @@ const std::map<std::string_view, std::string_view> kNotKin = {
 
 // Each device's scenes run in this many tests (every kShards-th scene in each), to keep each
 // well under a minute in the sanitizer build.
-constexpr int kShards = 6;
+constexpr int kShards = 8;
 
 // Whether `word` only says where a scene is shown ("landscape", "tablet", a device's name):
 // "host/ninekey-iphone5" and "host/ninekey-landscape" are pictures of "host/ninekey".

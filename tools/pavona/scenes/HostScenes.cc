@@ -313,8 +313,8 @@ PopUpHost popUpHost(bool chinese) {
 
 ScenePicture numericPanel() {
   PopUpHost host = popUpHost(false);
-  auto numeric = std::make_shared<KLNumericInputView>(host.panel->bounds());
-  host.panel->addSubview(numeric);
+  // The panel's own pad, which the panel lays out again when the device turns.
+  const auto& numeric = host.panel->numericView();
   numeric->setOkButtonTitle("发送");
   numeric->setHidden(false);
   return {host.root, nullptr};
