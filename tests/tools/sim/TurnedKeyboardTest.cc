@@ -278,6 +278,7 @@ const TurnedState kStates[] = {
     {"26-key numbers", "qwerty", "tap:123", nullptr},
     {"26-key mail domains", "qwerty", "tap:中 tap:@", "tap:中"},
     {"26-key expressions", "qwerty", "tap:emoji", nullptr},
+    {"26-key promotion card", "qwerty", "tap:promotion", nullptr},
     {"26-key quick settings", "qwerty", "tap:settings", ""},
     {"26-key held card", "qwerty", "press:p wait:1", ""},
     {"nine-key", "ninekey", "", nullptr},
@@ -288,6 +289,7 @@ const TurnedState kStates[] = {
     {"nine-key emoticons", "ninekey", "tap:^_^", ""},
     {"nine-key numbers", "ninekey", "tap:123", nullptr},
     {"nine-key expressions", "ninekey", "tap:emoji", nullptr},
+    {"nine-key promotion card", "ninekey", "tap:promotion", nullptr},
     {"nine-key quick settings", "ninekey", "tap:settings", ""},
     {"nine-key held card", "ninekey", "press:MNO wait:1", ""},
 };
