@@ -52,6 +52,10 @@ AlertView::AlertView(Rect screen, std::string title, std::string message,
   double boxH = textH + buttonsH;
   box_ = std::make_shared<View>(
       Rect{(screen.width() - kBoxWidth) / 2, (screen.height() - boxH) / 2, kBoxWidth, boxH});
+  // A turn resizes the screen: the dimming covers it and the box stays in its middle.
+  setAutoresizingMask(AutoresizingFlexibleWidth | AutoresizingFlexibleHeight);
+  box_->setAutoresizingMask(AutoresizingFlexibleLeftMargin | AutoresizingFlexibleRightMargin |
+                            AutoresizingFlexibleTopMargin | AutoresizingFlexibleBottomMargin);
   box_->setBackgroundColor(Color::white(0.97));
   box_->layer().cornerRadius = 13;
   box_->setClipsToBounds(true);

@@ -16,6 +16,10 @@ namespace pavona::platform {
 struct ScenePicture {
   std::shared_ptr<View> root;
   std::shared_ptr<void> owner;
+  /// How the host turns the picture where one shows it (a keyboard's controller under its
+  /// harness): the new orientation. Empty: the root takes the new size and the turn's one
+  /// pass runs over its tree.
+  std::function<void(Orientation)> turn = {};
 };
 
 /// The orientations a scene belongs in.

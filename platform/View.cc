@@ -305,6 +305,18 @@ void View::layoutIfNeeded() {
   for (auto& v : subs) v->layoutIfNeeded();
 }
 
+void View::propagateTraitChange(View& root) {
+  expectMainThread("View::propagateTraitChange");
+  auto keep = root.weak_from_this().lock();
+  root.traitCollectionDidChange();
+  // The subviews as the view left them: a panel that closed a list or built anew passes on
+  // to what shows now.
+  const auto subs = root.subviews_;
+  for (const auto& sub : subs) {
+    if (sub->superview_ == &root) propagateTraitChange(*sub);
+  }
+}
+
 Size View::sizeThatFits(Size) const { return frame_.size; }
 
 void View::sizeToFit() {

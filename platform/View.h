@@ -182,6 +182,14 @@ class View : public std::enable_shared_from_this<View>, public virtual Trackable
   void setAutoresizingMask(unsigned mask) { autoresizingMask_ = mask; }
   bool translatesAutoresizingMaskIntoConstraints() const { return translatesMask_; }
   void setTranslatesAutoresizingMaskIntoConstraints(bool t) { translatesMask_ = t; }
+  /// The device turned (the screen's orientation and width changed): the view lays out anew
+  /// what it sized for the old width, or closes where it cannot be laid out again. Reached
+  /// only through `propagateTraitChange`; plain views have nothing to do.
+  virtual void traitCollectionDidChange() {}
+  /// The one pass a turn makes over a view tree: `root` and then each subview, depth first, in
+  /// subview order. A view that a parent's pass has just made is reached too, and a view that
+  /// one has taken away is not.
+  static void propagateTraitChange(View& root);
   /// Adds a constraint and asks for layout; the view applies its constraints' equalities at
   /// each layout, before layoutSubviews (see ConstraintSolver).
   void addConstraint(LayoutConstraintPtr constraint);

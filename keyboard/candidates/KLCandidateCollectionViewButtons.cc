@@ -103,9 +103,12 @@ void KLCandidateCollectionView::resetFunctionButtonFrame() {
   const bool plus = KLDeviceUtil::screenHeight(736);
   const double margin = plus ? 7 : 3;
   const double gap = plus ? 12 : 8;
-  auto placeX = [](Button& button, double x) {
+  // The keys are a row high, which a turn changes, as when they were made.
+  const double height = KLCandidateMetrics::rowHeight();
+  auto placeX = [height](Button& button, double x) {
     platform::Rect f = button.frame();
-    f.origin.x = x;
+    f.origin = {x, 0};
+    f.size.height = height;
     button.setFrame(f);
   };
   placeX(*keyboardBtn_, bounds().width() - keyboardBtn_->frame().width() - margin);

@@ -29,6 +29,13 @@ namespace {
 
 Font light(double size) { return Font::named("HelveticaNeue-Light", size); }
 
+// The hanzi's size on the card, by the screen's height as it is now.
+double hanziSize() {
+  if (KLDeviceUtil::screenHeight(667)) return 30;
+  if (KLDeviceUtil::screenHeight(736)) return 31;
+  return 28;
+}
+
 double shortSeparatorTop() {
   using namespace KLCandidateMetrics;
   if (KLDeviceUtil::tabletIdiom()) return 12.5;
@@ -132,10 +139,7 @@ KLFirstCandidateButton::KLFirstCandidateButton(Rect frame)
   hanziLabel_ = std::make_shared<KLLabel>(Rect{0, h / 3, w, 2 * h / 3});
   hanziLabel_->setBackgroundColor(Color::clear());
   hanziLabel_->setTextAlignment(TextAlignment::Center);
-  double hanziSize = 28;
-  if (KLDeviceUtil::screenHeight(667)) hanziSize = 30;
-  if (KLDeviceUtil::screenHeight(736)) hanziSize = 31;
-  hanziLabel_->setFont(light(hanziSize));
+  hanziLabel_->setFont(light(hanziSize()));
   hanziLabel_->setAdjustsFontSizeToFitWidth(true);
   hanziLabel_->setAlpha(0);
   addSubview(hanziLabel_);
@@ -384,6 +388,11 @@ void KLFirstCandidateButton::setLandscape(bool landscape) {
 
 void KLFirstCandidateButton::orientationChanged(const platform::Notification& notification) {
   setLandscape(landscapeFromNotificationObject(notification.object).value_or(false));
+}
+
+void KLFirstCandidateButton::traitCollectionDidChange() {
+  const FirstCandidateLook* look = lookFor(showingState_);
+  hanziLabel_->setFont(look != nullptr && look->hanziFont ? *look->hanziFont : light(hanziSize()));
 }
 
 bool KLFirstCandidateButton::isPureEnglish(std::string_view text) {

@@ -48,6 +48,8 @@ class KLFirstCandidateButton : public platform::Button {
   /// Stores the flag and chooses the backgrounds.
   void setLandscape(bool landscape);
   void orientationChanged(const platform::Notification& notification);
+  /// A turn: the hanzi take the size the screen's new height gives them.
+  void traitCollectionDidChange() override;
 
   /// Refreshes the pinyin line after a content or state change.
   void updatePinyinLabel(const std::optional<std::string>& fixedPinyin);

@@ -106,10 +106,14 @@ void KLEmojiImageView::initLeftNavigation() {
   }
 }
 
+Rect KLEmojiImageView::naviButtonFrame(int index) const {
+  return {0, index * 36 + (contentHeight_ - 210) / 2, kNavigationWidth, 30};
+}
+
 std::shared_ptr<Button> KLEmojiImageView::getLeftNaviButton(int index, const std::string& title) {
   auto button = Button::create();
   button->setTag(index + 1);
-  button->setFrame({0, index * 36 + (contentHeight_ - 210) / 2, kNavigationWidth, 30});
+  button->setFrame(naviButtonFrame(index));
   button->setTitle(title);
   button->titleLabel().setFont(platform::Font::systemFont(13));
   button->setTitleColor(KLPalette::kInk);
@@ -165,6 +169,17 @@ void KLEmojiImageView::initCollectionView() {
 
 void KLEmojiImageView::layoutSubviews() {
   const Rect b = bounds();
+  // The group column is as high as the host it was made in, at least 225, its buttons centred
+  // in it; a turn gives the host another height.
+  const double hostHeight = superview() != nullptr ? superview()->bounds().height() : b.height();
+  if (const double content = std::max(hostHeight, 225.0); content != contentHeight_) {
+    contentHeight_ = content;
+    leftNaviView_->setContentSize({kNavigationWidth, contentHeight_});
+    naviBackground_->setFrame({0, 0, kNavigationWidth, contentHeight_});
+    for (const auto& view : leftNaviView_->subviews()) {
+      if (view->tag() > 0) view->setFrame(naviButtonFrame(view->tag() - 1));
+    }
+  }
   leftNaviView_->setFrame({0, 0, kNavigationWidth, b.height()});
   collectionView_->setFrame(
       {kNavigationWidth, 0, std::max(0.0, b.width() - kNavigationWidth), b.height()});
@@ -258,6 +273,7 @@ void KLEmojiImageView::didSelectItem(platform::CollectionView&, IndexPath path) 
 }
 
 void KLEmojiImageView::setRealWidth(double width) {
+  realWidth_ = width;
   cellFontArray_.clear();
   layout_ = makeLayout(width);
   collectionView_->setCollectionViewLayout(layout_);
@@ -265,6 +281,11 @@ void KLEmojiImageView::setRealWidth(double width) {
   if (auto* first = dynamic_cast<Button*>(leftNaviView_->viewWithTag(1))) {
     btnEmojiGroupClicked(*first);
   }
+}
+
+void KLEmojiImageView::traitCollectionDidChange() {
+  if (superview() != nullptr && superview()->frame().width() != realWidth_)
+    setRealWidth(superview()->frame().width());
 }
 
 void KLEmojiImageView::setFloatingKeysWidth(double width) {

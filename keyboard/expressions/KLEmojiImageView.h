@@ -51,6 +51,9 @@ class KLEmojiImageView : public KLEmojiSubview,
   void setRealWidth(double width) override;
   /// Lays the grid out as if the page ended where the keys' strip begins.
   void setFloatingKeysWidth(double width) override;
+  /// A turn: the grid is laid out again for the host's new width, unless the host's owner
+  /// already passed it on.
+  void traitCollectionDidChange() override;
   /// Picture saving on a long press of the grid.
   void handleLongPress(platform::GestureRecognizer& press);
 
@@ -94,7 +97,10 @@ class KLEmojiImageView : public KLEmojiSubview,
   std::string plistPath_;
   std::shared_ptr<platform::Label> fontSizeLabel_;
   std::vector<std::string> cellFontArray_;
+  // Where the group button `index` lies in the group column.
+  platform::Rect naviButtonFrame(int index) const;
   double floatingKeysWidth_ = 0;
+  double realWidth_ = 0;  // the host width the grid was last laid out for
   std::shared_ptr<platform::ImageView> naviBackground_;
   double contentHeight_ = 0;
 };

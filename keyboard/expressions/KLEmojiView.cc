@@ -12,6 +12,7 @@
 #include "keyboard/expressions/KLEmojiPageRegistry.h"
 #include "keyboard/expressions/KLEmojiUpdateJob.h"
 #include "keyboard/ui/KLConfig.h"
+#include "keyboard/ui/KLDeviceUtil.h"
 #include "keyboard/ui/KLSettings.h"
 #include "keyboard/ui/NSDate+Additions.h"
 #include "keyboard/ui/UIImage+Additions.h"
@@ -111,6 +112,11 @@ void KLEmojiView::setWidth(double /*width*/, double height) {
 
 void KLEmojiView::setIsLandScape(bool landscape) {
   if (pages_[3]) pages_[3]->setLandscape(landscape);
+}
+
+void KLEmojiView::traitCollectionDidChange() {
+  isIphoneLandScape_ = KLDeviceUtil::isLandScape() && !KLDeviceUtil::tabletIdiom();
+  setIsLandScape(isIphoneLandScape_);
 }
 
 // ---- Tabs ------------------------------------------------------------------------------

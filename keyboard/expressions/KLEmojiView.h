@@ -65,6 +65,9 @@ class KLEmojiView : public platform::View,
   /// Passes the orientation on to the emoji-word page when it exists.
   void setIsLandScape(bool landscape);
   bool isIphoneLandScape() const { return isIphoneLandScape_; }
+  /// A turn: the host remembers whether the phone lies sideways now (pages made later take
+  /// it) and passes it to its pages; whoever holds the host gives it its new size.
+  void traitCollectionDidChange() override;
 
   KLEmojiViewDelegate* delegate() const { return delegate_.get(); }
   void setDelegate(platform::TrackedRef<KLEmojiViewDelegate> delegate) {

@@ -27,6 +27,10 @@ void KLMessageView::showMessage(const std::string& text, const Rect& rect) {
   double textWidth = TextMeasurer::shared()->measure(text, Font::systemFont(14)).width;
   double width = textWidth + 20;
   setFrame({(rect.width() - width) / 2, (rect.height() - kHeight) / 2, width, kHeight});
+  // Centred in the page whatever size a turn gives it.
+  setAutoresizingMask(
+      platform::AutoresizingFlexibleLeftMargin | platform::AutoresizingFlexibleRightMargin |
+      platform::AutoresizingFlexibleTopMargin | platform::AutoresizingFlexibleBottomMargin);
   messageLabel_->setText(text);
 }
 

@@ -1,6 +1,7 @@
 #include "keyboard/expressions/KLPromotionView.h"
 
 #include "keyboard/data/KLResourceManager.h"
+#include "keyboard/ui/KLDeviceUtil.h"
 #include "keyboard/ui/KLPalette.h"
 #include "keyboard/ui/KLProductInfo.h"
 #include "platform/Screen.h"
@@ -98,6 +99,10 @@ void KLPromotionView::setIsIphoneLandScape(bool landscape) {
   imageViewTop_->setConstant(landscape ? kLandImageViewTop : kImageViewTop);
   labelTop_->setConstant(landscape ? kLandLabelTop : kLabelTop);
   setNeedsLayout();
+}
+
+void KLPromotionView::traitCollectionDidChange() {
+  setIsIphoneLandScape(KLDeviceUtil::isLandScape() && !KLDeviceUtil::tabletIdiom());
 }
 
 void KLPromotionView::promotionGestureAction() {

@@ -34,6 +34,9 @@ class KLPromotionView : public platform::View {
   /// Applies the landscape (true) or portrait spacings. The value is not kept.
   void setIsIphoneLandScape(bool landscape);
   bool isIphoneLandScape() const { return false; }
+  /// A turn: the card takes the spacings of a phone held the new way; whoever holds it gives
+  /// it its new size.
+  void traitCollectionDidChange() override;
   /// On screens neither 667 nor 736 points high, the portrait spacings.
   void changeTopConstrain();
 

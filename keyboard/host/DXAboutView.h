@@ -16,6 +16,8 @@ class DXAboutView : public KLInfoPage {
   platform::Label& versionLabel() { return *version_; }
   platform::Label& siteTitleLabel() { return *siteTitle_; }
   platform::Label& siteLabel() { return *site_; }
+  /// Places the icon and the lines in the page's bounds, whatever size a turn gives it.
+  void layoutSubviews() override;
 
  private:
   std::shared_ptr<platform::ImageView> icon_;

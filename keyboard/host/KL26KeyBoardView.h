@@ -271,6 +271,7 @@ class KL26KeyBoardView : public KLKeyboardBaseView, public KLCandidateDelegate {
   static void setSearchQueueForTesting(std::shared_ptr<platform::DispatchQueue> queue);
 
  protected:
+  void layOutForTurn(bool landscape) override;
   // Keys: their looks and the one dispatch from a key to its action.
   std::shared_ptr<platform::Button> makeKey(const KLKeyRow& row) override;
   void keyEvent(const KLKeyRow& row, KLKeyEvent event, platform::Button& key,

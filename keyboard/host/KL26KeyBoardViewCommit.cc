@@ -56,6 +56,8 @@ void KL26KeyBoardView::closePopUps() {
 
 void KL26KeyBoardView::closeOpenLists() {
   closePopUps();
+  // A key's bubble goes with the touch the turn cancels.
+  removeBubbleView();
   if (atCloseBtn_) atColse();
   if (mode_.list == QwertyList::kSymbols) {
     pressMode(QwertyModeKey::kSymbols);

@@ -251,6 +251,11 @@ void KL26KeyBoardView::resetLayoutByLandscape(bool landscape) {
   }
 }
 
+void KL26KeyBoardView::layOutForTurn(bool landscape) {
+  setCurrentLandscape(landscape);
+  resetLayoutByLandscape(landscape);
+}
+
 void KL26KeyBoardView::resetButtonFrame() {
   const bool tablet = KLDeviceUtil::tabletIdiom();
   Rect keys = keyView_->frame();
@@ -268,7 +273,6 @@ void KL26KeyBoardView::resetButtonFrame() {
     f.size.width = frame().width();
     emoji->setFrame(f);
     emoji->setWidth(frame().width(), frame().height());
-    emoji->setIsLandScape(isLandScape() && !tablet);
   }
 }
 

@@ -183,9 +183,12 @@ void KLIPadInputView::resetFrame(bool /*landscape*/) {
   selectView()->resetFrame();
 }
 
-void KLIPadInputView::closeOpenLists() {
+void KLIPadInputView::traitCollectionDidChange() {
+  // The lists close before the panel is laid out at the new width; the key panels, reached by
+  // the pass next, leave their layout to this one.
   if (nineKeyboardView_) nineKeyboardView_->closeOpenLists();
   if (qwertyKeyboardView_) qwertyKeyboardView_->closeOpenLists();
+  resetFrame(isLandScape());
 }
 
 void KLIPadInputView::setDelegate(platform::TrackedRef<KLIPadKeyboardDelegate> delegate) {

@@ -50,8 +50,9 @@ class KLIPadInputView : public platform::View, public KLKeyboardDelegate {
 
   // ---- The parts (made on first access) -------------------------------------------------
   const std::shared_ptr<KLKeyboardBaseView>& nineKeyboardView();
-  /// The device turned: the key panels made so far close their open lists and pop-ups.
-  void closeOpenLists();
+  /// The turn's pass: the key panels made so far close their open lists and pop-ups, and the
+  /// panel lays out anew at the keyboard's new width.
+  void traitCollectionDidChange() override;
   const std::shared_ptr<KLKeyboardBaseView>& qwertyKeyboardView();
   const std::shared_ptr<KLIPadSelectionView>& selectView();
   /// The key panels as their own classes; null when a factory made other panels.

@@ -35,6 +35,16 @@ void KLKeyboardBaseView::settingButtonLongPress(platform::GestureRecognizer& rec
   if (recognizer.state() == platform::GestureState::Ended) switchKeyboard();
 }
 
+void KLKeyboardBaseView::traitCollectionDidChange() {
+  closeOpenLists();
+  if (selectView() == nullptr) layOutForTurn(KLDeviceUtil::isLandScape());
+  // The delete-gesture hint covers the panel, its picture held to the lower right corner.
+  if (delImageView_) delImageView_->setFrame(bounds());
+  // The promotion card covers the expression panel's place, as when it opened.
+  if (promotion_ && promotion_->superview() == this)
+    promotion_->setFrame({0, 0, bounds().width(), expressionPanelHeight()});
+}
+
 void KLKeyboardBaseView::setOkButtonTitle(const std::string& title) {
   numericView()->setOkButtonTitle(title);
 }

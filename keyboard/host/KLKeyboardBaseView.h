@@ -105,6 +105,9 @@ class KLKeyboardBaseView : public platform::View,
   /// The device turned: the lists the bar opened in place of candidates close, and the
   /// pop-ups over the panel.
   virtual void closeOpenLists() {}
+  /// The turn's pass: the open lists close and the panel lays itself out anew at the new
+  /// width, unless it sits in the tablet panel, which lays out the key panel it shows.
+  void traitCollectionDidChange() override;
   /// The panel has become the tablet panel's current one: it shows its own lists in the
   /// selection strip, which until now showed the other panel's (or nothing, at start-up).
   virtual void refreshSelectView() {}
@@ -190,6 +193,8 @@ class KLKeyboardBaseView : public platform::View,
   void forEachKey(const std::function<void(const KLKeyRow&, platform::Button*)>& visit) const;
 
  protected:
+  /// Lays the panel out anew after a turn, at the width the keyboard has now.
+  virtual void layOutForTurn(bool /*landscape*/) {}
   /// Builds a key per row, stacked in order on `parent`: made by `makeKey`, then tagged,
   /// titled, given its images and reach, its touches sent to `keyEvent` and, if the row has
   /// a hold, the long-press recogniser (the delete key reports to this panel as its delegate

@@ -32,7 +32,6 @@ class NineKeyPanel : public KLNineKeyPanel {
   }
   void endComposition() override { panel_->endComposition(); }
   void warmUp(platform::StepSequence& start) override { panel_->warmUp(start); }
-  void closeOpenLists() override { panel_->closeOpenLists(); }
 
  private:
   std::shared_ptr<KLNineKeyBoardView> panel_;
@@ -58,7 +57,6 @@ class QwertyPanel : public KLQwertyPanel {
   void goToNineEnglishState() override { panel_->goToNineEnglishState(); }
   int ceStatus() const override { return panel_->ceStatus(); }
   double candidateViewHeight() const override { return panel_->candidateViewHeight(); }
-  void closeOpenLists() override { panel_->closeOpenLists(); }
 
  private:
   std::shared_ptr<KL26KeyBoardView> panel_;
@@ -93,7 +91,6 @@ class TabletPanel : public KLTabletPanel {
   void setState(KLIPadState state) override { panel_->setState(state); }
   KLIPadState state() const override { return panel_->state(); }
   void resetFrame(bool landscape) override { panel_->resetFrame(landscape); }
-  void closeOpenLists() override { panel_->closeOpenLists(); }
   void qwertyToEnglish() override { panel_->qwertyToEnglish(); }
   void qwertySwitchToChinese() override {
     keyPanels_->qwertyStep(*panel_->qwertyKeyboardView(),

@@ -32,10 +32,6 @@ class KLPanel {
   /// The panel is on screen: it adds to the keyboard's start the steps that load what its
   /// first keystroke needs in the background.
   virtual void warmUp(platform::StepSequence& /*start*/) {}
-  /// The device turned: the lists the bar opened in place of candidates (symbols,
-  /// emoticons, mail domains) close, and so do the pop-ups over the panel. Key panels, the
-  /// composition and the expression panel are laid out anew instead.
-  virtual void closeOpenLists() {}
 };
 
 /// The nine-key panel.

@@ -37,6 +37,8 @@ class KLLongPressView : public platform::View {
 
   /// Takes the pop-up off the panel with nothing selected (a press that was cancelled).
   void dismiss();
+  /// A card held through a turn closes, as the press it belongs to is cancelled.
+  void traitCollectionDidChange() override { dismiss(); }
 
   platform::ImageView& popView() { return *popView_; }
   const platform::ImageView& popView() const { return *popView_; }

@@ -29,6 +29,8 @@ class KLMailView : public platform::View {
   /// store key and whose hanzi the name; `boardType` 0 on the 26-key panel, 1 on the nine-key
   /// panel.
   KLMailView(platform::Rect frame, const std::shared_ptr<KLNineKeyWord>& word, int boardType);
+  /// A pop-up open through a turn closes, choosing nothing.
+  void traitCollectionDidChange() override { removeFromSuperview(); }
 
   KLMailViewDelegate* delegate() const { return delegate_.get(); }
   /// Non-owning.

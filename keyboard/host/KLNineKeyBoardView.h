@@ -210,6 +210,9 @@ class KLNineKeyBoardView : public KLKeyboardBaseView {
   const std::shared_ptr<KLTimeView>& timeView() const { return timeView_; }
   const std::shared_ptr<KLMailView>& mailView() const { return mailView_; }
 
+ protected:
+  void layOutForTurn(bool landscape) override { setLandscape(landscape); }
+
  private:
   // Long press on a letter key: the row of its letters while no digits are typed.
   LongPressRole longPressRole(const platform::Button& key) const override;

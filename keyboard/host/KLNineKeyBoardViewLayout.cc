@@ -136,7 +136,6 @@ void KLNineKeyBoardView::reloadFrame(bool landscape) {
     padHeight = f.height();
   }
   if (const auto& emoji = emojiView()) {
-    emoji->setIsLandScape(KLDeviceUtil::isLandScape() && !KLDeviceUtil::tabletIdiom());
     // The open expression panel takes the panel's new width too: turned, it kept the old one.
     Rect e = emoji->frame();
     e.size.width = ownWidth();

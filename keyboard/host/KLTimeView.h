@@ -24,6 +24,8 @@ class KLTimeView : public platform::View {
  public:
   /// `frame` is the panel's bounds. Style 1 gives dates; every other style times.
   KLTimeView(platform::Rect frame, int style);
+  /// A pop-up open through a turn closes, choosing nothing.
+  void traitCollectionDidChange() override { removeFromSuperview(); }
 
   /// The four texts for a moment (seconds since 1970): "hh" is the 12-hour hour without a
   /// marker, as the time candidate shows it.

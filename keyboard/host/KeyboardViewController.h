@@ -80,6 +80,8 @@ class KeyboardViewController : public platform::InputViewController,
   void updateViewConstraints() override;
   /// Fixes the view's height with one constraint; nothing when unchanged or not yet sized.
   virtual void setKeyBoardViewHeight(double height);
+  /// The keyboard's one height for the panel it shows and the orientation.
+  void setLayoutHeight();
   const platform::LayoutConstraintPtr& heightConstraint() const { return heightConstraint_; }
   void setKeyBoardHigh() override { resetLayout(); }
   void setKeyBoardLow() override { resetLayout(); }

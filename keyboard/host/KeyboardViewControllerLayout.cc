@@ -30,16 +30,10 @@ void KeyboardViewController::resetLayout() {
   laidOutWidth_ = view().bounds().width();
 
   closeSettingView();
-
+  setLayoutHeight();
   if (iPadKeyboardView_) {
-    // The tablet keeps one height in both orientations.
-    double height = phoneLowHeight(false);
-    if (KLDeviceUtil::tabletIdiom()) height = KLDeviceUtil::isiPad() ? 264 : 297;
-    setKeyBoardViewHeight(height);
     iPadKeyboardView_->resetFrame(land);
   } else {
-    // One height for every panel: switching panels never moves the host's text.
-    setKeyBoardViewHeight(lowHeight(land, true));
     if (state_ == KLPanelState::kQwerty && qwertyKeyboardView_) {
       qwertyKeyboardView_->setCurrentLandscape(land);
       const auto mode = KLSettings::keyboardSwitch();
@@ -54,6 +48,18 @@ void KeyboardViewController::resetLayout() {
     }
   }
   setOKButtonStyle();
+}
+
+void KeyboardViewController::setLayoutHeight() {
+  if (iPadKeyboardView_) {
+    // The tablet keeps one height in both orientations.
+    double height = phoneLowHeight(false);
+    if (KLDeviceUtil::tabletIdiom()) height = KLDeviceUtil::isiPad() ? 264 : 297;
+    setKeyBoardViewHeight(height);
+  } else {
+    // One height for every panel: switching panels never moves the host's text.
+    setKeyBoardViewHeight(lowHeight(landscape(), true));
+  }
 }
 
 // The numeric panel keeps the keyboard's one height, opened or closed.
@@ -99,12 +105,12 @@ int KeyboardViewController::supportedInterfaceOrientations() {
   platform::TouchDispatcher::cancelTouchesWithin(view());
   // One rule for what is open: lists the bar opened in place of candidates, the pop-ups and
   // the quick settings overlay close; the key panels, the composition with its strip or grid
-  // and the expression panel are laid out anew at the new width.
-  if (nineKeyboardView_) nineKeyboardView_->closeOpenLists();
-  if (qwertyKeyboardView_) qwertyKeyboardView_->closeOpenLists();
-  if (iPadKeyboardView_) iPadKeyboardView_->closeOpenLists();
-  resetLayout();
-  if (state_ == KLPanelState::kNineKey && nineKeyboardView_) nineKeyboardView_->setLandscape(land);
+  // and the expression panel are laid out anew at the new width. Each view does its part in
+  // the one pass over the keyboard's tree. The keyboard takes its height for the orientation
+  // now; what depends on the view's own new width follows once it has it (updateViewConstraints).
+  closeSettingView();
+  platform::View::propagateTraitChange(view());
+  if (nineKeyboardView_ || qwertyKeyboardView_ || iPadKeyboardView_) setLayoutHeight();
   return 30;
 }
 

@@ -184,7 +184,9 @@ TEST_F(KeyboardViewControllerTest, RotationReportedTwiceLaysOutOnce) {
   host().rotate(Orientation::LandscapeLeft);
   EXPECT_TRUE(k.lastOrientationIsLandscape());
   EXPECT_EQ(k.heightConstraint()->constant(), 201);
-  const CallLog once = {"nine landscape 1", "nine landscape 1", "nine landscape 1"};
+  // The controller lays the panel out once, when the view has its new width; the turn's pass
+  // reaches the panel's own views (a stand-in's view has nothing to do).
+  const CallLog once = {"nine landscape 1"};
   EXPECT_EQ(log_, once);
   EXPECT_EQ(k.supportedInterfaceOrientations(), 30);
   k.updateViewConstraints();

@@ -6,7 +6,6 @@
 // turned back as it painted before; or, where the rule is that it closes, as the keyboard
 // with it closed.
 #include <algorithm>
-#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -34,6 +33,7 @@
 #include "platform/Screen.h"
 #include "platform/TouchDispatcher.h"
 #include "platform/TouchDriver.h"
+#include "tests/tools/PictureDifference.h"
 #include "tests/tools/sim/ShippedKeyboard.h"
 
 namespace pavona::sim::turned {
@@ -238,27 +238,8 @@ TEST_P(TurnedKeyboardTest, APopUpClosesOnATurn) {
 
 // ---- Every state, turned and turned back -------------------------------------------------
 
-// A pixel differs when a channel differs by more than this; a picture differs when more than
-// `kDifferingShare` of its pixels do (text set at another sub-pixel place shades its edges
-// differently).
-constexpr int kChannelSlack = 48;
-constexpr double kDifferingShare = 0.002;
-
-// The share of pixels that differ, 1 when the sizes differ.
-double differingShare(const platform::Bitmap& a, const platform::Bitmap& b) {
-  if (a.width != b.width || a.height != b.height || a.width == 0) return 1;
-  std::size_t differing = 0;
-  for (std::size_t i = 0; i < a.pixels.size(); ++i) {
-    const std::uint32_t p = a.pixels[i], q = b.pixels[i];
-    for (int shift = 0; shift < 32; shift += 8) {
-      if (std::abs(int((p >> shift) & 0xff) - int((q >> shift) & 0xff)) > kChannelSlack) {
-        ++differing;
-        break;
-      }
-    }
-  }
-  return double(differing) / double(a.pixels.size());
-}
+using testing_support::differingShare;
+using testing_support::kDifferingShare;
 
 // The keyboard's picture at scale 1, and its PNG bytes to look at when it is wrong.
 struct Picture {
@@ -297,6 +278,15 @@ const TurnedState kStates[] = {
     {"26-key numbers", "qwerty", "tap:123", nullptr},
     {"26-key mail domains", "qwerty", "tap:中 tap:@", "tap:中"},
     {"26-key expressions", "qwerty", "tap:emoji", nullptr},
+    {"26-key promotion card",
+     "qwerty",
+     "tap:promotion",
+     nullptr,
+     {},
+     nullptr,
+     {"iphoneapponipad"},
+     "a phone application on a tablet: the card open through a turn paints otherwise, turned "
+     "and turned back (not yet mended)"},
     {"26-key quick settings", "qwerty", "tap:settings", ""},
     {"26-key held card", "qwerty", "press:p wait:1", ""},
     {"nine-key", "ninekey", "", nullptr},
@@ -307,11 +297,20 @@ const TurnedState kStates[] = {
     {"nine-key emoticons", "ninekey", "tap:^_^", ""},
     {"nine-key numbers", "ninekey", "tap:123", nullptr},
     {"nine-key expressions", "ninekey", "tap:emoji", nullptr},
+    {"nine-key promotion card",
+     "ninekey",
+     "tap:promotion",
+     nullptr,
+     {},
+     nullptr,
+     {"iphoneapponipad"},
+     "a phone application on a tablet: the card open through a turn paints otherwise, turned "
+     "and turned back (not yet mended)"},
     {"nine-key quick settings", "ninekey", "tap:settings", ""},
     {"nine-key held card", "ninekey", "press:MNO wait:1", ""},
 };
 // Each device's states run in this many tests, to keep each well under a minute.
-constexpr int kShards = 4;
+constexpr int kShards = 8;
 
 // Where failing pictures go when PAVONA_TURN_SHOTS names a folder (to look at them).
 void keep(const Picture& shown, const Picture& wanted, const std::string& what) {

@@ -60,7 +60,10 @@ Shown keyboard(KLKeyboardSwitch choice, bool installed = true) {
   auto& controller = static_cast<KeyboardViewController&>(owner->harness->controller());
   if (installed) controller.cleanUp();
   owner->harness->settle();
-  return {{owner->harness->controllerPtr()->viewPtr(), owner}, &controller};
+  KeyboardHostHarness* harness = owner->harness.get();
+  return {{harness->controllerPtr()->viewPtr(), owner,
+           [harness](Orientation orientation) { harness->rotate(orientation); }},
+          &controller};
 }
 
 ScenePicture quickSettings(KLKeyboardSwitch choice) {

@@ -110,6 +110,8 @@ ScenePicture hostScene(bool fullAccess, const std::function<void(KLEmojiView&)>&
   auto root = std::make_shared<View>(Rect{0, 0, width, height});
   root->setBackgroundColor(Color::rgb255(210, 213, 219));
   auto host = makeHost(width, height);
+  // The ground stands for the key panel, which gives the host its size when the device turns.
+  host->setAutoresizingMask(AutoresizingFlexibleWidth | AutoresizingFlexibleHeight);
   root->addSubview(host);
   root->layoutIfNeeded();
   if (then) then(*host);
@@ -123,6 +125,8 @@ std::shared_ptr<View> cardScene(bool landscape) {
   if (landscape) card->setIsIphoneLandScape(true);
   root->addSubview(card);
   card->setFrame(root->bounds());
+  // The ground stands for the key panel, which gives the card its size when the device turns.
+  card->setAutoresizingMask(AutoresizingFlexibleWidth | AutoresizingFlexibleHeight);
   return root;
 }
 

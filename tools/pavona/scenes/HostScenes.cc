@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <memory>
 #include <string>
 
@@ -226,10 +227,11 @@ ScenePicture nineKeyPanel(NineKeyState state) {
     return {tablet, nullptr};
   }
   // The panel keeps its upright height; a turned phone's keyboard shows only its own height
-  // of it, and so does the picture.
+  // of it, and so does the picture. The keyboard holds it upright too, so that a turn finds
+  // the same tree.
   const double shown = KLNineKeyBoardView::keyboardHeight(KLDeviceUtil::isLandScape());
-  if (shown >= panel->frame().height()) return {own, nullptr};
-  auto keyboard = std::make_shared<View>(Rect{0, 0, panel->frame().width(), shown});
+  auto keyboard = std::make_shared<View>(
+      Rect{0, 0, panel->frame().width(), std::min(shown, panel->frame().height())});
   keyboard->setClipsToBounds(true);
   keyboard->addSubview(own);
   return {keyboard, own};
@@ -311,8 +313,8 @@ PopUpHost popUpHost(bool chinese) {
 
 ScenePicture numericPanel() {
   PopUpHost host = popUpHost(false);
-  auto numeric = std::make_shared<KLNumericInputView>(host.panel->bounds());
-  host.panel->addSubview(numeric);
+  // The panel's own pad, which the panel lays out again when the device turns.
+  const auto& numeric = host.panel->numericView();
   numeric->setOkButtonTitle("发送");
   numeric->setHidden(false);
   return {host.root, nullptr};

@@ -29,6 +29,7 @@
 #include "platform/TemporaryHome.h"
 #include "platform/Termination.h"
 #include "platform/TextMeasurer.h"
+#include "platform/TouchDispatcher.h"
 #include "platform/UrlOpener.h"
 
 namespace pavona::scenes {
@@ -142,6 +143,22 @@ bool withScene(const Scene& scene, const PaintOptions& options,
   }
   if (!painted) Log::error("scenes", scene.name + " built nothing");
   return painted;
+}
+
+void turnPicture(const ScenePicture& picture, bool landscape, Size size) {
+  const Orientation orientation = landscape ? Orientation::LandscapeLeft : Orientation::Portrait;
+  if (picture.turn) {
+    picture.turn(orientation);
+  } else {
+    // The system lets go of every finger on a turn.
+    TouchDispatcher::cancelTouchesWithin(*picture.root);
+    Environment::setOrientation(orientation);
+    picture.root->setFrame({picture.root->frame().origin, size});
+    View::propagateTraitChange(*picture.root);
+  }
+  picture.root->layoutIfNeeded();
+  settlePictureWork();
+  picture.root->layoutIfNeeded();
 }
 
 bool paintScene(const Scene& scene, const PaintOptions& options, const std::filesystem::path& out) {

@@ -43,6 +43,11 @@ struct PaintOptions {
 bool withScene(const platform::Scene& scene, const PaintOptions& options,
                const std::function<void(const platform::ScenePicture&)>& use);
 
+/// Turns a built picture as the device turns to `landscape`: its host turns it where it has
+/// one; any other takes `size` (the picture's size built straight that way) and the turn's one
+/// pass over its tree. Then lets the work the turn started finish.
+void turnPicture(const platform::ScenePicture& picture, bool landscape, platform::Size size);
+
 /// Paints `scene` into a PNG file.
 bool paintScene(const platform::Scene& scene, const PaintOptions& options,
                 const std::filesystem::path& out);
