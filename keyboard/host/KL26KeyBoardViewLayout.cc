@@ -274,6 +274,7 @@ void KL26KeyBoardView::resetButtonFrame() {
     emoji->setFrame(f);
     emoji->setWidth(frame().width(), frame().height());
   }
+  placePromotionCard();
 }
 
 }  // namespace pavona

@@ -40,7 +40,11 @@ void KLKeyboardBaseView::traitCollectionDidChange() {
   if (selectView() == nullptr) layOutForTurn(KLDeviceUtil::isLandScape());
   // The delete-gesture hint covers the panel, its picture held to the lower right corner.
   if (delImageView_) delImageView_->setFrame(bounds());
-  // The promotion card covers the expression panel's place, as when it opened.
+  placePromotionCard();
+}
+
+// The card covers the expression panel's place, as when it opened.
+void KLKeyboardBaseView::placePromotionCard() {
   if (promotion_ && promotion_->superview() == this)
     promotion_->setFrame({0, 0, bounds().width(), expressionPanelHeight()});
 }

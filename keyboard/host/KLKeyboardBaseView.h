@@ -157,6 +157,9 @@ class KLKeyboardBaseView : public platform::View,
   void promotionView() override;
   const std::shared_ptr<KLEmojiView>& emojiView() const { return emojiView_; }
   const std::shared_ptr<KLPromotionView>& promotion() const { return promotion_; }
+  /// Lays an open promotion card over the expression panel's place at the panel's width now
+  /// (a turn gives the panel its new width after the turn's pass).
+  void placePromotionCard();
   /// Height of the expression panel and the promotion card: the keyboard height the
   /// controller uses for this device, orientation and panel choice (the panel's own height
   /// on a tablet).

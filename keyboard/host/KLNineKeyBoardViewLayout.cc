@@ -142,6 +142,7 @@ void KLNineKeyBoardView::reloadFrame(bool landscape) {
     emoji->setFrame(e);
     emoji->setWidth(ownWidth(), padHeight);
   }
+  placePromotionCard();
 }
 
 bool KLNineKeyBoardView::expandKeyShouldShow() const {
