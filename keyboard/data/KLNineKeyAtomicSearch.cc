@@ -36,7 +36,9 @@ void loadPinyinFrequencies() {
 
 KLNineKeyAtomicSearch::KLNineKeyAtomicSearch() {
   engine::ImLock lock;
-  KLEngineDecoder::open();
+  // A ready decoder is kept: reopening it would close it first, and a close whose save a full
+  // disk refuses drops what the 26-key panel learned since.
+  if (!KLEngineDecoder::isReady()) KLEngineDecoder::open();
   loadPinyinFrequencies();
 }
 
