@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -33,6 +34,15 @@ std::mutex g_file_mutex;
 // Freshness is a generation, not a time: the wall clock can step backwards.
 std::atomic<uint64_t> g_generation{0};
 std::atomic<uint64_t> g_last_write_generation{0};
+
+// What objects of this process could not write when they closed (a full disk, a file that
+// could not be replaced), by file: the next object that loads the file takes it in as its own
+// changes, so that a decoder closed and opened again within the program keeps what it learned.
+std::mutex g_unsaved_mutex;
+std::map<std::string, std::vector<std::vector<uint8_t>>>& unsaved_at_close() {
+  static auto* unsaved = new std::map<std::string, std::vector<std::vector<uint8_t>>>;
+  return *unsaved;
+}
 
 uint16_t get_u16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
 
@@ -352,6 +362,15 @@ bool UserDict::load_dict(const char* file_name, LemmaIdType start_id, LemmaIdTyp
   generation_ = ++g_generation;
   clear_caches();
   state_ = kStateSynced;
+  std::vector<std::vector<uint8_t>> unsaved;
+  {
+    std::lock_guard<std::mutex> kept(g_unsaved_mutex);
+    if (auto found = unsaved_at_close().find(path_); found != unsaved_at_close().end()) {
+      unsaved = std::move(found->second);
+      unsaved_at_close().erase(found);
+    }
+  }
+  for (const std::vector<uint8_t>& bytes : unsaved) merge_saved(bytes, true);
   return true;
 }
 
@@ -631,7 +650,7 @@ void UserDict::save_step(const char* step) {
   if (const UserDictFiles& files = given_files(); files.step) files.step(step);
 }
 
-void UserDict::write_journal() {
+bool UserDict::write_journal() {
   static std::atomic<unsigned> sequence{0};
   const std::string journal =
       path_ + ".pending." + std::to_string(::getpid()) + "." + std::to_string(++sequence);
@@ -654,6 +673,7 @@ void UserDict::write_journal() {
     save_failure_ = "another program holds its lock, and " + error;
   }
   if (save_report()) save_report()(save_failure_);
+  return written;
 }
 
 void UserDict::set_save_report(SaveReport report) { save_report() = std::move(report); }
@@ -746,7 +766,13 @@ bool UserDict::write_back() {
 
 bool UserDict::close_dict() {
   if (state_ == kStateNone) return true;
-  if (state_ > kStateSynced && !write_back() && held_) write_journal();
+  if (state_ > kStateSynced && !write_back() && !read_only_) {
+    // Kept for this program's next load of the file too: a journal is taken in only by the
+    // next save, and none can be written on a full disk.
+    if (held_) write_journal();
+    std::lock_guard<std::mutex> kept(g_unsaved_mutex);
+    unsaved_at_close()[path_].push_back(file_bytes());
+  }
   free_all();
   clear_caches();
   state_ = kStateNone;

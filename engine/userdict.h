@@ -64,10 +64,12 @@ class UserDict : public AtomDictBase {
 
   /// Needs a loaded spelling trie: stored spelling ids are checked against it. A missing or
   /// empty file becomes an empty dictionary; a file that fails validation is left as it is
-  /// and the load fails with `damaged` set.
+  /// and the load fails with `damaged` set. What an object of this process could not write
+  /// when it closed is taken in, as changes of this one's own.
   bool load_dict(const char* file_name, LemmaIdType start_id, LemmaIdType end_id) override;
   /// Whether the last load failed because the file is no user dictionary.
   bool damaged() const { return damaged_; }
+  /// Writes what changed; what cannot be written stays for the process's next load of the file.
   bool close_dict() override;
   size_t number_of_lemmas() override;
   void reset_milestones(uint16_t from_step, MileStoneHandle from_handle) override;
@@ -197,8 +199,8 @@ class UserDict : public AtomDictBase {
   void merge_saved(const std::vector<uint8_t>& bytes, bool journal = false);
   // At the end, with the save lock held by another program: the dictionary goes whole into
   // a journal of its own beside the file ("<file>.pending.<pid>.<n>"), which the next save
-  // under the lock takes in and removes.
-  void write_journal();
+  // under the lock takes in and removes. False when it could not be written.
+  bool write_journal();
   // What was read or written last becomes the base the next merge counts changes from.
   void take_base();
   void set_base_score(uint32_t id_index, uint32_t score);

@@ -403,6 +403,46 @@ TEST_F(UserDictTest, FailedWriteKeepsTheChanges) {
   EXPECT_EQ(open()->number_of_lemmas(), 1u);
 }
 
+// A close whose write fails (the file size limit again) keeps the changes for the process's
+// next load of the file: a decoder closed and opened again while the disk is full loses
+// nothing, and the next save once there is room writes it. Another file takes nothing in.
+TEST_F(UserDictTest, WhatAFailedCloseKeepsTheNextLoadTakesIn) {
+  auto dict = open();
+  const uint16_t nihao[] = {kNI, kHAO};
+  const uint16_t zhongguo[] = {kZhONG, kGUO};
+  dict->put_lemma(u"你好", nihao, 2, 1);
+  ASSERT_TRUE(dict->write_back());
+  dict->put_lemma(u"中国", zhongguo, 2, 1);
+  dict->put_lemma(u"你好", nihao, 2, 5);  // counted more
+  struct rlimit before {};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &before), 0);
+  const auto old_handler = ::signal(SIGXFSZ, SIG_IGN);
+  struct rlimit small = before;
+  small.rlim_cur = 40;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+  dict->close_dict();
+  auto other = std::make_unique<UserDict>();
+  const fs::path other_path = dir_ / "other.dat";
+  ASSERT_TRUE(other->load_dict(other_path.c_str(), kUserDictIdStart, kUserDictIdEnd));
+  auto reopened = open();
+  ::setrlimit(RLIMIT_FSIZE, &before);
+  ::signal(SIGXFSZ, old_handler);
+  EXPECT_EQ(other->number_of_lemmas(), 0u);
+  ASSERT_EQ(reopened->number_of_lemmas(), 2u);
+  EXPECT_GT(reopened->state(), UserDict::kStateSynced);
+  ASSERT_TRUE(reopened->write_back()) << reopened->save_failure();
+  reopened->close_dict();
+  auto saved = open();
+  EXPECT_EQ(saved->number_of_lemmas(), 2u);
+  EXPECT_EQ(saved->state(), UserDict::kStateSynced);  // taken in once
+  // 你好's new count came through: it ranks above 中国.
+  LmaPsbItem items[4];
+  ASSERT_EQ(saved->get_lpis(nihao, 2, items, 4), 1u);
+  const uint16_t twice = items[0].psb;
+  ASSERT_EQ(saved->get_lpis(zhongguo, 2, items, 4), 1u);
+  EXPECT_LT(twice, items[0].psb);
+}
+
 // Nothing planted at a temporary's name stops the saves: a folder there is gone round through
 // a name of the process's own, and what killed saves left under such names is cleared once
 // their process is gone (a running one's stays).

@@ -1,15 +1,24 @@
 // The engine's decoder has one owner: search objects come and go without closing it, it is
 // closed once, and at exit it is closed before the engine's own state is destroyed.
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <string>
 #include <system_error>
+#include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include "engine/im.h"
 #include "keyboard/data/KLDataOperate.h"
 #include "keyboard/data/KLEngineDecoder.h"
 #include "keyboard/data/KLNineKeySearchPool.h"
+#include "keyboard/data/KLResourceManager.h"
 #include "tests/keyboard/data/SearchFixtures.h"
 
 namespace pavona {
@@ -48,6 +57,72 @@ TEST(KLEngineDecoderTest, ClosingTwiceIsHarmlessAndTheNextSearchOpensAgain) {
   }
   EXPECT_TRUE(searches());  // a search opens it again
   EXPECT_TRUE(KLEngineDecoder::isReady());
+}
+
+// Writes above a few bytes fail while it stands, as on a full disk (the file size limit
+// gives EFBIG where a full disk gives ENOSPC).
+class WriteLimit {
+ public:
+  WriteLimit() {
+    ::getrlimit(RLIMIT_FSIZE, &before_);
+    handler_ = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = before_;
+    small.rlim_cur = 1;
+    ::setrlimit(RLIMIT_FSIZE, &small);
+  }
+  ~WriteLimit() {
+    ::setrlimit(RLIMIT_FSIZE, &before_);
+    std::signal(SIGXFSZ, handler_);
+  }
+  WriteLimit(const WriteLimit&) = delete;
+  WriteLimit& operator=(const WriteLimit&) = delete;
+
+ private:
+  struct rlimit before_ {};
+  void (*handler_)(int) = nullptr;
+};
+
+bool savedInUserDictionary(const std::u16string& word) {
+  std::ifstream in(KLResourceManager::sharedManager()->userDictPath(), std::ios::binary);
+  const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  const std::string wanted(reinterpret_cast<const char*>(word.data()), 2 * word.size());
+  return bytes.find(wanted) != std::string::npos;
+}
+
+// Whatever opens the decoder again while the disk takes nothing keeps what was learned
+// before: once there is room, the next save writes it.
+TEST(KLEngineDecoderTest, NothingThatOpensTheDecoderAgainOnAFullDiskLosesWhatWasLearned) {
+  const std::vector<std::pair<std::string, std::function<void()>>> reopens = {
+      {"the keypad's search", [] { KLNineKeySearchPool::defaultPool()->mainSearch(); }},
+      {"a new 26-key search",
+       [] {
+         KLDataOperate::setDataOperate(nullptr);
+         KLDataOperate::getDataOperate();
+       }},
+      {"a system dictionary's check",
+       [] { KLEngineDecoder::checkSystemDictionary(SearchHome::systemDictionary().string()); }},
+      {"a close and an open",
+       [] {
+         KLEngineDecoder::close();
+         KLEngineDecoder::open();
+       }},
+  };
+  for (const auto& [name, reopen] : reopens) {
+    SCOPED_TRACE(name);
+    SearchHome home;
+    ASSERT_TRUE(searches());
+    ASSERT_TRUE(KLEngineDecoder::saveLearned());
+    {
+      WriteLimit full;
+      ASSERT_TRUE(KLEngineDecoder::learnPhrase("泥好", "nihao"));
+      KLEngineDecoder::saveLearned();
+      reopen();
+      ASSERT_TRUE(KLEngineDecoder::isReady());
+    }
+    EXPECT_FALSE(savedInUserDictionary(u"泥好"));
+    KLEngineDecoder::saveLearned();
+    EXPECT_TRUE(savedInUserDictionary(u"泥好"));
+  }
 }
 
 // In a child process: shutting down is for good, and the exit that follows (with the shared
