@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "platform/FileManager.h"
+#include "platform/HomeLock.h"
 #include "platform/Log.h"
 #include "platform/PropertyList.h"
 
@@ -36,14 +37,15 @@ bool HomeJournal::isJournal(const std::string& name) const {
 }
 
 bool HomeJournal::write(const PlistValue& contents, const std::string& what,
-                        const std::string& lockName) const {
+                        const std::filesystem::path& lock) const {
   // One sequence for every journal of the process: two of one file never share a name.
   static std::atomic<unsigned> sequence{0};
   const std::filesystem::path path = file_.parent_path() / (prefix_ + std::to_string(::getpid()) +
                                                             "." + std::to_string(++sequence));
   if (!PropertyList::writeFile(path, contents)) return false;
-  Log::warning(area_, "another program holds the lock of " + lockName + ": " + what +
-                          " are kept in " + path.filename().string() + " for the next save of it");
+  Log::write(HomeLock::knownHeld(lock.string()) ? LogLevel::Info : LogLevel::Warning, area_,
+             "another program holds the lock of " + lock.string() + ": " + what + " are kept in " +
+                 path.filename().string() + " for the next save of it");
   return true;
 }
 

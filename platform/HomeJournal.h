@@ -20,10 +20,11 @@ class HomeJournal {
   HomeJournal(std::filesystem::path file, std::string area);
 
   /// Writes `contents` into a new journal of this program's own and says in one line that
-  /// `what` (e.g. "the changes to <file>") are kept there because another program holds `lockName`.
-  /// False when it could not be written (the writer said why).
+  /// `what` (e.g. "the changes to <file>") are kept there because another program holds
+  /// `lock`; when that hold was said already, the line is news only with --verbose: one
+  /// warning a held name. False when it could not be written (the writer said why).
   bool write(const PlistValue& contents, const std::string& what,
-             const std::string& lockName) const;
+             const std::filesystem::path& lock) const;
 
   /// Calls `merge` with each journal's contents, oldest first; those it refuses (false) are
   /// damaged and set aside. Returns the journals merged, to be removed once the save that

@@ -297,7 +297,7 @@ void SettingsStore::writeJournalLocked() {
   entries.insert_or_assign("set", PlistValue(std::move(set)));
   entries.insert_or_assign("removed", PlistValue(std::move(removed)));
   journal().write(PlistValue(std::move(entries)), "the changes to " + file_.filename().string(),
-                  file_.parent_path().string());
+                  file_.parent_path());
 }
 
 std::vector<std::filesystem::path> SettingsStore::takeJournalsLocked(

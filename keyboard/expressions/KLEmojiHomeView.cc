@@ -281,7 +281,7 @@ KLEmojiHomeView::~KLEmojiHomeView() {
   const std::filesystem::path file = plistPath_;
   HomeJournal(file, "expressions")
       .write(PlistValue(std::move(picks)), "the picks for " + file.filename().string(),
-             lockName(file).filename().string());
+             lockName(file));
 }
 
 std::filesystem::path KLEmojiHomeView::lockName(const std::filesystem::path& file) {

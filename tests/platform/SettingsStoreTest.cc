@@ -357,7 +357,8 @@ TEST_F(TwoProcessesTest, ChangesAStoreCouldNotSaveAtItsEndReachTheNextSave) {
     leaving->removeObjectForKey("gone");
     leaving->setInteger(1, "theirs");
     leaving.reset();
-    EXPECT_EQ(log.lines().size(), 2u);  // the held lock, and where the changes are kept
+    // The held lock: where the changes are kept is news only with --verbose.
+    EXPECT_EQ(log.lines().size(), 1u) << testing::PrintToString(log.lines());
   }
   ::close(held);
   app_.setInteger(2, "theirs");

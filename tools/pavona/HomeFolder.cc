@@ -67,7 +67,10 @@ bool prepareHomeFolder(std::string_view command) {
               << "\n";
     return false;
   }
-  if (!fs::is_directory(home, ec) && !fs::create_directories(home, ec)) {
+  // Another program started on the same fresh home may make it first: false then, and no
+  // error, so what counts is whether a folder stands there after.
+  if (!fs::is_directory(home, ec) && !fs::create_directories(home, ec) &&
+      (ec || !fs::is_directory(home, ec))) {
     std::cerr << prefix << "cannot create the home folder " << shown << ": " << ec.message()
               << another << "\n";
     return false;

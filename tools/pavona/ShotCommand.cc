@@ -83,8 +83,10 @@ int runShotCommand() {
     }
     // A folder that cannot take the pictures is said once, not once for each of them.
     std::error_code ec;
+    // Made by another program meanwhile: false, and no error.
     if (!std::filesystem::is_directory(options.all, ec) &&
-        !std::filesystem::create_directories(options.all, ec)) {
+        !std::filesystem::create_directories(options.all, ec) &&
+        (ec || !std::filesystem::is_directory(options.all, ec))) {
       std::cerr << "pavona shot: cannot create the folder "
                 << platform::Log::escape(options.all, platform::Log::kWholePath) << ": "
                 << (ec ? ec.message() : "a file is in its place") << "\n";
