@@ -11,12 +11,12 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include "engine/spellingtrie.h"
 #include "engine/userdict.h"
+#include "tests/tools/WriteLimit.h"
 
 namespace pavona::engine {
 namespace {
@@ -382,15 +382,10 @@ TEST_F(UserDictTest, FailedWriteKeepsTheChanges) {
   auto dict = open();
   const uint16_t nihao[] = {kNI, kHAO};
   dict->put_lemma(u"你好", nihao, 2, 1);
-  struct rlimit before {};
-  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &before), 0);
-  const auto old_handler = ::signal(SIGXFSZ, SIG_IGN);
-  struct rlimit small = before;
-  small.rlim_cur = 40;
-  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-  dict->flush_cache();
-  ::setrlimit(RLIMIT_FSIZE, &before);
-  ::signal(SIGXFSZ, old_handler);
+  {
+    testing_support::WriteLimit full(40);
+    dict->flush_cache();
+  }
   EXPECT_EQ(dict->state(), UserDict::kStateLemmasAdded);
   EXPECT_NE(dict->save_failure().find("cannot write"), std::string::npos) << dict->save_failure();
   EXPECT_EQ(dict->number_of_lemmas(), 1u);
@@ -414,19 +409,15 @@ TEST_F(UserDictTest, WhatAFailedCloseKeepsTheNextLoadTakesIn) {
   ASSERT_TRUE(dict->write_back());
   dict->put_lemma(u"中国", zhongguo, 2, 1);
   dict->put_lemma(u"你好", nihao, 2, 5);  // counted more
-  struct rlimit before {};
-  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &before), 0);
-  const auto old_handler = ::signal(SIGXFSZ, SIG_IGN);
-  struct rlimit small = before;
-  small.rlim_cur = 40;
-  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-  dict->close_dict();
   auto other = std::make_unique<UserDict>();
-  const fs::path other_path = dir_ / "other.dat";
-  ASSERT_TRUE(other->load_dict(other_path.c_str(), kUserDictIdStart, kUserDictIdEnd));
-  auto reopened = open();
-  ::setrlimit(RLIMIT_FSIZE, &before);
-  ::signal(SIGXFSZ, old_handler);
+  std::unique_ptr<UserDict> reopened;
+  {
+    testing_support::WriteLimit full(40);
+    dict->close_dict();
+    const fs::path other_path = dir_ / "other.dat";
+    ASSERT_TRUE(other->load_dict(other_path.c_str(), kUserDictIdStart, kUserDictIdEnd));
+    reopened = open();
+  }
   EXPECT_EQ(other->number_of_lemmas(), 0u);
   ASSERT_EQ(reopened->number_of_lemmas(), 2u);
   EXPECT_GT(reopened->state(), UserDict::kStateSynced);

@@ -1,9 +1,9 @@
 #include <atomic>
 #include <chrono>
-#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -11,7 +11,6 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -21,6 +20,7 @@
 #include "platform/Log.h"
 #include "platform/LogCapture.h"
 #include "platform/TemporaryHome.h"
+#include "tests/tools/WriteLimit.h"
 
 namespace pavona::platform {
 namespace {
@@ -299,13 +299,10 @@ TEST_F(FileManagerTest, AFullDiskIsSaidOncePerFileUntilAWriteGoesThrough) {
   const auto docs = FileManager::documentsDirectory();
   const std::string big(64 * 1024, 'x');
   LogCapture log(LogLevel::Warning);
-  struct rlimit before {};
-  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &before), 0);
-  const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+  std::optional<testing_support::WriteLimit> limit;
   const auto full = [&](bool isFull) {
-    struct rlimit limit = before;
-    if (isFull) limit.rlim_cur = 4096;
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
+    limit.reset();
+    if (isFull) limit.emplace(4096);
   };
   full(true);
   for (int i = 0; i < 5; ++i) EXPECT_FALSE(FileWriter::writeFile(docs / "a", big, docs / "a.tmp"));
@@ -318,7 +315,6 @@ TEST_F(FileManagerTest, AFullDiskIsSaidOncePerFileUntilAWriteGoesThrough) {
   EXPECT_FALSE(FileWriter::writeFile(docs / "a", big, docs / "a.tmp"));
   EXPECT_FALSE(FileWriter::writeFile(docs / "b", big, docs / "b.tmp"));
   full(false);
-  std::signal(SIGXFSZ, previous);
   EXPECT_EQ(log.lines().size(), 3u);
   EXPECT_EQ(FileManager::contentsAtPath(docs / "a"), big);
   EXPECT_FALSE(FileManager::fileExists(docs / "b"));

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <csignal>
 #include <filesystem>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <utility>
@@ -28,6 +29,7 @@
 #include "platform/TemporaryHome.h"
 #include "tests/keyboard/data/DamagedPage.h"
 #include "tests/platform/Eventually.h"
+#include "tests/tools/StoppedStoreHolder.h"
 
 namespace pavona {
 namespace {
@@ -232,39 +234,21 @@ class HeldStoreSweepTest : public testing::TestWithParam<StopCase> {
     return q.executeStep() ? q.getColumn(0).getInt() : -1;
   }
 
-  // The holder: a program of its own, stopped at the case's point of its transaction.
-  pid_t stoppedHolder() const {
+  // The holder: a program of its own, stopped at the case's point of its transaction. Let
+  // go, it waits its turn as any writer does.
+  std::unique_ptr<testing_support::StoppedStoreHolder> stoppedHolder() const {
     const StopCase& c = GetParam();
-    const std::string path = storePath().string();
     const bool words = wordStore(c.call);
-    const pid_t holder = ::fork();
-    if (holder == 0) {
-      try {
-        SQLite::Database db(path, SQLite::OPEN_READWRITE);
-        // Let go, it waits its turn as any writer does.
-        db.setBusyTimeout(5000);
-        if (c.point == Point::kReading) {
-          db.exec("begin");
-          SQLite::Statement read(
-              db, words ? "select count(*) from word" : "select count(*) from chinesesymbol");
-          read.executeStep();
-        } else {
-          db.exec(c.point == Point::kWriting ? "begin immediate" : "begin exclusive");
-          db.exec(words ? "insert into word (hanzi, count, pingyin, position, boardtype, time) "
-                          "values ('别人', 1, 'x', -1, 0, 1)"
-                        : "insert into englishsymbol (name, feq) values ('别人', 1)");
-        }
-        ::raise(SIGSTOP);
-        db.exec("commit");
-        ::_exit(0);
-      } catch (const std::exception&) {
-        ::_exit(1);
-      }
-    }
-    int status = 0;
-    if (holder < 0 || ::waitpid(holder, &status, WUNTRACED) != holder || !WIFSTOPPED(status))
-      return -1;
-    return holder;
+    return std::make_unique<testing_support::StoppedStoreHolder>(
+        storePath().string(),
+        c.point == Point::kReading   ? "begin"
+        : c.point == Point::kWriting ? "begin immediate"
+                                     : "begin exclusive",
+        c.point == Point::kReading
+            ? (words ? "select count(*) from word" : "select count(*) from chinesesymbol")
+            : (words ? "insert into word (hanzi, count, pingyin, position, boardtype, time) "
+                       "values ('别人', 1, 'x', -1, 0, 1)"
+                     : "insert into englishsymbol (name, feq) values ('别人', 1)"));
   }
 
   // The journals of programs that kept changes, beside the store.
@@ -314,17 +298,15 @@ TEST_P(HeldStoreSweepTest, EveryChangeEndsInTheStoreOnceInOrder) {
     }
     char byte = 0;
     ASSERT_EQ(::read(opened[0], &byte, 1), 1);
-    const pid_t holder = stoppedHolder();
-    ASSERT_GT(holder, 0);
+    const auto holder = stoppedHolder();
+    ASSERT_TRUE(holder->stopped());
     ASSERT_EQ(::write(go[1], "g", 1), 1);
     int status = 0;
     ASSERT_EQ(::waitpid(program, &status, 0), program);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
     // What it kept is in its journal.
     EXPECT_EQ(journals().size(), 1u);
-    ::kill(holder, c.killed ? SIGKILL : SIGCONT);
-    ASSERT_EQ(::waitpid(holder, &status, 0), holder);
-    EXPECT_EQ(c.killed ? WTERMSIG(status) : WEXITSTATUS(status), c.killed ? SIGKILL : 0);
+    EXPECT_EQ(holder->end(c.killed ? SIGKILL : SIGCONT), c.killed ? SIGKILL : 0);
     // This program is the next to open the store.
     platform::LogCapture log(platform::LogLevel::Info);
     open(c.call);
@@ -336,17 +318,14 @@ TEST_P(HeldStoreSweepTest, EveryChangeEndsInTheStoreOnceInOrder) {
     return;
   }
   if (c.openedBefore) open(c.call);
-  const pid_t holder = stoppedHolder();
-  ASSERT_GT(holder, 0);
+  const auto holder = stoppedHolder();
+  ASSERT_TRUE(holder->stopped());
   platform::LogCapture log(platform::LogLevel::Info);
   const auto begun = std::chrono::steady_clock::now();
   EXPECT_TRUE(change(c.call));
   EXPECT_LT(std::chrono::steady_clock::now() - begun, kNoWait);
   EXPECT_TRUE(eventually([&] { return journals().size() == 1; }));
-  ::kill(holder, c.killed ? SIGKILL : SIGCONT);
-  int status = 0;
-  ASSERT_EQ(::waitpid(holder, &status, 0), holder);
-  EXPECT_EQ(c.killed ? WTERMSIG(status) : WEXITSTATUS(status), c.killed ? SIGKILL : 0);
+  EXPECT_EQ(holder->end(c.killed ? SIGKILL : SIGCONT), c.killed ? SIGKILL : 0);
   EXPECT_TRUE(eventually([&] { return stored(); }))
       << holds() << testing::PrintToString(log.lines());
   EXPECT_TRUE(eventually([&] { return journals().empty(); })) << testing::PrintToString(journals());
@@ -409,32 +388,27 @@ TEST_P(DamagedHeldStoreTest, IsSetAsideOnceFreeWithoutAWait) {
   ASSERT_TRUE(test::damageStorePage(storePath(), c.words ? 1 : 2));
 
   const std::string path = storePath().string();
-  const pid_t holder = ::fork();
-  if (holder == 0) {
-    if (c.holds == Holds::kInstall) {
-      // An install's lock is the documents folder's own.
+  // An install's lock is the documents folder's own: held by a program stopped in one.
+  std::unique_ptr<testing_support::StoppedStoreHolder> holder;
+  pid_t installer = -1;
+  if (c.holds == Holds::kInstall) {
+    installer = ::fork();
+    if (installer == 0) {
       const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
       if (fd < 0 || ::flock(fd, LOCK_EX) != 0) ::_exit(1);
       ::raise(SIGSTOP);
       ::_exit(0);
     }
-    try {
-      SQLite::Database db(path, SQLite::OPEN_READWRITE);
-      db.setBusyTimeout(5000);
-      db.exec(c.holds == Holds::kReading ? "begin" : "begin immediate");
-      SQLite::Statement read(db, "select count(*) from sqlite_master");
-      read.executeStep();
-      ::raise(SIGSTOP);
-      db.exec("commit");
-      ::_exit(0);
-    } catch (const std::exception&) {
-      ::_exit(1);
-    }
+    ASSERT_GT(installer, 0);
+    int status = 0;
+    ASSERT_EQ(::waitpid(installer, &status, WUNTRACED), installer);
+    ASSERT_TRUE(WIFSTOPPED(status));
+  } else {
+    holder = std::make_unique<testing_support::StoppedStoreHolder>(
+        path, c.holds == Holds::kReading ? "begin" : "begin immediate",
+        "select count(*) from sqlite_master");
+    ASSERT_TRUE(holder->stopped());
   }
-  ASSERT_GT(holder, 0);
-  int status = 0;
-  ASSERT_EQ(::waitpid(holder, &status, WUNTRACED), holder);
-  ASSERT_TRUE(WIFSTOPPED(status));
 
   platform::LogCapture log(platform::LogLevel::Info);
   const auto begun = std::chrono::steady_clock::now();
@@ -452,9 +426,14 @@ TEST_P(DamagedHeldStoreTest, IsSetAsideOnceFreeWithoutAWait) {
   }
   EXPECT_LT(std::chrono::steady_clock::now() - begun, kNoWait);
 
-  ::kill(holder, SIGCONT);
-  ASSERT_EQ(::waitpid(holder, &status, 0), holder);
-  EXPECT_EQ(WEXITSTATUS(status), 0);
+  if (holder) {
+    EXPECT_EQ(holder->end(SIGCONT), 0);
+  } else {
+    ::kill(installer, SIGCONT);
+    int status = 0;
+    ASSERT_EQ(::waitpid(installer, &status, 0), installer);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+  }
   // -1 also while the store is between the one set aside and the fresh one.
   auto value = [&](const std::string& name) {
     try {

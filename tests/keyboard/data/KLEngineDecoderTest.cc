@@ -1,6 +1,5 @@
 // The engine's decoder has one owner: search objects come and go without closing it, it is
 // closed once, and at exit it is closed before the engine's own state is destroyed.
-#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -12,7 +11,6 @@
 #include <vector>
 
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 
 #include "engine/im.h"
 #include "keyboard/data/KLDataOperate.h"
@@ -20,6 +18,7 @@
 #include "keyboard/data/KLNineKeySearchPool.h"
 #include "keyboard/data/KLResourceManager.h"
 #include "tests/keyboard/data/SearchFixtures.h"
+#include "tests/tools/WriteLimit.h"
 
 namespace pavona {
 namespace {
@@ -59,29 +58,6 @@ TEST(KLEngineDecoderTest, ClosingTwiceIsHarmlessAndTheNextSearchOpensAgain) {
   EXPECT_TRUE(KLEngineDecoder::isReady());
 }
 
-// Writes above a few bytes fail while it stands, as on a full disk (the file size limit
-// gives EFBIG where a full disk gives ENOSPC).
-class WriteLimit {
- public:
-  WriteLimit() {
-    ::getrlimit(RLIMIT_FSIZE, &before_);
-    handler_ = std::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit small = before_;
-    small.rlim_cur = 1;
-    ::setrlimit(RLIMIT_FSIZE, &small);
-  }
-  ~WriteLimit() {
-    ::setrlimit(RLIMIT_FSIZE, &before_);
-    std::signal(SIGXFSZ, handler_);
-  }
-  WriteLimit(const WriteLimit&) = delete;
-  WriteLimit& operator=(const WriteLimit&) = delete;
-
- private:
-  struct rlimit before_ {};
-  void (*handler_)(int) = nullptr;
-};
-
 bool savedInUserDictionary(const std::u16string& word) {
   std::ifstream in(KLResourceManager::sharedManager()->userDictPath(), std::ios::binary);
   const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
@@ -113,7 +89,7 @@ TEST(KLEngineDecoderTest, NothingThatOpensTheDecoderAgainOnAFullDiskLosesWhatWas
     ASSERT_TRUE(searches());
     ASSERT_TRUE(KLEngineDecoder::saveLearned());
     {
-      WriteLimit full;
+      testing_support::WriteLimit full;
       ASSERT_TRUE(KLEngineDecoder::learnPhrase("泥好", "nihao"));
       KLEngineDecoder::saveLearned();
       reopen();

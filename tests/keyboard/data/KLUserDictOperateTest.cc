@@ -26,6 +26,7 @@
 #include "tests/keyboard/data/DamagedPage.h"
 #include "tests/keyboard/data/LockedDatabase.h"
 #include "tests/platform/Eventually.h"
+#include "tests/tools/StoppedStoreHolder.h"
 
 namespace pavona {
 namespace {
@@ -417,32 +418,16 @@ TEST_P(StoppedHolderTest, NoWordIsLostAndNoKeystrokeWaits) {
   }
 
   // The holder: a process of its own, stopped inside its transaction.
-  const std::string path = dbPath().string();
-  const pid_t holder = ::fork();
-  if (holder == 0) {
-    try {
-      SQLite::Database db(path, SQLite::OPEN_READWRITE);
-      if (c.point == StopPoint::kReading) {
-        db.exec("begin");
-        SQLite::Statement read(db, "select count(*) from word");
-        read.executeStep();
-      } else {
-        db.exec(c.point == StopPoint::kWriting ? "begin immediate" : "begin exclusive");
-        db.exec(
-            "insert into word (hanzi, count, pingyin, position, boardtype, time) values "
+  testing_support::StoppedStoreHolder holder(
+      dbPath().string(),
+      c.point == StopPoint::kReading   ? "begin"
+      : c.point == StopPoint::kWriting ? "begin immediate"
+                                       : "begin exclusive",
+      c.point == StopPoint::kReading
+          ? "select count(*) from word"
+          : "insert into word (hanzi, count, pingyin, position, boardtype, time) values "
             "('别人', 1, 'x', -1, 0, 1)");
-      }
-      ::raise(SIGSTOP);
-      db.exec("commit");
-      ::_exit(0);
-    } catch (const std::exception&) {
-      ::_exit(1);
-    }
-  }
-  ASSERT_GT(holder, 0);
-  int status = 0;
-  ASSERT_EQ(::waitpid(holder, &status, WUNTRACED), holder);
-  ASSERT_TRUE(WIFSTOPPED(status));
+  ASSERT_TRUE(holder.stopped());
 
   const std::vector<std::string> words = {"点化", "很好", "你好", "点化"};
   {
@@ -458,9 +443,7 @@ TEST_P(StoppedHolderTest, NoWordIsLostAndNoKeystrokeWaits) {
     EXPECT_EQ(log.lines().size(), 1u) << testing::PrintToString(log.lines());
     EXPECT_TRUE(log.contains("another program holds"));
     EXPECT_TRUE(std::filesystem::exists(journalPath()));
-    ::kill(holder, c.killed ? SIGKILL : SIGCONT);
-    ASSERT_EQ(::waitpid(holder, &status, 0), holder);
-    EXPECT_EQ(c.killed ? WTERMSIG(status) : WEXITSTATUS(status), c.killed ? SIGKILL : 0);
+    EXPECT_EQ(holder.end(c.killed ? SIGKILL : SIGCONT), c.killed ? SIGKILL : 0);
     EXPECT_TRUE(eventually([&] {
       return countAndTime("点化", 0).first == 2 && countAndTime("很好", 0).first == 1 &&
              countAndTime("你好", 0).first == (c.openedBefore ? 2 : 1);

@@ -36,6 +36,7 @@
 #include "platform/TemporaryHome.h"
 #include "tests/platform/Eventually.h"
 #include "tests/tools/ShellRun.h"
+#include "tests/tools/StoppedStoreHolder.h"
 #include "tests/tools/e2e/InteractiveRun.h"
 
 extern char** environ;
@@ -672,30 +673,12 @@ TEST_P(HeldStoreEndTest, WhatAKeyboardLearnedIsKeptPastItsEnd) {
     Started install(simArguments(home.path(), "nihao"), home.path() / "install");
     ASSERT_EQ(exitCode(install.wait()), 0) << install.err();
   }
-  const pid_t holder = ::fork();
-  if (holder == 0) {
-    try {
-      SQLite::Database db(store.string(), SQLite::OPEN_READWRITE);
-      db.exec(c.begin);
-      if (c.writes) {
-        db.exec(
-            "insert into word (hanzi, count, pingyin, position, boardtype, time) values "
-            "('别人', 1, 'bie''ren', -1, 0, 1)");
-      } else {
-        SQLite::Statement read(db, "select count(*) from word");
-        read.executeStep();
-      }
-      ::raise(SIGSTOP);
-      db.exec("commit");
-      ::_exit(0);
-    } catch (const std::exception&) {
-      ::_exit(1);
-    }
-  }
-  ASSERT_GT(holder, 0);
-  int status = 0;
-  ASSERT_EQ(::waitpid(holder, &status, WUNTRACED), holder);
-  ASSERT_TRUE(WIFSTOPPED(status));
+  testing_support::StoppedStoreHolder holder(
+      store.string(), c.begin,
+      c.writes ? "insert into word (hanzi, count, pingyin, position, boardtype, time) values "
+                 "('别人', 1, 'bie''ren', -1, 0, 1)"
+               : "select count(*) from word");
+  ASSERT_TRUE(holder.stopped());
   {
     Started learn(simArguments(home.path(), "zaijian pick:0 dianhua pick:0"),
                   home.path() / "learn");
@@ -708,8 +691,7 @@ TEST_P(HeldStoreEndTest, WhatAKeyboardLearnedIsKeptPastItsEnd) {
     }
     EXPECT_EQ(journalsIn(documents).size(), 1u);
   }
-  ::kill(holder, c.killed ? SIGKILL : SIGCONT);
-  ASSERT_EQ(::waitpid(holder, &status, 0), holder);
+  holder.end(c.killed ? SIGKILL : SIGCONT);
   Started next(simArguments(home.path(), "henhao pick:0"), home.path() / "next");
   EXPECT_EQ(exitCode(next.wait()), 0) << next.err();
   EXPECT_EQ(next.out(), "很好\n");

@@ -29,6 +29,7 @@
 #include "platform/TemporaryHome.h"
 #include "tests/platform/Eventually.h"
 #include "tests/tools/ShellRun.h"
+#include "tests/tools/WriteLimit.h"
 
 extern char** environ;
 
@@ -416,15 +417,9 @@ TEST_F(CrampedHomeTest, AFullDiskIsSaidOnceAndNothingLearnedIsLostWhenSpaceRetur
     ASSERT_TRUE(first.shows("= "));
     ASSERT_EQ(first.end(), 0) << first.lines();
   }
-  struct rlimit before {};
-  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &before), 0);
-  struct rlimit full = before;
-  full.rlim_cur = 1;
-  const auto previous = std::signal(SIGXFSZ, SIG_IGN);  // inherited: a write fails instead
-  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &full), 0);
+  testing_support::WriteLimit full;  // inherited by the program
   Program program({homeOption()}, {});
-  ::setrlimit(RLIMIT_FSIZE, &before);
-  std::signal(SIGXFSZ, previous);
+  full.lift();
   ASSERT_TRUE(program.started());
   for (const char* pinyin : {"dianhuahenhao", "xuexiaohenda"}) {
     const size_t shown = program.output().size();
@@ -440,7 +435,7 @@ TEST_F(CrampedHomeTest, AFullDiskIsSaidOnceAndNothingLearnedIsLostWhenSpaceRetur
                           std::sregex_iterator()),
             1)
       << said;
-  ASSERT_EQ(::prlimit(program.pid(), RLIMIT_FSIZE, &before, nullptr), 0);  // room again
+  ASSERT_EQ(::prlimit(program.pid(), RLIMIT_FSIZE, &full.before(), nullptr), 0);  // room again
   ASSERT_TRUE(learn(program, "pengyouhenhao"));
   EXPECT_EQ(program.end(), 0) << program.lines();
   const std::string dictionary = fileText(home() / "Documents" / "usr_dict.dat");

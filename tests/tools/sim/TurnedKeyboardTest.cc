@@ -260,13 +260,6 @@ struct TurnedState {
   const char* panel;
   const char* keys;
   const char* closesTo;  // null: laid out anew
-  /// Devices where, turned once, it is known still to paint otherwise, and why; turned back
-  /// it must match all the same.
-  std::vector<std::string> openOn = {};
-  const char* open = nullptr;
-  /// Devices where it is known to paint otherwise turned and turned back too, and why.
-  std::vector<std::string> openBothWaysOn = {};
-  const char* openBothWays = nullptr;
 };
 
 const TurnedState kStates[] = {
@@ -378,16 +371,6 @@ TEST_P(TurnedStateTest, EveryStatePaintsAsSetUpStraightAfterATurnAndATurnBack) {
         steps += std::string(" ") + turns[t];
         const Picture shown = picture(keyboard);
         const double share = differingShare(shown.pixels, wanted[t]->pixels);
-        const bool bothWays =
-            std::ranges::find(state.openBothWaysOn, device) != state.openBothWaysOn.end();
-        const bool open =
-            bothWays || (t == 0 && std::ranges::find(state.openOn, device) != state.openOn.end());
-        if (open) {
-          EXPECT_GT(share, kDifferingShare)
-              << steps << ": mended (" << (bothWays ? state.openBothWays : state.open)
-              << "): take it off the open list";
-          continue;
-        }
         if (share > kDifferingShare) {
           keep(shown, *wanted[t], steps);
           ADD_FAILURE() << steps << ": " << share * 100 << "% of the pixels differ from "
