@@ -20,8 +20,8 @@ namespace pavona {
 class KLEngineDecoder {
  public:
   /// Opens the decoder on the resource manager's "dict_pinyin.dat" and "usr_dict.dat";
-  /// an open decoder is closed first, which writes its user dictionary back. True when
-  /// the decoder is ready.
+  /// an open decoder is closed first, which writes its user dictionary back (what cannot be
+  /// written is taken in again by the new one). True when the decoder is ready.
   static bool open();
   /// When no decoder is ready, opens it again if the system dictionary now exists and
   /// differs from the file of the last failed open (the data install may have finished

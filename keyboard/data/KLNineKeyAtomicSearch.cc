@@ -36,8 +36,8 @@ void loadPinyinFrequencies() {
 
 KLNineKeyAtomicSearch::KLNineKeyAtomicSearch() {
   engine::ImLock lock;
-  // A ready decoder is kept: reopening it would close it first, and a close whose save a full
-  // disk refuses drops what the 26-key panel learned since.
+  // A ready decoder is kept: reopening it would save and load both dictionaries again on the
+  // panel's first keystroke, for nothing.
   if (!KLEngineDecoder::isReady()) KLEngineDecoder::open();
   loadPinyinFrequencies();
 }
