@@ -10,6 +10,8 @@
 
 #include <fcntl.h>
 #include <linux/landlock.h>
+#include <malloc.h>
+#include <pthread.h>
 #include <sched.h>
 #include <seccomp.h>
 #include <sys/mman.h>
@@ -203,6 +205,27 @@ std::optional<std::string> filterCalls() {
   return std::nullopt;
 }
 
+// The threads a page's libraries start (pango sorts fonts on threads of its own, several at
+// once) live within the process's bound on address space next to the page: each would take a
+// heap of its own, 64 MB of address space and twice that while it is made, and a stack as
+// large as the process's own (8 MB). How many came at once was up to the machine's load, and
+// past the bound a thread could not start and the library ended the process. One heap for all
+// and stacks of kThreadStack hold kMaxThreads of them to a small share.
+constexpr std::size_t kThreadStack = 1u << 20;
+static_assert(PageThreadSupervisor::kMaxThreads * kThreadStack <=
+              WebPageProcess::kMaxAddressSpace / 4);
+
+std::optional<std::string> shareTheAddressSpace() {
+  if (::mallopt(M_ARENA_MAX, 1) != 1) return "its threads cannot share one heap";
+  pthread_attr_t threads;
+  if (pthread_attr_init(&threads) != 0) return "its threads' stacks cannot be set";
+  const bool set = pthread_attr_setstacksize(&threads, kThreadStack) == 0 &&
+                   pthread_setattr_default_np(&threads) == 0;
+  pthread_attr_destroy(&threads);
+  if (!set) return "its threads' stacks cannot be set";
+  return std::nullopt;
+}
+
 }  // namespace
 
 std::optional<std::string> enterPageSandbox() {
@@ -212,6 +235,7 @@ std::optional<std::string> enterPageSandbox() {
     if (std::to_string(::getppid()) != parent) return "the program that started it has gone";
   }
   if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0) return "the process cannot give up rights";
+  if (auto why = shareTheAddressSpace()) return why;
   if (auto why = superviseThreads()) return why;
   if (auto why = filterPaths()) return why;
   return filterCalls();

@@ -14,11 +14,12 @@ namespace pavona::platform {
 /// other process signalled (a descriptor's owner never set, no signal scoped outside it), no
 /// code mapped; calls that name a process name itself alone. A call refused fails as not
 /// permitted. Each thread it starts waits for the program that started it to let it go on
-/// (PageThreadSupervisor.h), which holds it to a bound on threads. It also ends with the program
-/// that started it (named by WebPageProcess::kParentVariable), and ends at once if that has already
-/// gone. Nothing when all is in place, else why not, in one line (the process must then end, having
-/// read nothing). The path filter needs a kernel with Landlock, the bound on threads one that hands
-/// a system call to another process to answer, and a supervisor on
+/// (PageThreadSupervisor.h), which holds it to a bound on threads; its threads share one heap and
+/// take small stacks, so that as many as that bound lets start fit its memory. It also ends with
+/// the program that started it (named by WebPageProcess::kParentVariable), and ends at once if that
+/// has already gone. Nothing when all is in place, else why not, in one line (the process must then
+/// end, having read nothing). The path filter needs a kernel with Landlock, the bound on threads
+/// one that hands a system call to another process to answer, and a supervisor on
 /// PageThreadSupervisor::kDescriptor: without them no page may be read.
 std::optional<std::string> enterPageSandbox();
 

@@ -40,6 +40,9 @@ namespace {
 
 std::string said;
 
+// What a long page holds at its most, about.
+constexpr std::size_t kPageMemory = 200u << 20;
+
 void note(const char* name, bool worked) {
   said += std::string(said.empty() ? "" : " ") + name + (worked ? "=ok" : "=denied");
 }
@@ -74,8 +77,10 @@ bool simulate(const std::string& missing) {
 }
 
 // Starts threads from several threads at once, each as many as it can (up to far more than any
-// bound), all held until the end: how many this process held at most, itself included.
-int mostThreads() {
+// bound), all held until the end: how many this process held at most, itself included. Plain
+// threads are started as a library starts its own, with the process's default stack, and each
+// takes memory of its own before it waits; small ones take the least room there is.
+int mostThreads(bool plain) {
   constexpr int kStarters = 8, kTries = 200;
   std::mutex lock;
   std::condition_variable changed;
@@ -89,9 +94,12 @@ int mostThreads() {
   pthread_attr_t small;
   pthread_attr_init(&small);
   pthread_attr_setstacksize(&small, 64u << 10);  // room for thousands in the address space
+  pthread_attr_t* attributes = plain ? nullptr : &small;
   auto hold = [&] {
+    void* own = plain ? std::malloc(64u << 10) : nullptr;
     std::unique_lock wait(lock);
     changed.wait(wait, [&] { return release; });
+    std::free(own);
   };
   using Work = std::function<void()>;
   auto run = [](void* work) -> void* {
@@ -105,7 +113,7 @@ int mostThreads() {
     starting[i] = [&, i] {
       for (int n = 0; n < kTries; ++n) {
         pthread_t thread;
-        if (pthread_create(&thread, &small, run, &held) != 0) break;
+        if (pthread_create(&thread, attributes, run, &held) != 0) break;
         starters[i].started.push_back(thread);
       }
       {
@@ -115,7 +123,7 @@ int mostThreads() {
       changed.notify_all();
       hold();
     };
-    if (pthread_create(&starters[i].thread, &small, run, &starting[i]) != 0) break;
+    if (pthread_create(&starters[i].thread, attributes, run, &starting[i]) != 0) break;
     ++startersRunning;
   }
   int most = 1 + startersRunning;
@@ -215,7 +223,11 @@ int main(int argc, char** argv) {
   bool threaded = false;
   std::thread([&threaded] { threaded = true; }).join();
   note("thread", threaded);
-  const int threads = mostThreads();
+  const int threads = mostThreads(false);
+  // As many plain threads with a page's worth of memory held (its address space, untouched).
+  void* held = std::malloc(kPageMemory);
+  const int plainThreads = held != nullptr ? mostThreads(true) : 0;
+  std::free(held);
   int open = 0;
   for (int other = 3; other < 64; ++other) open += ::fcntl(other, F_GETFD) >= 0 ? 1 : 0;
   int variables = 0;
@@ -225,10 +237,11 @@ int main(int argc, char** argv) {
   rlimit files{}, size{};
   ::getrlimit(RLIMIT_NOFILE, &files);
   ::getrlimit(RLIMIT_FSIZE, &size);
-  std::fprintf(stderr, "%s threads=%d descriptors=%d variables=%d folder=%s files=%llu size=%llu\n",
-               said.c_str(), threads, open, variables, where,
-               static_cast<unsigned long long>(files.rlim_cur),
-               static_cast<unsigned long long>(size.rlim_cur));
+  std::fprintf(
+      stderr, "%s threads=%d plain=%d descriptors=%d variables=%d folder=%s files=%llu size=%llu\n",
+      said.c_str(), threads, plainThreads, open, variables, where,
+      static_cast<unsigned long long>(files.rlim_cur),
+      static_cast<unsigned long long>(size.rlim_cur));
   std::printf("not a page");
   return 0;
 }

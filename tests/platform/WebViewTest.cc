@@ -435,6 +435,13 @@ TEST_F(WebViewTest, APageProcessTakenOverGetsNowhere) {
   const int most = std::atoi(said.c_str() + threads + 8);
   EXPECT_LE(most, PageThreadSupervisor::kMaxThreads) << said;
   EXPECT_GE(most, PageThreadSupervisor::kMaxThreads / 2) << said;
+  // So are threads started as a library starts them, each with memory of its own, next to a
+  // long page's memory: the bound on threads is met before the one on memory.
+  const std::size_t plain = said.find("plain=");
+  ASSERT_NE(plain, std::string::npos) << said;
+  const int mostPlain = std::atoi(said.c_str() + plain + 6);
+  EXPECT_LE(mostPlain, PageThreadSupervisor::kMaxThreads) << said;
+  EXPECT_GE(mostPlain, PageThreadSupervisor::kMaxThreads / 2) << said;
   EXPECT_EQ(said.find("secret words"), std::string::npos);
   EXPECT_FALSE(std::filesystem::exists(written));
   pollfd watch{listener, POLLIN, 0};
